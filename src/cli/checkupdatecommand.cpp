@@ -1,0 +1,6 @@
+#include "commands.h"
+
+int runCheckUpdate(const QStringList &)
+{
+    return 2;
+}

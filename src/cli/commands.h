@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QStringList>
+
+// The commands of vantrove-cli. Each takes the arguments after its name and returns the exit
+// status; results go to standard output, usage errors to standard error.
+int runInspect(const QStringList &arguments);
+int runHistory(const QStringList &arguments);
+int runCheckUpdate(const QStringList &arguments);

@@ -1,0 +1,6 @@
+#include "commands.h"
+
+int runHistory(const QStringList &)
+{
+    return 2;
+}

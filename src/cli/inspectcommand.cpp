@@ -1,0 +1,6 @@
+#include "commands.h"
+
+int runInspect(const QStringList &)
+{
+    return 2;
+}

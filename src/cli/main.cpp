@@ -1,0 +1,35 @@
+#include "commands.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+namespace {
+
+int usage()
+{
+    QTextStream(stderr) << "Usage : vantrove-cli inspect FICHIER...\n"
+                           "        vantrove-cli history\n"
+                           "        vantrove-cli check-update\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Vantrove"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VANTROVE_VERSION));
+
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.isEmpty())
+        return usage();
+    const QString command = arguments.takeFirst();
+    if (command == QLatin1String("inspect"))
+        return runInspect(arguments);
+    if (command == QLatin1String("history"))
+        return runHistory(arguments);
+    if (command == QLatin1String("check-update"))
+        return runCheckUpdate(arguments);
+    return usage();
+}

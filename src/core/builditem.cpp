@@ -1,0 +1,195 @@
+#include "builditem.h"
+
+#include <QJsonValue>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+QString BuildItem::versionLabel() const
+{
+    if (versionName && versionCode)
+        return QStringLiteral("%1 (%2)").arg(*versionName).arg(*versionCode);
+    if (versionName)
+        return *versionName;
+    if (versionCode)
+        return QStringLiteral("build %1").arg(*versionCode);
+    return QStringLiteral("\u2014");
+}
+
+QString BuildItem::rawValue(Status status)
+{
+    switch (status) {
+    case Status::ready:
+        return QStringLiteral("ready");
+    case Status::uploading:
+        return QStringLiteral("uploading");
+    case Status::sent:
+        return QStringLiteral("sent");
+    case Status::failed:
+        return QStringLiteral("failed");
+    }
+    return {};
+}
+
+std::optional<BuildItem::Status> BuildItem::statusFromRawValue(const QString &raw)
+{
+    for (const Status status : {Status::ready, Status::uploading, Status::sent, Status::failed}) {
+        if (rawValue(status) == raw)
+            return status;
+    }
+    return std::nullopt;
+}
+
+QString BuildItem::formatDate(const QDateTime &date)
+{
+    return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
+}
+
+std::optional<QDateTime> BuildItem::parseDate(const QString &text)
+{
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(Z|[+-]\d{2}:\d{2})$)"));
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    QDateTime date = QDateTime::fromString(text, Qt::ISODate);
+    if (!date.isValid())
+        return std::nullopt;
+    return date.toUTC();
+}
+
+QJsonObject BuildItem::toJson() const
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper());
+    object.insert(QStringLiteral("packageName"), packageName);
+    if (appName)
+        object.insert(QStringLiteral("appName"), *appName);
+    if (versionCode)
+        object.insert(QStringLiteral("versionCode"), *versionCode);
+    if (versionName)
+        object.insert(QStringLiteral("versionName"), *versionName);
+    object.insert(QStringLiteral("filePath"), filePath);
+    object.insert(QStringLiteral("track"), track);
+    object.insert(QStringLiteral("status"), rawValue(status));
+    object.insert(QStringLiteral("date"), formatDate(date));
+    if (detail)
+        object.insert(QStringLiteral("detail"), *detail);
+    return object;
+}
+
+namespace {
+
+// A key that is missing or null is absent; present with another type is a failure.
+enum class Presence { absent, present, wrongType };
+
+Presence readString(const QJsonObject &object, const char *key, QString &out)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined() || value.isNull())
+        return Presence::absent;
+    if (!value.isString())
+        return Presence::wrongType;
+    out = value.toString();
+    return Presence::present;
+}
+
+// JSON numbers are doubles: an integer is exact only within ±2^53 as a double, but Qt keeps
+// the 64-bit integer it parsed, which toInteger() returns exactly. A fraction or a value beyond
+// signed 64 bits does not read.
+Presence readInteger(const QJsonObject &object, const char *key, qint64 &out)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined() || value.isNull())
+        return Presence::absent;
+    if (!value.isDouble())
+        return Presence::wrongType;
+    const qint64 sentinel = std::numeric_limits<qint64>::min();
+    const qint64 integer = value.toInteger(sentinel);
+    if (integer == sentinel) {
+        // min() itself is a legal value: accept it only when the double says so exactly.
+        if (value.toDouble() != -9223372036854775808.0)
+            return Presence::wrongType;
+    }
+    out = integer;
+    return Presence::present;
+}
+
+} // namespace
+
+std::optional<BuildItem> BuildItem::fromJson(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    BuildItem item;
+
+    QString text;
+    if (readString(object, "id", text) != Presence::present)
+        return std::nullopt;
+    static const QRegularExpression uuidForm(QStringLiteral(
+        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    if (!uuidForm.match(text).hasMatch())
+        return std::nullopt;
+    item.id = QUuid::fromString(text);
+    if (item.id.isNull() && text != QStringLiteral("00000000-0000-0000-0000-000000000000"))
+        return std::nullopt;
+
+    if (readString(object, "packageName", item.packageName) != Presence::present)
+        return std::nullopt;
+    if (readString(object, "filePath", item.filePath) != Presence::present)
+        return std::nullopt;
+    if (readString(object, "track", item.track) != Presence::present)
+        return std::nullopt;
+
+    if (readString(object, "status", text) != Presence::present)
+        return std::nullopt;
+    const auto status = statusFromRawValue(text);
+    if (!status)
+        return std::nullopt;
+    item.status = *status;
+
+    if (readString(object, "date", text) != Presence::present)
+        return std::nullopt;
+    const auto date = parseDate(text);
+    if (!date)
+        return std::nullopt;
+    item.date = *date;
+
+    switch (readString(object, "appName", text)) {
+    case Presence::wrongType:
+        return std::nullopt;
+    case Presence::present:
+        item.appName = text;
+        break;
+    case Presence::absent:
+        break;
+    }
+    switch (readString(object, "versionName", text)) {
+    case Presence::wrongType:
+        return std::nullopt;
+    case Presence::present:
+        item.versionName = text;
+        break;
+    case Presence::absent:
+        break;
+    }
+    switch (readString(object, "detail", text)) {
+    case Presence::wrongType:
+        return std::nullopt;
+    case Presence::present:
+        item.detail = text;
+        break;
+    case Presence::absent:
+        break;
+    }
+    qint64 code = 0;
+    switch (readInteger(object, "versionCode", code)) {
+    case Presence::wrongType:
+        return std::nullopt;
+    case Presence::present:
+        item.versionCode = code;
+        break;
+    case Presence::absent:
+        break;
+    }
+    return item;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QUuid>
+#include <optional>
+
+// One row of the build list: a bundle that was taken in, and the outcome of its last send.
+// The list of rows is also the history kept on disk.
+struct BuildItem {
+    enum class Status { ready, uploading, sent, failed };
+
+    QUuid id;
+    QString packageName;
+    std::optional<QString> appName;
+    std::optional<qint64> versionCode;
+    std::optional<QString> versionName;
+    QString filePath;
+    QString track; // raw value of a PlayTrack; any other text read from the history is kept
+    Status status = Status::ready;
+    QDateTime date;
+    std::optional<QString> detail;
+
+    // The version shown in a row: "1.4.2 (57)", "1.4.2", "build 57" or an em dash.
+    [[nodiscard]] QString versionLabel() const;
+
+    [[nodiscard]] static QString rawValue(Status status);
+    [[nodiscard]] static std::optional<Status> statusFromRawValue(const QString &raw);
+
+    // The row's JSON form: optional fields left out when absent; dates to whole seconds, UTC, Z.
+    [[nodiscard]] QJsonObject toJson() const;
+    // Absent when a required key is missing, a value has the wrong JSON type, the id is not a
+    // UUID, the status is unknown or the date does not read.
+    [[nodiscard]] static std::optional<BuildItem> fromJson(const QJsonValue &value);
+
+    // The history's date form, e.g. 2024-05-03T09:41:07Z (fractions dropped when written).
+    [[nodiscard]] static QString formatDate(const QDateTime &date);
+    // Reads that form; a numeric offset (+02:00) in place of Z is accepted too. A fraction of a
+    // second or a missing time does not read.
+    [[nodiscard]] static std::optional<QDateTime> parseDate(const QString &text);
+
+    bool operator==(const BuildItem &) const = default;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "error.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkRequest>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+
+// The one HTTP client of the program: a shared QNetworkAccessManager living on the interface
+// thread, awaited with QCoro. Every answer, whatever its status, is returned; only transport
+// failures are thrown. Nothing is retried and no header a caller relies on is added.
+namespace Http {
+
+// A transport failure (refused connection, unknown host, idle time-out, TLS failure, unreadable
+// upload file). Its description is the platform's own text.
+class TransportError : public Error {
+public:
+    using Error::Error;
+};
+
+struct Response {
+    std::optional<int> status; // absent when the answer was not HTTP
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+};
+
+struct Download {
+    QString filePath; // a temporary file holding the body; the caller moves or removes it
+    std::optional<int> status;
+};
+
+// Called with the bytes sent so far and the total, as the upload progresses.
+using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
+
+[[nodiscard]] QNetworkAccessManager &manager();
+
+// A request with the given idle timeout (the longest wait without receiving data).
+[[nodiscard]] QNetworkRequest makeRequest(const QUrl &url, int idleTimeoutSeconds = 60);
+
+// data(for:)
+[[nodiscard]] QCoro::Task<Response> data(QNetworkRequest request, QByteArray method = "GET",
+                                         QByteArray body = {});
+
+// upload(for:fromFile:): the file is streamed from disk as the raw body, never read whole.
+[[nodiscard]] QCoro::Task<Response> upload(QNetworkRequest request, QByteArray method,
+                                           QString filePath, UploadProgress onProgress = {});
+
+// download(from:): a plain GET whose body is written to a temporary file as it arrives.
+[[nodiscard]] QCoro::Task<Download> download(QUrl url);
+
+} // namespace Http

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// Every setting of the program, read in one place. Each has a compiled-in default (a CMake
+// cache variable) that the environment variable of the same name overrides; the environment
+// is read at every call so that tests and the demo can point the program elsewhere.
+namespace Settings {
+
+[[nodiscard]] QString googleClientId();      // VANTROVE_GOOGLE_CLIENT_ID
+[[nodiscard]] QString googleClientSecret();  // VANTROVE_GOOGLE_CLIENT_SECRET
+[[nodiscard]] QString googleAuthUrl();       // VANTROVE_GOOGLE_AUTH_URL
+[[nodiscard]] QString googleTokenUrl();      // VANTROVE_GOOGLE_TOKEN_URL
+[[nodiscard]] QString googleUserinfoUrl();   // VANTROVE_GOOGLE_USERINFO_URL
+[[nodiscard]] QString playApiBase();         // VANTROVE_PLAY_API_BASE
+[[nodiscard]] QString playUploadBase();      // VANTROVE_PLAY_UPLOAD_BASE
+[[nodiscard]] QString updateFeedUrl();       // VANTROVE_UPDATE_FEED_URL
+[[nodiscard]] QString credentialService();   // VANTROVE_CREDENTIAL_SERVICE
+
+// Fixed: the three scopes the sign-in asks for, in order.
+[[nodiscard]] QString googleScope();
+
+} // namespace Settings

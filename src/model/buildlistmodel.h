@@ -1,0 +1,76 @@
+#pragma once
+
+#include "builditem.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QSortFilterProxyModel>
+#include <QUuid>
+
+// The build list as the window sees it: one row per BuildItem, identified by its id, so that
+// insertions, removals and changes are signalled as such and rows keep their identity. Also
+// carries each running send's progress text and upload fraction.
+class BuildListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        PackageNameRole,
+        AppNameRole,      // string or null
+        DisplayNameRole,  // appName, else packageName
+        VersionLabelRole,
+        FilePathRole,
+        TrackRole,        // raw value
+        TrackLabelRole,   // PlayTrack::label(track)
+        StatusRole,       // raw value: ready, uploading, sent, failed
+        DateRole,
+        DateTextRole,     // fr_FR medium date + short time, local time ("3 mai 2024 09:41")
+        DetailRole,       // string or null
+        ProgressTextRole, // string or null: the running send's progress text
+        UploadFractionRole, // 0..1 while the bundle is being uploaded, else -1
+    };
+    Q_ENUM(Role)
+
+    explicit BuildListModel(QObject *parent = nullptr);
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    [[nodiscard]] const QList<BuildItem> &items() const { return m_items; }
+    [[nodiscard]] int indexOf(const QUuid &id) const;
+
+    void setItems(const QList<BuildItem> &items); // the initial list only
+    void insertAtFront(const BuildItem &item);
+    void replace(int row, const BuildItem &item);
+    void removeAt(int row);
+
+    void setProgress(const QUuid &id, const std::optional<QString> &text);
+    void setUploadFraction(const QUuid &id, std::optional<double> fraction);
+    [[nodiscard]] const QHash<QUuid, QString> &progress() const { return m_progress; }
+
+    // The fr_FR date text of a sent row.
+    [[nodiscard]] static QString formatted(const QDateTime &date);
+
+private:
+    void rowChanged(const QUuid &id, const QList<int> &roles);
+
+    QList<BuildItem> m_items;
+    QHash<QUuid, QString> m_progress;
+    QHash<QUuid, double> m_uploadFraction;
+};
+
+// The rows to show: all of them, or those of one package.
+class FilteredBuildList : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit FilteredBuildList(BuildListModel *source, QObject *parent = nullptr);
+    void setFilterPackage(const std::optional<QString> &package);
+
+protected:
+    [[nodiscard]] bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    std::optional<QString> m_package;
+};
