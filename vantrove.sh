@@ -37,20 +37,6 @@ build() {
     cmake --build "$BUILD_DIR"
 }
 
-# A private D-Bus session with an unlocked gnome-keyring in a throw-away home: the credential
-# store the tests talk to, never the user's own. No display, so the keyring never prompts.
-with_private_keyring() {
-    local home
-    home=$(mktemp -d "${TMPDIR:-/tmp}/vantrove-keyring.XXXXXX")
-    mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
-    env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" XDG_DATA_HOME="$home/data" \
-        XDG_RUNTIME_DIR="$home/runtime" \
-        dbus-run-session -- bash -c 'printf "\n" | gnome-keyring-daemon --unlock --components=secrets >/dev/null && "$@"' _ "$@"
-    local status=$?
-    rm -rf "$home"
-    return $status
-}
-
 command=${1:-}
 shift || true
 case "$command" in
@@ -62,10 +48,14 @@ run)
 test)
     install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     build
-    with_private_keyring ctest --test-dir "$BUILD_DIR" --output-on-failure -j2 "$@"
+    tests/with-private-keyring.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j2 "$@"
+    ;;
+package | screenshots | demo | bench)
+    install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    exec "tools/$command.sh" "$@"
     ;;
 *)
-    echo "Usage : ./vantrove.sh run | test" >&2
+    echo "Usage : ./vantrove.sh run | test | package | screenshots | demo | bench" >&2
     exit 2
     ;;
 esac
