@@ -3,9 +3,9 @@
 #include "error.h"
 #include "http.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QUrl>
-#include <QCoro/QCoroTask>
 #include <optional>
 
 class PlayPublisherError : public Error {
@@ -42,4 +42,11 @@ public:
     [[nodiscard]] QCoro::Task<void> assignTrack(QString packageName, QString editId,
                                                 qint64 versionCode, QString track) const;
     [[nodiscard]] QCoro::Task<void> commit(QString packageName, QString editId) const;
+
+private:
+    // One authorised request; the answer's body once check() accepted its status.
+    [[nodiscard]] QCoro::Task<QByteArray> send(QUrl url, QByteArray method,
+                                               std::optional<QByteArray> jsonBody) const;
+    // Throws PlayPublisherError::api for a status outside 200–299.
+    static void check(const Http::Response &response, const QByteArray &body);
 };
