@@ -3,9 +3,11 @@
 #include <QJsonValue>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <QVariant>
 
-QString BuildItem::versionLabel() const
-{
+#include <cmath>
+
+QString BuildItem::versionLabel() const {
     if (versionName && versionCode)
         return QStringLiteral("%1 (%2)").arg(*versionName).arg(*versionCode);
     if (versionName)
@@ -15,8 +17,7 @@ QString BuildItem::versionLabel() const
     return QStringLiteral("\u2014");
 }
 
-QString BuildItem::rawValue(Status status)
-{
+QString BuildItem::rawValue(Status status) {
     switch (status) {
     case Status::ready:
         return QStringLiteral("ready");
@@ -30,8 +31,7 @@ QString BuildItem::rawValue(Status status)
     return {};
 }
 
-std::optional<BuildItem::Status> BuildItem::statusFromRawValue(const QString &raw)
-{
+std::optional<BuildItem::Status> BuildItem::statusFromRawValue(const QString &raw) {
     for (const Status status : {Status::ready, Status::uploading, Status::sent, Status::failed}) {
         if (rawValue(status) == raw)
             return status;
@@ -39,13 +39,11 @@ std::optional<BuildItem::Status> BuildItem::statusFromRawValue(const QString &ra
     return std::nullopt;
 }
 
-QString BuildItem::formatDate(const QDateTime &date)
-{
+QString BuildItem::formatDate(const QDateTime &date) {
     return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
 }
 
-std::optional<QDateTime> BuildItem::parseDate(const QString &text)
-{
+std::optional<QDateTime> BuildItem::parseDate(const QString &text) {
     static const QRegularExpression form(
         QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(Z|[+-]\d{2}:\d{2})$)"));
     if (!form.match(text).hasMatch())
@@ -56,8 +54,7 @@ std::optional<QDateTime> BuildItem::parseDate(const QString &text)
     return date.toUTC();
 }
 
-QJsonObject BuildItem::toJson() const
-{
+QJsonObject BuildItem::toJson() const {
     QJsonObject object;
     object.insert(QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper());
     object.insert(QStringLiteral("packageName"), packageName);
@@ -81,8 +78,7 @@ namespace {
 // A key that is missing or null is absent; present with another type is a failure.
 enum class Presence { absent, present, wrongType };
 
-Presence readString(const QJsonObject &object, const char *key, QString &out)
-{
+Presence readString(const QJsonObject &object, const char *key, QString &out) {
     const QJsonValue value = object.value(QLatin1String(key));
     if (value.isUndefined() || value.isNull())
         return Presence::absent;
@@ -92,31 +88,32 @@ Presence readString(const QJsonObject &object, const char *key, QString &out)
     return Presence::present;
 }
 
-// JSON numbers are doubles: an integer is exact only within ±2^53 as a double, but Qt keeps
-// the 64-bit integer it parsed, which toInteger() returns exactly. A fraction or a value beyond
-// signed 64 bits does not read.
-Presence readInteger(const QJsonObject &object, const char *key, qint64 &out)
-{
+// The JSON reader keeps a number written without fraction or exponent that fits in 64 bits as an
+// exact integer; anything else it holds as a double, already rounded. A double is taken only when
+// it is integral and below 2^53, where it still names the integer that was written: beyond that,
+// -9223372036854775809 would round to INT64_MIN and read as a legal value.
+Presence readInteger(const QJsonObject &object, const char *key, qint64 &out) {
     const QJsonValue value = object.value(QLatin1String(key));
     if (value.isUndefined() || value.isNull())
         return Presence::absent;
     if (!value.isDouble())
         return Presence::wrongType;
-    const qint64 sentinel = std::numeric_limits<qint64>::min();
-    const qint64 integer = value.toInteger(sentinel);
-    if (integer == sentinel) {
-        // min() itself is a legal value: accept it only when the double says so exactly.
-        if (value.toDouble() != -9223372036854775808.0)
-            return Presence::wrongType;
+    const QVariant variant = value.toVariant();
+    if (variant.typeId() == QMetaType::LongLong) {
+        out = variant.toLongLong();
+        return Presence::present;
     }
-    out = integer;
+    const double number = value.toDouble();
+    constexpr double exactLimit = 9007199254740992.0; // 2^53
+    if (!(std::abs(number) < exactLimit) || std::trunc(number) != number)
+        return Presence::wrongType;
+    out = static_cast<qint64>(number);
     return Presence::present;
 }
 
 } // namespace
 
-std::optional<BuildItem> BuildItem::fromJson(const QJsonValue &value)
-{
+std::optional<BuildItem> BuildItem::fromJson(const QJsonValue &value) {
     if (!value.isObject())
         return std::nullopt;
     const QJsonObject object = value.toObject();

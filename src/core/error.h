@@ -9,9 +9,8 @@
 class Error : public std::exception {
 public:
     explicit Error(QString description)
-        : m_description(std::move(description)), m_utf8(m_description.toUtf8())
-    {
-    }
+        : m_description(std::move(description))
+        , m_utf8(m_description.toUtf8()) {}
 
     [[nodiscard]] QString description() const { return m_description; }
     [[nodiscard]] const char *what() const noexcept override { return m_utf8.constData(); }

@@ -1,12 +1,10 @@
 #include "playtrack.h"
 
-QList<PlayTrack> PlayTrack::allCases()
-{
+QList<PlayTrack> PlayTrack::allCases() {
     return {internalTest, alpha, beta, production};
 }
 
-QString PlayTrack::rawValue() const
-{
+QString PlayTrack::rawValue() const {
     switch (m_value) {
     case internalTest:
         return QStringLiteral("internal");
@@ -20,8 +18,7 @@ QString PlayTrack::rawValue() const
     return {};
 }
 
-std::optional<PlayTrack> PlayTrack::fromRawValue(const QString &raw)
-{
+std::optional<PlayTrack> PlayTrack::fromRawValue(const QString &raw) {
     for (const PlayTrack track : allCases()) {
         if (track.rawValue() == raw)
             return track;
@@ -29,8 +26,7 @@ std::optional<PlayTrack> PlayTrack::fromRawValue(const QString &raw)
     return std::nullopt;
 }
 
-QString PlayTrack::label(const QString &raw)
-{
+QString PlayTrack::label(const QString &raw) {
     const auto track = fromRawValue(raw);
     if (!track)
         return raw;

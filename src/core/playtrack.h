@@ -10,7 +10,8 @@ class PlayTrack {
 public:
     enum Value { internalTest, alpha, beta, production };
 
-    constexpr PlayTrack(Value value = internalTest) : m_value(value) {}
+    constexpr PlayTrack(Value value = internalTest)
+        : m_value(value) {}
 
     [[nodiscard]] static QList<PlayTrack> allCases();
     [[nodiscard]] static std::optional<PlayTrack> fromRawValue(const QString &raw);

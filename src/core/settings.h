@@ -7,15 +7,15 @@
 // is read at every call so that tests and the demo can point the program elsewhere.
 namespace Settings {
 
-[[nodiscard]] QString googleClientId();      // VANTROVE_GOOGLE_CLIENT_ID
-[[nodiscard]] QString googleClientSecret();  // VANTROVE_GOOGLE_CLIENT_SECRET
-[[nodiscard]] QString googleAuthUrl();       // VANTROVE_GOOGLE_AUTH_URL
-[[nodiscard]] QString googleTokenUrl();      // VANTROVE_GOOGLE_TOKEN_URL
-[[nodiscard]] QString googleUserinfoUrl();   // VANTROVE_GOOGLE_USERINFO_URL
-[[nodiscard]] QString playApiBase();         // VANTROVE_PLAY_API_BASE
-[[nodiscard]] QString playUploadBase();      // VANTROVE_PLAY_UPLOAD_BASE
-[[nodiscard]] QString updateFeedUrl();       // VANTROVE_UPDATE_FEED_URL
-[[nodiscard]] QString credentialService();   // VANTROVE_CREDENTIAL_SERVICE
+[[nodiscard]] QString googleClientId();     // VANTROVE_GOOGLE_CLIENT_ID
+[[nodiscard]] QString googleClientSecret(); // VANTROVE_GOOGLE_CLIENT_SECRET
+[[nodiscard]] QString googleAuthUrl();      // VANTROVE_GOOGLE_AUTH_URL
+[[nodiscard]] QString googleTokenUrl();     // VANTROVE_GOOGLE_TOKEN_URL
+[[nodiscard]] QString googleUserinfoUrl();  // VANTROVE_GOOGLE_USERINFO_URL
+[[nodiscard]] QString playApiBase();        // VANTROVE_PLAY_API_BASE
+[[nodiscard]] QString playUploadBase();     // VANTROVE_PLAY_UPLOAD_BASE
+[[nodiscard]] QString updateFeedUrl();      // VANTROVE_UPDATE_FEED_URL
+[[nodiscard]] QString credentialService();  // VANTROVE_CREDENTIAL_SERVICE
 
 // Fixed: the three scopes the sign-in asks for, in order.
 [[nodiscard]] QString googleScope();

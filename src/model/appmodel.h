@@ -5,6 +5,7 @@
 #include "playtrack.h"
 #include "updater.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -23,8 +24,10 @@ class AppModel : public QObject {
     Q_PROPERTY(bool isAuthenticating READ isAuthenticating NOTIFY isAuthenticatingChanged)
     Q_PROPERTY(QVariant pendingUpdate READ pendingUpdateVariant NOTIFY pendingUpdateChanged)
     Q_PROPERTY(bool isUpdating READ isUpdating NOTIFY isUpdatingChanged)
-    Q_PROPERTY(QVariant filterPackage READ filterPackageVariant WRITE setFilterPackageVariant NOTIFY filterPackageChanged)
-    Q_PROPERTY(QString selectedTrack READ selectedTrackRaw WRITE setSelectedTrackRaw NOTIFY selectedTrackChanged)
+    Q_PROPERTY(QVariant filterPackage READ filterPackageVariant WRITE setFilterPackageVariant NOTIFY
+                   filterPackageChanged)
+    Q_PROPERTY(QString selectedTrack READ selectedTrackRaw WRITE setSelectedTrackRaw NOTIFY
+                   selectedTrackChanged)
     // Derived on read.
     Q_PROPERTY(FilteredBuildList *filteredItems READ filteredItemsModel CONSTANT)
     Q_PROPERTY(QStringList packages READ packages NOTIFY itemsChanged)
@@ -109,6 +112,13 @@ private:
     void setProgress(const QUuid &id, const std::optional<QString> &text);
     void refreshAccountText();
     void save();
+
+    // The background halves of the actions; each applies its outcome on the interface thread.
+    QCoro::Task<> runIntake(QUrl url);
+    QCoro::Task<> runSend(BuildItem snapshot);
+    QCoro::Task<> runSignIn();
+    QCoro::Task<> runUpdateCheck(bool silent);
+    QCoro::Task<> runInstall(Updater::Manifest manifest);
 
     BuildListModel m_items;
     FilteredBuildList m_filtered;

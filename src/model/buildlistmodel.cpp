@@ -1,0 +1,162 @@
+#include "buildlistmodel.h"
+
+#include "playtrack.h"
+
+#include <QLocale>
+
+BuildListModel::BuildListModel(QObject *parent)
+    : QAbstractListModel(parent) {}
+
+int BuildListModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+namespace {
+
+QVariant optionalText(const std::optional<QString> &text) {
+    return text ? QVariant(*text) : QVariant();
+}
+
+} // namespace
+
+QVariant BuildListModel::data(const QModelIndex &index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const BuildItem &item = m_items.at(index.row());
+    switch (role) {
+    case IdRole:
+        return item.id.toString(QUuid::WithoutBraces).toUpper();
+    case PackageNameRole:
+        return item.packageName;
+    case AppNameRole:
+        return optionalText(item.appName);
+    case Qt::DisplayRole:
+    case DisplayNameRole:
+        return item.appName.value_or(item.packageName);
+    case VersionLabelRole:
+        return item.versionLabel();
+    case FilePathRole:
+        return item.filePath;
+    case TrackRole:
+        return item.track;
+    case TrackLabelRole:
+        return PlayTrack::label(item.track);
+    case StatusRole:
+        return BuildItem::rawValue(item.status);
+    case DateRole:
+        return item.date;
+    case DateTextRole:
+        return formatted(item.date);
+    case DetailRole:
+        return optionalText(item.detail);
+    case ProgressTextRole: {
+        const auto found = m_progress.constFind(item.id);
+        return found == m_progress.cend() ? QVariant() : QVariant(*found);
+    }
+    case UploadFractionRole:
+        return m_uploadFraction.value(item.id, -1.0);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> BuildListModel::roleNames() const {
+    return {
+        {IdRole, "id"},
+        {PackageNameRole, "packageName"},
+        {AppNameRole, "appName"},
+        {DisplayNameRole, "displayName"},
+        {VersionLabelRole, "versionLabel"},
+        {FilePathRole, "filePath"},
+        {TrackRole, "track"},
+        {TrackLabelRole, "trackLabel"},
+        {StatusRole, "status"},
+        {DateRole, "date"},
+        {DateTextRole, "dateText"},
+        {DetailRole, "detail"},
+        {ProgressTextRole, "progressText"},
+        {UploadFractionRole, "uploadFraction"},
+    };
+}
+
+int BuildListModel::indexOf(const QUuid &id) const {
+    for (int row = 0; row < m_items.size(); ++row) {
+        if (m_items.at(row).id == id)
+            return row;
+    }
+    return -1;
+}
+
+void BuildListModel::setItems(const QList<BuildItem> &items) {
+    beginResetModel();
+    m_items = items;
+    endResetModel();
+}
+
+void BuildListModel::insertAtFront(const BuildItem &item) {
+    beginInsertRows({}, 0, 0);
+    m_items.prepend(item);
+    endInsertRows();
+}
+
+void BuildListModel::replace(int row, const BuildItem &item) {
+    Q_ASSERT(row >= 0 && row < m_items.size());
+    m_items[row] = item;
+    const QModelIndex changed = index(row);
+    Q_EMIT dataChanged(changed, changed);
+}
+
+void BuildListModel::removeAt(int row) {
+    Q_ASSERT(row >= 0 && row < m_items.size());
+    beginRemoveRows({}, row, row);
+    m_items.removeAt(row);
+    endRemoveRows();
+}
+
+void BuildListModel::setProgress(const QUuid &id, const std::optional<QString> &text) {
+    if (text)
+        m_progress.insert(id, *text);
+    else
+        m_progress.remove(id);
+    rowChanged(id, {ProgressTextRole});
+}
+
+void BuildListModel::setUploadFraction(const QUuid &id, std::optional<double> fraction) {
+    if (fraction)
+        m_uploadFraction.insert(id, *fraction);
+    else
+        m_uploadFraction.remove(id);
+    rowChanged(id, {UploadFractionRole});
+}
+
+void BuildListModel::rowChanged(const QUuid &id, const QList<int> &roles) {
+    // Every row with that id: the list holds one, but a row is only ever found by its id.
+    for (int row = 0; row < m_items.size(); ++row) {
+        if (m_items.at(row).id == id) {
+            const QModelIndex changed = index(row);
+            Q_EMIT dataChanged(changed, changed, roles);
+        }
+    }
+}
+
+QString BuildListModel::formatted(const QDateTime &date) {
+    const QLocale french(QLocale::French, QLocale::France);
+    return french.toString(date.toLocalTime(), QStringLiteral("d MMM yyyy HH:mm"));
+}
+
+FilteredBuildList::FilteredBuildList(BuildListModel *source, QObject *parent)
+    : QSortFilterProxyModel(parent) {
+    setSourceModel(source);
+}
+
+void FilteredBuildList::setFilterPackage(const std::optional<QString> &package) {
+    m_package = package;
+    invalidateFilter();
+}
+
+bool FilteredBuildList::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const {
+    if (!m_package)
+        return true;
+    const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
+    return index.data(BuildListModel::PackageNameRole).toString() == *m_package;
+}

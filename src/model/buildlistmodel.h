@@ -17,17 +17,17 @@ public:
     enum Role {
         IdRole = Qt::UserRole + 1,
         PackageNameRole,
-        AppNameRole,      // string or null
-        DisplayNameRole,  // appName, else packageName
+        AppNameRole,     // string or null
+        DisplayNameRole, // appName, else packageName
         VersionLabelRole,
         FilePathRole,
-        TrackRole,        // raw value
-        TrackLabelRole,   // PlayTrack::label(track)
-        StatusRole,       // raw value: ready, uploading, sent, failed
+        TrackRole,      // raw value
+        TrackLabelRole, // PlayTrack::label(track)
+        StatusRole,     // raw value: ready, uploading, sent, failed
         DateRole,
-        DateTextRole,     // fr_FR medium date + short time, local time ("3 mai 2024 09:41")
-        DetailRole,       // string or null
-        ProgressTextRole, // string or null: the running send's progress text
+        DateTextRole,       // fr_FR medium date + short time, local time ("3 mai 2024 09:41")
+        DetailRole,         // string or null
+        ProgressTextRole,   // string or null: the running send's progress text
         UploadFractionRole, // 0..1 while the bundle is being uploaded, else -1
     };
     Q_ENUM(Role)
@@ -69,7 +69,8 @@ public:
     void setFilterPackage(const std::optional<QString> &package);
 
 protected:
-    [[nodiscard]] bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    [[nodiscard]] bool filterAcceptsRow(int sourceRow,
+                                        const QModelIndex &sourceParent) const override;
 
 private:
     std::optional<QString> m_package;
