@@ -26,8 +26,6 @@ struct ReplyDeleter {
 };
 using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
-// Qt sets error() for 4xx and 5xx answers too; those are answers and are returned. Only a reply
-// that carries no HTTP status at all failed in transport.
 std::optional<int> statusOf(const QNetworkReply *reply) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
@@ -35,8 +33,18 @@ std::optional<int> statusOf(const QNetworkReply *reply) {
     return status.toInt();
 }
 
+// Qt sets error() for 4xx and 5xx answers too; those are answers and are returned. A transport
+// failure is one where no status arrived, or where the connection failed after it (a body cut
+// short or gone idle): those errors belong to the network layer, not to the status.
 bool failedInTransport(const QNetworkReply *reply) {
-    return reply->error() != QNetworkReply::NoError && !statusOf(reply).has_value();
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error == QNetworkReply::NoError)
+        return false;
+    if (!statusOf(reply).has_value())
+        return true;
+    const bool networkLayer = error < QNetworkReply::ProxyConnectionRefusedError;
+    return networkLayer || error == QNetworkReply::ProtocolFailure ||
+           error == QNetworkReply::ProtocolUnknownError;
 }
 
 QString transportDescription(const QNetworkReply *reply) {
