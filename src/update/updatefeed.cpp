@@ -1,0 +1,154 @@
+#include "http.h"
+#include "settings.h"
+#include "updater.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QNetworkRequest>
+#include <QStringList>
+#include <QUrl>
+
+#ifndef VANTROVE_VERSION
+#define VANTROVE_VERSION ""
+#endif
+
+namespace Updater {
+
+UpdaterError::UpdaterError(Kind kind, QString description)
+    : Error(std::move(description))
+    , m_kind(kind) {}
+
+UpdaterError UpdaterError::badArchive(const QString &detail) {
+    return UpdaterError(Kind::badArchive, QStringLiteral("Archive invalide (%1)").arg(detail));
+}
+
+UpdaterError UpdaterError::badURL() {
+    return UpdaterError(Kind::badURL, QStringLiteral("Lien de mise à jour invalide"));
+}
+
+UpdaterError UpdaterError::checksum() {
+    return UpdaterError(Kind::checksum,
+                        QStringLiteral("Somme de contrôle invalide (archive corrompue)"));
+}
+
+UpdaterError UpdaterError::notInBundle() {
+    return UpdaterError(
+        Kind::notInBundle,
+        QStringLiteral("Installation impossible : Vantrove ne s'exécute pas depuis "
+                       "un dossier Vantrove.app (aucune installation à remplacer)"));
+}
+
+namespace {
+
+// The reader's own error: a fixed text with what made the document unreadable as its detail.
+Error unreadableFeed(const QString &detail) {
+    return Error(QStringLiteral("Flux de mise à jour illisible (%1)").arg(detail));
+}
+
+QString requiredText(const QJsonObject &object, const QString &name) {
+    const QJsonValue value = object.value(name);
+    if (value.isUndefined() || value.isNull())
+        throw unreadableFeed(QStringLiteral("champ « %1 » manquant").arg(name));
+    if (!value.isString())
+        throw unreadableFeed(QStringLiteral("champ « %1 » n'est pas un texte").arg(name));
+    return value.toString();
+}
+
+std::optional<QString> optionalText(const QJsonObject &object, const QString &name) {
+    const QJsonValue value = object.value(name);
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    if (!value.isString())
+        throw unreadableFeed(QStringLiteral("champ « %1 » n'est pas un texte").arg(name));
+    return value.toString();
+}
+
+Manifest readManifest(const QByteArray &body) {
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw unreadableFeed(parseError.errorString());
+    if (!document.isObject())
+        throw unreadableFeed(QStringLiteral("le document n'est pas un objet JSON"));
+    const QJsonObject object = document.object();
+
+    Manifest manifest;
+    manifest.version = requiredText(object, QStringLiteral("version"));
+    manifest.url = requiredText(object, QStringLiteral("url"));
+    manifest.sha256 = optionalText(object, QStringLiteral("sha256"));
+    manifest.notes = optionalText(object, QStringLiteral("notes"));
+    return manifest;
+}
+
+// A piece is a decimal signed 64-bit number: one optional sign, then digits only, within range.
+// Anything else counts 0.
+qint64 versionPiece(QStringView piece) {
+    QStringView digits = piece;
+    if (digits.startsWith(u'+') || digits.startsWith(u'-'))
+        digits = digits.mid(1);
+    if (digits.isEmpty())
+        return 0;
+    for (QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return 0;
+    }
+    bool ok = false;
+    const qint64 value = piece.toLongLong(&ok, 10);
+    return ok ? value : 0;
+}
+
+QList<qint64> versionPieces(const QString &version) {
+    QList<qint64> pieces;
+    const QStringList texts = version.split(u'.', Qt::SkipEmptyParts);
+    for (const QString &text : texts)
+        pieces.append(versionPiece(text));
+    return pieces;
+}
+
+} // namespace
+
+QCoro::Task<Manifest> fetchManifest() {
+    const QUrl url(Settings::updateFeedUrl(), QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        throw UpdaterError::badURL();
+
+    QNetworkRequest request = Http::makeRequest(url, 60);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    // The status is not looked at: a feed served with an error status is a feed all the same,
+    // and an error page fails as an unreadable document.
+    const Http::Response response = co_await Http::data(request);
+    co_return readManifest(response.body);
+}
+
+QString currentVersion() {
+    if (QCoreApplication::instance()) {
+        const QString version = QCoreApplication::applicationVersion();
+        if (!version.isEmpty())
+            return version;
+    }
+    const QString compiledIn = QStringLiteral(VANTROVE_VERSION);
+    return compiledIn.isEmpty() ? QStringLiteral("0") : compiledIn;
+}
+
+bool isNewer(const QString &remote) {
+    return isNewer(remote, currentVersion());
+}
+
+bool isNewer(const QString &remote, const QString &current) {
+    const QList<qint64> theirs = versionPieces(remote);
+    const QList<qint64> ours = versionPieces(current);
+    const qsizetype length = qMax(theirs.size(), ours.size());
+    for (qsizetype i = 0; i < length; ++i) {
+        const qint64 a = i < theirs.size() ? theirs[i] : 0;
+        const qint64 b = i < ours.size() ? ours[i] : 0;
+        if (a != b)
+            return a > b;
+    }
+    return false;
+}
+
+} // namespace Updater
