@@ -9,7 +9,8 @@ class AABInspectorError : public Error {
 public:
     enum class Kind { unzipFailed, emptyManifest, malformedManifest, packageNotFound };
 
-    static AABInspectorError unzipFailed(const QString &detail); // "Décompression impossible (<detail>)"
+    static AABInspectorError
+    unzipFailed(const QString &detail);           // "Décompression impossible (<detail>)"
     static AABInspectorError emptyManifest();     // "Manifeste vide dans l'AAB"
     static AABInspectorError malformedManifest(); // "Manifeste illisible (format inattendu)"
     static AABInspectorError packageNotFound();   // "Aucun applicationId trouvé dans le manifeste"

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <optional>
+
+// Reads the root element of a manifest compiled by the Android resource compiler (an XmlNode
+// protobuf message). Only the fields the bundle inspection needs are looked at.
+namespace ManifestReader {
+
+// Field numbers of the published aapt2 resource schema that are read.
+namespace Fields {
+constexpr qint64 nodeElement = 1;
+constexpr qint64 elementAttribute = 4;
+constexpr qint64 attributeName = 2;
+constexpr qint64 attributeValue = 3;
+constexpr qint64 attributeCompiledItem = 6;
+constexpr qint64 itemPrimitive = 7;
+constexpr qint64 primitiveIntDecimal = 6;
+constexpr qint64 primitiveIntHexadecimal = 7;
+} // namespace Fields
+
+// Attributes of the first element, by local name (namespaces ignored, later duplicates win).
+// A text value wins over a compiled integer, which is written in decimal. Throws
+// AABInspectorError::malformedManifest when there is no root element.
+[[nodiscard]] QHash<QString, QString> rootAttributes(const QByteArray &manifest);
+
+// A decimal signed 64-bit integer: an optional single sign, then ASCII digits and nothing else.
+[[nodiscard]] std::optional<qint64> decimalInt64(const QString &text);
+
+// Strict UTF-8: bytes that are not valid UTF-8 give nothing rather than replacement characters.
+[[nodiscard]] std::optional<QString> strictUtf8(const QByteArray &bytes);
+
+} // namespace ManifestReader

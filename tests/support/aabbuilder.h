@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+#include <utility>
+
+// Builds small Android App Bundles for tests: a compiled manifest (aapt2's protobuf XmlNode)
+// written by hand, zipped with the real /usr/bin/zip as base/manifest/AndroidManifest.xml.
+namespace AabBuilder {
+
+// Protobuf wire format pieces.
+[[nodiscard]] QByteArray varint(quint64 value);
+[[nodiscard]] QByteArray tag(quint64 number, int wireType);
+[[nodiscard]] QByteArray varintField(quint64 number, quint64 value);
+[[nodiscard]] QByteArray lengthDelimitedField(quint64 number, const QByteArray &payload);
+
+// One attribute of an element. Name and text are raw bytes so that a test can store anything,
+// including invalid UTF-8.
+struct Attribute {
+    QByteArray name;
+    std::optional<QByteArray> text;         // XmlAttribute.value
+    std::optional<quint64> compiledDecimal; // compiled_item.prim.int_decimal_value
+    std::optional<quint64> compiledHex;     // compiled_item.prim.int_hexadecimal_value
+    QByteArray namespaceUri;                // left out when empty
+    std::optional<quint32> resourceId;      // XmlAttribute.resource_id
+
+    [[nodiscard]] static Attribute withText(const QString &name, const QString &text);
+    [[nodiscard]] static Attribute withDecimal(const QString &name, quint64 value);
+    [[nodiscard]] static Attribute withHex(const QString &name, quint64 value);
+    // In the android namespace, as the resource compiler writes versionCode and friends.
+    [[nodiscard]] Attribute inAndroidNamespace() const;
+};
+
+inline constexpr auto androidNamespace = "http://schemas.android.com/apk/res/android";
+
+[[nodiscard]] QByteArray attribute(const Attribute &attribute);
+// An XmlElement message; `children` are XmlNode messages (see elementNode()).
+[[nodiscard]] QByteArray element(const QString &name, const QList<Attribute> &attributes,
+                                 const QList<QByteArray> &children = {},
+                                 bool declareAndroidNamespace = false);
+// An XmlNode holding an element.
+[[nodiscard]] QByteArray elementNode(const QByteArray &element);
+// An XmlNode holding only text.
+[[nodiscard]] QByteArray textNode(const QString &text);
+// A whole manifest file: an XmlNode whose root element is <manifest> with these attributes.
+[[nodiscard]] QByteArray manifest(const QList<Attribute> &rootAttributes,
+                                  const QList<QByteArray> &children = {});
+// The manifest of a bundle as real toolchains write it: package as text, versionCode as text
+// and compiled decimal, versionName as text; absent values are left out.
+[[nodiscard]] QByteArray manifestFor(const QString &package, std::optional<qint64> versionCode,
+                                     std::optional<QString> versionName);
+
+inline constexpr auto manifestMember = "base/manifest/AndroidManifest.xml";
+
+// Writes a zip archive at `path` (replacing any file there) holding these members, given as
+// (path inside the archive, content). Returns false, with a warning, when zip fails; zip refuses
+// an archive with no members at all.
+[[nodiscard]] bool writeZip(const QString &path,
+                            const QList<std::pair<QString, QByteArray>> &members);
+
+// A bundle at `path` with a manifest from manifestFor() and a BundleConfig.pb beside it, as a
+// real bundle has. Returns the absolute path of the file written, or an empty text on failure.
+[[nodiscard]] QString writeBundle(const QString &path, const QString &package,
+                                  std::optional<qint64> versionCode = std::nullopt,
+                                  std::optional<QString> versionName = std::nullopt);
+
+// The same with a manifest of one's own (or none when absent) and other members.
+[[nodiscard]] QString
+writeBundleWith(const QString &path, const std::optional<QByteArray> &manifest,
+                const QList<std::pair<QString, QByteArray>> &otherMembers = {});
+
+} // namespace AabBuilder
