@@ -1,0 +1,3 @@
+vantrove_add_test(tst_loopbackauthreceiver
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_loopbackauthreceiver.cpp ${CMAKE_CURRENT_LIST_DIR}/pending.h
+    LIBS vantrove_auth)

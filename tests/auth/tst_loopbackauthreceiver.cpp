@@ -1,0 +1,220 @@
+#include "loopbackauthreceiver.h"
+#include "pending.h"
+
+#include <QTcpSocket>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+// The answer a browser must get, spelled out independently of the receiver's own code.
+QByteArray expectedAnswer() {
+    const QByteArray page =
+        "<!doctype html><html><head><meta charset=\"utf-8\"></head>\n"
+        "<body style=\"font-family:-apple-system,system-ui;text-align:center;padding-top:64px;"
+        "color:#1d1d1f\">\n"
+        "<h2>\xe2\x9c\x85 Vantrove connect\xc3\xa9</h2><p>Vous pouvez fermer cet onglet et "
+        "revenir \xc3\xa0 l'app.</p>\n"
+        "</body></html>";
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+           QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
+}
+
+// A raw client playing the browser.
+std::unique_ptr<QTcpSocket> sendRaw(quint16 port, const QByteArray &bytes) {
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    if (!socket->waitForConnected(5000))
+        return nullptr;
+    if (!bytes.isEmpty()) {
+        socket->write(bytes);
+        socket->flush();
+    }
+    return socket;
+}
+
+} // namespace
+
+class TestLoopbackAuthReceiver : public QObject {
+    Q_OBJECT
+
+private:
+    quint16 startReceiver(LoopbackAuthReceiver &receiver) {
+        auto started = startTask(receiver.start());
+        if (!QTest::qWaitFor([&] { return started->done; }, 5000) || !started->value)
+            return 0;
+        return *started->value;
+    }
+
+private Q_SLOTS:
+    void firstRequest_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QString>("url"); // empty when an error is expected
+        QTest::addColumn<QString>("error");
+
+        const QString noUrl;
+        const QString noError;
+        QTest::newRow("redirect") << QByteArray(
+                                         "GET /?state=s&code=c HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                                  << QStringLiteral("http://127.0.0.1/?state=s&code=c") << noError;
+        QTest::newRow("bare line feeds") << QByteArray("GET /?code=x HTTP/1.1\nHost: 127.0.0.1\n\n")
+                                         << QStringLiteral("http://127.0.0.1/?code=x") << noError;
+        QTest::newRow("several spaces") << QByteArray("GET    /cb?x=1   HTTP/1.1\r\n\r\n")
+                                        << QStringLiteral("http://127.0.0.1/cb?x=1") << noError;
+        QTest::newRow("empty lines before the request line")
+            << QByteArray("\r\n\r\nGET /a HTTP/1.1\r\n\r\n") << QStringLiteral("http://127.0.0.1/a")
+            << noError;
+        QTest::newRow("any method, no version")
+            << QByteArray("POST /p") << QStringLiteral("http://127.0.0.1/p") << noError;
+        QTest::newRow("path without query")
+            << QByteArray("GET /favicon.ico HTTP/1.1\r\n\r\n")
+            << QStringLiteral("http://127.0.0.1/favicon.ico") << noError;
+        QTest::newRow("encoded plus kept encoded")
+            << QByteArray("GET /?code=a%2Bb+c HTTP/1.1\r\n\r\n")
+            << QStringLiteral("http://127.0.0.1/?code=a%2Bb+c") << noError;
+        QTest::newRow("one word") << QByteArray("GET\r\nHost: x\r\n\r\n") << noUrl
+                                  << QStringLiteral("Autorisation refusée ou invalide "
+                                                    "(redirection illisible)");
+        QTest::newRow("target does not parse")
+            << QByteArray("GET /%zz HTTP/1.1\r\n\r\n") << noUrl
+            << QStringLiteral("Autorisation refusée ou invalide (redirection illisible)");
+        QTest::newRow("not UTF-8") << QByteArray("GET /\xff\xfe HTTP/1.1\r\n\r\n") << noUrl
+                                   << QStringLiteral("Autorisation refusée ou invalide "
+                                                     "(requête vide)");
+    }
+
+    void firstRequest() {
+        QFETCH(QByteArray, request);
+        QFETCH(QString, url);
+        QFETCH(QString, error);
+
+        LoopbackAuthReceiver receiver;
+        const quint16 port = startReceiver(receiver);
+        QVERIFY(port != 0);
+        auto redirect = startTask(receiver.waitForRedirect());
+        auto browser = sendRaw(port, request);
+        QVERIFY(browser);
+        QTRY_VERIFY(redirect->done);
+
+        if (url.isEmpty()) {
+            QCOMPARE(redirect->error, error);
+            QVERIFY(!redirect->value);
+            // Nothing is written back and the connection stays open until stop().
+            QTest::qWait(100);
+            QCOMPARE(browser->bytesAvailable(), 0);
+            QCOMPARE(browser->state(), QAbstractSocket::ConnectedState);
+            receiver.stop();
+            QTRY_COMPARE(browser->state(), QAbstractSocket::UnconnectedState);
+            QCOMPARE(browser->readAll(), QByteArray());
+        } else {
+            QCOMPARE(redirect->error, QString());
+            QVERIFY(redirect->value);
+            QCOMPARE(redirect->value->toString(QUrl::FullyEncoded), url);
+            QTRY_COMPARE(browser->state(), QAbstractSocket::UnconnectedState);
+            QCOMPARE(browser->readAll(), expectedAnswer());
+            receiver.stop();
+        }
+    }
+
+    void connectionClosedBeforeSending() {
+        LoopbackAuthReceiver receiver;
+        const quint16 port = startReceiver(receiver);
+        QVERIFY(port != 0);
+        auto redirect = startTask(receiver.waitForRedirect());
+        auto browser = sendRaw(port, {});
+        QVERIFY(browser);
+        browser->disconnectFromHost();
+        QTRY_VERIFY(redirect->done);
+        QCOMPARE(redirect->error,
+                 QStringLiteral("Autorisation refusée ou invalide (requête vide)"));
+        receiver.stop();
+    }
+
+    void firstHandledRequestDecides_data() {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("first succeeds") << QByteArray("GET /?n=1 HTTP/1.1\r\n\r\n")
+                                        << QStringLiteral("http://127.0.0.1/?n=1") << QString();
+        QTest::newRow("first unreadable")
+            << QByteArray("GET\r\n\r\n") << QString()
+            << QStringLiteral("Autorisation refusée ou invalide (redirection illisible)");
+    }
+
+    void firstHandledRequestDecides() {
+        QFETCH(QByteArray, first);
+        QFETCH(QString, url);
+        QFETCH(QString, error);
+
+        LoopbackAuthReceiver receiver;
+        const quint16 port = startReceiver(receiver);
+        QVERIFY(port != 0);
+        auto redirect = startTask(receiver.waitForRedirect());
+        auto firstBrowser = sendRaw(port, first);
+        QVERIFY(firstBrowser);
+        QTRY_VERIFY(redirect->done);
+
+        auto secondBrowser = sendRaw(port, "GET /?n=2 HTTP/1.1\r\n\r\n");
+        QVERIFY(secondBrowser);
+        QTRY_COMPARE(secondBrowser->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(secondBrowser->readAll(), expectedAnswer());
+
+        // The result does not move, however often it is asked for.
+        auto again = startTask(receiver.waitForRedirect());
+        QTRY_VERIFY(again->done);
+        for (const auto &outcome : {redirect, again}) {
+            QCOMPARE(outcome->error, error);
+            QCOMPARE(outcome->value ? outcome->value->toString() : QString(), url);
+        }
+        receiver.stop();
+    }
+
+    void resultBeforeWaitIsKept() {
+        LoopbackAuthReceiver receiver;
+        const quint16 port = startReceiver(receiver);
+        QVERIFY(port != 0);
+        auto browser = sendRaw(port, "GET /?state=early HTTP/1.1\r\n\r\n");
+        QVERIFY(browser);
+        // The page has come back: the request was handled before anybody waited.
+        QTRY_COMPARE(browser->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(browser->readAll(), expectedAnswer());
+
+        auto redirect = startTask(receiver.waitForRedirect());
+        QTRY_VERIFY(redirect->done);
+        QVERIFY(redirect->value);
+        QCOMPARE(redirect->value->toString(), QStringLiteral("http://127.0.0.1/?state=early"));
+        receiver.stop();
+    }
+
+    void stopInAnyState() {
+        {
+            LoopbackAuthReceiver neverStarted;
+            neverStarted.stop();
+            neverStarted.stop();
+        }
+        LoopbackAuthReceiver receiver;
+        const quint16 port = startReceiver(receiver);
+        QVERIFY(port != 0);
+        receiver.stop();
+        receiver.stop();
+        // The port no longer accepts connections.
+        QTcpSocket late;
+        late.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(!late.waitForConnected(2000));
+    }
+
+    void eachReceiverHasItsOwnPort() {
+        LoopbackAuthReceiver first;
+        LoopbackAuthReceiver second;
+        const quint16 firstPort = startReceiver(first);
+        const quint16 secondPort = startReceiver(second);
+        QVERIFY(firstPort != 0);
+        QVERIFY(secondPort != 0);
+        QVERIFY(firstPort != secondPort);
+        first.stop();
+        second.stop();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLoopbackAuthReceiver)
+#include "tst_loopbackauthreceiver.moc"
