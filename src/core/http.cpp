@@ -115,7 +115,11 @@ QCoro::Task<Response> upload(QNetworkRequest request, QByteArray method, QString
     file.release()->setParent(reply.get());
     if (onProgress) {
         QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
-                         [onProgress](qint64 sent, qint64 total) { onProgress(sent, total); });
+                         [onProgress](qint64 sent, qint64 total) {
+                             // Qt reports (0, 0) once the request is done; that is no progress.
+                             if (total > 0)
+                                 onProgress(sent, total);
+                         });
     }
 
     co_await reply.get();

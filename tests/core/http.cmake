@@ -1,0 +1,1 @@
+vantrove_add_test(tst_http SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_http.cpp LIBS vantrove_core)
