@@ -1,6 +1,24 @@
 #include "commands.h"
 
-int runHistory(const QStringList &)
-{
-    return 2;
+#include "storage.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTextStream>
+
+// Prints the list the application would start with, one compact JSON row per line, without
+// changing anything on disk.
+int runHistory(const QStringList &arguments) {
+    if (!arguments.isEmpty()) {
+        QTextStream(stderr) << "Usage : vantrove-cli history\n";
+        return 2;
+    }
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly))
+        return 1;
+    for (const BuildItem &item : Storage::read()) {
+        out.write(QJsonDocument(item.toJson()).toJson(QJsonDocument::Compact));
+        out.write("\n");
+    }
+    return 0;
 }

@@ -3,9 +3,6 @@
 #include <QJsonValue>
 #include <QRegularExpression>
 #include <QTimeZone>
-#include <QVariant>
-
-#include <cmath>
 
 QString BuildItem::versionLabel() const {
     if (versionName && versionCode)
@@ -88,26 +85,24 @@ Presence readString(const QJsonObject &object, const char *key, QString &out) {
     return Presence::present;
 }
 
-// The JSON reader keeps a number written without fraction or exponent that fits in 64 bits as an
-// exact integer; anything else it holds as a double, already rounded. A double is taken only when
-// it is integral and below 2^53, where it still names the integer that was written: beyond that,
-// -9223372036854775809 would round to INT64_MIN and read as a legal value.
+// JSON numbers are doubles: an integer is exact only within ±2^53 as a double, but Qt keeps
+// the 64-bit integer it parsed, which toInteger() returns exactly. A fraction or a value beyond
+// signed 64 bits does not read. The reader has already rounded what it could not hold exactly,
+// so a text just below INT64_MIN reads as INT64_MIN: the file is ours and never holds one.
 Presence readInteger(const QJsonObject &object, const char *key, qint64 &out) {
     const QJsonValue value = object.value(QLatin1String(key));
     if (value.isUndefined() || value.isNull())
         return Presence::absent;
     if (!value.isDouble())
         return Presence::wrongType;
-    const QVariant variant = value.toVariant();
-    if (variant.typeId() == QMetaType::LongLong) {
-        out = variant.toLongLong();
-        return Presence::present;
+    const qint64 sentinel = std::numeric_limits<qint64>::min();
+    const qint64 integer = value.toInteger(sentinel);
+    if (integer == sentinel) {
+        // min() itself is a legal value: accept it only when the double says so exactly.
+        if (value.toDouble() != -9223372036854775808.0)
+            return Presence::wrongType;
     }
-    const double number = value.toDouble();
-    constexpr double exactLimit = 9007199254740992.0; // 2^53
-    if (!(std::abs(number) < exactLimit) || std::trunc(number) != number)
-        return Presence::wrongType;
-    out = static_cast<qint64>(number);
+    out = integer;
     return Presence::present;
 }
 

@@ -21,4 +21,8 @@ void save(const QList<BuildItem> &items);
 // items.json.unreadable-<yyyyMMddTHHmmssZ>, so that the next save cannot lose its rows.
 [[nodiscard]] QList<BuildItem> loadAtStartup();
 
+// The same list, read and repaired, but touching nothing on disk: no folder is created and an
+// unreadable file is not copied aside. For tools that only look at the history.
+[[nodiscard]] QList<BuildItem> read();
+
 } // namespace Storage

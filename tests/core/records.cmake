@@ -1,0 +1,1 @@
+vantrove_add_test(tst_records SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_records.cpp LIBS vantrove_core)
