@@ -189,16 +189,8 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
     QNetworkRequest request = Http::makeRequest(addressOf(address), uploadIdleTimeoutSeconds);
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     request.setRawHeader("Content-Type", "application/octet-stream");
-    // Qt reports (0, 0) once the transfer is over; passed on, it would read as a restart.
-    Http::UploadProgress progress;
-    if (onProgress) {
-        progress = [onProgress = std::move(onProgress)](qint64 sent, qint64 total) {
-            if (total > 0)
-                onProgress(sent, total);
-        };
-    }
     const Http::Response response =
-        co_await Http::upload(request, "POST", aab.toLocalFile(), std::move(progress));
+        co_await Http::upload(request, "POST", aab.toLocalFile(), std::move(onProgress));
     check(response, response.body);
 
     const QJsonDocument document = QJsonDocument::fromJson(response.body);
