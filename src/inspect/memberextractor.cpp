@@ -7,11 +7,30 @@
 
 namespace MemberExtractor {
 
+QString archiveArgument(const QString &path) {
+    const qsizetype nameStart = path.lastIndexOf(u'/') + 1;
+    const QStringView name = QStringView(path).mid(nameStart);
+    const bool isPattern = name.contains(u'*') || name.contains(u'?') || name.contains(u'[');
+    if (!isPattern)
+        return path;
+
+    QString argument = path.left(nameStart);
+    for (const QChar c : name) {
+        if (c == u'*' || c == u'?' || c == u'[')
+            argument += u'[' + c + u']';
+        else if (c == u'\\')
+            argument += QStringLiteral("\\\\");
+        else
+            argument += c;
+    }
+    return argument;
+}
+
 QByteArray extract(const QString &program, const QString &archivePath, const QString &member) {
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
-    const QStringList arguments{QStringLiteral("-p"), archivePath, member};
+    const QStringList arguments{QStringLiteral("-p"), archiveArgument(archivePath), member};
     process.start(program, arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(-1))
         throw AABInspectorError::unzipFailed(process.errorString());

@@ -1,0 +1,592 @@
+#include "aabbuilder.h"
+#include "aabinspector.h"
+#include "manifestreader.h"
+#include "memberextractor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using AabBuilder::Attribute;
+
+Q_DECLARE_METATYPE(std::optional<qint64>)
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+// What one inspection gave: the values, or the error.
+struct Outcome {
+    std::optional<AABInfo> info;
+    std::optional<AABInspectorError::Kind> errorKind;
+    QString errorDescription;
+};
+
+Outcome inspectFile(const QString &path) {
+    Outcome outcome;
+    try {
+        outcome.info = AABInspector::inspect(QUrl::fromLocalFile(path));
+    } catch (const AABInspectorError &error) {
+        outcome.errorKind = error.kind();
+        outcome.errorDescription = error.description();
+    }
+    return outcome;
+}
+
+QByteArray invalidUtf8() {
+    return QByteArray("\xC3\x28", 2);
+}
+
+Attribute rawText(const QByteArray &name, const QByteArray &text) {
+    Attribute attribute;
+    attribute.name = name;
+    attribute.text = text;
+    return attribute;
+}
+
+// The package a bundle gives, or the error it gives instead.
+QString packageOf(const QString &path) {
+    const Outcome outcome = inspectFile(path);
+    return outcome.info ? outcome.info->applicationId : outcome.errorDescription;
+}
+
+QString detailOf(const QString &description) {
+    const QString prefix = QStringLiteral("Décompression impossible (");
+    if (!description.startsWith(prefix) || !description.endsWith(u')'))
+        return {};
+    return description.mid(prefix.size(), description.size() - prefix.size() - 1);
+}
+
+// A stand-in for the unzip tool: a shell script with the given body.
+QString writeScript(const QTemporaryDir &dir, const QString &name, const QByteArray &body) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("#!/bin/sh\n" + body + "\n");
+    file.close();
+    file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+QList<QStringList> readExpectedTable(const QString &path) {
+    QList<QStringList> rows;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return rows;
+    const QStringList header = QString::fromUtf8(file.readLine()).trimmed().split(u'\t');
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).chopped(1);
+        if (!line.isEmpty())
+            rows.append(line.split(u'\t'));
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestAABInspector : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void manifestValues_data();
+    void manifestValues();
+    void manifestErrors_data();
+    void manifestErrors();
+    void decimalRule_data();
+    void decimalRule();
+
+    void archiveErrors_data();
+    void archiveErrors();
+    void awkwardPaths_data();
+    void awkwardPaths();
+    void wildcardNameDoesNotMatchAnotherFile();
+    void urlReturnedUnchanged();
+
+    void toolFailures_data();
+    void toolFailures();
+    void toolThatCannotStart();
+    void argumentsPassedWithoutShell();
+    void archiveArgument_data();
+    void archiveArgument();
+    void bothPipesDrainedTogether();
+
+    void realBundles_data();
+    void realBundles();
+
+private:
+    QTemporaryDir m_dir;
+    int m_counter = 0;
+    QString nextPath() { return m_dir.filePath(QStringLiteral("b%1.aab").arg(++m_counter)); }
+};
+
+void TestAABInspector::initTestCase() {
+    QVERIFY(m_dir.isValid());
+}
+
+void TestAABInspector::manifestValues_data() {
+    QTest::addColumn<QByteArray>("manifest");
+    QTest::addColumn<QString>("package");
+    QTest::addColumn<std::optional<qint64>>("versionCode");
+    QTest::addColumn<std::optional<QString>>("versionName");
+
+    using std::nullopt;
+    const auto text = Attribute::withText;
+    const Attribute package = text("package", "com.example.app");
+    const auto withCompiled = [](Attribute attribute, quint64 decimal) {
+        attribute.compiledDecimal = decimal;
+        return attribute;
+    };
+
+    QTest::newRow("text values") << AabBuilder::manifest({package, text("versionCode", "42"),
+                                                          text("versionName", "1.2")})
+                                 << "com.example.app" << std::optional<qint64>(42)
+                                 << std::optional<QString>("1.2");
+    QTest::newRow("as the resource compiler writes it")
+        << AabBuilder::manifestFor("org.example.real", 1010, QStringLiteral("v1.6.0"))
+        << "org.example.real" << std::optional<qint64>(1010) << std::optional<QString>("v1.6.0");
+    QTest::newRow("no versionName, no versionCode")
+        << AabBuilder::manifest({package}) << "com.example.app" << std::optional<qint64>()
+        << std::optional<QString>();
+    QTest::newRow("empty text, compiled decimal")
+        << AabBuilder::manifest({package, withCompiled(text("versionCode", ""), 42)})
+        << "com.example.app" << std::optional<qint64>(42) << std::optional<QString>();
+    QTest::newRow("compiled hexadecimal only")
+        << AabBuilder::manifest({package, Attribute::withHex("versionCode", 42)})
+        << "com.example.app" << std::optional<qint64>(42) << std::optional<QString>();
+    QTest::newRow("text 0x2A beats compiled 42")
+        << AabBuilder::manifest({package, withCompiled(text("versionCode", "0x2A"), 42)})
+        << "com.example.app" << std::optional<qint64>() << std::optional<QString>();
+    QTest::newRow("text +7") << AabBuilder::manifest(
+                                    {package, withCompiled(text("versionCode", "+7"), 9)})
+                             << "com.example.app" << std::optional<qint64>(7)
+                             << std::optional<QString>();
+    QTest::newRow("invalid UTF-8 text falls back to compiled")
+        << AabBuilder::manifest({package, withCompiled(rawText("versionCode", invalidUtf8()), 5)})
+        << "com.example.app" << std::optional<qint64>(5) << std::optional<QString>();
+    QTest::newRow("negative compiled value does not read")
+        << AabBuilder::manifest({package, Attribute::withDecimal("versionCode", quint64(-5))})
+        << "com.example.app" << std::optional<qint64>() << std::optional<QString>();
+    QTest::newRow("largest compiled value")
+        << AabBuilder::manifest(
+               {package, Attribute::withDecimal("versionCode", 9223372036854775807ULL)})
+        << "com.example.app" << std::optional<qint64>(9223372036854775807LL)
+        << std::optional<QString>();
+    QTest::newRow("compiled versionName is written in decimal")
+        << AabBuilder::manifest({package, Attribute::withHex("versionName", 255)})
+        << "com.example.app" << std::optional<qint64>() << std::optional<QString>("255");
+    QTest::newRow("package only in a namespace")
+        << AabBuilder::manifest({text("package", "com.example.ns").inAndroidNamespace()})
+        << "com.example.ns" << std::optional<qint64>() << std::optional<QString>();
+    QTest::newRow("later duplicate wins")
+        << AabBuilder::manifest({package, text("versionCode", "1"), text("versionName", "a"),
+                                 text("package", "com.example.later"),
+                                 text("versionCode", "2").inAndroidNamespace()})
+        << "com.example.later" << std::optional<qint64>(2) << std::optional<QString>("a");
+    QTest::newRow("later empty duplicate is not stored")
+        << AabBuilder::manifest({package, text("versionName", "1.0"), text("versionName", "")})
+        << "com.example.app" << std::optional<qint64>() << std::optional<QString>("1.0");
+    QTest::newRow("attribute with an invalid UTF-8 name is skipped")
+        << AabBuilder::manifest({package, rawText(QByteArray("versionCode\xFF", 12), "3")})
+        << "com.example.app" << std::optional<qint64>() << std::optional<QString>();
+    QTest::newRow("non-ASCII text") << AabBuilder::manifest({text("package", "com.exemple.café"),
+                                                             text("versionName", "2.0 « bêta » …")})
+                                    << "com.exemple.café" << std::optional<qint64>()
+                                    << std::optional<QString>("2.0 « bêta » …");
+    const QByteArray child = AabBuilder::elementNode(
+        AabBuilder::element("uses-sdk", {text("versionCode", "99"), text("versionName", "child")}));
+    QTest::newRow("child element attributes are not read")
+        << AabBuilder::manifest({package}, {child}) << "com.example.app" << std::optional<qint64>()
+        << std::optional<QString>();
+    QTest::newRow("root element of any name")
+        << AabBuilder::elementNode(AabBuilder::element("application", {package}))
+        << "com.example.app" << std::optional<qint64>() << std::optional<QString>();
+    QTest::newRow("first root element wins")
+        << AabBuilder::elementNode(AabBuilder::element("manifest", {package})) +
+               AabBuilder::elementNode(
+                   AabBuilder::element("manifest", {text("package", "com.example.second")}))
+        << "com.example.app" << std::optional<qint64>() << std::optional<QString>();
+    QTest::newRow("damage after the root element")
+        << AabBuilder::manifest({package, text("versionCode", "4")}) + QByteArray("\x12\x09zz", 4)
+        << "com.example.app" << std::optional<qint64>(4) << std::optional<QString>();
+    // The root element is cut short inside its third attribute: the first two still count.
+    const QByteArray element =
+        AabBuilder::element("manifest", {package, text("versionCode", "6")}) +
+        AabBuilder::tag(4, 2) + AabBuilder::varint(40) + "\x12\x0b";
+    QTest::newRow("damage inside the root element")
+        << AabBuilder::lengthDelimitedField(1, element) << "com.example.app"
+        << std::optional<qint64>(6) << std::optional<QString>();
+}
+
+void TestAABInspector::manifestValues() {
+    QFETCH(QByteArray, manifest);
+    QFETCH(QString, package);
+    QFETCH(std::optional<qint64>, versionCode);
+    QFETCH(std::optional<QString>, versionName);
+
+    const QString path = AabBuilder::writeBundleWith(nextPath(), manifest);
+    QVERIFY(!path.isEmpty());
+    const Outcome outcome = inspectFile(path);
+    QVERIFY2(outcome.info, qPrintable(outcome.errorDescription));
+    QCOMPARE(outcome.info->applicationId, package);
+    QCOMPARE(outcome.info->versionCode, versionCode);
+    QCOMPARE(outcome.info->versionName, versionName);
+}
+
+void TestAABInspector::manifestErrors_data() {
+    QTest::addColumn<std::optional<QByteArray>>("manifest");
+    QTest::addColumn<AABInspectorError::Kind>("kind");
+    QTest::addColumn<QString>("description");
+
+    using Kind = AABInspectorError::Kind;
+    const QString malformed = QStringLiteral("Manifeste illisible (format inattendu)");
+    const QString noPackage = QStringLiteral("Aucun applicationId trouvé dans le manifeste");
+    const QString empty = QStringLiteral("Manifeste vide dans l'AAB");
+
+    QTest::newRow("empty member") << std::optional<QByteArray>(QByteArray()) << Kind::emptyManifest
+                                  << empty;
+    QTest::newRow("only a text node")
+        << std::optional(AabBuilder::textNode("manifest")) << Kind::malformedManifest << malformed;
+    QTest::newRow("root field with the wrong wire type")
+        << std::optional(AabBuilder::varintField(1, 5)) << Kind::malformedManifest << malformed;
+    QTest::newRow("not protobuf") << std::optional(QByteArray("<?xml version=\"1.0\"?>"))
+                                  << Kind::malformedManifest << malformed;
+    QTest::newRow("root without attributes")
+        << std::optional(AabBuilder::manifest({})) << Kind::packageNotFound << noPackage;
+    QTest::newRow("empty package")
+        << std::optional(AabBuilder::manifest({Attribute::withText("package", "")}))
+        << Kind::packageNotFound << noPackage;
+    QTest::newRow("package not valid UTF-8")
+        << std::optional(AabBuilder::manifest({rawText("package", invalidUtf8())}))
+        << Kind::packageNotFound << noPackage;
+    QTest::newRow("package only on a child")
+        << std::optional(AabBuilder::manifest(
+               {Attribute::withText("versionCode", "1")},
+               {AabBuilder::elementNode(AabBuilder::element(
+                   "application", {Attribute::withText("package", "com.example.child")}))}))
+        << Kind::packageNotFound << noPackage;
+    QTest::newRow("package under an empty name is ignored")
+        << std::optional(AabBuilder::manifest({rawText("", "com.example.app")}))
+        << Kind::packageNotFound << noPackage;
+}
+
+void TestAABInspector::manifestErrors() {
+    QFETCH(std::optional<QByteArray>, manifest);
+    QFETCH(AABInspectorError::Kind, kind);
+    QFETCH(QString, description);
+
+    const QString path = AabBuilder::writeBundleWith(nextPath(), manifest);
+    QVERIFY(!path.isEmpty());
+    const Outcome outcome = inspectFile(path);
+    QVERIFY(!outcome.info);
+    QCOMPARE(outcome.errorKind, kind);
+    QCOMPARE(outcome.errorDescription, description);
+}
+
+void TestAABInspector::decimalRule_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<qint64>>("value");
+    const std::optional<qint64> none;
+
+    QTest::newRow("plain") << "42" << std::optional<qint64>(42);
+    QTest::newRow("plus sign") << "+7" << std::optional<qint64>(7);
+    QTest::newRow("minus sign") << "-7" << std::optional<qint64>(-7);
+    QTest::newRow("leading zeros") << "007" << std::optional<qint64>(7);
+    QTest::newRow("many leading zeros")
+        << "000000000000000000000000042" << std::optional<qint64>(42);
+    QTest::newRow("zero") << "0" << std::optional<qint64>(0);
+    QTest::newRow("largest") << "9223372036854775807" << std::optional<qint64>(INT64_MAX);
+    QTest::newRow("smallest") << "-9223372036854775808" << std::optional<qint64>(INT64_MIN);
+    QTest::newRow("one above largest") << "9223372036854775808" << none;
+    QTest::newRow("one below smallest") << "-9223372036854775809" << none;
+    QTest::newRow("far too large") << "99999999999999999999999" << none;
+    QTest::newRow("empty") << "" << none;
+    QTest::newRow("lone plus") << "+" << none;
+    QTest::newRow("lone minus") << "-" << none;
+    QTest::newRow("two signs") << "+-1" << none;
+    QTest::newRow("trailing space") << "7 " << none;
+    QTest::newRow("leading space") << " 7" << none;
+    QTest::newRow("trailing newline") << "7\n" << none;
+    QTest::newRow("hexadecimal") << "0x2A" << none;
+    QTest::newRow("separator") << "1_000" << none;
+    QTest::newRow("grouping") << "1,000" << none;
+    QTest::newRow("decimal point") << "1.0" << none;
+    QTest::newRow("exponent") << "1e3" << none;
+    QTest::newRow("Arabic-Indic digits") << "\u0664\u0662" << none;
+    QTest::newRow("full-width digits") << "\uFF14\uFF12" << none;
+}
+
+void TestAABInspector::decimalRule() {
+    QFETCH(QString, text);
+    QFETCH(std::optional<qint64>, value);
+    QCOMPARE(ManifestReader::decimalInt64(text), value);
+}
+
+void TestAABInspector::archiveErrors_data() {
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("detailPart"); // a part of the tool's message, or the whole detail
+
+    QTest::newRow("not a zip") << "lfs pointer"
+                               << "End-of-central-directory signature not found";
+    QTest::newRow("empty file") << "empty"
+                                << "End-of-central-directory signature not found";
+    QTest::newRow("truncated zip") << "truncated"
+                                   << "End-of-central-directory signature not found";
+    QTest::newRow("zip without the manifest")
+        << "no manifest"
+        << "filename not matched:  base/manifest/AndroidManifest.xml";
+    // unzip -p prints nothing when the archive cannot be opened at all.
+    QTest::newRow("missing file") << "missing"
+                                  << "code 9";
+}
+
+void TestAABInspector::archiveErrors() {
+    QFETCH(QString, shape);
+    QFETCH(QString, detailPart);
+
+    const QString path = nextPath();
+    if (shape == "truncated") {
+        QVERIFY(!AabBuilder::writeBundleWith(path, AabBuilder::manifestFor("a.b", 1, {}),
+                                             {{"base/dex/classes.dex", QByteArray(4000, 'x')}})
+                     .isEmpty());
+        QFile file(path);
+        QVERIFY(file.resize(file.size() / 2));
+    } else if (shape == "no manifest") {
+        QVERIFY(!AabBuilder::writeBundleWith(path, std::nullopt,
+                                             {{"base/manifest/Other.xml", "x"},
+                                              {"feature/manifest/AndroidManifest.xml",
+                                               AabBuilder::manifestFor("a.b", 1, {})}})
+                     .isEmpty());
+    } else if (shape != "missing") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (shape == "lfs pointer")
+            file.write("version https://git-lfs.github.com/spec/v1\nsize 51333256\n");
+    }
+
+    const Outcome outcome = inspectFile(path);
+    QVERIFY(!outcome.info);
+    QCOMPARE(outcome.errorKind, AABInspectorError::Kind::unzipFailed);
+    const QString detail = detailOf(outcome.errorDescription);
+    QVERIFY2(!detail.isEmpty(), qPrintable(outcome.errorDescription));
+    QCOMPARE(detail, detail.trimmed());
+    QVERIFY2(detail.contains(detailPart), qPrintable(detail));
+}
+
+void TestAABInspector::awkwardPaths_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("spaces") << "my app/release build.aab";
+    QTest::newRow("quotes") << "it's \"the\" app.aab";
+    QTest::newRow("dollar") << "$HOME $(true) `x`.aab";
+    QTest::newRow("brackets") << "[release] app[1].aab";
+    QTest::newRow("star and question mark") << "app*?.aab";
+    QTest::newRow("non-ASCII") << "versión finale é.aab";
+    QTest::newRow("no extension") << "bundle";
+    QTest::newRow("leading dash") << "-p";
+}
+
+void TestAABInspector::awkwardPaths() {
+    QFETCH(QString, name);
+    const QString path = m_dir.filePath(name);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QCOMPARE(AabBuilder::writeBundle(path, "com.example.odd", 3, QStringLiteral("3.0")),
+             QFileInfo(path).absoluteFilePath());
+
+    const Outcome outcome = inspectFile(path);
+    QVERIFY2(outcome.info, qPrintable(outcome.errorDescription));
+    QCOMPARE(outcome.info->applicationId, QStringLiteral("com.example.odd"));
+    QCOMPARE(outcome.info->versionCode, std::optional<qint64>(3));
+}
+
+void TestAABInspector::wildcardNameDoesNotMatchAnotherFile() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // "a?c.aab" and "a*.aab" would also match "abc.aab" if they were taken as patterns.
+    QVERIFY(
+        !AabBuilder::writeBundle(dir.filePath("abc.aab"), "com.example.other", 1, {}).isEmpty());
+    QVERIFY(
+        !AabBuilder::writeBundle(dir.filePath("a?c.aab"), "com.example.question", 2, {}).isEmpty());
+    QVERIFY(!AabBuilder::writeBundle(dir.filePath("a*.aab"), "com.example.star", 3, {}).isEmpty());
+    QVERIFY(!AabBuilder::writeBundle(dir.filePath("[ab]c.aab"), "com.example.bracket", 4, {})
+                 .isEmpty());
+    QVERIFY(!AabBuilder::writeBundle(dir.filePath("bc.aab"), "com.example.bc", 5, {}).isEmpty());
+    QVERIFY(!AabBuilder::writeBundle(dir.filePath("x\\y.aab"), "com.example.backslash", 6, {})
+                 .isEmpty());
+    QVERIFY(
+        !AabBuilder::writeBundle(dir.filePath("x\\y?.aab"), "com.example.both", 7, {}).isEmpty());
+
+    QCOMPARE(packageOf(dir.filePath("a?c.aab")), "com.example.question");
+    QCOMPARE(packageOf(dir.filePath("a*.aab")), "com.example.star");
+    QCOMPARE(packageOf(dir.filePath("[ab]c.aab")), "com.example.bracket");
+    QCOMPARE(packageOf(dir.filePath("abc.aab")), "com.example.other");
+    QCOMPARE(packageOf(dir.filePath("x\\y.aab")), "com.example.backslash");
+    QCOMPARE(packageOf(dir.filePath("x\\y?.aab")), "com.example.both");
+}
+
+void TestAABInspector::urlReturnedUnchanged() {
+    const QString path = m_dir.filePath(QStringLiteral("url test/b #1%20.aab"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QVERIFY(!AabBuilder::writeBundle(path, "com.example.url", 1, {}).isEmpty());
+
+    const QUrl url = QUrl::fromLocalFile(path);
+    const AABInfo info = AABInspector::inspect(url);
+    QCOMPARE(info, (AABInfo{"com.example.url", 1, std::nullopt, url}));
+    QCOMPARE(info.fileURL.toString(), url.toString());
+}
+
+void TestAABInspector::toolFailures_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("status without message")
+        << QByteArray("exit 11") << "Décompression impossible (code 11)";
+    QTest::newRow("message trimmed")
+        << QByteArray("printf ' \\n\\t caution: not found  \\n\\r\\n' >&2; exit 9")
+        << "Décompression impossible (caution: not found)";
+    QTest::newRow("message of several lines")
+        << QByteArray("printf '[x.aab]\\n  first\\n  second\\n' >&2; exit 3")
+        << "Décompression impossible ([x.aab]\n  first\n  second)";
+    QTest::newRow("only white space")
+        << QByteArray("printf ' \\n\\n' >&2; exit 2") << "Décompression impossible (code 2)";
+    QTest::newRow("message not UTF-8") << QByteArray("printf 'bad \\303\\050 text' >&2; exit 4")
+                                       << "Décompression impossible (code 4)";
+    QTest::newRow("output then failure")
+        << QByteArray("printf 'partial'; printf 'broken' >&2; exit 50")
+        << "Décompression impossible (broken)";
+    QTest::newRow("UTF-8 message kept") << QByteArray("printf 'fichier « \\303\\251 »' >&2; exit 1")
+                                        << "Décompression impossible (fichier « é »)";
+}
+
+void TestAABInspector::toolFailures() {
+    QFETCH(QByteArray, script);
+    QFETCH(QString, description);
+
+    QTemporaryDir dir;
+    const QString tool = writeScript(dir, QStringLiteral("tool"), script);
+    QVERIFY(!tool.isEmpty());
+    try {
+        const QByteArray output = MemberExtractor::extract(tool, "archive.aab", "member");
+        QFAIL(qPrintable(QStringLiteral("no error, output %1").arg(output.size())));
+    } catch (const AABInspectorError &error) {
+        QCOMPARE(error.kind(), AABInspectorError::Kind::unzipFailed);
+        QCOMPARE(error.description(), description);
+    }
+}
+
+void TestAABInspector::toolThatCannotStart() {
+    QTemporaryDir dir;
+    const QString notExecutable = writeScript(dir, QStringLiteral("tool"), "exit 0");
+    QVERIFY(QFile::setPermissions(notExecutable, QFileDevice::ReadOwner));
+
+    for (const QString &program : {dir.filePath("missing"), notExecutable}) {
+        try {
+            (void)MemberExtractor::extract(program, "archive.aab", "member");
+            QFAIL("no error");
+        } catch (const AABInspectorError &error) {
+            QCOMPARE(error.kind(), AABInspectorError::Kind::unzipFailed);
+            // The detail is the process start error's own text, not an exit status.
+            const QString detail = detailOf(error.description());
+            QVERIFY2(!detail.isEmpty(), qPrintable(error.description()));
+            QVERIFY2(!detail.startsWith(QStringLiteral("code ")), qPrintable(detail));
+        }
+    }
+}
+
+void TestAABInspector::argumentsPassedWithoutShell() {
+    QTemporaryDir dir;
+    // Each argument on a line of its own, between markers.
+    const QString tool = writeScript(dir, QStringLiteral("tool"),
+                                     "for a in \"$@\"; do printf '<%s>\\n' \"$a\"; done");
+    const QString archive = QStringLiteral("/tmp/it's a \"$HOME\" `id` $(id); echo.aab");
+    const QByteArray output = MemberExtractor::extract(tool, archive, "base/manifest/x.xml");
+    QCOMPARE(QString::fromUtf8(output), "<-p>\n<" + archive + ">\n<base/manifest/x.xml>\n");
+}
+
+void TestAABInspector::archiveArgument_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("argument");
+
+    QTest::newRow("plain") << "/a/b c/app.aab"
+                           << "/a/b c/app.aab";
+    QTest::newRow("pattern characters only in folders") << "/a*/[b]/c?/app.aab"
+                                                        << "/a*/[b]/c?/app.aab";
+    QTest::newRow("backslash without pattern") << "/a/x\\y.aab"
+                                               << "/a/x\\y.aab";
+    QTest::newRow("question mark") << "/a/a?c.aab"
+                                   << "/a/a[?]c.aab";
+    QTest::newRow("star") << "/a/*.aab"
+                          << "/a/[*].aab";
+    QTest::newRow("bracket") << "/[x]/[ab]c].aab"
+                             << "/[x]/[[]ab]c].aab";
+    QTest::newRow("backslash with pattern") << "/a/x\\y?.aab"
+                                            << "/a/x\\\\y[?].aab";
+}
+
+void TestAABInspector::archiveArgument() {
+    QFETCH(QString, path);
+    QFETCH(QString, argument);
+    QCOMPARE(MemberExtractor::archiveArgument(path), argument);
+}
+
+void TestAABInspector::bothPipesDrainedTogether() {
+    QTemporaryDir dir;
+    // Far more than a pipe holds on each channel, standard error first: a reader that waits for
+    // one channel to end before reading the other never sees the tool exit.
+    const QString tool = writeScript(
+        dir, QStringLiteral("tool"),
+        "head -c 3000000 /dev/zero | tr '\\0' e >&2; head -c 2000000 /dev/zero | tr '\\0' o; "
+        "head -c 500000 /dev/zero | tr '\\0' e >&2");
+    const QByteArray output = MemberExtractor::extract(tool, "a", "b");
+    QCOMPARE(output.size(), 2000000);
+    QCOMPARE(output.count('o'), 2000000);
+}
+
+void TestAABInspector::realBundles_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("package");
+    QTest::addColumn<QString>("versionCode");
+    QTest::addColumn<QString>("versionName");
+
+    const QString folder = qEnvironmentVariable("VANTROVE_FIXTURES");
+    if (folder.isEmpty() || !QFileInfo::exists(folder + "/expected.tsv"))
+        QSKIP("no folder of real bundles here");
+
+    const QList<QStringList> rows = readExpectedTable(folder + "/expected.tsv");
+    QVERIFY(!rows.isEmpty());
+    QSet<QString> listed;
+    for (const QStringList &row : rows) {
+        QVERIFY2(row.size() >= 8, qPrintable(row.join(u'|')));
+        listed.insert(row[0]);
+        QTest::newRow(qPrintable(row[0]))
+            << QDir(folder).filePath(row[0]) << row[5] << row[6] << row[7];
+    }
+    // Every bundle of the folder is checked, not only those the table happens to name.
+    const QStringList files = QDir(folder).entryList({"*.aab"}, QDir::Files);
+    for (const QString &file : files)
+        QVERIFY2(listed.contains(file), qPrintable(file + " is not in expected.tsv"));
+}
+
+void TestAABInspector::realBundles() {
+    QFETCH(QString, path);
+    QFETCH(QString, package);
+    QFETCH(QString, versionCode);
+    QFETCH(QString, versionName);
+
+    const Outcome outcome = inspectFile(path);
+    if (package.isEmpty()) {
+        QVERIFY(!outcome.info);
+        QCOMPARE(outcome.errorKind, AABInspectorError::Kind::unzipFailed);
+        QVERIFY(!detailOf(outcome.errorDescription).isEmpty());
+        return;
+    }
+    QVERIFY2(outcome.info, qPrintable(outcome.errorDescription));
+    QCOMPARE(outcome.info->applicationId, package);
+    QCOMPARE(outcome.info->versionCode, std::optional<qint64>(versionCode.toLongLong()));
+    QCOMPARE(outcome.info->versionName, std::optional<QString>(versionName));
+}
+
+QTEST_GUILESS_MAIN(TestAABInspector)
+#include "tst_aabinspector.moc"
