@@ -1,0 +1,13 @@
+#pragma once
+
+class AppModel;
+class QQmlEngine;
+class QQuickWindow;
+
+// Picks the Qt Quick Controls style once per process, before the first window is loaded.
+void useWindowStyle();
+
+// Loads the main window's scene for a model, in the given engine. The window shows nothing until
+// shown; the caller owns it. Returns null when the scene cannot be loaded (the QML errors are
+// left in the engine's warnings).
+[[nodiscard]] QQuickWindow *createMainWindow(QQmlEngine &engine, AppModel &model);

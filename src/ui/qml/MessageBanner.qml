@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A message with an icon on a lightly tinted background; it has no close control.
+Rectangle {
+    id: banner
+
+    property string text
+    property string iconName
+    property color tint: Theme.orange
+
+    radius: 10
+    color: Theme.withAlpha(tint, 0.1)
+    implicitHeight: row.implicitHeight + 24
+    implicitWidth: row.implicitWidth + 24
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 10
+
+        SymbolIcon {
+            objectName: "messageIcon"
+            symbol: banner.iconName
+            size: 18
+            color: banner.tint
+        }
+        Label {
+            objectName: "messageText"
+            Layout.fillWidth: true
+            text: banner.text
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pointSize: Theme.callout
+        }
+    }
+}

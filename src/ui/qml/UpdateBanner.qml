@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// Offers the newer version of the program that the update feed announced.
+Rectangle {
+    id: banner
+
+    property var appModel
+    property var manifest
+    readonly property string version: manifest ? String(manifest.version) : ""
+    readonly property string notes: manifest && manifest.notes ? String(manifest.notes) : ""
+
+    radius: 10
+    color: Theme.withAlpha(Theme.blue, 0.1)
+    implicitHeight: row.implicitHeight + 24
+    implicitWidth: row.implicitWidth + 24
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 10
+
+        SymbolIcon {
+            symbol: "arrow.down.circle.fill"
+            size: 20
+            color: Theme.blue
+        }
+        ColumnLayout {
+            spacing: 1
+            Layout.fillWidth: true
+
+            Label {
+                objectName: "updateTitle"
+                Layout.fillWidth: true
+                text: "Mise à jour disponible — v" + banner.version
+                textFormat: Text.PlainText
+                font.pointSize: Theme.callout
+                font.weight: Font.Medium
+                elide: Text.ElideRight
+            }
+            Label {
+                objectName: "updateNotes"
+                Layout.fillWidth: true
+                visible: banner.notes.length > 0
+                text: banner.notes
+                textFormat: Text.PlainText
+                font.pointSize: Theme.caption
+                color: Theme.secondary
+                maximumLineCount: 1
+                elide: Text.ElideRight
+            }
+        }
+        Item {
+            Layout.minimumWidth: 8
+        }
+        BusyIndicator {
+            objectName: "updateBusy"
+            visible: banner.appModel.isUpdating
+            running: visible
+            implicitWidth: 22
+            implicitHeight: 22
+        }
+        Button {
+            objectName: "installButton"
+            visible: !banner.appModel.isUpdating
+            text: "Installer"
+            highlighted: true
+            onClicked: banner.appModel.installUpdate()
+            Accessible.onPressAction: clicked()
+        }
+        ToolButton {
+            objectName: "dismissUpdateButton"
+            visible: !banner.appModel.isUpdating
+            display: AbstractButton.IconOnly
+            icon.source: Theme.icon("xmark")
+            icon.width: 14
+            icon.height: 14
+            text: "Fermer"
+            onClicked: banner.appModel.dismissUpdate()
+            Accessible.name: "Fermer"
+            Accessible.onPressAction: clicked()
+        }
+    }
+}

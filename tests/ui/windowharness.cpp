@@ -1,0 +1,92 @@
+#include "windowharness.h"
+
+#include "mainwindow.h"
+#include "storage.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QTimeZone>
+
+WindowHarness::WindowHarness(const QList<BuildItem> &history, QSize size) {
+    keepUpdateCheckLocal();
+    Storage::save(history);
+    m_model = std::make_unique<AppModel>();
+    m_window.reset(createMainWindow(m_engine, *m_model));
+    if (!m_window)
+        qFatal("the window scene did not load");
+    m_window->resize(size);
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get()))
+        qFatal("the window was never exposed");
+    settle();
+}
+
+WindowHarness::~WindowHarness() {
+    // The window's bindings read the model: it goes first.
+    m_window.reset();
+    m_model.reset();
+}
+
+QObject *WindowHarness::find(const QString &objectName) const {
+    if (m_window->objectName() == objectName)
+        return m_window.get();
+    return m_window->findChild<QObject *>(objectName);
+}
+
+QQuickItem *WindowHarness::item(const QString &objectName) const {
+    return qobject_cast<QQuickItem *>(find(objectName));
+}
+
+QQuickItem *WindowHarness::row(int index) const {
+    QObject *list = find(QStringLiteral("buildList"));
+    if (!list)
+        return nullptr;
+    QQuickItem *result = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, result),
+                              Q_ARG(int, index));
+    return result;
+}
+
+QObject *WindowHarness::inRow(QQuickItem *row, const QString &objectName) {
+    return row ? row->findChild<QObject *>(objectName) : nullptr;
+}
+
+bool WindowHarness::isShown(const QString &objectName) const {
+    const QQuickItem *target = item(objectName);
+    return target && target->isVisible();
+}
+
+void WindowHarness::replaceRow(const BuildItem &item) {
+    BuildListModel *rows = m_model->itemsModel();
+    const int index = rows->indexOf(item.id);
+    if (index < 0)
+        qFatal("no such row");
+    rows->replace(index, item);
+    settle();
+}
+
+void WindowHarness::settle() const {
+    QCoreApplication::processEvents();
+    if (m_window->isExposed()) {
+        m_window->requestUpdate();
+        QTest::qWaitFor([] { return false; }, 30);
+    }
+    QCoreApplication::processEvents();
+}
+
+BuildItem historyItem(const QString &packageName, BuildItem::Status status, const QString &track) {
+    BuildItem item;
+    item.id = QUuid::createUuid();
+    item.packageName = packageName;
+    item.versionCode = 42;
+    item.versionName = QStringLiteral("1.4.2");
+    item.filePath = QStringLiteral("/nonexistent/%1.aab").arg(packageName);
+    item.track = track;
+    item.status = status;
+    item.date = QDateTime(QDate(2024, 5, 3), QTime(9, 41, 7), Qt::UTC);
+    return item;
+}
+
+void keepUpdateCheckLocal() {
+    qputenv("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "appmodel.h"
+#include "builditem.h"
+
+#include <QList>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <memory>
+
+// The real window scene over a real AppModel whose history was prepared on disk beforehand, so
+// that rows can start in any saved status.
+class WindowHarness {
+public:
+    // Writes the history, then creates the model and the window (shown, exposed).
+    explicit WindowHarness(const QList<BuildItem> &history = {}, QSize size = {620, 680});
+    ~WindowHarness();
+
+    [[nodiscard]] AppModel &model() { return *m_model; }
+    [[nodiscard]] QQuickWindow *window() const { return m_window.get(); }
+    [[nodiscard]] QQmlEngine &engine() { return m_engine; }
+
+    // The first object of the scene with this objectName, searched from the window's content.
+    [[nodiscard]] QObject *find(const QString &objectName) const;
+    [[nodiscard]] QQuickItem *item(const QString &objectName) const;
+    // The row item at a position of the list as shown, built on demand.
+    [[nodiscard]] QQuickItem *row(int index) const;
+    // A named object inside a row.
+    [[nodiscard]] static QObject *inRow(QQuickItem *row, const QString &objectName);
+
+    // Shows an item's status on screen, i.e. visible through all its ancestors.
+    [[nodiscard]] bool isShown(const QString &objectName) const;
+
+    // Replaces a row of the model in place (for states that are never saved, like uploading).
+    void replaceRow(const BuildItem &item);
+
+    // Lets the scene settle: pending bindings, polish and a frame.
+    void settle() const;
+
+private:
+    QQmlEngine m_engine;
+    std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<QQuickWindow> m_window;
+};
+
+// A row as saved in the history.
+[[nodiscard]] BuildItem historyItem(const QString &packageName, BuildItem::Status status,
+                                    const QString &track = QStringLiteral("internal"));
+
+// Points the start-up update check at a closed local port, so that it fails quietly at once.
+void keepUpdateCheckLocal();
