@@ -1,0 +1,278 @@
+#include "googleauth.h"
+
+#include "http.h"
+#include "keychainstore.h"
+#include "loopbackauthreceiver.h"
+#include "pkce.h"
+#include "settings.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringDecoder>
+#include <QThread>
+#include <QUrlQuery>
+#include <optional>
+
+GoogleAuthError::GoogleAuthError(Kind kind, QString description)
+    : Error(std::move(description))
+    , m_kind(kind) {}
+
+GoogleAuthError GoogleAuthError::listenerFailed(const QString &detail) {
+    return {Kind::listenerFailed, QStringLiteral("Serveur local impossible (%1)").arg(detail)};
+}
+
+GoogleAuthError GoogleAuthError::oauthError(const QString &detail) {
+    return {Kind::oauthError, QStringLiteral("Autorisation refusée ou invalide (%1)").arg(detail)};
+}
+
+GoogleAuthError GoogleAuthError::badTokenResponse(const QString &detail) {
+    return {Kind::badTokenResponse,
+            QStringLiteral("Réponse du serveur de tokens invalide (%1)").arg(detail)};
+}
+
+GoogleAuthError GoogleAuthError::notSignedIn() {
+    return {Kind::notSignedIn, QStringLiteral("Non connecté à Google")};
+}
+
+GoogleAuthError GoogleAuthError::credentialStore() {
+    return {Kind::credentialStore,
+            QStringLiteral("Le trousseau du système est indisponible : le jeton de connexion n'a "
+                           "pas pu être enregistré. Déverrouille ou installe un trousseau (GNOME "
+                           "Keyring, KWallet) puis réessaie.")};
+}
+
+GoogleAuthError GoogleAuthError::notConfigured() {
+    return {Kind::notConfigured,
+            QStringLiteral("Client OAuth non configuré : définis la variable "
+                           "VANTROVE_GOOGLE_CLIENT_ID (et VANTROVE_GOOGLE_CLIENT_SECRET)")};
+}
+
+namespace {
+
+using Form = QList<QPair<QString, QString>>;
+
+std::optional<QString> textItem(const QJsonObject &object, const QString &key) {
+    const QJsonValue value = object.value(key);
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+// A URL made from a setting, or nothing when the text is not a usable absolute address.
+std::optional<QUrl> endpointUrl(const QString &text) {
+    const QUrl url(text, QUrl::StrictMode);
+    if (text.isEmpty() || !url.isValid() || url.isRelative())
+        return std::nullopt;
+    return url;
+}
+
+// One parameter of a URL query: everything outside RFC 3986's query characters is escaped,
+// and so are the separators "&", "=" and "+", which a server would read as structure.
+QByteArray queryPart(const QString &text) {
+    return QUrl::toPercentEncoding(text, "!$'()*,;:@/?");
+}
+
+std::optional<QUrl> authorizationUrl(const Form &parameters) {
+    std::optional<QUrl> url = endpointUrl(Settings::googleAuthUrl());
+    if (!url)
+        return std::nullopt;
+    QByteArrayList pairs;
+    if (url->hasQuery())
+        pairs << url->query(QUrl::FullyEncoded).toLatin1();
+    for (const auto &[name, value] : parameters)
+        pairs << queryPart(name) + '=' + queryPart(value);
+    url->setQuery(QString::fromLatin1(pairs.join('&')), QUrl::StrictMode);
+    if (!url->isValid())
+        return std::nullopt;
+    return url;
+}
+
+void openInBrowser(const QUrl &url) {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(
+            app, [url] { QDesktopServices::openUrl(url); }, Qt::QueuedConnection);
+        return;
+    }
+    QDesktopServices::openUrl(url);
+}
+
+// The first value of each query item, percent-decoded ("+" stays "+"). An item written
+// without "=" has no value.
+struct RedirectQuery {
+    QHash<QString, std::optional<QString>> items;
+
+    explicit RedirectQuery(const QUrl &url) {
+        if (!url.hasQuery())
+            return;
+        const QString query = url.query(QUrl::FullyEncoded);
+        for (const QString &item : query.split(QLatin1Char('&'))) {
+            const qsizetype equals = item.indexOf(QLatin1Char('='));
+            const QString name =
+                QUrl::fromPercentEncoding((equals < 0 ? item : item.left(equals)).toUtf8());
+            if (items.contains(name))
+                continue;
+            if (equals < 0)
+                items.insert(name, std::nullopt);
+            else
+                items.insert(name, QUrl::fromPercentEncoding(item.mid(equals + 1).toUtf8()));
+        }
+    }
+
+    // The item's value when it is present with a value.
+    [[nodiscard]] std::optional<QString> value(const QString &name) const {
+        return items.value(name, std::nullopt);
+    }
+};
+
+QCoro::Task<QJsonObject> postForm(const QString &endpoint, Form form) {
+    const std::optional<QUrl> url = endpointUrl(endpoint);
+    if (!url)
+        throw GoogleAuthError::oauthError(QStringLiteral("URL invalide"));
+    QNetworkRequest request = Http::makeRequest(*url, 60);
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
+    const QByteArray body = PKCE::encodeForm(form);
+    const Http::Response response = co_await Http::data(request, "POST", body);
+
+    const QJsonDocument document = QJsonDocument::fromJson(response.body);
+    const QJsonObject object = document.isObject() ? document.object() : QJsonObject();
+    if (response.status && (*response.status < 200 || *response.status > 299)) {
+        if (auto description = textItem(object, QStringLiteral("error_description")))
+            throw GoogleAuthError::badTokenResponse(*description);
+        if (auto error = textItem(object, QStringLiteral("error")))
+            throw GoogleAuthError::badTokenResponse(*error);
+        throw GoogleAuthError::badTokenResponse(QStringLiteral("HTTP %1").arg(*response.status));
+    }
+    co_return object;
+}
+
+QCoro::Task<QJsonObject> exchangeCode(QString code, QString verifier, QString redirectUri) {
+    const Form form{
+        {QStringLiteral("code"), code},
+        {QStringLiteral("client_id"), Settings::googleClientId()},
+        {QStringLiteral("client_secret"), Settings::googleClientSecret()},
+        {QStringLiteral("code_verifier"), verifier},
+        {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
+        {QStringLiteral("redirect_uri"), redirectUri},
+    };
+    co_return co_await postForm(Settings::googleTokenUrl(), form);
+}
+
+QCoro::Task<std::optional<QString>> fetchEmail(QString accessToken) {
+    const std::optional<QUrl> url = endpointUrl(Settings::googleUserinfoUrl());
+    if (!url)
+        co_return std::nullopt;
+    QNetworkRequest request = Http::makeRequest(*url, 60);
+    request.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
+    const Http::Response response = co_await Http::data(request);
+    const QJsonDocument document = QJsonDocument::fromJson(response.body);
+    if (!document.isObject())
+        co_return std::nullopt;
+    co_return textItem(document.object(), QStringLiteral("email"));
+}
+
+// Stops the receiver on every way out of the sign-in once it listens.
+class StopOnExit {
+public:
+    explicit StopOnExit(LoopbackAuthReceiver &receiver)
+        : m_receiver(receiver) {}
+    ~StopOnExit() { m_receiver.stop(); }
+    StopOnExit(const StopOnExit &) = delete;
+    StopOnExit &operator=(const StopOnExit &) = delete;
+
+private:
+    LoopbackAuthReceiver &m_receiver;
+};
+
+} // namespace
+
+GoogleAuth &GoogleAuth::shared() {
+    static GoogleAuth instance;
+    return instance;
+}
+
+QCoro::Task<void> GoogleAuth::signIn() const {
+    const QString clientId = Settings::googleClientId();
+    if (clientId.isEmpty())
+        throw GoogleAuthError::notConfigured();
+
+    const QString verifier = PKCE::randomURLSafe(32);
+    const QString challenge = PKCE::challenge(verifier);
+    const QString state = PKCE::randomURLSafe(16);
+
+    LoopbackAuthReceiver receiver;
+    const quint16 port = co_await receiver.start();
+    const StopOnExit stopOnExit(receiver);
+
+    const QString redirectUri = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    const Form parameters{
+        {QStringLiteral("response_type"), QStringLiteral("code")},
+        {QStringLiteral("client_id"), clientId},
+        {QStringLiteral("redirect_uri"), redirectUri},
+        {QStringLiteral("scope"), Settings::googleScope()},
+        {QStringLiteral("code_challenge"), challenge},
+        {QStringLiteral("code_challenge_method"), QStringLiteral("S256")},
+        {QStringLiteral("access_type"), QStringLiteral("offline")},
+        {QStringLiteral("prompt"), QStringLiteral("consent")},
+        {QStringLiteral("state"), state},
+    };
+    const std::optional<QUrl> address = authorizationUrl(parameters);
+    if (!address)
+        throw GoogleAuthError::oauthError(QStringLiteral("URL d'autorisation invalide"));
+    openInBrowser(*address);
+
+    const QUrl redirect = co_await receiver.waitForRedirect();
+    const RedirectQuery query(redirect);
+    if (auto error = query.value(QStringLiteral("error")); error && !error->isEmpty())
+        throw GoogleAuthError::oauthError(*error);
+    if (query.value(QStringLiteral("state")) != state)
+        throw GoogleAuthError::oauthError(QStringLiteral("state invalide"));
+    const std::optional<QString> code = query.value(QStringLiteral("code"));
+    if (!code || code->isEmpty())
+        throw GoogleAuthError::oauthError(QStringLiteral("code manquant"));
+
+    const QJsonObject tokens = co_await exchangeCode(*code, verifier, redirectUri);
+    const std::optional<QString> refreshToken = textItem(tokens, QStringLiteral("refresh_token"));
+    if (!refreshToken)
+        throw GoogleAuthError::badTokenResponse(QStringLiteral("refresh_token manquant"));
+    KeychainStore::setString(*refreshToken, refreshAccount);
+    // A write to the credential store fails silently: read the token back so that a missing
+    // or locked keyring is reported instead of a sign-in that is forgotten at once.
+    if (KeychainStore::get(refreshAccount) != refreshToken->toUtf8())
+        throw GoogleAuthError::credentialStore();
+
+    if (const auto accessToken = textItem(tokens, QStringLiteral("access_token"))) {
+        std::optional<QString> email;
+        try {
+            email = co_await fetchEmail(*accessToken);
+        } catch (const std::exception &) {
+            // The address is only shown; the sign-in stands without it.
+        }
+        if (email)
+            KeychainStore::setString(*email, emailAccount);
+    }
+}
+
+QCoro::Task<QString> GoogleAuth::accessToken() const {
+    const std::optional<QByteArray> stored = KeychainStore::get(refreshAccount);
+    if (!stored)
+        throw GoogleAuthError::notSignedIn();
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString refreshToken = decoder.decode(*stored);
+    if (decoder.hasError())
+        throw GoogleAuthError::notSignedIn();
+
+    const Form form{
+        {QStringLiteral("client_id"), Settings::googleClientId()},
+        {QStringLiteral("client_secret"), Settings::googleClientSecret()},
+        {QStringLiteral("refresh_token"), refreshToken},
+        {QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
+    };
+    const QJsonObject answer = co_await postForm(Settings::googleTokenUrl(), form);
+    if (auto token = textItem(answer, QStringLiteral("access_token")))
+        co_return *token;
+    throw GoogleAuthError::badTokenResponse(QStringLiteral("access_token manquant"));
+}
