@@ -1,0 +1,382 @@
+#include "fakeserver.h"
+#include "http.h"
+#include "updater.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+namespace {
+
+struct FetchOutcome {
+    std::optional<Updater::Manifest> manifest;
+    std::optional<Updater::UpdaterError::Kind> updaterKind;
+    bool transportError = false;
+    QString error;
+};
+
+FetchOutcome fetch() {
+    FetchOutcome outcome;
+    auto wrapper = [&]() -> QCoro::Task<void> {
+        try {
+            outcome.manifest = co_await Updater::fetchManifest();
+        } catch (const Updater::UpdaterError &e) {
+            outcome.updaterKind = e.kind();
+            outcome.error = e.description();
+        } catch (const Http::TransportError &e) {
+            outcome.transportError = true;
+            outcome.error = e.description();
+        } catch (const Error &e) {
+            outcome.error = e.description();
+        }
+    };
+    QCoro::waitFor(wrapper());
+    return outcome;
+}
+
+const QString feedPath = QStringLiteral("/vantrove/latest.json");
+
+} // namespace
+
+class TestUpdateFeed : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void isNewer_data();
+    void isNewer();
+    void currentVersionFollowsTheApplication();
+    void errorDescriptions();
+
+    void readsTheFeed_data();
+    void readsTheFeed();
+    void asksTheServerEveryTime();
+    void invalidFeedLink_data();
+    void invalidFeedLink();
+    void transportErrorPassesUnchanged();
+
+    void commandLine_data();
+    void commandLine();
+    void commandLineUsage();
+
+private:
+    FakeServer *m_server = nullptr;
+};
+
+void TestUpdateFeed::init() {
+    m_server = new FakeServer(this);
+    QVERIFY(m_server->listen());
+    qputenv("VANTROVE_UPDATE_FEED_URL", m_server->url(feedPath).toString().toUtf8());
+}
+
+void TestUpdateFeed::cleanup() {
+    delete m_server;
+    m_server = nullptr;
+    qunsetenv("VANTROVE_UPDATE_FEED_URL");
+    QCoreApplication::setApplicationVersion(QString());
+}
+
+void TestUpdateFeed::isNewer_data() {
+    QTest::addColumn<QString>("remote");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<bool>("newer");
+
+    QTest::newRow("numbers, not text") << "1.10"
+                                       << "1.9" << true;
+    QTest::newRow("older") << "1.9"
+                           << "1.10" << false;
+    QTest::newRow("trailing zero is equal") << "1.2"
+                                            << "1.2.0" << false;
+    QTest::newRow("trailing zero the other way") << "1.2.0"
+                                                 << "1.2" << false;
+    QTest::newRow("extra piece") << "1.2.0.1"
+                                 << "1.2" << true;
+    QTest::newRow("shorter but greater") << "2"
+                                         << "1.9.9" << true;
+    QTest::newRow("equal") << "1.4.2"
+                           << "1.4.2" << false;
+    QTest::newRow("suffix reads 0, against lower") << "1.2-beta"
+                                                   << "1.1" << false;
+    QTest::newRow("suffix reads 0, against equal") << "1.2-beta"
+                                                   << "1.2" << false;
+    QTest::newRow("leading letter") << "v2.0"
+                                    << "0.0.1" << false;
+    QTest::newRow("empty remote") << ""
+                                  << "0" << false;
+    QTest::newRow("empty remote, only dots") << "..."
+                                             << "0.1" << false;
+    QTest::newRow("current 0") << "0.0.1"
+                               << "0" << true;
+    QTest::newRow("empty pieces dropped") << "1..3"
+                                          << "1.2" << true;
+    QTest::newRow("empty pieces dropped, equal") << "1..3"
+                                                 << "1.3" << false;
+    QTest::newRow("plus sign") << "+2"
+                               << "1" << true;
+    QTest::newRow("negative piece") << "-1"
+                                    << "0" << false;
+    QTest::newRow("negative is below zero") << "1.0"
+                                            << "1.-1" << true;
+    QTest::newRow("two signs") << "++2"
+                               << "1" << false;
+    QTest::newRow("sign alone") << "+"
+                                << "0" << false;
+    QTest::newRow("space is not a digit") << " 2"
+                                          << "1" << false;
+    QTest::newRow("leading zeros") << "1.010"
+                                   << "1.9" << true;
+    QTest::newRow("largest piece") << "9223372036854775807"
+                                   << "9223372036854775806" << true;
+    QTest::newRow("beyond 64 bits reads 0") << "9223372036854775808"
+                                            << "1" << false;
+    QTest::newRow("below 64 bits reads 0") << "-9223372036854775809"
+                                           << "-1" << true;
+    QTest::newRow("non-ASCII digit") << QStringLiteral("\u0662") << "1" << false;
+}
+
+void TestUpdateFeed::isNewer() {
+    QFETCH(QString, remote);
+    QFETCH(QString, current);
+    QFETCH(bool, newer);
+    QCOMPARE(Updater::isNewer(remote, current), newer);
+}
+
+void TestUpdateFeed::currentVersionFollowsTheApplication() {
+    QCoreApplication::setApplicationVersion(QStringLiteral("3.4"));
+    QCOMPARE(Updater::currentVersion(), QStringLiteral("3.4"));
+    QVERIFY(Updater::isNewer(QStringLiteral("3.10")));
+    QVERIFY(!Updater::isNewer(QStringLiteral("3.4.0")));
+
+    QCoreApplication::setApplicationVersion(QString());
+    QCOMPARE(Updater::currentVersion(), QStringLiteral(VANTROVE_EXPECTED_VERSION));
+}
+
+void TestUpdateFeed::errorDescriptions() {
+    using Kind = Updater::UpdaterError::Kind;
+    const auto badArchive = Updater::UpdaterError::badArchive(QStringLiteral("aucun .app trouvé"));
+    QCOMPARE(badArchive.kind(), Kind::badArchive);
+    QCOMPARE(badArchive.description(), QStringLiteral("Archive invalide (aucun .app trouvé)"));
+    QCOMPARE(Updater::UpdaterError::badURL().kind(), Kind::badURL);
+    QCOMPARE(Updater::UpdaterError::badURL().description(),
+             QStringLiteral("Lien de mise à jour invalide"));
+    QCOMPARE(Updater::UpdaterError::checksum().kind(), Kind::checksum);
+    QCOMPARE(Updater::UpdaterError::checksum().description(),
+             QStringLiteral("Somme de contrôle invalide (archive corrompue)"));
+    QCOMPARE(Updater::UpdaterError::notInBundle().kind(), Kind::notInBundle);
+    QCOMPARE(Updater::UpdaterError::notInBundle().description(),
+             QStringLiteral("Installation impossible : Vantrove ne s'exécute pas depuis un dossier "
+                            "Vantrove.app (aucune installation à remplacer)"));
+    // Shown through the common base, as callers do.
+    const Error &asError = badArchive;
+    QCOMPARE(QString::fromUtf8(asError.what()), badArchive.description());
+}
+
+void TestUpdateFeed::readsTheFeed_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("decodes");
+    QTest::addColumn<QString>("expected"); // the version read, or the error's description
+
+    const QString unreadable = QStringLiteral("Flux de mise à jour illisible (");
+
+    QTest::newRow("full")
+        << 200
+        << QByteArray(
+               R"({"version":"1.4.2","url":"https://h/v.zip","sha256":"ab12","notes":"Corrections"})")
+        << true << "1.4.2";
+    QTest::newRow("extra fields ignored")
+        << 200 << QByteArray(R"({"version":"2.0","url":"https://h/v.zip","size":12,"x":{"y":[1]}})")
+        << true << "2.0";
+    QTest::newRow("null optionals are absent")
+        << 200
+        << QByteArray(R"({"version":"2.1","url":"https://h/v.zip","sha256":null,"notes":null})")
+        << true << "2.1";
+    QTest::newRow("404 holding a feed")
+        << 404 << QByteArray(R"({"version":"2.2","url":"https://h/v.zip"})") << true << "2.2";
+    QTest::newRow("missing url") << 200 << QByteArray(R"({"version":"1.0"})") << false
+                                 << unreadable + QStringLiteral("champ « url » manquant)");
+    QTest::newRow("null version") << 200 << QByteArray(R"({"version":null,"url":"u"})") << false
+                                  << unreadable + QStringLiteral("champ « version » manquant)");
+    QTest::newRow("version not text")
+        << 200 << QByteArray(R"({"version":1.2,"url":"u"})") << false
+        << unreadable + QStringLiteral("champ « version » n'est pas un texte)");
+    QTest::newRow("sha256 not text")
+        << 200 << QByteArray(R"({"version":"1","url":"u","sha256":5})") << false
+        << unreadable + QStringLiteral("champ « sha256 » n'est pas un texte)");
+    QTest::newRow("notes not text")
+        << 200 << QByteArray(R"({"version":"1","url":"u","notes":["a"]})") << false
+        << unreadable + QStringLiteral("champ « notes » n'est pas un texte)");
+    QTest::newRow("array") << 200 << QByteArray(R"([{"version":"1","url":"u"}])") << false
+                           << unreadable + QStringLiteral("le document n'est pas un objet JSON)");
+    QTest::newRow("html error page")
+        << 502 << QByteArray("<html><body>Bad gateway</body></html>") << false << unreadable;
+    QTest::newRow("empty body") << 200 << QByteArray() << false << unreadable;
+}
+
+void TestUpdateFeed::readsTheFeed() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, decodes);
+    QFETCH(QString, expected);
+
+    m_server->route("GET", feedPath, [&](const FakeRequest &) {
+        return FakeResponse::text(status, "application/json", body);
+    });
+    const FetchOutcome outcome = fetch();
+
+    QCOMPARE(m_server->requests().size(), 1);
+    const FakeRequest request = m_server->requests().first();
+    QCOMPARE(request.method, QByteArray("GET"));
+    QCOMPARE(request.bodySize, 0);
+
+    if (!decodes) {
+        QVERIFY(!outcome.manifest);
+        QVERIFY(!outcome.updaterKind);
+        QVERIFY(!outcome.transportError);
+        QVERIFY2(outcome.error.startsWith(expected), qPrintable(outcome.error));
+        QVERIFY(outcome.error.endsWith(u')'));
+        return;
+    }
+    QVERIFY2(outcome.manifest, qPrintable(outcome.error));
+    const QJsonObject document = QJsonDocument::fromJson(body).object();
+    Updater::Manifest wanted;
+    wanted.version = expected;
+    wanted.url = QStringLiteral("https://h/v.zip");
+    if (document.value(QStringLiteral("sha256")).isString())
+        wanted.sha256 = document.value(QStringLiteral("sha256")).toString();
+    if (document.value(QStringLiteral("notes")).isString())
+        wanted.notes = document.value(QStringLiteral("notes")).toString();
+    QCOMPARE(*outcome.manifest, wanted);
+}
+
+void TestUpdateFeed::asksTheServerEveryTime() {
+    QString version = QStringLiteral("1.0");
+    m_server->route("GET", feedPath, [&](const FakeRequest &) {
+        FakeResponse response = FakeResponse::json(
+            200, QJsonObject{{QStringLiteral("version"), version}, {QStringLiteral("url"), "u"}});
+        response.headers.append({QByteArray("Cache-Control"), QByteArray("public, max-age=3600")});
+        return response;
+    });
+    const FetchOutcome first = fetch();
+    QVERIFY2(first.manifest, qPrintable(first.error));
+    QCOMPARE(first.manifest->version, QStringLiteral("1.0"));
+
+    version = QStringLiteral("1.1");
+    const FetchOutcome second = fetch();
+    QVERIFY2(second.manifest, qPrintable(second.error));
+    QCOMPARE(second.manifest->version, QStringLiteral("1.1"));
+    QCOMPARE(m_server->requests().size(), 2);
+}
+
+void TestUpdateFeed::invalidFeedLink_data() {
+    QTest::addColumn<QString>("setting");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("words") << QStringLiteral("not a link");
+    QTest::newRow("relative") << QStringLiteral("/vantrove/latest.json");
+    QTest::newRow("no host") << QStringLiteral("https:///latest.json");
+    QTest::newRow("space in host") << QStringLiteral("https://up dates.example/latest.json");
+}
+
+void TestUpdateFeed::invalidFeedLink() {
+    QFETCH(QString, setting);
+    qputenv("VANTROVE_UPDATE_FEED_URL", setting.toUtf8());
+    const FetchOutcome outcome = fetch();
+    QVERIFY(!outcome.manifest);
+    QCOMPARE(outcome.updaterKind, std::optional(Updater::UpdaterError::Kind::badURL));
+    QCOMPARE(outcome.error, QStringLiteral("Lien de mise à jour invalide"));
+    QVERIFY(m_server->requests().isEmpty());
+}
+
+void TestUpdateFeed::transportErrorPassesUnchanged() {
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    qputenv("VANTROVE_UPDATE_FEED_URL",
+            QStringLiteral("http://127.0.0.1:%1/latest.json").arg(port).toUtf8());
+
+    const FetchOutcome outcome = fetch();
+    QVERIFY(!outcome.manifest);
+    QVERIFY(outcome.transportError);
+    QVERIFY(!outcome.error.isEmpty());
+    QVERIFY(!outcome.error.contains(QStringLiteral("Flux")));
+}
+
+void TestUpdateFeed::commandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QJsonObject>("expected"); // the line, without currentVersion
+
+    const QByteArray newer =
+        R"({"version":"999.1","url":"https://h/n.zip","sha256":"ff","notes":"Nouveau"})";
+    QTest::newRow("newer") << QStringList() << 200 << newer << 0
+                           << QJsonObject{{"version", "999.1"},
+                                          {"url", "https://h/n.zip"},
+                                          {"sha256", "ff"},
+                                          {"notes", "Nouveau"},
+                                          {"newer", true}};
+    QTest::newRow("not newer, optionals absent")
+        << QStringList() << 200
+        << QByteArray(R"({"version":"0.0.1","url":"https://h/o.zip","notes":null})") << 0
+        << QJsonObject{{"version", "0.0.1"}, {"url", "https://h/o.zip"}, {"newer", false}};
+    QTest::newRow("failure")
+        << QStringList() << 200 << QByteArray(R"({"version":"1"})") << 1
+        << QJsonObject{{"error", "Flux de mise à jour illisible (champ « url » manquant)"}};
+}
+
+void TestUpdateFeed::commandLine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(int, exitCode);
+    QFETCH(QJsonObject, expected);
+
+    m_server->route("GET", feedPath, [&](const FakeRequest &) {
+        return FakeResponse::text(status, "application/json", body);
+    });
+
+    QProcess cli;
+    QStringList all{QStringLiteral("check-update")};
+    all += arguments;
+    cli.start(qEnvironmentVariable("VANTROVE_BINARY_DIR") + QStringLiteral("/src/cli/vantrove-cli"),
+              all);
+    QVERIFY2(cli.waitForStarted(), qPrintable(cli.errorString()));
+    // The fake server answers from this process's event loop while the command waits.
+    QSignalSpy finished(&cli, &QProcess::finished);
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), exitCode);
+
+    const QByteArray out = cli.readAllStandardOutput();
+    QVERIFY2(out.endsWith('\n') && out.count('\n') == 1, out.constData());
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(out, &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(out, document.toJson(QJsonDocument::Compact) + '\n');
+    expected.insert(QStringLiteral("currentVersion"), QStringLiteral(VANTROVE_EXPECTED_VERSION));
+    QCOMPARE(document.object(), expected);
+    QVERIFY(cli.readAllStandardError().isEmpty());
+}
+
+void TestUpdateFeed::commandLineUsage() {
+    QProcess cli;
+    cli.start(qEnvironmentVariable("VANTROVE_BINARY_DIR") + QStringLiteral("/src/cli/vantrove-cli"),
+              {QStringLiteral("check-update"), QStringLiteral("--now")});
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 2);
+    QVERIFY(cli.readAllStandardOutput().isEmpty());
+    QVERIFY(cli.readAllStandardError().contains("check-update"));
+    QVERIFY(m_server->requests().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestUpdateFeed)
+#include "tst_updatefeed.moc"
