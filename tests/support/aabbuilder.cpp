@@ -200,6 +200,7 @@ bool writeZip(const QString &path, const QList<std::pair<QString, QByteArray>> &
     // zip adds ".zip" to names without an extension and updates existing archives: build
     // aside, then put the result in place.
     QFile::remove(path);
+    QDir().mkpath(QFileInfo(path).absolutePath());
     if (!QFile::copy(work.filePath(QStringLiteral("out.zip")), path)) {
         qWarning() << "cannot write" << path;
         return false;
