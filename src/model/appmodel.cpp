@@ -19,7 +19,7 @@ std::optional<QString> storedText(const QString &account) {
     const auto bytes = KeychainStore::get(account);
     if (!bytes)
         return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(*bytes);
     if (decoder.hasError())
         return std::nullopt;

@@ -24,20 +24,24 @@ QCoro::Task<> AppModel::runIntake(QUrl url) {
     // The inspection waits for a child process: it runs on the thread pool, and its outcome
     // comes back here, on the interface thread, where the list is changed.
     using Outcome = std::variant<AABInfo, QString>;
-    const Outcome outcome = co_await QtConcurrent::run([url]() -> Outcome {
+    // The outcome travels through a shared slot rather than as the awaited value: GCC 12
+    // destroys a non-trivial value returned by co_await twice in some forms.
+    auto outcome = std::make_shared<Outcome>();
+    QFuture<void> inspection = QtConcurrent::run([url, outcome] {
         try {
-            return AABInspector::inspect(url);
+            *outcome = AABInspector::inspect(url);
         } catch (const std::exception &e) {
-            return describe(e);
+            *outcome = describe(e);
         }
     });
+    co_await inspection;
     if (!self)
         co_return;
-    if (const auto *message = std::get_if<QString>(&outcome)) {
+    if (const auto *message = std::get_if<QString>(outcome.get())) {
         setDropError(*message);
         co_return;
     }
-    const AABInfo &info = std::get<AABInfo>(outcome);
+    const AABInfo &info = std::get<AABInfo>(*outcome);
     BuildItem item;
     item.id = QUuid::createUuid();
     item.packageName = info.applicationId;

@@ -1,0 +1,365 @@
+// The application model: start-up, intake of bundles, the derived lists and removal.
+#include "aabbuilder.h"
+#include "appmodel.h"
+#include "googleauth.h"
+#include "keychainstore.h"
+#include "storage.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestAppModel : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_files;
+
+    QString bundle(const QString &name, const QString &package,
+                   std::optional<qint64> versionCode = 42,
+                   std::optional<QString> versionName = QStringLiteral("1.2"))
+    {
+        const QString path = m_files.filePath(name);
+        const QString written = AabBuilder::writeBundle(path, package, versionCode, versionName);
+        if (written.isEmpty())
+            qFatal("could not write a test bundle");
+        return written;
+    }
+
+    static QJsonArray savedRows()
+    {
+        QFile file(Storage::fileURL());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).array();
+    }
+
+    static Updater::InstallTarget noInstall() { return {std::nullopt, [] {}}; }
+
+private Q_SLOTS:
+    void init()
+    {
+        // Nothing answers on port 9 here: the start-up update check fails at once, silently.
+        qputenv("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+             + QStringLiteral("/Vantrove"))
+            .removeRecursively();
+        KeychainStore::remove(GoogleAuth::shared().refreshAccount);
+        KeychainStore::remove(GoogleAuth::shared().emailAccount);
+    }
+
+    void startsEmptyAndSignedOut()
+    {
+        AppModel model(noInstall());
+        QVERIFY(model.items().isEmpty());
+        QVERIFY(!model.isSignedIn());
+        QVERIFY(!model.isAuthenticating());
+        QVERIFY(!model.isUpdating());
+        QVERIFY(!model.dropError());
+        QVERIFY(!model.pendingUpdate());
+        QVERIFY(!model.filterPackage());
+        QCOMPARE(model.selectedTrack(), PlayTrack(PlayTrack::internalTest));
+        QVERIFY(model.progressByID().isEmpty());
+        // Nothing is saved at start-up: the file comes with the first change.
+        QVERIFY(!QFile::exists(Storage::fileURL()));
+        QVERIFY(QDir(QFileInfo(Storage::fileURL()).absolutePath()).exists());
+    }
+
+    void signedInStateComesFromTheStoredRefreshToken_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("token");
+        QTest::addColumn<std::optional<QByteArray>>("email");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("accountText");
+        QTest::newRow("none") << std::optional<QByteArray>() << std::optional<QByteArray>() << false
+                              << QString();
+        QTest::newRow("token and e-mail")
+            << std::optional<QByteArray>("1//token") << std::optional<QByteArray>("dev@example.com")
+            << true << QStringLiteral("dev@example.com");
+        QTest::newRow("empty token counts")
+            << std::optional<QByteArray>("") << std::optional<QByteArray>() << true
+            << QStringLiteral("Connecté");
+        QTest::newRow("token not UTF-8")
+            << std::optional<QByteArray>("\xff\xfe") << std::optional<QByteArray>() << false
+            << QString();
+        QTest::newRow("e-mail not UTF-8")
+            << std::optional<QByteArray>("1//token") << std::optional<QByteArray>("\xc3")
+            << true << QStringLiteral("Connecté");
+    }
+
+    void signedInStateComesFromTheStoredRefreshToken()
+    {
+        QFETCH(std::optional<QByteArray>, token);
+        QFETCH(std::optional<QByteArray>, email);
+        QFETCH(bool, signedIn);
+        QFETCH(QString, accountText);
+        if (token)
+            KeychainStore::set(*token, GoogleAuth::shared().refreshAccount);
+        if (email)
+            KeychainStore::set(*email, GoogleAuth::shared().emailAccount);
+        AppModel model(noInstall());
+        QCOMPARE(model.isSignedIn(), signedIn);
+        QCOMPARE(model.accountText(), accountText);
+    }
+
+    void signOutDeletesBothItems()
+    {
+        KeychainStore::setString(QStringLiteral("1//token"), GoogleAuth::shared().refreshAccount);
+        KeychainStore::setString(QStringLiteral("a@b.c"), GoogleAuth::shared().emailAccount);
+        AppModel model(noInstall());
+        QVERIFY(model.isSignedIn());
+        QCOMPARE(model.accountText(), QStringLiteral("a@b.c"));
+        model.signOut();
+        QVERIFY(!model.isSignedIn());
+        QVERIFY(!KeychainStore::get(GoogleAuth::shared().refreshAccount));
+        QVERIFY(!KeychainStore::get(GoogleAuth::shared().emailAccount));
+    }
+
+    void extensionTest_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("aab") << "app.aab" << true;
+        QTest::newRow("capital AAB") << "APP.AAB" << true;
+        QTest::newRow("mixed case") << "app.AaB" << true;
+        QTest::newRow("aab.zip") << "app.aab.zip" << false;
+        QTest::newRow("apk") << "app.apk" << false;
+        QTest::newRow("no extension") << "aab" << false;
+        QTest::newRow("dot only") << "app." << false;
+    }
+
+    void extensionTest()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        AppModel model(noInstall());
+        const QString path = bundle(name, QStringLiteral("com.example.app"));
+        model.handleDroppedFile(QUrl::fromLocalFile(path));
+        if (accepted) {
+            QVERIFY(!model.dropError());
+            QTRY_COMPARE(model.items().size(), 1);
+        } else {
+            QCOMPARE(model.dropError(), std::optional<QString>(QStringLiteral("Ce fichier n'est pas un .aab")));
+            QTest::qWait(100);
+            QVERIFY(model.items().isEmpty());
+            QVERIFY(!QFile::exists(Storage::fileURL()));
+        }
+    }
+
+    void intakeMakesAReadyRowAtTheFrontAndSaves()
+    {
+        AppModel model(noInstall());
+        QAbstractItemModelTester tester(model.itemsModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester filteredTester(
+            model.filteredItemsModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(model.itemsModel(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserts(model.itemsModel(), &QAbstractItemModel::rowsInserted);
+
+        const QString first = bundle(QStringLiteral("first.aab"), QStringLiteral("com.example.first"));
+        model.handleDroppedFile(QUrl::fromLocalFile(first));
+        QTRY_COMPARE(model.items().size(), 1);
+        const QString second = bundle(QStringLiteral("second.aab"), QStringLiteral("com.example.second"),
+                                      std::nullopt, std::nullopt);
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        model.handleDroppedFile(QUrl::fromLocalFile(second));
+        QTRY_COMPARE(model.items().size(), 2);
+
+        const BuildItem row = model.items().at(0);
+        QCOMPARE(row.packageName, QStringLiteral("com.example.second"));
+        QCOMPARE(row.filePath, second);
+        QCOMPARE(row.track, QStringLiteral("internal"));
+        QCOMPARE(row.status, BuildItem::Status::ready);
+        QVERIFY(!row.appName);
+        QVERIFY(!row.versionCode); // a bundle without versionCode still becomes a row
+        QVERIFY(!row.versionName);
+        QVERIFY(!row.detail);
+        QVERIFY(row.date >= before && row.date <= QDateTime::currentDateTimeUtc());
+        QCOMPARE(model.items().at(1).versionCode, std::optional<qint64>(42));
+        QCOMPARE(model.items().at(1).versionName, std::optional<QString>(QStringLiteral("1.2")));
+
+        // Rows come in as insertions, never as a reset of the list.
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(inserts.size(), 2);
+        const QJsonArray saved = savedRows();
+        QCOMPARE(saved.size(), 2);
+        QCOMPARE(saved.at(0).toObject().value("packageName").toString(),
+                 QStringLiteral("com.example.second"));
+    }
+
+    void failedInspectionShowsItsMessage()
+    {
+        AppModel model(noInstall());
+        const QString path = m_files.filePath(QStringLiteral("not-a-zip.aab"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("version https://git-lfs.github.com/spec/v1\n");
+        file.close();
+        model.handleDroppedFile(QUrl::fromLocalFile(path));
+        QTRY_VERIFY(model.dropError().has_value());
+        QVERIFY(model.dropError()->startsWith(QStringLiteral("Décompression impossible (")));
+        QVERIFY(model.items().isEmpty());
+        QVERIFY(!QFile::exists(Storage::fileURL()));
+    }
+
+    void refusedThenAcceptedClearsTheMessage()
+    {
+        AppModel model(noInstall());
+        model.handleDroppedFile(QUrl::fromLocalFile(m_files.filePath(QStringLiteral("x.apk"))));
+        QVERIFY(model.dropError());
+        model.handleDroppedFile(
+            QUrl::fromLocalFile(bundle(QStringLiteral("ok.aab"), QStringLiteral("com.example.ok"))));
+        QVERIFY(!model.dropError());
+        QTRY_COMPARE(model.items().size(), 1);
+        QVERIFY(!model.dropError());
+    }
+
+    void sameBundleTwiceGivesTwoRowsAndOnePackage()
+    {
+        AppModel model(noInstall());
+        const QUrl url =
+            QUrl::fromLocalFile(bundle(QStringLiteral("twice.aab"), QStringLiteral("com.example.twice")));
+        model.handleDroppedFile(url);
+        model.handleDroppedFile(url);
+        QTRY_COMPARE(model.items().size(), 2);
+        QVERIFY(model.items().at(0).id != model.items().at(1).id);
+        QCOMPARE(model.packages(), QStringList{QStringLiteral("com.example.twice")});
+    }
+
+    void packagesAndFilter()
+    {
+        AppModel model(noInstall());
+        for (const QString &package : {QStringLiteral("com.b.app"), QStringLiteral("com.a.app"),
+                                       QStringLiteral("com.b.app"), QStringLiteral("Com.z.app")}) {
+            const int before = model.items().size();
+            model.handleDroppedFile(QUrl::fromLocalFile(bundle(package + QStringLiteral(".aab"), package)));
+            QTRY_COMPARE(model.items().size(), before + 1);
+        }
+        // Byte order: upper-case letters before lower-case ones.
+        QCOMPARE(model.packages(), (QStringList{QStringLiteral("Com.z.app"), QStringLiteral("com.a.app"),
+                                                QStringLiteral("com.b.app")}));
+
+        QAbstractItemModelTester tester(model.filteredItemsModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setFilterPackage(QStringLiteral("com.b.app"));
+        QCOMPARE(model.filteredItems().size(), 2);
+        QCOMPARE(model.filteredItemsModel()->rowCount(), 2);
+        for (const BuildItem &item : model.filteredItems())
+            QCOMPARE(item.packageName, QStringLiteral("com.b.app"));
+
+        model.setFilterPackage(QStringLiteral("com.none"));
+        QVERIFY(model.filteredItems().isEmpty());
+        QCOMPARE(model.filteredItemsModel()->rowCount(), 0);
+        QCOMPARE(model.items().size(), 4);
+
+        model.setFilterPackage(std::nullopt);
+        QCOMPARE(model.filteredItemsModel()->rowCount(), 4);
+    }
+
+    void removeTakesTheRowOutAndSaves()
+    {
+        AppModel model(noInstall());
+        QAbstractItemModelTester tester(model.itemsModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        for (const QString &name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
+            const int before = model.items().size();
+            model.handleDroppedFile(QUrl::fromLocalFile(
+                bundle(name + QStringLiteral(".aab"), QStringLiteral("com.example.") + name)));
+            QTRY_COMPARE(model.items().size(), before + 1);
+        }
+        const QList<BuildItem> rows = model.items();
+        QSignalSpy removals(model.itemsModel(), &QAbstractItemModel::rowsRemoved);
+        model.remove(rows.at(1));
+        QCOMPARE(removals.size(), 1);
+        QCOMPARE(model.items(), (QList<BuildItem>{rows.at(0), rows.at(2)}));
+        QCOMPARE(savedRows().size(), 2);
+
+        // Removing a row that is no longer there still saves the list.
+        QFile::remove(Storage::fileURL());
+        model.remove(rows.at(1));
+        QCOMPARE(model.items().size(), 2);
+        QCOMPARE(savedRows().size(), 2);
+
+        model.remove(rows.at(0).id.toString());
+        model.remove(rows.at(2));
+        QVERIFY(model.items().isEmpty());
+        QFile file(Storage::fileURL());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(file.readAll()).array().size(), 0);
+    }
+
+    void restartShowsTheSameRows()
+    {
+        QList<BuildItem> before;
+        {
+            AppModel model(noInstall());
+            for (const QString &name : {QStringLiteral("one"), QStringLiteral("two")}) {
+                const int count = model.items().size();
+                model.handleDroppedFile(QUrl::fromLocalFile(
+                    bundle(name + QStringLiteral(".aab"), QStringLiteral("com.example.") + name)));
+                QTRY_COMPARE(model.items().size(), count + 1);
+            }
+            before = model.items();
+        }
+        AppModel restarted(noInstall());
+        QCOMPARE(restarted.items(), before);
+    }
+
+    void uploadingRowComesBackFailed()
+    {
+        BuildItem row;
+        row.id = QUuid::createUuid();
+        row.packageName = QStringLiteral("com.example.cut");
+        row.filePath = QStringLiteral("/nowhere/app.aab");
+        row.track = QStringLiteral("beta");
+        row.status = BuildItem::Status::uploading;
+        row.date = QDateTime(QDate(2024, 5, 3), QTime(9, 41, 7), Qt::UTC);
+        Storage::save({row});
+
+        AppModel model(noInstall());
+        QCOMPARE(model.items().size(), 1);
+        QCOMPARE(model.items().at(0).status, BuildItem::Status::failed);
+        QCOMPARE(model.items().at(0).detail, std::optional<QString>(QStringLiteral("Envoi interrompu")));
+        QCOMPARE(model.items().at(0).date, row.date);
+        // The repair reaches the disk only with the next save.
+        QCOMPARE(savedRows().at(0).toObject().value("status").toString(), QStringLiteral("uploading"));
+    }
+
+    void tenIntakesAtOnceAllLand()
+    {
+        AppModel model(noInstall());
+        QAbstractItemModelTester tester(model.itemsModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QList<QUrl> urls;
+        for (int i = 0; i < 10; ++i) {
+            urls.append(QUrl::fromLocalFile(bundle(QStringLiteral("batch%1.aab").arg(i),
+                                                   QStringLiteral("com.example.batch%1").arg(i), i)));
+        }
+        model.handlePickedFiles(urls);
+        QTRY_COMPARE(model.items().size(), 10);
+        QSet<QString> packages;
+        for (const BuildItem &item : model.items())
+            packages.insert(item.packageName);
+        QCOMPARE(packages.size(), 10);
+        QCOMPARE(savedRows().size(), 10);
+    }
+
+    void filePickerIsAskedOfTheWindow()
+    {
+        AppModel model(noInstall());
+        QSignalSpy requests(&model, &AppModel::filePickerRequested);
+        model.openFilePicker();
+        QCOMPARE(requests.size(), 1);
+        QVERIFY(model.items().isEmpty());
+        QVERIFY(!model.dropError());
+    }
+};
+
+QTEST_MAIN(TestAppModel)
+#include "tst_appmodel.moc"
