@@ -413,7 +413,10 @@ void FakeServer::finishRequest(Connection *connection) {
     // The signal's receivers may have closed the server.
     if (!m_connections.contains(connection->socket))
         return;
-    startResponse(connection, answer(request));
+    FakeResponse response = answer(request);
+    if (!m_connections.contains(connection->socket))
+        return;
+    startResponse(connection, std::move(response));
 }
 
 FakeResponse FakeServer::answer(const FakeRequest &request) const {
