@@ -50,9 +50,11 @@ Outcome runBlocking(const QString &path, const QStringList &arguments) {
     return {true, code, {}};
 }
 
-QCoro::Task<void> run(const QString &path, const QStringList &arguments) {
-    const Outcome outcome =
-        co_await QtConcurrent::run([path, arguments] { return runBlocking(path, arguments); });
+QCoro::Task<void> run(QString path, QStringList arguments) {
+    // GCC 12 mishandles temporaries inside a co_await expression: the future is named first.
+    QFuture<Outcome> running =
+        QtConcurrent::run([path, arguments] { return runBlocking(path, arguments); });
+    const Outcome outcome = co_await running;
     if (!outcome.started)
         throw Error(outcome.errorText);
     if (outcome.exitCode != 0)
@@ -138,7 +140,8 @@ InstallTarget currentInstallTarget() {
 }
 
 QCoro::Task<void> performUpdate(Manifest manifest) {
-    co_await performUpdate(std::move(manifest), currentInstallTarget());
+    InstallTarget target = currentInstallTarget();
+    co_await performUpdate(std::move(manifest), std::move(target));
 }
 
 QCoro::Task<void> performUpdate(Manifest manifest, InstallTarget target) {
@@ -167,7 +170,8 @@ QCoro::Task<void> performUpdate(Manifest manifest, InstallTarget target) {
 
     if (!manifest.sha256 || manifest.sha256->isEmpty())
         throw UpdaterError::checksum();
-    const Digest digest = co_await QtConcurrent::run([zipPath] { return sha256Of(zipPath); });
+    QFuture<Digest> hashing = QtConcurrent::run([zipPath] { return sha256Of(zipPath); });
+    const Digest digest = co_await hashing;
     if (!digest.errorText.isEmpty())
         throw Error(digest.errorText);
     if (!sameHex(digest.hex, *manifest.sha256))
@@ -176,7 +180,8 @@ QCoro::Task<void> performUpdate(Manifest manifest, InstallTarget target) {
     const QString outDir = workDir + QStringLiteral("/out");
     const QStringList unzipArguments = {QStringLiteral("-q"), QStringLiteral("-o"), zipPath,
                                         QStringLiteral("-d"), outDir};
-    co_await run(QStringLiteral("/usr/bin/unzip"), unzipArguments);
+    const QString unzip = QStringLiteral("/usr/bin/unzip");
+    co_await run(unzip, unzipArguments);
 
     const QString newApp = findApp(outDir);
     const QString targetPath =
@@ -191,7 +196,8 @@ QCoro::Task<void> performUpdate(Manifest manifest, InstallTarget target) {
         throw Error(script.errorString());
 
     const QStringList chmodArguments = {QStringLiteral("+x"), scriptPath};
-    co_await run(QStringLiteral("/bin/chmod"), chmodArguments);
+    const QString chmod = QStringLiteral("/bin/chmod");
+    co_await run(chmod, chmodArguments);
 
     // The script outlives the program: it finishes the swap after the program has quit.
     QProcess bash;

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Builds a release of Vantrove as the relocatable folder dist/Vantrove.app (bin/vantrove and
+# bin/vantrove-cli), zips it with Vantrove.app/ at the top of the archive, and writes
+# dist/latest.json, the update feed document that offers that archive.
+#
+#   VANTROVE_RELEASE_BASE_URL  where the archive will be published; the feed's url is this
+#                              followed by "/" and the archive's name (default: a file:// URL
+#                              of the archive here, for a local release)
+#   VANTROVE_RELEASE_NOTES     the feed's notes (default: empty)
+#   VANTROVE_RELEASE_BUILD_DIR the release build folder (default: build-release)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+BUILD_DIR=${VANTROVE_RELEASE_BUILD_DIR:-$ROOT/build-release}
+DIST=$ROOT/dist
+
+# The feed is JSON: quotes, backslashes and control characters of the text are escaped.
+json_string() {
+    local text=$1 out='' char code i
+    local LC_ALL=C
+    for ((i = 0; i < ${#text}; i++)); do
+        char=${text:i:1}
+        case "$char" in
+        '"') out+='\"' ;;
+        '\') out+='\\' ;;
+        $'\n') out+='\n' ;;
+        $'\r') out+='\r' ;;
+        $'\t') out+='\t' ;;
+        *)
+            printf -v code '%d' "'$char"
+            if ((code >= 0 && code < 32)); then
+                printf -v char '\\u%04x' "$code"
+            fi
+            out+=$char
+            ;;
+        esac
+    done
+    printf '"%s"' "$out"
+}
+
+# A path as the path of a file:// URL: every byte outside the unreserved set and "/" is
+# percent-encoded.
+url_path() {
+    local text=$1 out='' char i
+    local LC_ALL=C
+    for ((i = 0; i < ${#text}; i++)); do
+        char=${text:i:1}
+        case "$char" in
+        [A-Za-z0-9/._~-]) out+=$char ;;
+        *) printf -v char '%%%02X' "'$char" && out+=$char ;;
+        esac
+    done
+    printf '%s' "$out"
+}
+
+version=$(sed -n 's/^project(Vantrove VERSION \([0-9][0-9A-Za-z.+-]*\).*/\1/p' CMakeLists.txt | head -n 1)
+if [ -z "$version" ]; then
+    echo "Version introuvable dans CMakeLists.txt" >&2
+    exit 1
+fi
+
+cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTROVE_BUILD_TESTS=OFF >/dev/null
+cmake --build "$BUILD_DIR" -j 2
+
+mkdir -p "$DIST"
+rm -rf "$DIST/Vantrove.app"
+cmake --install "$BUILD_DIR" --prefix "$DIST/Vantrove.app" --strip >/dev/null
+
+zip_name="Vantrove-$version.zip"
+rm -f "$DIST/$zip_name"
+(cd "$DIST" && zip -qry "$zip_name" Vantrove.app)
+
+sha256=$(sha256sum "$DIST/$zip_name" | cut -d ' ' -f 1)
+if [ -n "${VANTROVE_RELEASE_BASE_URL:-}" ]; then
+    url="${VANTROVE_RELEASE_BASE_URL%/}/$zip_name"
+else
+    url="file://$(url_path "$DIST/$zip_name")"
+fi
+
+{
+    printf '{\n'
+    printf '  "version": %s,\n' "$(json_string "$version")"
+    printf '  "url": %s,\n' "$(json_string "$url")"
+    printf '  "sha256": %s,\n' "$(json_string "$sha256")"
+    printf '  "notes": %s\n' "$(json_string "${VANTROVE_RELEASE_NOTES:-}")"
+    printf '}\n'
+} >"$DIST/latest.json.tmp"
+mv "$DIST/latest.json.tmp" "$DIST/latest.json"
+
+echo "Application : $DIST/Vantrove.app"
+echo "Archive     : $DIST/$zip_name ($sha256)"
+echo "Flux        : $DIST/latest.json"
+cat "$DIST/latest.json"
