@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmark programs into build/ and runs every bench_* program found in build/bench/,
 # one after the other (each prints its own figures and ratios against a baseline measured in the
-# same run). Exit status: 1 when a program could not be
-# built or ended in failure.
+# same run). Exit status: 1 when a program could not be built or ended in failure.
 #
 #   VANTROVE_BENCH_JOBS  parallel build jobs (default: 2)
 set -uo pipefail
