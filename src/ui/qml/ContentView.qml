@@ -87,7 +87,7 @@ DropArea {
                     }
                     return -1
                 }
-                onActivated: root.appModel.selectedTrack = currentValue
+                onActivated: index => root.appModel.selectedTrack = model[index].value
                 Accessible.name: "Canal"
             }
             Item {

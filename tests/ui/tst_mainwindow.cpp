@@ -1,0 +1,410 @@
+#include "aabbuilder.h"
+#include "googleauth.h"
+#include "keychainstore.h"
+#include "windowharness.h"
+
+#include <QAccessible>
+#include <QDesktopServices>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+namespace {
+
+// Plays the browser of the sign-in: keeps the authorisation URL it was asked to open.
+class BrowserRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+QVariant prop(QObject *object, const char *name) {
+    return object ? object->property(name) : QVariant();
+}
+
+void clickItem(QQuickWindow *window, QQuickItem *item) {
+    QVERIFY(item);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+// Sends a whole drag over the window at a point: enter, move, then drop. Returns whether the
+// window accepted the drag when it entered.
+bool dragOver(QQuickWindow *window, QMimeData *mime, QPoint point) {
+    QDragEnterEvent enter(point, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDragMoveEvent move(point, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &move);
+    return enter.isAccepted() && move.isAccepted();
+}
+
+void drop(QQuickWindow *window, QMimeData *mime, QPoint point) {
+    QDropEvent event(point, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &event);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void emptyStateUntilFirstIntakeThenFilter();
+    void staleFilterShowsEmptyListNotEmptyState();
+    void accountControlForms();
+    void accountTextWithAndWithoutStoredEmail();
+    void signOutDeletesBothItems();
+    void bannersTogetherUpdateAbove();
+    void notesLineOnlyWithNotes_data();
+    void notesLineOnlyWithNotes();
+    void trackChoiceWritesModel();
+    void minimumContentSize();
+    void dropHandsEachFileToModel();
+    void dropIgnoresDragsWithoutFiles();
+    void menuCommands();
+    void addButtonOpensFileDialog();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_data;
+};
+
+void TestMainWindow::init() {
+    // A fresh history and no account for every test.
+    m_data = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_DATA_HOME", m_data->path().toLocal8Bit());
+    KeychainStore::remove(GoogleAuth::shared().refreshAccount);
+    KeychainStore::remove(GoogleAuth::shared().emailAccount);
+}
+
+void TestMainWindow::cleanup() {
+    m_data.reset();
+}
+
+void TestMainWindow::emptyStateUntilFirstIntakeThenFilter() {
+    WindowHarness harness;
+    QVERIFY(harness.isShown(QStringLiteral("emptyState")));
+    QVERIFY(!harness.isShown(QStringLiteral("buildList")));
+    QVERIFY(!harness.isShown(QStringLiteral("filterPicker")));
+
+    const QString bundle =
+        AabBuilder::writeBundle(m_data->filePath(QStringLiteral("one.aab")),
+                                QStringLiteral("com.example.one"), 3, QStringLiteral("1.0"));
+    QVERIFY(!bundle.isEmpty());
+    harness.model().handleDroppedFile(QUrl::fromLocalFile(bundle));
+    QTRY_COMPARE(harness.model().itemCount(), 1);
+    harness.settle();
+
+    QVERIFY(!harness.isShown(QStringLiteral("emptyState")));
+    QVERIFY(harness.isShown(QStringLiteral("buildList")));
+    QVERIFY(harness.isShown(QStringLiteral("filterPicker")));
+    QObject *picker = harness.find(QStringLiteral("filterPicker"));
+    QCOMPARE(prop(picker, "model").toStringList(),
+             QStringList({QStringLiteral("Toutes les apps"), QStringLiteral("com.example.one")}));
+    QCOMPARE(prop(picker, "currentIndex").toInt(), 0);
+    QCOMPARE(prop(picker, "displayText").toString(), QStringLiteral("Toutes les apps"));
+}
+
+void TestMainWindow::staleFilterShowsEmptyListNotEmptyState() {
+    const BuildItem one = historyItem(QStringLiteral("com.example.one"), BuildItem::Status::ready);
+    const BuildItem two = historyItem(QStringLiteral("com.example.two"), BuildItem::Status::sent);
+    WindowHarness harness({one, two});
+    QObject *picker = harness.find(QStringLiteral("filterPicker"));
+    QVERIFY(picker);
+
+    // Choosing an entry writes the filter; the list shrinks to that package.
+    QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, 2));
+    QCOMPARE(harness.model().filterPackage(),
+             std::optional<QString>(QStringLiteral("com.example.two")));
+    harness.settle();
+    QCOMPARE(prop(harness.find(QStringLiteral("buildList")), "count").toInt(), 1);
+    QCOMPARE(prop(picker, "displayText").toString(), QStringLiteral("com.example.two"));
+
+    harness.model().remove(two);
+    harness.settle();
+    QCOMPARE(harness.model().filterPackage(),
+             std::optional<QString>(QStringLiteral("com.example.two")));
+    QVERIFY(harness.isShown(QStringLiteral("buildList")));
+    QVERIFY(!harness.isShown(QStringLiteral("emptyState")));
+    QCOMPARE(prop(harness.find(QStringLiteral("buildList")), "count").toInt(), 0);
+
+    QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, 0));
+    QCOMPARE(harness.model().filterPackage(), std::nullopt);
+    harness.settle();
+    QCOMPARE(prop(harness.find(QStringLiteral("buildList")), "count").toInt(), 1);
+
+    // Without rows the choice is hidden, but a filter that was set stays set.
+    harness.model().setFilterPackage(QStringLiteral("com.example.one"));
+    harness.model().remove(one);
+    harness.settle();
+    QVERIFY(!harness.isShown(QStringLiteral("filterPicker")));
+    QVERIFY(harness.isShown(QStringLiteral("emptyState")));
+    QCOMPARE(harness.model().filterPackage(),
+             std::optional<QString>(QStringLiteral("com.example.one")));
+}
+
+void TestMainWindow::accountControlForms() {
+    qputenv("VANTROVE_GOOGLE_CLIENT_ID", "client-id.apps.example");
+    qputenv("VANTROVE_GOOGLE_CLIENT_SECRET", "client-secret");
+    BrowserRecorder browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+    auto restore = qScopeGuard([] {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        qunsetenv("VANTROVE_GOOGLE_CLIENT_ID");
+        qunsetenv("VANTROVE_GOOGLE_CLIENT_SECRET");
+    });
+
+    WindowHarness harness;
+    QVERIFY(harness.isShown(QStringLiteral("signInButton")));
+    QVERIFY(!harness.isShown(QStringLiteral("signInBusy")));
+    QVERIFY(!harness.isShown(QStringLiteral("accountMenuButton")));
+
+    clickItem(harness.window(), harness.item(QStringLiteral("signInButton")));
+    QTRY_VERIFY(harness.model().isAuthenticating());
+    harness.settle();
+    QVERIFY(harness.isShown(QStringLiteral("signInBusy")));
+    QVERIFY(!harness.isShown(QStringLiteral("signInButton")));
+
+    // Signed in wins over a running sign-in.
+    harness.model().setIsSignedIn(true);
+    harness.settle();
+    QVERIFY(harness.isShown(QStringLiteral("accountMenuButton")));
+    QVERIFY(!harness.isShown(QStringLiteral("signInBusy")));
+    harness.model().setIsSignedIn(false);
+
+    // The browser refuses: the sign-in ends and the button comes back.
+    QTRY_COMPARE(browser.opened.size(), 1);
+    const QUrlQuery authorisation(browser.opened.first());
+    QUrl redirect(authorisation.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+    QUrlQuery answer;
+    answer.addQueryItem(QStringLiteral("error"), QStringLiteral("access_denied"));
+    answer.addQueryItem(QStringLiteral("state"),
+                        authorisation.queryItemValue(QStringLiteral("state")));
+    redirect.setQuery(answer);
+    QCOMPARE(redirect.host(), QStringLiteral("127.0.0.1"));
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(redirect)));
+    QTRY_VERIFY_WITH_TIMEOUT(!harness.model().isAuthenticating(), 10000);
+    harness.settle();
+    QVERIFY(harness.isShown(QStringLiteral("signInButton")));
+    QVERIFY(!harness.isShown(QStringLiteral("signInBusy")));
+}
+
+void TestMainWindow::accountTextWithAndWithoutStoredEmail() {
+    WindowHarness harness;
+    harness.model().setIsSignedIn(true);
+    harness.settle();
+    QCOMPARE(prop(harness.find(QStringLiteral("accountText")), "text").toString(),
+             QStringLiteral("Connecté"));
+
+    harness.model().setIsSignedIn(false);
+    KeychainStore::setString(QStringLiteral("<i>dev</i>@exemple.fr"),
+                             GoogleAuth::shared().emailAccount);
+    harness.model().setIsSignedIn(true);
+    harness.settle();
+    QObject *label = harness.find(QStringLiteral("accountText"));
+    QCOMPARE(prop(label, "text").toString(), QStringLiteral("<i>dev</i>@exemple.fr"));
+    QCOMPARE(prop(label, "textFormat").toInt(), int(Qt::PlainText));
+}
+
+void TestMainWindow::signOutDeletesBothItems() {
+    KeychainStore::setString(QStringLiteral("refresh-token-value"),
+                             GoogleAuth::shared().refreshAccount);
+    KeychainStore::setString(QStringLiteral("dev@exemple.fr"), GoogleAuth::shared().emailAccount);
+    WindowHarness harness;
+    QVERIFY(harness.model().isSignedIn());
+    QCOMPARE(prop(harness.find(QStringLiteral("accountText")), "text").toString(),
+             QStringLiteral("dev@exemple.fr"));
+
+    clickItem(harness.window(), harness.item(QStringLiteral("accountMenuButton")));
+    QTRY_VERIFY(prop(harness.find(QStringLiteral("accountMenu")), "opened").toBool());
+    auto *signOut = harness.item(QStringLiteral("signOutItem"));
+    QVERIFY(signOut);
+    clickItem(harness.window(), signOut);
+
+    QTRY_VERIFY(!harness.model().isSignedIn());
+    QCOMPARE(KeychainStore::get(GoogleAuth::shared().refreshAccount), std::nullopt);
+    QCOMPARE(KeychainStore::get(GoogleAuth::shared().emailAccount), std::nullopt);
+    harness.settle();
+    QVERIFY(harness.isShown(QStringLiteral("signInButton")));
+}
+
+void TestMainWindow::bannersTogetherUpdateAbove() {
+    WindowHarness harness;
+    QVERIFY(!harness.isShown(QStringLiteral("updateBanner")));
+    QVERIFY(!harness.isShown(QStringLiteral("messageBanner")));
+
+    // A file that is not a bundle is taken by the window and refused by the model.
+    const QString zipPath = m_data->filePath(QStringLiteral("notes.zip"));
+    QVERIFY(AabBuilder::writeZip(zipPath, {{QStringLiteral("a.txt"), "a"}}));
+    harness.model().handleDroppedFile(QUrl::fromLocalFile(zipPath));
+    QTRY_VERIFY(harness.model().dropError().has_value());
+    harness.model().setPendingUpdate(
+        Updater::Manifest{QStringLiteral("2.0.1"), QStringLiteral("https://exemple.fr/v.zip"),
+                          std::nullopt, QStringLiteral("Corrections")});
+    harness.settle();
+
+    QVERIFY(harness.isShown(QStringLiteral("updateBanner")));
+    QVERIFY(harness.isShown(QStringLiteral("messageBanner")));
+    QVERIFY(harness.item(QStringLiteral("updateBanner"))->y() <
+            harness.item(QStringLiteral("messageBanner"))->y());
+    QCOMPARE(prop(harness.find(QStringLiteral("updateTitle")), "text").toString(),
+             QStringLiteral("Mise à jour disponible — v2.0.1"));
+    QCOMPARE(prop(harness.find(QStringLiteral("messageText")), "text").toString(),
+             *harness.model().dropError());
+    QVERIFY(harness.isShown(QStringLiteral("installButton")));
+
+    // The dismiss button is the only control that clears the offer.
+    QAccessibleInterface *dismiss =
+        QAccessible::queryAccessibleInterface(harness.item(QStringLiteral("dismissUpdateButton")));
+    QVERIFY(dismiss);
+    QCOMPARE(dismiss->text(QAccessible::Name), QStringLiteral("Fermer"));
+    clickItem(harness.window(), harness.item(QStringLiteral("dismissUpdateButton")));
+    QCOMPARE(harness.model().pendingUpdate(), std::nullopt);
+    harness.settle();
+    QVERIFY(!harness.isShown(QStringLiteral("updateBanner")));
+    QVERIFY(harness.isShown(QStringLiteral("messageBanner")));
+}
+
+void TestMainWindow::notesLineOnlyWithNotes_data() {
+    QTest::addColumn<std::optional<QString>>("notes");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("notes") << std::optional<QString>(QStringLiteral("Envoi plus rapide")) << true;
+    QTest::newRow("empty notes") << std::optional<QString>(QString()) << false;
+    QTest::newRow("no notes") << std::optional<QString>() << false;
+}
+
+void TestMainWindow::notesLineOnlyWithNotes() {
+    QFETCH(std::optional<QString>, notes);
+    QFETCH(bool, shown);
+    WindowHarness harness;
+    harness.model().setPendingUpdate(Updater::Manifest{
+        QStringLiteral("3.0"), QStringLiteral("https://exemple.fr/v.zip"), std::nullopt, notes});
+    harness.settle();
+    QVERIFY(harness.isShown(QStringLiteral("updateBanner")));
+    QCOMPARE(harness.isShown(QStringLiteral("updateNotes")), shown);
+    if (shown)
+        QCOMPARE(prop(harness.find(QStringLiteral("updateNotes")), "text").toString(), *notes);
+}
+
+void TestMainWindow::trackChoiceWritesModel() {
+    WindowHarness harness;
+    QObject *picker = harness.find(QStringLiteral("trackPicker"));
+    QCOMPARE(prop(picker, "displayText").toString(), QStringLiteral("Test interne"));
+    QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, 2));
+    QCOMPARE(harness.model().selectedTrack(), PlayTrack(PlayTrack::beta));
+    harness.model().setSelectedTrack(PlayTrack::production);
+    harness.settle();
+    QCOMPARE(prop(picker, "displayText").toString(), QStringLiteral("Production"));
+}
+
+void TestMainWindow::minimumContentSize() {
+    WindowHarness harness;
+    QQuickWindow *window = harness.window();
+    QQuickItem *content = harness.item(QStringLiteral("contentView"));
+    QVERIFY(content);
+    // The limits are those of the content area: the menu bar comes on top of them.
+    const QSize minimum = window->minimumSize();
+    QCOMPARE(minimum.width(), 460);
+    QCOMPARE(minimum.height() - harness.item(QStringLiteral("menuBar"))->height(), 520.0);
+
+    window->resize(minimum);
+    QTRY_COMPARE(window->size(), minimum);
+    harness.settle();
+    QCOMPARE(content->width(), 460.0);
+    QCOMPARE(content->height(), 520.0);
+
+    window->resize(900, 1000);
+    QTRY_COMPARE(window->size(), QSize(900, 1000));
+}
+
+void TestMainWindow::dropHandsEachFileToModel() {
+    WindowHarness harness;
+    const QList<QUrl> urls{
+        QUrl::fromLocalFile(AabBuilder::writeBundle(m_data->filePath(QStringLiteral("a.aab")),
+                                                    QStringLiteral("com.example.a"), 1)),
+        QUrl::fromLocalFile(AabBuilder::writeBundle(m_data->filePath(QStringLiteral("b.aab")),
+                                                    QStringLiteral("com.example.b"), 2)),
+        QUrl::fromLocalFile(AabBuilder::writeBundle(m_data->filePath(QStringLiteral("c.aab")),
+                                                    QStringLiteral("com.example.c"), 3)),
+    };
+    QMimeData mime;
+    mime.setUrls(urls);
+    // In the window's margin, outside every control.
+    const QPoint margin =
+        harness.item(QStringLiteral("contentView"))->mapToScene(QPointF(6, 300)).toPoint();
+    QVERIFY(dragOver(harness.window(), &mime, margin));
+    harness.settle();
+    QVERIFY(harness.isShown(QStringLiteral("dropFrame")));
+    QVERIFY(!harness.item(QStringLiteral("dropFrame"))->isEnabled());
+
+    drop(harness.window(), &mime, margin);
+    harness.settle();
+    QVERIFY(!harness.isShown(QStringLiteral("dropFrame")));
+    QTRY_COMPARE(harness.model().itemCount(), 3);
+    QStringList packages = harness.model().packages();
+    QCOMPARE(packages,
+             QStringList({QStringLiteral("com.example.a"), QStringLiteral("com.example.b"),
+                          QStringLiteral("com.example.c")}));
+    // Each file was taken in once.
+    QTest::qWait(200);
+    QCOMPARE(harness.model().itemCount(), 3);
+}
+
+void TestMainWindow::dropIgnoresDragsWithoutFiles() {
+    WindowHarness harness;
+    QMimeData mime;
+    mime.setText(QStringLiteral("/tmp/a.aab"));
+    const QPoint centre(harness.window()->width() / 2, harness.window()->height() / 2);
+    QVERIFY(!dragOver(harness.window(), &mime, centre));
+    harness.settle();
+    QVERIFY(!harness.isShown(QStringLiteral("dropFrame")));
+    drop(harness.window(), &mime, centre);
+    QTest::qWait(200);
+    QCOMPARE(harness.model().itemCount(), 0);
+    QCOMPARE(harness.model().dropError(), std::nullopt);
+}
+
+void TestMainWindow::menuCommands() {
+    WindowHarness harness;
+    QObject *check = harness.find(QStringLiteral("checkUpdatesItem"));
+    QVERIFY(check);
+    QCOMPARE(prop(check, "text").toString(), QStringLiteral("Rechercher les mises à jour…"));
+    // The feed is a closed local port: a manual check reports its failure in the message line.
+    QMetaObject::invokeMethod(check, "triggered");
+    QTRY_VERIFY(harness.model().dropError().has_value());
+    harness.settle();
+    QVERIFY(harness.isShown(QStringLiteral("messageBanner")));
+
+    QObject *about = harness.find(QStringLiteral("aboutItem"));
+    QVERIFY(about);
+    QMetaObject::invokeMethod(about, "triggered");
+    QTRY_VERIFY(prop(harness.find(QStringLiteral("aboutDialog")), "opened").toBool());
+    QCOMPARE(prop(harness.find(QStringLiteral("aboutVersion")), "text").toString(),
+             QStringLiteral("Version ") + QCoreApplication::applicationVersion());
+}
+
+void TestMainWindow::addButtonOpensFileDialog() {
+    WindowHarness harness;
+    QObject *dialog = harness.find(QStringLiteral("fileDialog"));
+    QVERIFY(dialog);
+    QVERIFY(!prop(dialog, "visible").toBool());
+    clickItem(harness.window(), harness.item(QStringLiteral("addButton")));
+    QTRY_VERIFY(prop(dialog, "visible").toBool());
+    QCOMPARE(prop(dialog, "acceptLabel").toString(), QStringLiteral("Ajouter"));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
