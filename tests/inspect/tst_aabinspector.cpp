@@ -451,6 +451,9 @@ void TestAABInspector::toolFailures_data() {
         << "Décompression impossible ([x.aab]\n  first\n  second)";
     QTest::newRow("only white space")
         << QByteArray("printf ' \\n\\n' >&2; exit 2") << "Décompression impossible (code 2)";
+    // A tool killed by a signal reports the signal number, as a shell would.
+    QTest::newRow("killed by a signal")
+        << QByteArray("kill -KILL $$") << "Décompression impossible (code 9)";
     QTest::newRow("message not UTF-8") << QByteArray("printf 'bad \\303\\050 text' >&2; exit 4")
                                        << "Décompression impossible (code 4)";
     QTest::newRow("output then failure")
