@@ -54,9 +54,9 @@ inline constexpr auto androidNamespace = "http://schemas.android.com/apk/res/and
 
 inline constexpr auto manifestMember = "base/manifest/AndroidManifest.xml";
 
-// Writes a zip archive at `path` (replacing any file there, making its folder) holding these members, given as
-// (path inside the archive, content). Returns false, with a warning, when zip fails; zip refuses
-// an archive with no members at all.
+// Writes a zip archive at `path` (replacing any file there, making its folder) holding these
+// members, given as (path inside the archive, content). Returns false, with a warning, when zip
+// fails; zip refuses an archive with no members at all.
 [[nodiscard]] bool writeZip(const QString &path,
                             const QList<std::pair<QString, QByteArray>> &members);
 
