@@ -1,0 +1,229 @@
+// The model's account and update actions: sign-in through a played browser, update checks and
+// the installation's outcome, each reported through the model's flags and message line.
+#include "appmodel.h"
+#include "fakeoauth.h"
+#include "fakeserver.h"
+#include "googleauth.h"
+#include "http.h"
+#include "keychainstore.h"
+
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTest>
+
+// Plays the user's browser: loads the authorization page, then follows its redirect to the
+// program's loopback address.
+class Browser : public QObject {
+    Q_OBJECT
+public:
+    int opened = 0;
+
+public Q_SLOTS:
+    void open(const QUrl &url)
+    {
+        ++opened;
+        visit(url);
+    }
+
+private:
+    static QCoro::Task<> visit(QUrl url)
+    {
+        try {
+            const QUrl redirect = co_await FakeOAuth::followAuthorization(url);
+            if (redirect.isEmpty())
+                co_return;
+            const QNetworkRequest request = Http::makeRequest(redirect, 10);
+            co_await Http::data(request);
+        } catch (const std::exception &) {
+            // The sign-in reports what went wrong; the browser has nothing to add.
+        }
+    }
+};
+
+class TestAccountActions : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<FakeOAuth> m_oauth;
+    Browser m_browser;
+    QByteArray m_feed;
+
+    static Updater::InstallTarget noInstall() { return {std::nullopt, [] {}}; }
+
+    void serveFeed(const QString &version, const QString &sha256 = QStringLiteral("00"))
+    {
+        m_feed = QJsonDocument(QJsonObject{{"version", version},
+                                           {"url", m_server->url(QStringLiteral("/update.zip")).toString()},
+                                           {"sha256", sha256},
+                                           {"notes", "Notes"}})
+                     .toJson();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open"); }
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
+
+    void init()
+    {
+        m_server = std::make_unique<FakeServer>();
+        QVERIFY(m_server->listen());
+        m_oauth = std::make_unique<FakeOAuth>(*m_server, QStringLiteral("client-id"),
+                                              QStringLiteral("client-secret"));
+        m_server->route("GET", QStringLiteral("/latest.json"), [this](const FakeRequest &) {
+            return FakeResponse::text(200, "application/json", m_feed);
+        });
+        m_server->route("GET", QStringLiteral("/update.zip"), [](const FakeRequest &) {
+            return FakeResponse::text(200, "application/zip", "not the archive");
+        });
+        qputenv("VANTROVE_GOOGLE_CLIENT_ID", "client-id");
+        qputenv("VANTROVE_GOOGLE_CLIENT_SECRET", "client-secret");
+        qputenv("VANTROVE_GOOGLE_AUTH_URL", m_oauth->authUrl().toEncoded());
+        qputenv("VANTROVE_GOOGLE_TOKEN_URL", m_oauth->tokenUrl().toEncoded());
+        qputenv("VANTROVE_GOOGLE_USERINFO_URL", m_oauth->userinfoUrl().toEncoded());
+        qputenv("VANTROVE_UPDATE_FEED_URL", m_server->url(QStringLiteral("/latest.json")).toEncoded());
+        serveFeed(Updater::currentVersion());
+        KeychainStore::remove(GoogleAuth::shared().refreshAccount);
+        KeychainStore::remove(GoogleAuth::shared().emailAccount);
+        m_browser.opened = 0;
+    }
+
+    void cleanup()
+    {
+        m_oauth.reset();
+        m_server.reset();
+    }
+
+    void signInSucceeds()
+    {
+        m_oauth->setEmail(QStringLiteral("dev@example.com"));
+        AppModel model(noInstall());
+        QVERIFY(!model.isSignedIn());
+        model.signIn();
+        QVERIFY(model.isAuthenticating());
+        model.signIn(); // a second press while the first runs does nothing
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isAuthenticating(), 20000);
+        QVERIFY(model.isSignedIn());
+        QVERIFY(!model.dropError());
+        QCOMPARE(model.accountText(), QStringLiteral("dev@example.com"));
+        QCOMPARE(m_browser.opened, 1);
+        QVERIFY(KeychainStore::get(GoogleAuth::shared().refreshAccount));
+    }
+
+    void refusedConsentIsReported()
+    {
+        m_oauth->setDecision(FakeOAuth::Decision::deny);
+        AppModel model(noInstall());
+        model.signIn();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isAuthenticating(), 20000);
+        QVERIFY(!model.isSignedIn());
+        QCOMPARE(model.dropError(),
+                 std::optional<QString>(
+                     QStringLiteral("Connexion échouée : Autorisation refusée ou invalide (access_denied)")));
+        QVERIFY(!KeychainStore::get(GoogleAuth::shared().refreshAccount));
+    }
+
+    void startupCheckOffersANewerVersionSilently()
+    {
+        serveFeed(QStringLiteral("999.0"));
+        AppModel model(noInstall());
+        QTRY_VERIFY_WITH_TIMEOUT(model.pendingUpdate().has_value(), 20000);
+        QCOMPARE(model.pendingUpdate()->version, QStringLiteral("999.0"));
+        QCOMPARE(model.pendingUpdate()->notes, std::optional<QString>(QStringLiteral("Notes")));
+        QVERIFY(!model.dropError());
+
+        // A later check that finds nothing newer keeps the offer.
+        serveFeed(Updater::currentVersion());
+        m_server->clearRequests();
+        model.checkForUpdates(false);
+        QTRY_VERIFY_WITH_TIMEOUT(model.dropError().has_value(), 20000);
+        QVERIFY(model.pendingUpdate().has_value());
+    }
+
+    void manualCheckMessages_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<QString>("message");
+        const QString upToDate =
+            QStringLiteral("Vantrove est à jour (v") + Updater::currentVersion() + QStringLiteral(").");
+        QTest::newRow("manual, up to date") << true << false << upToDate;
+        QTest::newRow("manual, offline") << false << false
+                                         << QStringLiteral("Vérification des mises à jour impossible.");
+        QTest::newRow("silent, up to date") << true << true << QString();
+        QTest::newRow("silent, offline") << false << true << QString();
+    }
+
+    void manualCheckMessages()
+    {
+        QFETCH(bool, reachable);
+        QFETCH(bool, silent);
+        QFETCH(QString, message);
+        if (!reachable)
+            qputenv("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
+        AppModel model(noInstall());
+        QTest::qWait(300); // let the start-up check end first
+        QVERIFY(!model.dropError());
+        m_server->clearRequests();
+        model.checkForUpdates(silent);
+        if (message.isEmpty()) {
+            QTest::qWait(500);
+            QVERIFY(!model.dropError());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(model.dropError(), std::optional<QString>(message), 20000);
+        }
+        QVERIFY(!model.pendingUpdate());
+    }
+
+    void installWithoutOfferDoesNothing()
+    {
+        AppModel model(noInstall());
+        model.installUpdate();
+        QVERIFY(!model.isUpdating());
+        QVERIFY(!model.dropError());
+    }
+
+    void failedInstallKeepsTheOffer()
+    {
+        serveFeed(QStringLiteral("999.0"),
+                  QString::fromLatin1(QCryptographicHash::hash("other bytes", QCryptographicHash::Sha256).toHex()));
+        const QString home = QDir::tempPath() + QStringLiteral("/apps/Vantrove.app");
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/bin")));
+        bool quit = false;
+        AppModel model(Updater::InstallTarget{home, [&quit] { quit = true; }});
+        QTRY_VERIFY_WITH_TIMEOUT(model.pendingUpdate().has_value(), 20000);
+        m_server->clearRequests();
+        model.installUpdate();
+        QVERIFY(model.isUpdating());
+        model.installUpdate(); // pressed twice: one installation
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isUpdating(), 20000);
+        QCOMPARE(model.dropError(),
+                 std::optional<QString>(
+                     QStringLiteral("Mise à jour échouée : Somme de contrôle invalide (archive corrompue)")));
+        QVERIFY(model.pendingUpdate().has_value());
+        QVERIFY(!quit);
+        int downloads = 0;
+        for (const FakeRequest &request : m_server->requests())
+            downloads += request.path == QStringLiteral("/update.zip");
+        QCOMPARE(downloads, 1);
+        QVERIFY(QDir(home).exists());
+    }
+
+    void installOutsideABundleIsRefused()
+    {
+        serveFeed(QStringLiteral("999.0"));
+        AppModel model(noInstall());
+        QTRY_VERIFY_WITH_TIMEOUT(model.pendingUpdate().has_value(), 20000);
+        m_server->clearRequests();
+        model.installUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isUpdating(), 20000);
+        QVERIFY(model.dropError());
+        QVERIFY(model.dropError()->startsWith(QStringLiteral("Mise à jour échouée : ")));
+        QVERIFY(m_server->requests().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestAccountActions)
+#include "tst_accountactions.moc"
