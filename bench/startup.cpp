@@ -1,0 +1,99 @@
+// Start-up over a long history: how long the model takes to be ready (rows read, checked and
+// repaired) for 10,000 rows, against the floor of reading and parsing the same file as JSON.
+#include "appmodel.h"
+#include "storage.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+
+namespace {
+
+constexpr int rowCount = 10000;
+constexpr int rounds = 5;
+
+QList<BuildItem> history()
+{
+    QList<BuildItem> rows;
+    rows.reserve(rowCount);
+    const QDateTime start(QDate(2024, 1, 1), QTime(8, 0), Qt::UTC);
+    for (int i = 0; i < rowCount; ++i) {
+        BuildItem item;
+        item.id = QUuid::createUuid();
+        item.packageName = QStringLiteral("com.example.app%1").arg(i % 40);
+        if (i % 3 == 0)
+            item.appName = QStringLiteral("Application %1").arg(i % 40);
+        item.versionCode = 1000 + i;
+        item.versionName = QStringLiteral("1.%1.%2").arg(i / 100).arg(i % 100);
+        item.filePath = QStringLiteral("/home/dev/builds/app-%1/app-release.aab").arg(i);
+        item.track = PlayTrack::allCases().at(i % 4).rawValue();
+        item.status = i % 50 == 0 ? BuildItem::Status::uploading
+                                  : (i % 7 == 0 ? BuildItem::Status::failed : BuildItem::Status::sent);
+        if (item.status == BuildItem::Status::failed)
+            item.detail = QStringLiteral("HTTP 500 ");
+        item.date = start.addSecs(qint64(i) * 3600);
+        rows.append(item);
+    }
+    return rows;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
+    qputenv("VANTROVE_CREDENTIAL_SERVICE", "com.quendral.vantrove.bench");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    Storage::save(history());
+    const QString path = Storage::fileURL();
+    const qint64 size = QFile(path).size();
+
+    QList<double> parse, load, model;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        const QJsonArray array = QJsonDocument::fromJson(file.readAll()).array();
+        parse.append(timer.nsecsElapsed() / 1e6);
+        if (array.size() != rowCount)
+            return 1;
+
+        timer.restart();
+        const QList<BuildItem> rows = Storage::loadAtStartup();
+        load.append(timer.nsecsElapsed() / 1e6);
+        if (rows.size() != rowCount)
+            return 1;
+
+        timer.restart();
+        AppModel appModel(Updater::InstallTarget{std::nullopt, [] {}});
+        model.append(timer.nsecsElapsed() / 1e6);
+        if (appModel.items().size() != rowCount)
+            return 1;
+    }
+
+    QTextStream out(stdout);
+    out << "startup: " << rowCount << " rows, " << size / 1024 << " KiB of history, median of "
+        << rounds << " rounds\n";
+    out << "  JSON read + parse (floor): " << QString::number(median(parse), 'f', 1) << " ms\n";
+    out << "  history read + repair:     " << QString::number(median(load), 'f', 1) << " ms ("
+        << QString::number(median(load) / median(parse), 'f', 2) << "x floor)\n";
+    out << "  model ready (with credential-store read): " << QString::number(median(model), 'f', 1)
+        << " ms (" << QString::number(median(model) / median(parse), 'f', 2) << "x floor)\n";
+    return 0;
+}
