@@ -1,0 +1,100 @@
+#pragma once
+
+#include "fakeoauth.h"
+#include "fakeplay.h"
+#include "fakeserver.h"
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+// How the local Google stands in for the real one: the OAuth client it accepts, the account,
+// the apps of that account, and the faults to play.
+struct FakeGoogleOptions {
+    QString clientId =
+        QStringLiteral("123456789012-vantrovedemo00000000000000000000.apps.googleusercontent.com");
+    QString clientSecret = QStringLiteral("GOCSPX-vantrove-demo-local-secret01");
+    QString email = QStringLiteral("demo@example.com");
+    // Packages the account may publish, with their store title, in this order. Any other
+    // package is answered "Package not found: <package>."
+    QList<QPair<QString, QString>> apps;
+    // Version codes each app already has on Play.
+    QList<QPair<QString, qint64>> usedVersionCodes;
+    // Skips the consent page: the authorization address redirects at once, as if "Autoriser"
+    // had been pressed.
+    bool autoApprove = false;
+    // The version the update feed offers; absent: the running version (nothing newer).
+    std::optional<QString> feedVersion;
+    // A zip served as that version's archive; empty: the archive address answers 404.
+    QString feedArchive;
+    // Faults of the Play steps.
+    QList<QPair<FakePlay::Step, int>> failures; // step -> HTTP status of an HTML error page
+    int uploadDelayMs = 0;
+    bool stallUpload = false;
+
+    // The sample apps of the demo.
+    [[nodiscard]] static QList<QPair<QString, QString>> sampleApps();
+};
+
+// Google's OAuth, OpenID Connect and Android Publisher services, and the update feed, on one
+// local server at 127.0.0.1: everything the application talks to, for the demo and the
+// end-to-end tests. Access tokens issued by the OAuth side are the ones the Play side accepts.
+//
+//   GET  /o/oauth2/auth     French consent page ("Autoriser" / "Refuser"), or at once the
+//                           redirect to the loopback address when auto-approving
+//   GET  /o/oauth2/consent  the page's answer: 302 to the loopback address with a code or
+//                           error=access_denied
+//   POST /token, GET /v1/userinfo, /androidpublisher/v3/..., /upload/androidpublisher/v3/...
+//   GET  /latest.json, GET /Vantrove-<version>.zip
+class FakeGoogle : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FakeGoogle(FakeGoogleOptions options, QObject *parent = nullptr);
+
+    // Listens on 127.0.0.1 at the port (0: any free one).
+    bool listen(quint16 port = 0);
+    // http://127.0.0.1:<port>, no trailing slash.
+    [[nodiscard]] QString address() const;
+
+    [[nodiscard]] QUrl authUrl() const;
+    [[nodiscard]] QUrl tokenUrl() const;
+    [[nodiscard]] QUrl userinfoUrl() const;
+    [[nodiscard]] QString playApiBase() const;
+    [[nodiscard]] QString playUploadBase() const;
+    [[nodiscard]] QUrl feedUrl() const;
+
+    // The settings that point the application at this server, as environment variables.
+    [[nodiscard]] QList<QPair<QString, QString>> applicationSettings() const;
+
+    // Changes the offer of the update feed while running.
+    void setFeed(const QString &version, const QString &archivePath = {});
+
+    [[nodiscard]] FakeServer &server() { return m_server; }
+    [[nodiscard]] FakeOAuth &oauth() { return m_oauth; }
+    [[nodiscard]] FakePlay &play() { return m_play; }
+
+    // Reads a step name as the command line gives it: insertEdit, listings, upload,
+    // assignTrack or commit.
+    [[nodiscard]] static std::optional<FakePlay::Step> stepNamed(const QString &name);
+
+private:
+    [[nodiscard]] FakeResponse authorize(const FakeRequest &request);
+    [[nodiscard]] FakeResponse consent(const FakeRequest &request);
+    [[nodiscard]] FakeResponse decide(const QByteArray &authorizationQuery, bool approve);
+    [[nodiscard]] FakeResponse consentPage(const QByteArray &authorizationQuery) const;
+    [[nodiscard]] FakeResponse feed() const;
+    void trustAccessToken(const FakeRequest &request);
+
+    FakeGoogleOptions m_options;
+    FakeServer m_server;
+    FakeOAuth m_oauth;
+    FakePlay m_play;
+    QString m_feedVersion;
+    QString m_feedArchive;
+    std::optional<QString> m_feedSha256;
+};

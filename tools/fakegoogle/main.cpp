@@ -1,0 +1,166 @@
+// vantrove-fakegoogle: Google's sign-in and Play publishing services and the update feed, on
+// 127.0.0.1, for the demo and for trying the application without a Google account.
+
+#include "fakegoogle.h"
+#include "samples.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+
+namespace {
+
+[[noreturn]] void usageError(const QString &message) {
+    QTextStream(stderr) << "vantrove-fakegoogle : " << message << Qt::endl;
+    std::exit(2);
+}
+
+// "NAME=VALUE" split at the first "="; both parts must be present.
+QPair<QString, QString> pairOf(const QString &text, const QString &option) {
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    if (equals <= 0 || equals == text.size() - 1)
+        usageError(QStringLiteral("--%1 attend NOM=VALEUR, reçu « %2 »").arg(option, text));
+    return {text.left(equals), text.mid(equals + 1)};
+}
+
+qint64 integerOf(const QString &text, const QString &option) {
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok)
+        usageError(QStringLiteral("--%1 attend un nombre entier, reçu « %2 »").arg(option, text));
+    return value;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vantrove-fakegoogle"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VANTROVE_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Google de démonstration sur 127.0.0.1 : connexion OAuth, API Play et flux de mises à "
+        "jour. Écrit son adresse (http://127.0.0.1:<port>) sur la sortie standard."));
+    parser.addHelpOption();
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Port d'écoute (0 : au choix du système)."),
+                                  QStringLiteral("PORT"), QStringLiteral("0"));
+    const QCommandLineOption autoApprove(
+        QStringLiteral("auto-approve"),
+        QStringLiteral("Autorise sans afficher la page de consentement."));
+    const QCommandLineOption email(QStringLiteral("email"),
+                                   QStringLiteral("Adresse du compte connecté."),
+                                   QStringLiteral("EMAIL"));
+    const QCommandLineOption clientId(QStringLiteral("client-id"),
+                                      QStringLiteral("Identifiant du client OAuth accepté."),
+                                      QStringLiteral("ID"));
+    const QCommandLineOption clientSecret(QStringLiteral("client-secret"),
+                                          QStringLiteral("Secret du client OAuth accepté."),
+                                          QStringLiteral("SECRET"));
+    const QCommandLineOption apps(
+        QStringLiteral("app"),
+        QStringLiteral("Application du compte et son titre (répétable), en plus des exemples."),
+        QStringLiteral("PAQUET=TITRE"));
+    const QCommandLineOption noSamples(
+        QStringLiteral("no-sample-apps"),
+        QStringLiteral("Le compte n'a que les applications données par --app."));
+    const QCommandLineOption used(QStringLiteral("used"),
+                                  QStringLiteral("Code de version déjà publié (répétable)."),
+                                  QStringLiteral("PAQUET=CODE"));
+    const QCommandLineOption feedVersion(
+        QStringLiteral("feed-version"),
+        QStringLiteral("Version offerte par latest.json (défaut : la version courante)."),
+        QStringLiteral("VERSION"));
+    const QCommandLineOption feedArchive(QStringLiteral("feed-archive"),
+                                         QStringLiteral("Archive .zip servie pour cette version."),
+                                         QStringLiteral("FICHIER"));
+    const QCommandLineOption slowUpload(QStringLiteral("slow-upload"),
+                                        QStringLiteral("Répond à l'upload après 8 secondes."));
+    const QCommandLineOption uploadDelay(QStringLiteral("upload-delay"),
+                                         QStringLiteral("Répond à l'upload après ce délai."),
+                                         QStringLiteral("MS"));
+    const QCommandLineOption stallUpload(QStringLiteral("stall-upload"),
+                                         QStringLiteral("Ne répond jamais à l'upload."));
+    const QCommandLineOption fail(
+        QStringLiteral("fail"),
+        QStringLiteral("Étape en échec (insertEdit, listings, upload, assignTrack, commit) et son "
+                       "statut HTTP (répétable)."),
+        QStringLiteral("ÉTAPE=STATUT"));
+    const QCommandLineOption writeSamples(
+        QStringLiteral("write-samples"),
+        QStringLiteral("Écrit les .aab d'exemple dans ce dossier, puis s'arrête."),
+        QStringLiteral("DOSSIER"));
+    parser.addOptions({port, autoApprove, email, clientId, clientSecret, apps, noSamples, used,
+                       feedVersion, feedArchive, slowUpload, uploadDelay, stallUpload, fail,
+                       writeSamples});
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty())
+        usageError(
+            QStringLiteral("argument inattendu « %1 »").arg(parser.positionalArguments().first()));
+
+    QTextStream out(stdout);
+    if (parser.isSet(writeSamples)) {
+        const QStringList written = DemoSamples::write(parser.value(writeSamples));
+        if (written.isEmpty()) {
+            QTextStream(stderr) << "vantrove-fakegoogle : écriture des exemples impossible"
+                                << Qt::endl;
+            return 1;
+        }
+        for (const QString &path : written)
+            out << path << '\n';
+        return 0;
+    }
+
+    FakeGoogleOptions options;
+    if (!parser.isSet(noSamples))
+        options.apps = FakeGoogleOptions::sampleApps();
+    for (const QString &text : parser.values(apps)) {
+        const auto [package, title] = pairOf(text, apps.names().first());
+        options.apps.removeIf([&package](const auto &app) { return app.first == package; });
+        options.apps.append({package, title});
+    }
+    for (const QString &text : parser.values(used)) {
+        const auto [package, code] = pairOf(text, used.names().first());
+        options.usedVersionCodes.append({package, integerOf(code, used.names().first())});
+    }
+    for (const QString &text : parser.values(fail)) {
+        const auto [stepName, status] = pairOf(text, fail.names().first());
+        const std::optional<FakePlay::Step> step = FakeGoogle::stepNamed(stepName);
+        const qint64 code = integerOf(status, fail.names().first());
+        if (!step || code < 100 || code > 599)
+            usageError(QStringLiteral("--fail : étape ou statut inconnu « %1 »").arg(text));
+        options.failures.append({*step, int(code)});
+    }
+    if (parser.isSet(email))
+        options.email = parser.value(email);
+    if (parser.isSet(clientId))
+        options.clientId = parser.value(clientId);
+    if (parser.isSet(clientSecret))
+        options.clientSecret = parser.value(clientSecret);
+    options.autoApprove = parser.isSet(autoApprove);
+    if (parser.isSet(feedVersion))
+        options.feedVersion = parser.value(feedVersion);
+    options.feedArchive = parser.value(feedArchive);
+    if (parser.isSet(slowUpload))
+        options.uploadDelayMs = 8000;
+    if (parser.isSet(uploadDelay))
+        options.uploadDelayMs =
+            int(integerOf(parser.value(uploadDelay), uploadDelay.names().first()));
+    options.stallUpload = parser.isSet(stallUpload);
+
+    const qint64 portNumber = integerOf(parser.value(port), port.names().first());
+    if (portNumber < 0 || portNumber > 65535)
+        usageError(QStringLiteral("--port hors limites"));
+
+    FakeGoogle google(options);
+    if (!google.listen(quint16(portNumber))) {
+        QTextStream(stderr) << "vantrove-fakegoogle : écoute impossible sur le port " << portNumber
+                            << Qt::endl;
+        return 1;
+    }
+    // The one line a script waits for.
+    out << google.address() << Qt::endl;
+    return QCoreApplication::exec();
+}
