@@ -1,6 +1,7 @@
 #include "aabbuilder.h"
 #include "googleauth.h"
 #include "keychainstore.h"
+#include "mainwindow.h"
 #include "windowharness.h"
 
 #include <QAccessible>
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void dropIgnoresDragsWithoutFiles();
     void menuCommands();
     void addButtonOpensFileDialog();
+    void windowsShareTheModel();
 
 private:
     std::unique_ptr<QTemporaryDir> m_data;
@@ -404,6 +406,26 @@ void TestMainWindow::addButtonOpensFileDialog() {
     clickItem(harness.window(), harness.item(QStringLiteral("addButton")));
     QTRY_VERIFY(prop(dialog, "visible").toBool());
     QCOMPARE(prop(dialog, "acceptLabel").toString(), QStringLiteral("Ajouter"));
+}
+
+void TestMainWindow::windowsShareTheModel() {
+    WindowHarness harness;
+    std::unique_ptr<QQuickWindow> second(createMainWindow(harness.engine(), harness.model()));
+    QVERIFY(second);
+    second->show();
+    QVERIFY(QTest::qWaitForWindowExposed(second.get()));
+
+    const QString bundle = AabBuilder::writeBundle(m_data->filePath(QStringLiteral("shared.aab")),
+                                                   QStringLiteral("com.example.shared"), 1);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(bundle)});
+    const QPoint centre(second->width() / 2, second->height() / 2);
+    QVERIFY(dragOver(second.get(), &mime, centre));
+    drop(second.get(), &mime, centre);
+    QTRY_COMPARE(harness.model().itemCount(), 1);
+    harness.settle();
+    QCOMPARE(prop(harness.find(QStringLiteral("buildList")), "count").toInt(), 1);
+    QVERIFY(harness.isShown(QStringLiteral("buildList")));
 }
 
 QTEST_MAIN(TestMainWindow)
