@@ -152,6 +152,9 @@ QCoro::Task<Download> download(QUrl url) {
                      });
 
     co_await reply.get();
+    // A local file's reply can finish before its queued readyRead is delivered: from here on the
+    // rest is read below, and the handler must never run against the file once it is gone.
+    QObject::disconnect(reply.get(), &QNetworkReply::readyRead, nullptr, nullptr);
 
     const auto discard = [&file] {
         file->close();

@@ -112,7 +112,9 @@ QList<qint64> versionPieces(const QString &version) {
 
 QCoro::Task<Manifest> fetchManifest() {
     const QUrl url(Settings::updateFeedUrl(), QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+    // A local feed (file://) serves to try a release before publishing it.
+    const bool local = url.isLocalFile() && !url.path().isEmpty();
+    if (!url.isValid() || url.isRelative() || (url.host().isEmpty() && !local))
         throw UpdaterError::badURL();
 
     QNetworkRequest request = Http::makeRequest(url, 60);
