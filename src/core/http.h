@@ -3,12 +3,12 @@
 #include "error.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QNetworkRequest>
 #include <QPair>
 #include <QString>
 #include <QUrl>
-#include <QCoro/QCoroTask>
 #include <functional>
 #include <optional>
 
