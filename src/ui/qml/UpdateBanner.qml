@@ -67,6 +67,9 @@ Rectangle {
             visible: !banner.appModel.isUpdating
             text: "Installer"
             highlighted: true
+            // The prominent look: filled with the accent colour.
+            palette.button: Theme.accent
+            palette.buttonText: Theme.palette.highlightedText
             onClicked: banner.appModel.installUpdate()
             Accessible.onPressAction: clicked()
         }
