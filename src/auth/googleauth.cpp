@@ -260,7 +260,8 @@ QCoro::Task<QString> GoogleAuth::accessToken() const {
     const std::optional<QByteArray> stored = KeychainStore::get(refreshAccount);
     if (!stored)
         throw GoogleAuthError::notSignedIn();
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless: a sequence cut at the end is an error, not a character awaiting its rest.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString refreshToken = decoder.decode(*stored);
     if (decoder.hasError())
         throw GoogleAuthError::notSignedIn();

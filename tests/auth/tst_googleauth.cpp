@@ -385,6 +385,7 @@ private Q_SLOTS:
         const QString notSignedIn = QStringLiteral("Non connecté à Google");
         QTest::newRow("no stored token") << "none" << notSignedIn << 0;
         QTest::newRow("stored token not UTF-8") << "not utf8" << notSignedIn << 0;
+        QTest::newRow("stored token cut inside a character") << "cut utf8" << notSignedIn << 0;
         QTest::newRow("answer without access token")
             << "not json"
             << QStringLiteral("Réponse du serveur de tokens invalide (access_token manquant)") << 1;
@@ -402,6 +403,8 @@ private Q_SLOTS:
         m_oauth->addRefreshToken(QStringLiteral("1//stored"));
         if (scenario == "not utf8") {
             KeychainStore::set(QByteArray("1//\xff\xfe"), refreshAccount());
+        } else if (scenario == "cut utf8") {
+            KeychainStore::set(QByteArray("1//stored\xc3"), refreshAccount());
         } else if (scenario == "not json") {
             KeychainStore::setString(QStringLiteral("1//stored"), refreshAccount());
             m_oauth->setTokenOverride(FakeResponse::text(200, "text/plain", "ok"));

@@ -81,6 +81,10 @@ private Q_SLOTS:
         QTest::newRow("not UTF-8") << QByteArray("GET /\xff\xfe HTTP/1.1\r\n\r\n") << noUrl
                                    << QStringLiteral("Autorisation refusée ou invalide "
                                                      "(requête vide)");
+        QTest::newRow("cut inside a character")
+            << QByteArray("GET /?state=s&code=c HTTP/1.1\r\n\xc3") << noUrl
+            << QStringLiteral("Autorisation refusée ou invalide "
+                              "(requête vide)");
     }
 
     void firstRequest() {
