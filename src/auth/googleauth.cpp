@@ -1,5 +1,7 @@
 #include "googleauth.h"
 
+#include "utf8.h"
+
 #include "http.h"
 #include "keychainstore.h"
 #include "loopbackauthreceiver.h"
@@ -10,7 +12,6 @@
 #include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringDecoder>
 #include <QThread>
 #include <QUrlQuery>
 #include <optional>
@@ -260,12 +261,11 @@ QCoro::Task<QString> GoogleAuth::accessToken() const {
     const std::optional<QByteArray> stored = KeychainStore::get(refreshAccount);
     if (!stored)
         throw GoogleAuthError::notSignedIn();
-    // Stateless: a sequence cut at the end is an error, not a character awaiting its rest.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString refreshToken = decoder.decode(*stored);
-    if (decoder.hasError())
+    const std::optional<QString> decoded = strictUtf8(*stored);
+    if (!decoded)
         throw GoogleAuthError::notSignedIn();
 
+    const QString refreshToken = *decoded;
     const Form form{
         {QStringLiteral("client_id"), Settings::googleClientId()},
         {QStringLiteral("client_secret"), Settings::googleClientSecret()},

@@ -1,8 +1,9 @@
 #include "loopbackauthreceiver.h"
 
+#include "utf8.h"
+
 #include <QCoro/QCoroSignal>
 #include <QHostAddress>
-#include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <memory>
@@ -25,15 +26,6 @@ QByteArray confirmationPage() {
                "à l'app.</p>\n"
                "</body></html>")
         .toUtf8();
-}
-
-std::optional<QString> decodeUtf8(const QByteArray &bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom |
-                                                     QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 // The text up to the first CR LF, skipping empty pieces in front of it.
@@ -138,7 +130,7 @@ void LoopbackAuthReceiver::handle(QTcpSocket *connection) {
 
 void LoopbackAuthReceiver::readFirstChunk(QTcpSocket *connection) {
     const QByteArray chunk = connection->read(firstChunkLimit);
-    const std::optional<QString> text = chunk.isEmpty() ? std::nullopt : decodeUtf8(chunk);
+    const std::optional<QString> text = chunk.isEmpty() ? std::nullopt : strictUtf8(chunk);
     if (!text) {
         finish(GoogleAuthError::oauthError(emptyRequest));
         return;

@@ -1,10 +1,11 @@
 #include "manifestreader.h"
 
+#include "utf8.h"
+
 #include "aabinspector.h"
 #include "protoreader.h"
 
 #include <QList>
-#include <QStringDecoder>
 #include <limits>
 
 namespace {
@@ -31,7 +32,7 @@ std::optional<QString> string(const FieldList &fields, qint64 number) {
     const auto *field = firstLengthDelimited(fields, number);
     if (!field)
         return std::nullopt;
-    return ManifestReader::strictUtf8(*field->lengthDelimited);
+    return strictUtf8(*field->lengthDelimited);
 }
 
 std::optional<qint64> primitiveInt(const QByteArray &item) {
@@ -56,15 +57,6 @@ std::optional<qint64> primitiveInt(const QByteArray &item) {
 } // namespace
 
 namespace ManifestReader {
-
-std::optional<QString> strictUtf8(const QByteArray &bytes) {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
-                                                       QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
 
 QHash<QString, QString> rootAttributes(const QByteArray &manifest) {
     const FieldList nodeFields = readAll(manifest);

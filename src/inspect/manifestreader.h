@@ -29,7 +29,4 @@ constexpr qint64 primitiveIntHexadecimal = 7;
 // A decimal signed 64-bit integer: an optional single sign, then ASCII digits and nothing else.
 [[nodiscard]] std::optional<qint64> decimalInt64(const QString &text);
 
-// Strict UTF-8: bytes that are not valid UTF-8 give nothing rather than replacement characters.
-[[nodiscard]] std::optional<QString> strictUtf8(const QByteArray &bytes);
-
 } // namespace ManifestReader

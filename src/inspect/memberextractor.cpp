@@ -1,5 +1,7 @@
 #include "memberextractor.h"
 
+#include "utf8.h"
+
 #include "aabinspector.h"
 #include "manifestreader.h"
 
@@ -42,7 +44,7 @@ QByteArray extract(const QString &program, const QString &archivePath, const QSt
 
     const int status = process.exitCode();
     if (process.exitStatus() != QProcess::NormalExit || status != 0) {
-        const QString text = ManifestReader::strictUtf8(errors).value_or(QString()).trimmed();
+        const QString text = strictUtf8(errors).value_or(QString()).trimmed();
         if (!text.isEmpty())
             throw AABInspectorError::unzipFailed(text);
         throw AABInspectorError::unzipFailed(QStringLiteral("code %1").arg(status));

@@ -3,6 +3,7 @@
 #include "googleauth.h"
 #include "keychainstore.h"
 #include "storage.h"
+#include "utf8.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -10,7 +11,6 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QQmlEngine>
-#include <QStringDecoder>
 
 namespace {
 
@@ -19,11 +19,7 @@ std::optional<QString> storedText(const QString &account) {
     const auto bytes = KeychainStore::get(account);
     if (!bytes)
         return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(*bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return strictUtf8(*bytes);
 }
 
 } // namespace

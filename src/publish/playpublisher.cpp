@@ -1,12 +1,13 @@
 #include "playpublisher.h"
 
+#include "utf8.h"
+
 #include "settings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
 namespace {
@@ -81,14 +82,6 @@ QString firstGraphemes(const QString &text, int count) {
     return text.left(end);
 }
 
-QString decodeUtf8OrEmpty(const QByteArray &bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return {};
-    return text;
-}
-
 } // namespace
 
 PlayPublisherError::PlayPublisherError(Kind kind, QString description)
@@ -128,7 +121,7 @@ void PlayPublisher::check(const Http::Response &response, const QByteArray &body
     throw PlayPublisherError::api(
         QStringLiteral("HTTP %1 %2")
             .arg(status)
-            .arg(firstGraphemes(decodeUtf8OrEmpty(body), errorBodyGraphemes)));
+            .arg(firstGraphemes(strictUtf8(body).value_or(QString()), errorBodyGraphemes)));
 }
 
 QCoro::Task<QByteArray> PlayPublisher::send(QUrl url, QByteArray method,

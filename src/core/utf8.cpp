@@ -1,0 +1,13 @@
+#include "utf8.h"
+
+#include <QStringDecoder>
+
+std::optional<QString> strictUtf8(const QByteArray &bytes) {
+    // Stateless: a stateful decoder would keep a cut sequence pending instead of failing on it.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
