@@ -160,7 +160,8 @@ Item {
                     enabled: row.appModel.isSignedIn
                     onClicked: row.appModel.send(row.rowId)
                     Accessible.description: row.sendHint
-                    Accessible.onPressAction: clicked()
+                    // The action reaches the handler even while the button is disabled.
+                    Accessible.onPressAction: if (enabled) clicked()
                 }
                 ToolTip {
                     objectName: "sendToolTip"
@@ -197,7 +198,7 @@ Item {
                         text: "Afficher dans le Finder"
                         enabled: rowMenu.fileExists
                         onTriggered: row.appModel.revealInFileManager(row.model.filePath)
-                        Accessible.onPressAction: clicked()
+                        Accessible.onPressAction: if (enabled) clicked()
                     }
                     MenuItem {
                         objectName: "removeItem"

@@ -89,6 +89,18 @@ DropArea {
                 }
                 onActivated: index => root.appModel.selectedTrack = model[index].value
                 Accessible.name: "Canal"
+                // Screen readers open the list with the press action, then press an entry.
+                Accessible.onPressAction: popup.visible ? popup.close() : popup.open()
+
+                // The style's own entry, plus the press action that Qt 6.4 leaves unwired.
+                delegate: MenuItem {
+                    width: ListView.view.width
+                    text: modelData.text
+                    font.weight: trackPicker.currentIndex === index ? Font.DemiBold : Font.Normal
+                    highlighted: trackPicker.highlightedIndex === index
+                    hoverEnabled: trackPicker.hoverEnabled
+                    Accessible.onPressAction: clicked()
+                }
             }
             Item {
                 Layout.fillWidth: true

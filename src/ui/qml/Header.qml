@@ -56,6 +56,18 @@ RowLayout {
             header.appModel.filterPackage = index <= 0 ? null : packages[index - 1]
         }
         Accessible.name: "App"
+        // Screen readers open the list with the press action, then press an entry.
+        Accessible.onPressAction: popup.visible ? popup.close() : popup.open()
+
+        // The style's own entry, plus the press action that Qt 6.4 leaves unwired.
+        delegate: MenuItem {
+            width: ListView.view.width
+            text: modelData
+            font.weight: filterPicker.currentIndex === index ? Font.DemiBold : Font.Normal
+            highlighted: filterPicker.highlightedIndex === index
+            hoverEnabled: filterPicker.hoverEnabled
+            Accessible.onPressAction: clicked()
+        }
     }
     Item {
         Layout.fillWidth: true

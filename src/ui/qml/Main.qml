@@ -20,6 +20,12 @@ ApplicationWindow {
     menuBar: MenuBar {
         objectName: "menuBar"
 
+        // The style's own entry, shown as a menu that opens with the press action.
+        delegate: MenuBarItem {
+            Accessible.role: Accessible.MenuItem
+            Accessible.onPressAction: clicked()
+        }
+
         Menu {
             objectName: "appMenu"
             title: "Vantrove"
@@ -63,6 +69,14 @@ ApplicationWindow {
         modal: true
         anchors.centerIn: parent
         standardButtons: Dialog.Ok
+
+        // The style's own button box, with the press action that Qt 6.4 leaves unwired.
+        footer: DialogButtonBox {
+            visible: count > 0
+            delegate: Button {
+                Accessible.onPressAction: clicked()
+            }
+        }
 
         ColumnLayout {
             spacing: 6

@@ -1,0 +1,319 @@
+#!/usr/bin/python3
+"""Checks the window through the accessibility bus (AT-SPI), the way Orca or a GUI test tool
+reaches it: every control can be found by role and name and operated by its action.
+
+How to run: `tools/a11y-check.sh [BUILD_DIR]` starts the program in a private X display and
+private buses with a prepared history (a ready row and a failed row), an update on offer and no
+credential store (so it is signed out), then runs this script. The script alone,
+`/usr/bin/python3 tools/a11y-check.py`, checks a program already running on the current
+accessibility bus; it expects that same state, and it presses buttons of the window (it
+dismisses the update banner, changes the track and opens dialogs).
+
+It prints the controls it sees (role, name, description, actions, states), then one line per
+check, and exits with 0 when every check passed, 1 otherwise.
+Needs the Debian package python3-pyatspi (run with the system's /usr/bin/python3).
+"""
+
+import sys
+import time
+
+import pyatspi
+
+SIGNED_OUT_HINT = "Connecte-toi à Google d'abord"
+TRACKS = ["Test interne", "Test fermé (alpha)", "Test ouvert (bêta)", "Production"]
+
+# Roles a user operates; each must carry a name and an action a screen reader can call.
+CONTROL_ROLES = {
+    pyatspi.ROLE_PUSH_BUTTON,
+    pyatspi.ROLE_TOGGLE_BUTTON,
+    pyatspi.ROLE_CHECK_BOX,
+    pyatspi.ROLE_RADIO_BUTTON,
+    pyatspi.ROLE_COMBO_BOX,
+    pyatspi.ROLE_MENU_ITEM,
+    pyatspi.ROLE_MENU,
+}
+PRESS_NAMES = {"press", "click", "activate"}
+
+failures = []
+
+
+def check(condition, text):
+    print(("ok    " if condition else "ÉCHEC ") + text)
+    if not condition:
+        failures.append(text)
+    return condition
+
+
+def wait_for(predicate, timeout=8.0):
+    """The program answers on its own thread: poll the tree until it shows what is expected."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            value = predicate()
+        except Exception:  # an object can go away while it is being read
+            value = None
+        if value or time.monotonic() > deadline:
+            return value
+        time.sleep(0.2)
+
+
+def states(node):
+    return node.getState()
+
+
+def showing(node):
+    state = states(node)
+    return state.contains(pyatspi.STATE_SHOWING) and state.contains(pyatspi.STATE_VISIBLE)
+
+
+def sensitive(node):
+    state = states(node)
+    return state.contains(pyatspi.STATE_SENSITIVE) and state.contains(pyatspi.STATE_ENABLED)
+
+
+def action_names(node):
+    try:
+        action = node.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def press(node):
+    """Calls the node's press action the way a screen reader does; False when it has none."""
+    try:
+        action = node.queryAction()
+    except NotImplementedError:
+        return False
+    for i in range(action.nActions):
+        if action.getName(i).lower() in PRESS_NAMES:
+            return bool(action.doAction(i))
+    return False
+
+
+def walk(node, depth=0):
+    yield node, depth
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            yield from walk(child, depth + 1)
+
+
+def find_all(root, role=None, name=None, only_showing=True):
+    found = []
+    for node, _ in walk(root):
+        if role is not None and node.getRole() != role:
+            continue
+        if name is not None and node.name != name:
+            continue
+        if only_showing and not showing(node):
+            continue
+        found.append(node)
+    return found
+
+
+def find_one(root, role=None, name=None):
+    nodes = find_all(root, role, name)
+    return nodes[0] if nodes else None
+
+
+def find_application():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.name.lower() == "vantrove" and app.childCount > 0:
+            return app
+    return None
+
+
+def describe(node):
+    state = states(node)
+    flags = [
+        label
+        for label, value in (
+            ("sensible", pyatspi.STATE_SENSITIVE),
+            ("focusable", pyatspi.STATE_FOCUSABLE),
+            ("coché", pyatspi.STATE_CHECKED),
+        )
+        if state.contains(value)
+    ]
+    text = f"[{node.getRoleName()}] {node.name!r}"
+    if node.description:
+        text += f" desc={node.description!r}"
+    actions = sorted(set(action_names(node)))
+    if actions:
+        text += f" actions={actions}"
+    if flags:
+        text += " " + ",".join(flags)
+    return text
+
+
+def print_tree(app):
+    print("— Arbre accessible (objets affichés) —")
+    for node, depth in walk(app):
+        if depth == 0 or showing(node):
+            print("  " * depth + describe(node))
+
+
+def check_controls(app):
+    controls = [n for n, _ in walk(app) if n.getRole() in CONTROL_ROLES and showing(n)]
+    check(len(controls) > 0, "des contrôles sont visibles dans l'arbre")
+    for node in controls:
+        label = f"{node.getRoleName()} {node.name!r}"
+        check(node.name.strip() != "", f"{label} a un nom accessible")
+        if node.getRole() == pyatspi.ROLE_COMBO_BOX:
+            continue  # checked by operating them below
+        names = {n.lower() for n in action_names(node)}
+        check(bool(names & PRESS_NAMES), f"{label} a une action « press »")
+
+
+def check_window(app):
+    frame = find_one(app, pyatspi.ROLE_FRAME, "Vantrove")
+    check(frame is not None, "la fenêtre « Vantrove » est un cadre (frame)")
+
+    check(find_one(app, pyatspi.ROLE_PUSH_BUTTON, "Ajouter des fichiers .aab") is not None,
+          "le bouton « + » porte le nom de son infobulle")
+    check(find_one(app, pyatspi.ROLE_PUSH_BUTTON, "Fermer") is not None,
+          "le bouton de fermeture du bandeau de mise à jour s'appelle « Fermer »")
+    check(find_one(app, pyatspi.ROLE_PUSH_BUTTON, "Installer") is not None,
+          "le bouton « Installer » est présent")
+    check(find_one(app, pyatspi.ROLE_COMBO_BOX, "Canal") is not None,
+          "le choix du canal s'appelle « Canal »")
+    check(find_one(app, pyatspi.ROLE_COMBO_BOX, "App") is not None,
+          "le filtre des apps s'appelle « App »")
+    check(find_one(app, pyatspi.ROLE_PUSH_BUTTON, "Se connecter avec Google") is not None,
+          "le bouton de connexion est présent (session déconnectée)")
+
+    lists = find_all(app, pyatspi.ROLE_LIST)
+    check(len(lists) == 1, "la liste des builds a le rôle liste")
+    if not lists:
+        return
+    rows = lists[0]
+    check(rows.name.strip() != "", "la liste des builds a un nom")
+    check(find_one(rows, pyatspi.ROLE_LABEL, "Notes") is not None
+          and find_one(rows, pyatspi.ROLE_LABEL, "com.example.maps") is not None,
+          "les deux lignes de l'historique sont dans la liste")
+
+    for title in ("Envoyer", "Réessayer"):
+        button = find_one(rows, pyatspi.ROLE_PUSH_BUTTON, title)
+        if not check(button is not None, f"la ligne a un bouton « {title} »"):
+            continue
+        # Qt 6.4 does not pass the enabled flag of Qt Quick items on to AT-SPI: the description
+        # is what tells the user why the button does nothing.
+        if sensitive(button):
+            print(f"note  « {title} » est désactivé mais Qt 6.4 ne le signale pas à AT-SPI")
+        check(button.description == SIGNED_OUT_HINT,
+              f"« {title} » désactivé dit pourquoi dans sa description ({button.description!r})")
+    menus = find_all(rows, pyatspi.ROLE_PUSH_BUTTON, "Options")
+    check(len(menus) == 2, "chaque ligne a un bouton de menu nommé « Options »")
+
+
+def check_track_choice(app):
+    combo = find_one(app, pyatspi.ROLE_COMBO_BOX, "Canal")
+    if combo is None:
+        return
+    check(press(combo), "« press » sur le choix du canal est accepté")
+    entry = wait_for(lambda: find_one(app, None, "Production") if len(
+        [n for n in TRACKS if find_one(app, None, n) is not None]) == 4 else None)
+    if not check(entry is not None, "le choix du canal ouvert montre les quatre canaux"):
+        return
+    check(press(entry), "« press » sur l'entrée « Production » est accepté")
+    chosen = wait_for(lambda: combo_text(combo) == "Production")
+    check(chosen, f"le canal choisi par AT-SPI est « Production » ({combo_text(combo)!r})")
+
+
+def combo_text(combo):
+    for node, _ in walk(combo):
+        try:
+            text = node.queryText()
+        except NotImplementedError:
+            continue
+        value = text.getText(0, -1)
+        if value:
+            return value
+    return ""
+
+
+def check_dismiss_update(app):
+    close = find_one(app, pyatspi.ROLE_PUSH_BUTTON, "Fermer")
+    if close is None:
+        return
+    check(press(close), "« press » sur « Fermer » est accepté")
+    gone = wait_for(lambda: find_one(app, pyatspi.ROLE_PUSH_BUTTON, "Installer") is None)
+    check(gone, "« press » sur « Fermer » retire le bandeau de mise à jour")
+
+
+def check_menu_bar(app):
+    bar_items = [n for n, _ in walk(app) if n.name == "Vantrove" and showing(n)
+                 and n.getRole() in (pyatspi.ROLE_MENU, pyatspi.ROLE_MENU_ITEM,
+                                     pyatspi.ROLE_MENU_BAR, pyatspi.ROLE_PUSH_BUTTON)]
+    if not check(len(bar_items) > 0, "le menu « Vantrove » de la barre de menus est dans l'arbre"):
+        return
+    check(press(bar_items[0]), "« press » sur le menu « Vantrove » est accepté")
+    about = wait_for(lambda: find_one(app, pyatspi.ROLE_MENU_ITEM, "À propos de Vantrove"))
+    if not check(about is not None, "le menu ouvert montre « À propos de Vantrove »"):
+        return
+    for title in ("Rechercher les mises à jour…", "Quitter"):
+        check(find_one(app, pyatspi.ROLE_MENU_ITEM, title) is not None,
+              f"le menu ouvert montre « {title} »")
+    check(press(about), "« press » sur « À propos de Vantrove » est accepté")
+    dialog = wait_for(lambda: next((n for n, _ in walk(app) if n.name.startswith("Version ")
+                                    and showing(n)), None))
+    check(dialog is not None, "la boîte « À propos » s'ouvre et montre la version")
+    ok = wait_for(lambda: find_one(app, pyatspi.ROLE_PUSH_BUTTON, "OK"))
+    if check(ok is not None, "la boîte « À propos » a un bouton « OK »"):
+        press(ok)
+        closed = wait_for(lambda: not any(n.name.startswith("Version ") and showing(n)
+                                          for n, _ in walk(app)))
+        check(closed, "« press » sur « OK » ferme la boîte « À propos »")
+
+
+def check_file_dialog(app):
+    add = find_one(app, pyatspi.ROLE_PUSH_BUTTON, "Ajouter des fichiers .aab")
+    if add is None:
+        return
+    check(press(add), "« press » sur « + » est accepté")
+
+    def dialog():
+        desktop = pyatspi.Registry.getDesktop(0)
+        for node, _ in walk(app):
+            if node.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_FILE_CHOOSER) \
+                    and node.name == "Ajouter des fichiers .aab" and showing(node):
+                return node
+        for i in range(desktop.childCount):
+            other = desktop.getChildAtIndex(i)
+            if other is not None and other is not app:
+                for node, _ in walk(other):
+                    if node.getRole() == pyatspi.ROLE_FILE_CHOOSER:
+                        return node
+        return None
+
+    found = wait_for(dialog)
+    check(found is not None, "« press » sur « + » ouvre la boîte de choix de fichiers")
+    if found is not None:
+        print("  boîte ouverte : " + describe(found))
+
+
+def main():
+    app = wait_for(find_application, timeout=30.0)
+    if app is None:
+        print("ÉCHEC le programme « vantrove » n'est pas sur le bus d'accessibilité")
+        return 1
+    # The update check and the history load finish shortly after the window appears.
+    wait_for(lambda: find_one(app, pyatspi.ROLE_PUSH_BUTTON, "Installer"), timeout=10.0)
+    print_tree(app)
+    print("— Vérifications —")
+    check_controls(app)
+    check_window(app)
+    check_track_choice(app)
+    check_dismiss_update(app)
+    check_menu_bar(app)
+    check_file_dialog(app)
+    print(f"— {len(failures)} échec(s) —")
+    for text in failures:
+        print("  " + text)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
