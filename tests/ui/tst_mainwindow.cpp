@@ -97,6 +97,12 @@ void TestMainWindow::emptyStateUntilFirstIntakeThenFilter() {
     WindowHarness harness;
     QVERIFY(harness.isShown(QStringLiteral("emptyState")));
     QVERIFY(!harness.isShown(QStringLiteral("buildList")));
+    // The invitation sits in the middle of the window's width.
+    QQuickItem *choose = harness.item(QStringLiteral("chooseFilesButton"));
+    QVERIFY(choose);
+    const QPointF centre = choose->mapToScene(QPointF(choose->width() / 2, 0));
+    QVERIFY2(qAbs(centre.x() - harness.window()->width() / 2.0) <= 1.0,
+             qPrintable(QStringLiteral("centre at %1 of %2").arg(centre.x()).arg(harness.window()->width())));
     QVERIFY(!harness.isShown(QStringLiteral("filterPicker")));
 
     const QString bundle =

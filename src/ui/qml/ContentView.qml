@@ -115,7 +115,10 @@ DropArea {
             Layout.fillHeight: true
             spacing: 12
 
+            // The spacers also fill the width: a nested layout is never wider than its widest
+            // child allows, and the group must be centred in the whole window.
             Item {
+                Layout.fillWidth: true
                 Layout.fillHeight: true
             }
             SymbolIcon {
@@ -141,6 +144,7 @@ DropArea {
                 Accessible.onPressAction: clicked()
             }
             Item {
+                Layout.fillWidth: true
                 Layout.fillHeight: true
             }
         }
