@@ -154,15 +154,15 @@ void FakeGoogle::setFeed(const QString &version, const QString &archivePath) {
             m_feedSha256 = QString::fromLatin1(hash.result().toHex());
     }
     const QString archive = m_feedArchive;
-    m_server.route("GET", QStringLiteral("/Vantrove-%1.zip").arg(version),
-                   [archive](const FakeRequest &) {
-                       if (archive.isEmpty() || !QFileInfo::exists(archive))
-                           return FakeResponse::text(404, "text/plain; charset=utf-8", "Not Found");
-                       FakeResponse response;
-                       response.headers.append({QByteArray("Content-Type"), QByteArray("application/zip")});
-                       response.bodyFile = archive;
-                       return response;
-                   });
+    m_server.route(
+        "GET", QStringLiteral("/Vantrove-%1.zip").arg(version), [archive](const FakeRequest &) {
+            if (archive.isEmpty() || !QFileInfo::exists(archive))
+                return FakeResponse::text(404, "text/plain; charset=utf-8", "Not Found");
+            FakeResponse response;
+            response.headers.append({QByteArray("Content-Type"), QByteArray("application/zip")});
+            response.bodyFile = archive;
+            return response;
+        });
 }
 
 std::optional<FakePlay::Step> FakeGoogle::stepNamed(const QString &name) {
