@@ -7,7 +7,7 @@ private buses with a prepared history (a ready row and a failed row), an update 
 credential store (so it is signed out), then runs this script. The script alone,
 `/usr/bin/python3 tools/a11y-check.py`, checks a program already running on the current
 accessibility bus; it expects that same state, and it presses buttons of the window (it
-dismisses the update banner, changes the track and opens dialogs).
+dismisses the update banner, changes the track, removes a row and opens dialogs).
 
 It prints the controls it sees (role, name, description, actions, states), then one line per
 check, and exits with 0 when every check passed, 1 otherwise.
@@ -268,6 +268,24 @@ def check_menu_bar(app):
         check(closed, "« press » sur « OK » ferme la boîte « À propos »")
 
 
+def check_row_menu(app):
+    rows = find_one(app, pyatspi.ROLE_LIST)
+    menus = rows and find_all(rows, pyatspi.ROLE_PUSH_BUTTON, "Options")
+    if not menus or len(menus) < 2:
+        return
+    # The second row is the failed one, com.example.maps.
+    check(press(menus[1]), "« press » sur « Options » est accepté")
+    remove = wait_for(lambda: find_one(app, pyatspi.ROLE_MENU_ITEM, "Retirer de la liste"))
+    if not check(remove is not None, "le menu de la ligne montre « Retirer de la liste »"):
+        return
+    check(find_one(app, pyatspi.ROLE_MENU_ITEM, "Afficher dans le Finder") is not None,
+          "le menu de la ligne montre « Afficher dans le Finder »")
+    check(press(remove), "« press » sur « Retirer de la liste » est accepté")
+    gone = wait_for(lambda: find_one(rows, pyatspi.ROLE_LABEL, "com.example.maps") is None)
+    check(gone and find_one(rows, pyatspi.ROLE_LABEL, "Notes") is not None,
+          "« press » sur « Retirer de la liste » retire cette ligne seulement")
+
+
 def check_file_dialog(app):
     add = find_one(app, pyatspi.ROLE_PUSH_BUTTON, "Ajouter des fichiers .aab")
     if add is None:
@@ -290,8 +308,14 @@ def check_file_dialog(app):
 
     found = wait_for(dialog)
     check(found is not None, "« press » sur « + » ouvre la boîte de choix de fichiers")
-    if found is not None:
-        print("  boîte ouverte : " + describe(found))
+    if found is None:
+        return
+    print("  boîte ouverte : " + describe(found))
+    for node, depth in walk(found):
+        if depth > 0 and showing(node) and node.getRole() in CONTROL_ROLES:
+            print("  " * (depth + 1) + describe(node))
+    check(find_one(found, pyatspi.ROLE_PUSH_BUTTON, "Ajouter") is not None,
+          "la boîte de choix de fichiers a un bouton « Ajouter »")
 
 
 def main():
@@ -308,6 +332,7 @@ def main():
     check_track_choice(app)
     check_dismiss_update(app)
     check_menu_bar(app)
+    check_row_menu(app)
     check_file_dialog(app)
     print(f"— {len(failures)} échec(s) —")
     for text in failures:
