@@ -1,10 +1,9 @@
 #include "commands.h"
+#include "jsonline.h"
 #include "updater.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTextStream>
 
 namespace {
@@ -42,20 +41,20 @@ int runCheckUpdate(const QStringList &arguments) {
     if (!outcome.done)
         QCoreApplication::exec();
 
-    QJsonObject line;
-    line.insert(QStringLiteral("currentVersion"), Updater::currentVersion());
+    JsonLine line;
+    line.add("currentVersion", Updater::currentVersion());
     if (!outcome.manifest) {
-        line.insert(QStringLiteral("error"), outcome.error);
+        line.add("error", outcome.error);
     } else {
         const Updater::Manifest &manifest = *outcome.manifest;
-        line.insert(QStringLiteral("version"), manifest.version);
-        line.insert(QStringLiteral("url"), manifest.url);
+        line.add("version", manifest.version);
+        line.add("url", manifest.url);
         if (manifest.sha256)
-            line.insert(QStringLiteral("sha256"), *manifest.sha256);
+            line.add("sha256", *manifest.sha256);
         if (manifest.notes)
-            line.insert(QStringLiteral("notes"), *manifest.notes);
-        line.insert(QStringLiteral("newer"), Updater::isNewer(manifest.version));
+            line.add("notes", *manifest.notes);
+        line.add("newer", Updater::isNewer(manifest.version));
     }
-    QTextStream(stdout) << QJsonDocument(line).toJson(QJsonDocument::Compact) << '\n';
+    QTextStream(stdout) << line.text();
     return outcome.manifest ? 0 : 1;
 }

@@ -5,8 +5,7 @@
 
 namespace {
 
-int usage()
-{
+int usage() {
     QTextStream(stderr) << "Usage : vantrove-cli inspect FICHIER...\n"
                            "        vantrove-cli history\n"
                            "        vantrove-cli check-update\n";
@@ -15,8 +14,7 @@ int usage()
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vantrove"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTROVE_VERSION));

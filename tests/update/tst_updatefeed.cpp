@@ -361,9 +361,27 @@ void TestUpdateFeed::commandLine() {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(out, &error);
     QCOMPARE(error.error, QJsonParseError::NoError);
-    QCOMPARE(out, document.toJson(QJsonDocument::Compact) + '\n');
     expected.insert(QStringLiteral("currentVersion"), QStringLiteral(VANTROVE_EXPECTED_VERSION));
     QCOMPARE(document.object(), expected);
+    // Compact, and the members in the documented order: the current version first, then the
+    // offer's fields, then whether it is newer.
+    static const QStringList order{"currentVersion", "error", "version", "url",
+                                   "sha256",         "notes", "newer"};
+    QStringList keys;
+    for (const QString &key : order) {
+        if (expected.contains(key))
+            keys.append(key);
+    }
+    QByteArray ordered = "{";
+    for (const QString &key : keys) {
+        if (ordered.size() > 1)
+            ordered += ',';
+        ordered += QJsonDocument(QJsonObject{{key, expected.value(key)}})
+                       .toJson(QJsonDocument::Compact)
+                       .mid(1)
+                       .chopped(1);
+    }
+    QCOMPARE(out, ordered + "}\n");
     QVERIFY(cli.readAllStandardError().isEmpty());
 }
 

@@ -1,0 +1,39 @@
+#include "jsonline.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+// A JSON string literal, quotes included, escaped by Qt's own writer.
+QByteArray jsonString(const QString &text) {
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+} // namespace
+
+JsonLine &JsonLine::add(const char *key, const QString &text) {
+    addRaw(key, jsonString(text));
+    return *this;
+}
+
+JsonLine &JsonLine::add(const char *key, qint64 number) {
+    addRaw(key, QByteArray::number(number));
+    return *this;
+}
+
+JsonLine &JsonLine::add(const char *key, bool value) {
+    addRaw(key, value ? QByteArrayLiteral("true") : QByteArrayLiteral("false"));
+    return *this;
+}
+
+void JsonLine::addRaw(const char *key, const QByteArray &value) {
+    if (!m_members.isEmpty())
+        m_members += ',';
+    m_members += jsonString(QString::fromUtf8(key)) + ':' + value;
+}
+
+QByteArray JsonLine::text() const {
+    return '{' + m_members + "}\n";
+}

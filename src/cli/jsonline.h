@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// One compact JSON object on one line, its members in the order they are added (QJsonObject
+// would sort them, and the command's output keeps a documented order).
+class JsonLine {
+public:
+    JsonLine &add(const char *key, const QString &text);
+    JsonLine &add(const char *key, qint64 number);
+    JsonLine &add(const char *key, bool value);
+
+    // The object followed by a line feed.
+    [[nodiscard]] QByteArray text() const;
+
+private:
+    void addRaw(const char *key, const QByteArray &value);
+
+    QByteArray m_members;
+};
