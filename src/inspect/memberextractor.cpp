@@ -38,7 +38,13 @@ QByteArray extract(const QString &program, const QString &archivePath, const QSt
         throw AABInspectorError::unzipFailed(process.errorString());
 
     // QProcess reads both pipes into its own buffers while it waits, whichever fills first.
-    process.waitForFinished(-1);
+    // A wait that gives up while the tool still runs would leave a partial manifest.
+    if (!process.waitForFinished(-1) && process.state() != QProcess::NotRunning) {
+        const QString text = process.errorString();
+        process.kill();
+        process.waitForFinished();
+        throw AABInspectorError::unzipFailed(text);
+    }
     const QByteArray output = process.readAllStandardOutput();
     const QByteArray errors = process.readAllStandardError();
 

@@ -42,7 +42,14 @@ Outcome runBlocking(const QString &path, const QStringList &arguments) {
     process.start(path, arguments);
     if (!process.waitForStarted(-1))
         return {false, 0, process.errorString()};
-    process.waitForFinished(-1);
+    // A wait that gives up while the program still runs must not pass for its success: a
+    // half-extracted archive would be installed.
+    if (!process.waitForFinished(-1) && process.state() != QProcess::NotRunning) {
+        const QString text = process.errorString();
+        process.kill();
+        process.waitForFinished();
+        return {false, 0, text};
+    }
     int code = process.exitCode();
     // A program killed by a signal has no status of its own; it must not pass for a success.
     if (process.exitStatus() == QProcess::CrashExit && code == 0)
