@@ -17,8 +17,7 @@ namespace {
 constexpr int rowCount = 10000;
 constexpr int rounds = 5;
 
-QList<BuildItem> history()
-{
+QList<BuildItem> history() {
     QList<BuildItem> rows;
     rows.reserve(rowCount);
     const QDateTime start(QDate(2024, 1, 1), QTime(8, 0), Qt::UTC);
@@ -32,8 +31,9 @@ QList<BuildItem> history()
         item.versionName = QStringLiteral("1.%1.%2").arg(i / 100).arg(i % 100);
         item.filePath = QStringLiteral("/home/dev/builds/app-%1/app-release.aab").arg(i);
         item.track = PlayTrack::allCases().at(i % 4).rawValue();
-        item.status = i % 50 == 0 ? BuildItem::Status::uploading
-                                  : (i % 7 == 0 ? BuildItem::Status::failed : BuildItem::Status::sent);
+        item.status = i % 50 == 0
+                          ? BuildItem::Status::uploading
+                          : (i % 7 == 0 ? BuildItem::Status::failed : BuildItem::Status::sent);
         if (item.status == BuildItem::Status::failed)
             item.detail = QStringLiteral("HTTP 500 ");
         item.date = start.addSecs(qint64(i) * 3600);
@@ -42,16 +42,14 @@ QList<BuildItem> history()
     return rows;
 }
 
-double median(QList<double> values)
-{
+double median(QList<double> values) {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
 }
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
     qputenv("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");

@@ -1,6 +1,5 @@
 #include "shell.h"
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     return runApplication(argc, argv);
 }

@@ -2,18 +2,18 @@
 
 #include "error.h"
 
-#include <QString>
 #include <QCoro/QCoroTask>
+#include <QString>
 
 class GoogleAuthError : public Error {
 public:
     enum class Kind {
-        listenerFailed,     // "Serveur local impossible (<detail>)"
-        oauthError,         // "Autorisation refusée ou invalide (<detail>)"
-        badTokenResponse,   // "Réponse du serveur de tokens invalide (<detail>)"
-        notSignedIn,        // "Non connecté à Google"
-        credentialStore,    // the refresh token could not be kept in the credential store
-        notConfigured,      // no OAuth client identifier configured
+        listenerFailed,   // "Serveur local impossible (<detail>)"
+        oauthError,       // "Autorisation refusée ou invalide (<detail>)"
+        badTokenResponse, // "Réponse du serveur de tokens invalide (<detail>)"
+        notSignedIn,      // "Non connecté à Google"
+        credentialStore,  // the refresh token could not be kept in the credential store
+        notConfigured,    // no OAuth client identifier configured
     };
 
     static GoogleAuthError listenerFailed(const QString &detail);

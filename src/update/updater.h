@@ -2,8 +2,8 @@
 
 #include "error.h"
 
-#include <QString>
 #include <QCoro/QCoroTask>
+#include <QString>
 #include <functional>
 #include <optional>
 

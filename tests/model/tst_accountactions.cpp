@@ -21,15 +21,13 @@ public:
     int opened = 0;
 
 public Q_SLOTS:
-    void open(const QUrl &url)
-    {
+    void open(const QUrl &url) {
         ++opened;
         visit(url);
     }
 
 private:
-    static QCoro::Task<> visit(QUrl url)
-    {
+    static QCoro::Task<> visit(QUrl url) {
         try {
             const QUrl redirect = co_await FakeOAuth::followAuthorization(url);
             if (redirect.isEmpty())
@@ -51,23 +49,26 @@ private:
     Browser m_browser;
     QByteArray m_feed;
 
-    static Updater::InstallTarget noInstall() { return {std::nullopt, [] {}}; }
+    static Updater::InstallTarget noInstall() {
+        return {std::nullopt, [] {}};
+    }
 
-    void serveFeed(const QString &version, const QString &sha256 = QStringLiteral("00"))
-    {
-        m_feed = QJsonDocument(QJsonObject{{"version", version},
-                                           {"url", m_server->url(QStringLiteral("/update.zip")).toString()},
-                                           {"sha256", sha256},
-                                           {"notes", "Notes"}})
+    void serveFeed(const QString &version, const QString &sha256 = QStringLiteral("00")) {
+        m_feed = QJsonDocument(
+                     QJsonObject{{"version", version},
+                                 {"url", m_server->url(QStringLiteral("/update.zip")).toString()},
+                                 {"sha256", sha256},
+                                 {"notes", "Notes"}})
                      .toJson();
     }
 
 private Q_SLOTS:
-    void initTestCase() { QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open"); }
+    void initTestCase() {
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
+    }
     void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
 
-    void init()
-    {
+    void init() {
         m_server = std::make_unique<FakeServer>();
         QVERIFY(m_server->listen());
         m_oauth = std::make_unique<FakeOAuth>(*m_server, QStringLiteral("client-id"),
@@ -83,21 +84,20 @@ private Q_SLOTS:
         qputenv("VANTROVE_GOOGLE_AUTH_URL", m_oauth->authUrl().toEncoded());
         qputenv("VANTROVE_GOOGLE_TOKEN_URL", m_oauth->tokenUrl().toEncoded());
         qputenv("VANTROVE_GOOGLE_USERINFO_URL", m_oauth->userinfoUrl().toEncoded());
-        qputenv("VANTROVE_UPDATE_FEED_URL", m_server->url(QStringLiteral("/latest.json")).toEncoded());
+        qputenv("VANTROVE_UPDATE_FEED_URL",
+                m_server->url(QStringLiteral("/latest.json")).toEncoded());
         serveFeed(Updater::currentVersion());
         KeychainStore::remove(GoogleAuth::shared().refreshAccount);
         KeychainStore::remove(GoogleAuth::shared().emailAccount);
         m_browser.opened = 0;
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         m_oauth.reset();
         m_server.reset();
     }
 
-    void signInSucceeds()
-    {
+    void signInSucceeds() {
         m_oauth->setEmail(QStringLiteral("dev@example.com"));
         AppModel model(noInstall());
         QVERIFY(!model.isSignedIn());
@@ -112,21 +112,19 @@ private Q_SLOTS:
         QVERIFY(KeychainStore::get(GoogleAuth::shared().refreshAccount));
     }
 
-    void refusedConsentIsReported()
-    {
+    void refusedConsentIsReported() {
         m_oauth->setDecision(FakeOAuth::Decision::deny);
         AppModel model(noInstall());
         model.signIn();
         QTRY_VERIFY_WITH_TIMEOUT(!model.isAuthenticating(), 20000);
         QVERIFY(!model.isSignedIn());
         QCOMPARE(model.dropError(),
-                 std::optional<QString>(
-                     QStringLiteral("Connexion échouée : Autorisation refusée ou invalide (access_denied)")));
+                 std::optional<QString>(QStringLiteral(
+                     "Connexion échouée : Autorisation refusée ou invalide (access_denied)")));
         QVERIFY(!KeychainStore::get(GoogleAuth::shared().refreshAccount));
     }
 
-    void startupCheckOffersANewerVersionSilently()
-    {
+    void startupCheckOffersANewerVersionSilently() {
         serveFeed(QStringLiteral("999.0"));
         AppModel model(noInstall());
         QTRY_VERIFY_WITH_TIMEOUT(model.pendingUpdate().has_value(), 20000);
@@ -142,22 +140,20 @@ private Q_SLOTS:
         QVERIFY(model.pendingUpdate().has_value());
     }
 
-    void manualCheckMessages_data()
-    {
+    void manualCheckMessages_data() {
         QTest::addColumn<bool>("reachable");
         QTest::addColumn<bool>("silent");
         QTest::addColumn<QString>("message");
-        const QString upToDate =
-            QStringLiteral("Vantrove est à jour (v") + Updater::currentVersion() + QStringLiteral(").");
+        const QString upToDate = QStringLiteral("Vantrove est à jour (v") +
+                                 Updater::currentVersion() + QStringLiteral(").");
         QTest::newRow("manual, up to date") << true << false << upToDate;
-        QTest::newRow("manual, offline") << false << false
-                                         << QStringLiteral("Vérification des mises à jour impossible.");
+        QTest::newRow("manual, offline")
+            << false << false << QStringLiteral("Vérification des mises à jour impossible.");
         QTest::newRow("silent, up to date") << true << true << QString();
         QTest::newRow("silent, offline") << false << true << QString();
     }
 
-    void manualCheckMessages()
-    {
+    void manualCheckMessages() {
         QFETCH(bool, reachable);
         QFETCH(bool, silent);
         QFETCH(QString, message);
@@ -177,18 +173,17 @@ private Q_SLOTS:
         QVERIFY(!model.pendingUpdate());
     }
 
-    void installWithoutOfferDoesNothing()
-    {
+    void installWithoutOfferDoesNothing() {
         AppModel model(noInstall());
         model.installUpdate();
         QVERIFY(!model.isUpdating());
         QVERIFY(!model.dropError());
     }
 
-    void failedInstallKeepsTheOffer()
-    {
+    void failedInstallKeepsTheOffer() {
         serveFeed(QStringLiteral("999.0"),
-                  QString::fromLatin1(QCryptographicHash::hash("other bytes", QCryptographicHash::Sha256).toHex()));
+                  QString::fromLatin1(
+                      QCryptographicHash::hash("other bytes", QCryptographicHash::Sha256).toHex()));
         const QString home = QDir::tempPath() + QStringLiteral("/apps/Vantrove.app");
         QVERIFY(QDir().mkpath(home + QStringLiteral("/bin")));
         bool quit = false;
@@ -200,8 +195,8 @@ private Q_SLOTS:
         model.installUpdate(); // pressed twice: one installation
         QTRY_VERIFY_WITH_TIMEOUT(!model.isUpdating(), 20000);
         QCOMPARE(model.dropError(),
-                 std::optional<QString>(
-                     QStringLiteral("Mise à jour échouée : Somme de contrôle invalide (archive corrompue)")));
+                 std::optional<QString>(QStringLiteral(
+                     "Mise à jour échouée : Somme de contrôle invalide (archive corrompue)")));
         QVERIFY(model.pendingUpdate().has_value());
         QVERIFY(!quit);
         int downloads = 0;
@@ -211,8 +206,7 @@ private Q_SLOTS:
         QVERIFY(QDir(home).exists());
     }
 
-    void installOutsideABundleIsRefused()
-    {
+    void installOutsideABundleIsRefused() {
         serveFeed(QStringLiteral("999.0"));
         AppModel model(noInstall());
         QTRY_VERIFY_WITH_TIMEOUT(model.pendingUpdate().has_value(), 20000);

@@ -23,8 +23,7 @@ private:
 
     QString bundle(const QString &name, const QString &package,
                    std::optional<qint64> versionCode = 42,
-                   std::optional<QString> versionName = QStringLiteral("1.2"))
-    {
+                   std::optional<QString> versionName = QStringLiteral("1.2")) {
         const QString path = m_files.filePath(name);
         const QString written = AabBuilder::writeBundle(path, package, versionCode, versionName);
         if (written.isEmpty())
@@ -32,30 +31,29 @@ private:
         return written;
     }
 
-    static QJsonArray savedRows()
-    {
+    static QJsonArray savedRows() {
         QFile file(Storage::fileURL());
         if (!file.open(QIODevice::ReadOnly))
             return {};
         return QJsonDocument::fromJson(file.readAll()).array();
     }
 
-    static Updater::InstallTarget noInstall() { return {std::nullopt, [] {}}; }
+    static Updater::InstallTarget noInstall() {
+        return {std::nullopt, [] {}};
+    }
 
 private Q_SLOTS:
-    void init()
-    {
+    void init() {
         // Nothing answers on port 9 here: the start-up update check fails at once, silently.
         qputenv("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
-        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-             + QStringLiteral("/Vantrove"))
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+             QStringLiteral("/Vantrove"))
             .removeRecursively();
         KeychainStore::remove(GoogleAuth::shared().refreshAccount);
         KeychainStore::remove(GoogleAuth::shared().emailAccount);
     }
 
-    void startsEmptyAndSignedOut()
-    {
+    void startsEmptyAndSignedOut() {
         AppModel model(noInstall());
         QVERIFY(model.items().isEmpty());
         QVERIFY(!model.isSignedIn());
@@ -71,8 +69,7 @@ private Q_SLOTS:
         QVERIFY(QDir(QFileInfo(Storage::fileURL()).absolutePath()).exists());
     }
 
-    void signedInStateComesFromTheStoredRefreshToken_data()
-    {
+    void signedInStateComesFromTheStoredRefreshToken_data() {
         QTest::addColumn<std::optional<QByteArray>>("token");
         QTest::addColumn<std::optional<QByteArray>>("email");
         QTest::addColumn<bool>("signedIn");
@@ -85,16 +82,14 @@ private Q_SLOTS:
         QTest::newRow("empty token counts")
             << std::optional<QByteArray>("") << std::optional<QByteArray>() << true
             << QStringLiteral("Connecté");
-        QTest::newRow("token not UTF-8")
-            << std::optional<QByteArray>("\xff\xfe") << std::optional<QByteArray>() << false
-            << QString();
+        QTest::newRow("token not UTF-8") << std::optional<QByteArray>("\xff\xfe")
+                                         << std::optional<QByteArray>() << false << QString();
         QTest::newRow("e-mail not UTF-8")
-            << std::optional<QByteArray>("1//token") << std::optional<QByteArray>("\xc3")
-            << true << QStringLiteral("Connecté");
+            << std::optional<QByteArray>("1//token") << std::optional<QByteArray>("\xc3") << true
+            << QStringLiteral("Connecté");
     }
 
-    void signedInStateComesFromTheStoredRefreshToken()
-    {
+    void signedInStateComesFromTheStoredRefreshToken() {
         QFETCH(std::optional<QByteArray>, token);
         QFETCH(std::optional<QByteArray>, email);
         QFETCH(bool, signedIn);
@@ -108,8 +103,7 @@ private Q_SLOTS:
         QCOMPARE(model.accountText(), accountText);
     }
 
-    void signOutDeletesBothItems()
-    {
+    void signOutDeletesBothItems() {
         KeychainStore::setString(QStringLiteral("1//token"), GoogleAuth::shared().refreshAccount);
         KeychainStore::setString(QStringLiteral("a@b.c"), GoogleAuth::shared().emailAccount);
         AppModel model(noInstall());
@@ -121,8 +115,7 @@ private Q_SLOTS:
         QVERIFY(!KeychainStore::get(GoogleAuth::shared().emailAccount));
     }
 
-    void extensionTest_data()
-    {
+    void extensionTest_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("accepted");
         QTest::newRow("aab") << "app.aab" << true;
@@ -134,8 +127,7 @@ private Q_SLOTS:
         QTest::newRow("dot only") << "app." << false;
     }
 
-    void extensionTest()
-    {
+    void extensionTest() {
         QFETCH(QString, name);
         QFETCH(bool, accepted);
         AppModel model(noInstall());
@@ -145,15 +137,15 @@ private Q_SLOTS:
             QVERIFY(!model.dropError());
             QTRY_COMPARE(model.items().size(), 1);
         } else {
-            QCOMPARE(model.dropError(), std::optional<QString>(QStringLiteral("Ce fichier n'est pas un .aab")));
+            QCOMPARE(model.dropError(),
+                     std::optional<QString>(QStringLiteral("Ce fichier n'est pas un .aab")));
             QTest::qWait(100);
             QVERIFY(model.items().isEmpty());
             QVERIFY(!QFile::exists(Storage::fileURL()));
         }
     }
 
-    void intakeMakesAReadyRowAtTheFrontAndSaves()
-    {
+    void intakeMakesAReadyRowAtTheFrontAndSaves() {
         AppModel model(noInstall());
         QAbstractItemModelTester tester(model.itemsModel(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -162,11 +154,13 @@ private Q_SLOTS:
         QSignalSpy resets(model.itemsModel(), &QAbstractItemModel::modelReset);
         QSignalSpy inserts(model.itemsModel(), &QAbstractItemModel::rowsInserted);
 
-        const QString first = bundle(QStringLiteral("first.aab"), QStringLiteral("com.example.first"));
+        const QString first =
+            bundle(QStringLiteral("first.aab"), QStringLiteral("com.example.first"));
         model.handleDroppedFile(QUrl::fromLocalFile(first));
         QTRY_COMPARE(model.items().size(), 1);
-        const QString second = bundle(QStringLiteral("second.aab"), QStringLiteral("com.example.second"),
-                                      std::nullopt, std::nullopt);
+        const QString second =
+            bundle(QStringLiteral("second.aab"), QStringLiteral("com.example.second"), std::nullopt,
+                   std::nullopt);
         const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
         model.handleDroppedFile(QUrl::fromLocalFile(second));
         QTRY_COMPARE(model.items().size(), 2);
@@ -193,8 +187,7 @@ private Q_SLOTS:
                  QStringLiteral("com.example.second"));
     }
 
-    void failedInspectionShowsItsMessage()
-    {
+    void failedInspectionShowsItsMessage() {
         AppModel model(noInstall());
         const QString path = m_files.filePath(QStringLiteral("not-a-zip.aab"));
         QFile file(path);
@@ -208,23 +201,21 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(Storage::fileURL()));
     }
 
-    void refusedThenAcceptedClearsTheMessage()
-    {
+    void refusedThenAcceptedClearsTheMessage() {
         AppModel model(noInstall());
         model.handleDroppedFile(QUrl::fromLocalFile(m_files.filePath(QStringLiteral("x.apk"))));
         QVERIFY(model.dropError());
-        model.handleDroppedFile(
-            QUrl::fromLocalFile(bundle(QStringLiteral("ok.aab"), QStringLiteral("com.example.ok"))));
+        model.handleDroppedFile(QUrl::fromLocalFile(
+            bundle(QStringLiteral("ok.aab"), QStringLiteral("com.example.ok"))));
         QVERIFY(!model.dropError());
         QTRY_COMPARE(model.items().size(), 1);
         QVERIFY(!model.dropError());
     }
 
-    void sameBundleTwiceGivesTwoRowsAndOnePackage()
-    {
+    void sameBundleTwiceGivesTwoRowsAndOnePackage() {
         AppModel model(noInstall());
-        const QUrl url =
-            QUrl::fromLocalFile(bundle(QStringLiteral("twice.aab"), QStringLiteral("com.example.twice")));
+        const QUrl url = QUrl::fromLocalFile(
+            bundle(QStringLiteral("twice.aab"), QStringLiteral("com.example.twice")));
         model.handleDroppedFile(url);
         model.handleDroppedFile(url);
         QTRY_COMPARE(model.items().size(), 2);
@@ -232,18 +223,19 @@ private Q_SLOTS:
         QCOMPARE(model.packages(), QStringList{QStringLiteral("com.example.twice")});
     }
 
-    void packagesAndFilter()
-    {
+    void packagesAndFilter() {
         AppModel model(noInstall());
         for (const QString &package : {QStringLiteral("com.b.app"), QStringLiteral("com.a.app"),
                                        QStringLiteral("com.b.app"), QStringLiteral("Com.z.app")}) {
             const int before = model.items().size();
-            model.handleDroppedFile(QUrl::fromLocalFile(bundle(package + QStringLiteral(".aab"), package)));
+            model.handleDroppedFile(
+                QUrl::fromLocalFile(bundle(package + QStringLiteral(".aab"), package)));
             QTRY_COMPARE(model.items().size(), before + 1);
         }
         // Byte order: upper-case letters before lower-case ones.
-        QCOMPARE(model.packages(), (QStringList{QStringLiteral("Com.z.app"), QStringLiteral("com.a.app"),
-                                                QStringLiteral("com.b.app")}));
+        QCOMPARE(model.packages(),
+                 (QStringList{QStringLiteral("Com.z.app"), QStringLiteral("com.a.app"),
+                              QStringLiteral("com.b.app")}));
 
         QAbstractItemModelTester tester(model.filteredItemsModel(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -262,12 +254,12 @@ private Q_SLOTS:
         QCOMPARE(model.filteredItemsModel()->rowCount(), 4);
     }
 
-    void removeTakesTheRowOutAndSaves()
-    {
+    void removeTakesTheRowOutAndSaves() {
         AppModel model(noInstall());
         QAbstractItemModelTester tester(model.itemsModel(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
-        for (const QString &name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
+        for (const QString &name :
+             {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
             const int before = model.items().size();
             model.handleDroppedFile(QUrl::fromLocalFile(
                 bundle(name + QStringLiteral(".aab"), QStringLiteral("com.example.") + name)));
@@ -294,8 +286,7 @@ private Q_SLOTS:
         QCOMPARE(QJsonDocument::fromJson(file.readAll()).array().size(), 0);
     }
 
-    void restartShowsTheSameRows()
-    {
+    void restartShowsTheSameRows() {
         QList<BuildItem> before;
         {
             AppModel model(noInstall());
@@ -311,8 +302,7 @@ private Q_SLOTS:
         QCOMPARE(restarted.items(), before);
     }
 
-    void uploadingRowComesBackFailed()
-    {
+    void uploadingRowComesBackFailed() {
         BuildItem row;
         row.id = QUuid::createUuid();
         row.packageName = QStringLiteral("com.example.cut");
@@ -325,21 +315,23 @@ private Q_SLOTS:
         AppModel model(noInstall());
         QCOMPARE(model.items().size(), 1);
         QCOMPARE(model.items().at(0).status, BuildItem::Status::failed);
-        QCOMPARE(model.items().at(0).detail, std::optional<QString>(QStringLiteral("Envoi interrompu")));
+        QCOMPARE(model.items().at(0).detail,
+                 std::optional<QString>(QStringLiteral("Envoi interrompu")));
         QCOMPARE(model.items().at(0).date, row.date);
         // The repair reaches the disk only with the next save.
-        QCOMPARE(savedRows().at(0).toObject().value("status").toString(), QStringLiteral("uploading"));
+        QCOMPARE(savedRows().at(0).toObject().value("status").toString(),
+                 QStringLiteral("uploading"));
     }
 
-    void tenIntakesAtOnceAllLand()
-    {
+    void tenIntakesAtOnceAllLand() {
         AppModel model(noInstall());
         QAbstractItemModelTester tester(model.itemsModel(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         QList<QUrl> urls;
         for (int i = 0; i < 10; ++i) {
-            urls.append(QUrl::fromLocalFile(bundle(QStringLiteral("batch%1.aab").arg(i),
-                                                   QStringLiteral("com.example.batch%1").arg(i), i)));
+            urls.append(
+                QUrl::fromLocalFile(bundle(QStringLiteral("batch%1.aab").arg(i),
+                                           QStringLiteral("com.example.batch%1").arg(i), i)));
         }
         model.handlePickedFiles(urls);
         QTRY_COMPARE(model.items().size(), 10);
@@ -350,8 +342,7 @@ private Q_SLOTS:
         QCOMPARE(savedRows().size(), 10);
     }
 
-    void filePickerIsAskedOfTheWindow()
-    {
+    void filePickerIsAskedOfTheWindow() {
         AppModel model(noInstall());
         QSignalSpy requests(&model, &AppModel::filePickerRequested);
         model.openFilePicker();

@@ -36,8 +36,7 @@ private:
     QStringList m_progressSeen;
 
     // A model holding one row taken in from a real bundle file.
-    BuildItem takeIn(const QString &name = QStringLiteral("app.aab"))
-    {
+    BuildItem takeIn(const QString &name = QStringLiteral("app.aab")) {
         const QString path =
             AabBuilder::writeBundle(m_files.filePath(name), package, 3, QStringLiteral("1.0"));
         const int before = m_model->items().size();
@@ -47,8 +46,7 @@ private:
         return m_model->items().first();
     }
 
-    [[nodiscard]] BuildItem row(const QUuid &id) const
-    {
+    [[nodiscard]] BuildItem row(const QUuid &id) const {
         for (const BuildItem &item : m_model->items()) {
             if (item.id == id)
                 return item;
@@ -56,8 +54,7 @@ private:
         return {};
     }
 
-    static QJsonArray savedRows()
-    {
+    static QJsonArray savedRows() {
         QFile file(Storage::fileURL());
         if (!file.open(QIODevice::ReadOnly))
             return {};
@@ -65,10 +62,9 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-             + QStringLiteral("/Vantrove"))
+    void init() {
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+             QStringLiteral("/Vantrove"))
             .removeRecursively();
         m_server = std::make_unique<FakeServer>();
         QVERIFY(m_server->listen());
@@ -87,7 +83,8 @@ private Q_SLOTS:
         qputenv("VANTROVE_GOOGLE_CLIENT_ID", "client-id");
         qputenv("VANTROVE_GOOGLE_CLIENT_SECRET", "client-secret");
         qputenv("VANTROVE_GOOGLE_TOKEN_URL", m_oauth->tokenUrl().toEncoded());
-        qputenv("VANTROVE_PLAY_API_BASE", m_server->url(QStringLiteral("/androidpublisher/v3")).toEncoded());
+        qputenv("VANTROVE_PLAY_API_BASE",
+                m_server->url(QStringLiteral("/androidpublisher/v3")).toEncoded());
         qputenv("VANTROVE_PLAY_UPLOAD_BASE",
                 m_server->url(QStringLiteral("/upload/androidpublisher/v3")).toEncoded());
         qputenv("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
@@ -104,16 +101,14 @@ private Q_SLOTS:
         });
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         m_model.reset();
         m_play.reset();
         m_oauth.reset();
         m_server.reset();
     }
 
-    void successPath()
-    {
+    void successPath() {
         const BuildItem item = takeIn();
         m_model->setSelectedTrack(PlayTrack::beta);
         const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
@@ -125,11 +120,12 @@ private Q_SLOTS:
         QVERIFY(savedRows().at(0).toObject().value("status").toString() == QStringLiteral("ready"));
 
         QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::sent, 20000);
-        QCOMPARE(m_progressSeen,
-                 (QStringList{QStringLiteral("Préparation…"), QStringLiteral("Création d'une révision…"),
-                              QStringLiteral("Upload de l'AAB…"),
-                              QStringLiteral("Assignation au canal Test ouvert (bêta)…"),
-                              QStringLiteral("Validation…")}));
+        QCOMPARE(
+            m_progressSeen,
+            (QStringList{QStringLiteral("Préparation…"), QStringLiteral("Création d'une révision…"),
+                         QStringLiteral("Upload de l'AAB…"),
+                         QStringLiteral("Assignation au canal Test ouvert (bêta)…"),
+                         QStringLiteral("Validation…")}));
         QVERIFY(m_model->progressByID().isEmpty());
 
         const BuildItem sent = row(item.id);
@@ -154,8 +150,7 @@ private Q_SLOTS:
         QCOMPARE(saved.value("versionCode").toInteger(), 57);
     }
 
-    void failureAtUploadKeepsDateAndVersionCode()
-    {
+    void failureAtUploadKeepsDateAndVersionCode() {
         const BuildItem item = takeIn();
         m_play->setOverride(FakePlay::Step::upload, FakePlay::htmlPage(500, 1000));
         m_model->send(item);
@@ -171,11 +166,11 @@ private Q_SLOTS:
         QVERIFY(!m_play->edits().at(0).committed);
     }
 
-    void retryKeepsTheOldTextUntilTheEnd()
-    {
+    void retryKeepsTheOldTextUntilTheEnd() {
         const BuildItem item = takeIn();
         m_play->setOverride(FakePlay::Step::commit,
-                            FakePlay::googleError(403, QStringLiteral("Refusé."), QStringLiteral("PERMISSION_DENIED")));
+                            FakePlay::googleError(403, QStringLiteral("Refusé."),
+                                                  QStringLiteral("PERMISSION_DENIED")));
         m_model->send(item);
         QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::failed, 20000);
         QCOMPARE(row(item.id).detail, std::optional<QString>(QStringLiteral("Refusé.")));
@@ -191,8 +186,7 @@ private Q_SLOTS:
         QVERIFY(!row(item.id).detail);
     }
 
-    void trackChosenLaterDoesNotChangeARunningSend()
-    {
+    void trackChosenLaterDoesNotChangeARunningSend() {
         const BuildItem item = takeIn();
         m_model->setSelectedTrack(PlayTrack::alpha);
         m_play->setDelay(FakePlay::Step::upload, 500);
@@ -202,11 +196,11 @@ private Q_SLOTS:
         QCOMPARE(row(item.id).track, QStringLiteral("alpha"));
         QVERIFY(m_play->edits().at(0).trackReleases.contains(QStringLiteral("alpha")));
         QVERIFY(!m_play->edits().at(0).trackReleases.contains(QStringLiteral("production")));
-        QVERIFY(m_progressSeen.contains(QStringLiteral("Assignation au canal Test fermé (alpha)…")));
+        QVERIFY(
+            m_progressSeen.contains(QStringLiteral("Assignation au canal Test fermé (alpha)…")));
     }
 
-    void rowRemovedMidSendLeavesTheListAlone()
-    {
+    void rowRemovedMidSendLeavesTheListAlone() {
         const BuildItem item = takeIn();
         const BuildItem other = takeIn(QStringLiteral("other.aab"));
         m_play->setDelay(FakePlay::Step::upload, 500);
@@ -216,14 +210,14 @@ private Q_SLOTS:
         m_model->remove(item);
         QCOMPARE(m_model->items(), QList<BuildItem>{other});
         // The send goes on and commits, but finds no row at its end.
-        QTRY_VERIFY_WITH_TIMEOUT(!m_play->edits().isEmpty() && m_play->edits().at(0).committed, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_play->edits().isEmpty() && m_play->edits().at(0).committed,
+                                 20000);
         QTRY_VERIFY(m_model->progressByID().isEmpty());
         QCOMPARE(m_model->items(), QList<BuildItem>{other});
         QCOMPARE(savedRows().size(), 1);
     }
 
-    void bundleDeletedSinceIntake()
-    {
+    void bundleDeletedSinceIntake() {
         const BuildItem item = takeIn();
         QVERIFY(QFile::remove(item.filePath));
         m_model->send(item);
@@ -233,18 +227,17 @@ private Q_SLOTS:
         QVERIFY(m_play->uploads().isEmpty());
     }
 
-    void tokenFailureGivesTheSignInText()
-    {
+    void tokenFailureGivesTheSignInText() {
         const BuildItem item = takeIn();
         KeychainStore::remove(GoogleAuth::shared().refreshAccount);
         m_model->send(item);
         QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::failed, 20000);
-        QCOMPARE(row(item.id).detail, std::optional<QString>(QStringLiteral("Non connecté à Google")));
+        QCOMPARE(row(item.id).detail,
+                 std::optional<QString>(QStringLiteral("Non connecté à Google")));
         QVERIFY(m_play->edits().isEmpty());
     }
 
-    void unreadableTitleStillSucceeds()
-    {
+    void unreadableTitleStillSucceeds() {
         const BuildItem item = takeIn();
         m_play->setOverride(FakePlay::Step::listings, FakePlay::htmlPage(500, 100));
         m_model->send(item);
@@ -253,8 +246,7 @@ private Q_SLOTS:
         QCOMPARE(row(item.id).versionCode, std::optional<qint64>(57));
     }
 
-    void signedOutOrUnknownRowDoesNothing()
-    {
+    void signedOutOrUnknownRowDoesNothing() {
         const BuildItem item = takeIn();
         m_model->setIsSignedIn(false);
         m_model->send(item);
@@ -271,12 +263,12 @@ private Q_SLOTS:
         QVERIFY(m_oauth->tokenRequests().isEmpty());
     }
 
-    void twoSendsAtOnceEachWithItsOwnEdit()
-    {
+    void twoSendsAtOnceEachWithItsOwnEdit() {
         const BuildItem first = takeIn();
         const BuildItem second = takeIn(QStringLiteral("second.aab"));
         int next = 100;
-        m_play->setVersionCodeFunction([&next](const FakeRequest &) { return std::optional<qint64>(next++); });
+        m_play->setVersionCodeFunction(
+            [&next](const FakeRequest &) { return std::optional<qint64>(next++); });
         m_model->send(first);
         m_model->send(second);
         QTRY_COMPARE_WITH_TIMEOUT(row(first.id).status, BuildItem::Status::sent, 20000);

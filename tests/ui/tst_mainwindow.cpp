@@ -101,8 +101,10 @@ void TestMainWindow::emptyStateUntilFirstIntakeThenFilter() {
     QQuickItem *choose = harness.item(QStringLiteral("chooseFilesButton"));
     QVERIFY(choose);
     const QPointF centre = choose->mapToScene(QPointF(choose->width() / 2, 0));
-    QVERIFY2(qAbs(centre.x() - harness.window()->width() / 2.0) <= 1.0,
-             qPrintable(QStringLiteral("centre at %1 of %2").arg(centre.x()).arg(harness.window()->width())));
+    QVERIFY2(
+        qAbs(centre.x() - harness.window()->width() / 2.0) <= 1.0,
+        qPrintable(
+            QStringLiteral("centre at %1 of %2").arg(centre.x()).arg(harness.window()->width())));
     QVERIFY(!harness.isShown(QStringLiteral("filterPicker")));
 
     const QString bundle =
