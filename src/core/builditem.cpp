@@ -106,6 +106,24 @@ Presence readInteger(const QJsonObject &object, const char *key, qint64 &out) {
     return Presence::present;
 }
 
+// Reads an optional key: a missing key or null leaves it absent. False when the key holds a
+// value of the wrong type, which fails the whole row.
+template <typename T>
+bool readOptional(const QJsonObject &object, const char *key, std::optional<T> &out,
+                  Presence (*read)(const QJsonObject &, const char *, T &)) {
+    T value{};
+    switch (read(object, key, value)) {
+    case Presence::wrongType:
+        return false;
+    case Presence::present:
+        out = value;
+        break;
+    case Presence::absent:
+        break;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<BuildItem> BuildItem::fromJson(const QJsonValue &value) {
@@ -146,42 +164,10 @@ std::optional<BuildItem> BuildItem::fromJson(const QJsonValue &value) {
         return std::nullopt;
     item.date = *date;
 
-    switch (readString(object, "appName", text)) {
-    case Presence::wrongType:
+    if (!readOptional(object, "appName", item.appName, readString) ||
+        !readOptional(object, "versionName", item.versionName, readString) ||
+        !readOptional(object, "detail", item.detail, readString) ||
+        !readOptional(object, "versionCode", item.versionCode, readInteger))
         return std::nullopt;
-    case Presence::present:
-        item.appName = text;
-        break;
-    case Presence::absent:
-        break;
-    }
-    switch (readString(object, "versionName", text)) {
-    case Presence::wrongType:
-        return std::nullopt;
-    case Presence::present:
-        item.versionName = text;
-        break;
-    case Presence::absent:
-        break;
-    }
-    switch (readString(object, "detail", text)) {
-    case Presence::wrongType:
-        return std::nullopt;
-    case Presence::present:
-        item.detail = text;
-        break;
-    case Presence::absent:
-        break;
-    }
-    qint64 code = 0;
-    switch (readInteger(object, "versionCode", code)) {
-    case Presence::wrongType:
-        return std::nullopt;
-    case Presence::present:
-        item.versionCode = code;
-        break;
-    case Presence::absent:
-        break;
-    }
     return item;
 }

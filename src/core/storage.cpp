@@ -73,6 +73,19 @@ Contents readFile(const QString &path) {
     return contents;
 }
 
+// Writes into a temporary file beside the target, then moves it over: a reader never sees a
+// half-written file, and a failure leaves the old one as it was. Failures are silent.
+void writeAtomically(const QString &path, const QByteArray &bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return;
+    }
+    file.commit();
+}
+
 bool sameBytes(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     if (file.size() != bytes.size() || !file.open(QIODevice::ReadOnly))
@@ -100,14 +113,7 @@ void keepAside(const QString &path, const QByteArray &bytes) {
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = folder.filePath(unreadablePrefix + stamp + QLatin1Char('-') + QString::number(n));
 
-    QSaveFile copy(target);
-    if (!copy.open(QIODevice::WriteOnly))
-        return;
-    if (copy.write(bytes) != bytes.size()) {
-        copy.cancelWriting();
-        return;
-    }
-    copy.commit();
+    writeAtomically(target, bytes);
 }
 
 } // namespace
@@ -131,14 +137,7 @@ void save(const QList<BuildItem> &items) {
     }
     const QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Indented);
 
-    QSaveFile file(fileURL());
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
+    writeAtomically(fileURL(), bytes);
 }
 
 QList<BuildItem> loadAtStartup() {
