@@ -6,13 +6,15 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <memory>
 #include <utility>
 
 namespace {
 
-// A browser sends the request line in its first segment; nothing beyond this is ever read.
-constexpr qint64 firstChunkLimit = 65536;
+// The request line is read up to its end and no further, however the bytes are split into
+// segments; a longer line is refused.
+constexpr qsizetype requestLineLimit = 65536;
 
 const QString emptyRequest = QStringLiteral("requête vide");
 const QString unreadableRedirect = QStringLiteral("redirection illisible");
@@ -28,14 +30,12 @@ QByteArray confirmationPage() {
         .toUtf8();
 }
 
-// The text up to the first CR LF, skipping empty pieces in front of it.
-QString requestLine(const QString &text) {
-    const QLatin1String crlf("\r\n");
+// Where the request line starts: blank lines in front of it are skipped, as HTTP servers do.
+qsizetype requestLineStart(const QByteArray &bytes) {
     qsizetype start = 0;
-    while (QStringView(text).mid(start).startsWith(crlf))
-        start += 2;
-    const qsizetype end = text.indexOf(crlf, start);
-    return end < 0 ? text.mid(start) : text.mid(start, end - start);
+    while (start < bytes.size() && (bytes.at(start) == '\r' || bytes.at(start) == '\n'))
+        ++start;
+    return start;
 }
 
 } // namespace
@@ -104,38 +104,83 @@ void LoopbackAuthReceiver::stop() {
     m_connection.clear();
 }
 
-void LoopbackAuthReceiver::handle(QTcpSocket *connection) {
-    m_connection = connection;
-    // Only the first chunk counts: a connection that closes before sending anything is an
-    // empty request.
-    auto done = std::make_shared<bool>(false);
-    connect(connection, &QTcpSocket::readyRead, this, [this, connection, done] {
-        if (std::exchange(*done, true))
-            return;
-        readFirstChunk(connection);
-    });
-    connect(connection, &QTcpSocket::disconnected, this, [this, done] {
-        if (std::exchange(*done, true))
-            return;
-        finish(GoogleAuthError::oauthError(emptyRequest));
-    });
-    if (connection->bytesAvailable() > 0) {
-        *done = true;
-        readFirstChunk(connection);
-    } else if (connection->state() != QAbstractSocket::ConnectedState) {
-        *done = true;
-        finish(GoogleAuthError::oauthError(emptyRequest));
-    }
+void LoopbackAuthReceiver::setReadTimeout(std::chrono::milliseconds timeout) {
+    m_readTimeout = timeout;
 }
 
-void LoopbackAuthReceiver::readFirstChunk(QTcpSocket *connection) {
-    const QByteArray chunk = connection->read(firstChunkLimit);
-    const std::optional<QString> text = chunk.isEmpty() ? std::nullopt : strictUtf8(chunk);
-    if (!text) {
+void LoopbackAuthReceiver::handle(QTcpSocket *connection) {
+    m_connection = connection;
+    // The socket stops taking bytes from the peer once this much waits unread: a client that
+    // keeps sending after its request line was handled costs nothing more.
+    connection->setReadBufferSize(requestLineLimit + 1);
+    // What came so far on this connection, until its request line is complete. Each connection
+    // is decided once: at the end of its request line, when it closes, or when its time is up.
+    struct Reading {
+        QByteArray bytes;
+        bool done = false;
+    };
+    auto reading = std::make_shared<Reading>();
+    auto *deadline = new QTimer(connection);
+    deadline->setSingleShot(true);
+
+    const auto decide = [this, connection, reading, deadline](bool complete) {
+        if (reading->done)
+            return;
+        reading->done = true;
+        deadline->stop();
+        if (reading->bytes.isEmpty()) {
+            finish(GoogleAuthError::oauthError(emptyRequest));
+            return;
+        }
+        if (!complete && reading->bytes.size() > requestLineLimit) {
+            finish(GoogleAuthError::oauthError(unreadableRedirect));
+            return;
+        }
+        answer(connection, reading->bytes);
+    };
+    const auto readMore = [connection, reading, decide] {
+        if (reading->done)
+            return;
+        // Reads one byte past the limit so that a line that does not fit is told apart.
+        reading->bytes += connection->read(requestLineLimit + 1 - reading->bytes.size());
+        const qsizetype start = requestLineStart(reading->bytes);
+        const qsizetype end = reading->bytes.indexOf('\n', start);
+        if (end >= 0) {
+            reading->bytes.truncate(end + 1);
+            decide(true);
+        } else if (reading->bytes.size() > requestLineLimit) {
+            decide(false);
+        }
+    };
+    connect(connection, &QTcpSocket::readyRead, this, readMore);
+    // A connection that closes, or stays silent too long, is decided on what it sent.
+    connect(connection, &QTcpSocket::disconnected, this, [readMore, decide] {
+        readMore();
+        decide(false);
+    });
+    connect(deadline, &QTimer::timeout, this, [decide] { decide(false); });
+    deadline->start(m_readTimeout);
+
+    if (connection->bytesAvailable() > 0)
+        readMore();
+    if (connection->state() != QAbstractSocket::ConnectedState)
+        decide(false);
+}
+
+void LoopbackAuthReceiver::answer(QTcpSocket *connection, const QByteArray &bytes) {
+    // Only the request line counts: what follows it (headers, a body) is never looked at.
+    const qsizetype start = requestLineStart(bytes);
+    qsizetype end = bytes.indexOf('\n', start);
+    if (end < 0)
+        end = bytes.size();
+    else if (end > start && bytes.at(end - 1) == '\r')
+        --end;
+    const std::optional<QString> line = strictUtf8(bytes.mid(start, end - start));
+    if (!line) {
         finish(GoogleAuthError::oauthError(emptyRequest));
         return;
     }
-    const QStringList pieces = requestLine(*text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList pieces = line->split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (pieces.size() < 2) {
         finish(GoogleAuthError::oauthError(unreadableRedirect));
         return;

@@ -3,6 +3,7 @@
 #include <QJsonValue>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <QVariant>
 
 QString BuildItem::versionLabel() const {
     if (versionName && versionCode)
@@ -85,23 +86,27 @@ Presence readString(const QJsonObject &object, const char *key, QString &out) {
     return Presence::present;
 }
 
-// JSON numbers are doubles: an integer is exact only within ±2^53 as a double, but Qt keeps
-// the 64-bit integer it parsed, which toInteger() returns exactly. A fraction or a value beyond
-// signed 64 bits does not read. The reader has already rounded what it could not hold exactly,
-// so a text just below INT64_MIN reads as INT64_MIN: the file is ours and never holds one.
+// Qt keeps a number that reads as an integer in the signed 64-bit range as that integer, exact
+// (a variant of type qlonglong); anything else it holds as a double: a fraction, or a value
+// beyond 64 bits. A double that happens to be integral is taken only when it is exactly an
+// integer (a value built in code rather than read). Numbers that the reader would round into
+// the range (-9223372036854775809, or -9223372036854775808.5) are caught on the raw text before
+// parsing, by the history's reader.
 Presence readInteger(const QJsonObject &object, const char *key, qint64 &out) {
     const QJsonValue value = object.value(QLatin1String(key));
     if (value.isUndefined() || value.isNull())
         return Presence::absent;
     if (!value.isDouble())
         return Presence::wrongType;
+    const QVariant variant = value.toVariant();
+    if (variant.typeId() == QMetaType::LongLong) {
+        out = variant.toLongLong();
+        return Presence::present;
+    }
     const qint64 sentinel = std::numeric_limits<qint64>::min();
     const qint64 integer = value.toInteger(sentinel);
-    if (integer == sentinel) {
-        // min() itself is a legal value: accept it only when the double says so exactly.
-        if (value.toDouble() != -9223372036854775808.0)
-            return Presence::wrongType;
-    }
+    if (integer == sentinel)
+        return Presence::wrongType;
     out = integer;
     return Presence::present;
 }

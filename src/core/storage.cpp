@@ -1,5 +1,7 @@
 #include "storage.h"
 
+#include "regularfile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -7,13 +9,26 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 const QString fileName = QStringLiteral("items.json");
 const QString unreadablePrefix = QStringLiteral("items.json.unreadable-");
+
+// Far above any real history (a row is a few hundred bytes), far below what hurts to hold.
+constexpr qint64 maxHistorySize = 64 * 1024 * 1024;
+
+// A temporary file of an atomic save is younger than this unless its save was cut off; a younger
+// one may belong to a save of another instance that is still running.
+constexpr qint64 staleAfterSeconds = 60;
 
 QString folderPath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
@@ -21,36 +36,126 @@ QString folderPath() {
 }
 
 // What reading the file found: a missing file is not the same as an unreadable one, because
-// only an unreadable one holds rows that the next save would destroy.
-enum class Outcome { missing, unreadable, read };
+// only an unreadable one holds rows that the next save would destroy. `unopenable`: the file
+// cannot be read at all; `malformed`: its bytes were read but do not make a history.
+enum class Outcome { missing, unopenable, malformed, read };
 
 struct Contents {
     Outcome outcome = Outcome::missing;
+    QString failure; // for unopenable
     QByteArray bytes;
     QList<BuildItem> items;
 };
 
+// True when a JSON number, read exactly, is an integer in the signed 64-bit range ("42",
+// "42.0" and "4.2e1" are; "4.5" and "-9223372036854775809" are not). A text that is not a
+// JSON number at all is left to the JSON reader to refuse.
+bool exactInt64(QByteArrayView token) {
+    static const QRegularExpression form(
+        QStringLiteral(R"(^(-?)(\d+)(?:\.(\d+))?(?:[eE]([+-]?)(\d+))?$)"));
+    const QRegularExpressionMatch match = form.match(QString::fromLatin1(token));
+    if (!match.hasMatch())
+        return true;
+    const bool negative = !match.captured(1).isEmpty();
+    const QString fraction = match.captured(3);
+    QString digits = match.captured(2) + fraction;
+    while (digits.startsWith(u'0'))
+        digits.remove(0, 1);
+    if (digits.isEmpty())
+        return true; // zero, whatever its exponent
+    const QString exponentDigits = match.captured(5);
+    if (exponentDigits.size() > 6)
+        return false; // a non-zero value times 10^±1000000 is never an int64
+    qint64 shift = exponentDigits.isEmpty() ? 0 : exponentDigits.toLongLong();
+    if (match.captured(4) == QStringLiteral("-"))
+        shift = -shift;
+    shift -= fraction.size();
+    if (shift < 0) {
+        if (-shift >= digits.size())
+            return false;
+        for (qsizetype k = digits.size() + shift; k < digits.size(); ++k) {
+            if (digits.at(k) != u'0')
+                return false;
+        }
+        digits.chop(-shift);
+    } else {
+        if (digits.size() + shift > 19)
+            return false;
+        digits += QString(shift, u'0');
+    }
+    if (digits.size() != 19)
+        return digits.size() < 19;
+    return digits <= (negative ? QStringLiteral("9223372036854775808")
+                               : QStringLiteral("9223372036854775807"));
+}
+
+// The history's text made safe for QJsonDocument, which is more lenient than JSON and than our
+// rules: absent when a string holds a raw control character (JSON requires an escape there);
+// otherwise the text with every number that is not exactly a signed 64-bit integer turned into a
+// string, because the reader would round it to a neighbouring integer (-9223372036854775809 and
+// -9223372036854775808.5 both read as -9223372036854775808). An integer key then fails as a
+// wrong type, as the rules say; a key that is ignored stays ignored.
+std::optional<QByteArray> strictJsonText(const QByteArray &bytes) {
+    QByteArray text;
+    text.reserve(bytes.size());
+    bool inString = false;
+    bool escaped = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        const auto byte = static_cast<unsigned char>(c);
+        if (inString) {
+            if (byte < 0x20)
+                return std::nullopt;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            text.append(c);
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            text.append(c);
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9')) {
+            text.append(c);
+            continue;
+        }
+        qsizetype end = i;
+        while (end < bytes.size() && QByteArrayView("0123456789+-.eE").contains(bytes.at(end)))
+            ++end;
+        const QByteArrayView token(bytes.constData() + i, end - i);
+        if (exactInt64(token))
+            text.append(token);
+        else
+            text.append("\"not an int64\"");
+        i = end - 1;
+    }
+    return text;
+}
+
 Contents readFile(const QString &path) {
     Contents contents;
-    QFile file(path);
-    if (!file.exists())
+    RegularFile file(QFile::encodeName(path));
+    if (file.isMissing())
         return contents;
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Without its bytes there is nothing to keep aside either; the next save still cannot
-        // lose anything we could have read.
-        contents.outcome = Outcome::unreadable;
-        return contents;
-    }
-    contents.bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        contents.outcome = Outcome::unreadable;
-        contents.bytes.clear();
+    std::optional<QByteArray> bytes = file.readAll(maxHistorySize);
+    if (!bytes) {
+        contents.outcome = Outcome::unopenable;
+        contents.failure = file.failure();
         return contents;
     }
-    contents.outcome = Outcome::unreadable;
+    contents.bytes = std::move(*bytes);
+    contents.outcome = Outcome::malformed;
 
+    const std::optional<QByteArray> text = strictJsonText(contents.bytes);
+    if (!text)
+        return contents;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(contents.bytes, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(*text, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())
         return contents;
 
@@ -73,47 +178,98 @@ Contents readFile(const QString &path) {
     return contents;
 }
 
+// A rename is only durable once the folder that holds the names is on disk too.
+void syncFolder(const QString &folder) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 // Writes into a temporary file beside the target, then moves it over: a reader never sees a
-// half-written file, and a failure leaves the old one as it was. Failures are silent.
-void writeAtomically(const QString &path, const QByteArray &bytes) {
+// half-written file, and a failure leaves the old one as it was. Returns the failure's text.
+std::optional<QString> writeAtomically(const QString &path, const QByteArray &bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return;
+        return file.errorString();
     if (file.write(bytes) != bytes.size()) {
+        const QString text = file.errorString();
         file.cancelWriting();
-        return;
+        return text;
     }
-    file.commit();
+    if (!file.commit())
+        return file.errorString();
+    syncFolder(QFileInfo(path).absolutePath());
+    return std::nullopt;
 }
 
 bool sameBytes(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    if (file.size() != bytes.size() || !file.open(QIODevice::ReadOnly))
-        return false;
-    return file.readAll() == bytes;
+    RegularFile file(QFile::encodeName(path));
+    return file.readAll(bytes.size()) == bytes;
+}
+
+QString nameAside(const QDir &folder) {
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmss")) +
+        QLatin1Char('Z');
+    QString target = folder.filePath(unreadablePrefix + stamp);
+    // Another rejected file kept within the same second keeps its own name.
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = folder.filePath(unreadablePrefix + stamp + QLatin1Char('-') + QString::number(n));
+    return target;
 }
 
 // Keeps the exact bytes of a rejected history next to it, once: a later start-up over the same
 // bad file finds its copy and makes no other.
-void keepAside(const QString &path, const QByteArray &bytes) {
-    const QFileInfo info(path);
-    const QDir folder = info.absoluteDir();
+void copyAside(const QString &path, const QByteArray &bytes) {
+    const QDir folder = QFileInfo(path).absoluteDir();
     const QStringList copies =
         folder.entryList({unreadablePrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
     for (const QString &copy : copies) {
         if (sameBytes(folder.filePath(copy), bytes))
             return;
     }
+    (void)writeAtomically(nameAside(folder), bytes);
+}
 
-    const QString stamp =
-        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmss")) +
-        QLatin1Char('Z');
-    QString target = folder.filePath(unreadablePrefix + stamp);
-    // Another rejected file copied within the same second keeps its own copy.
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = folder.filePath(unreadablePrefix + stamp + QLatin1Char('-') + QString::number(n));
+// Renames a history that cannot be read out of the way of the next save; its content is never
+// looked at, so nothing is lost whatever it is. True with the new name in `detail`, or false with
+// the reason.
+bool renameAside(const QString &path, QString &detail) {
+    const QDir folder = QFileInfo(path).absoluteDir();
+    const QString target = nameAside(folder);
+    // rename(2) directly: QFile::rename would fall back to copying a file it cannot move.
+    if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) !=
+        0) {
+        const int error = errno;
+        detail = error == EACCES || error == EPERM ? QStringLiteral("renommage non autorisé")
+                                                   : RegularFile::describeError(error);
+        return false;
+    }
+    syncFolder(folder.absolutePath());
+    detail = QFileInfo(target).fileName();
+    return true;
+}
 
-    writeAtomically(target, bytes);
+// Our own temporaries are "items.json." followed by six letters or digits.
+void removeStaleTemporaries(const QString &folder) {
+    static const QRegularExpression temporary(QStringLiteral(R"(^items\.json\.[A-Za-z0-9]{6}$)"));
+    const QDir dir(folder);
+    const QDateTime limit = QDateTime::currentDateTimeUtc().addSecs(-staleAfterSeconds);
+    const QFileInfoList entries = dir.entryInfoList({fileName + QStringLiteral(".??????")},
+                                                    QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries) {
+        if (temporary.match(entry.fileName()).hasMatch() && entry.lastModified() < limit)
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+QString refusalText(const QString &path, const QString &failure, const QString &renameFailure) {
+    return QStringLiteral("Historique non enregistré : %1 est illisible (%2) et n'a pas pu être "
+                          "mis de côté (%3). Rendez-le lisible, déplacez-le ou supprimez-le.")
+        .arg(path, failure, renameFailure);
 }
 
 } // namespace
@@ -126,27 +282,65 @@ QString fileURL() {
     return folder + QLatin1Char('/') + fileName;
 }
 
-void save(const QList<BuildItem> &items) {
+std::optional<QString> save(const QList<BuildItem> &items) {
     QJsonArray array;
     for (const BuildItem &item : items) {
         // A row without a valid date would be written as one that never reads back, and would
         // make the whole history unreadable: such a list is not written at all.
         if (!item.date.isValid())
-            return;
+            return QStringLiteral("Historique non enregistré (ligne sans date valide)");
         array.append(item.toJson());
     }
     const QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Indented);
 
-    writeAtomically(fileURL(), bytes);
+    const QString path = fileURL();
+    // A history that cannot be read (seen at start-up or since) is never written over: it goes
+    // aside first, or nothing is saved.
+    RegularFile current(QFile::encodeName(path));
+    if (!current.isOpen() && !current.isMissing()) {
+        QString detail;
+        if (!renameAside(path, detail))
+            return refusalText(path, current.failure(), detail);
+    }
+    if (const auto failure = writeAtomically(path, bytes)) {
+        return QStringLiteral("Historique non enregistré (%1) : vérifiez l'espace libre et les "
+                              "droits du dossier %2.")
+            .arg(*failure, QFileInfo(path).absolutePath());
+    }
+    return std::nullopt;
+}
+
+LoadResult load() {
+    const QString path = fileURL();
+    removeStaleTemporaries(QFileInfo(path).absolutePath());
+    Contents contents = readFile(path);
+    LoadResult result;
+    result.items = std::move(contents.items);
+    switch (contents.outcome) {
+    case Outcome::missing:
+    case Outcome::read:
+        break;
+    case Outcome::malformed:
+        // An empty file holds no rows to lose.
+        if (!contents.bytes.isEmpty())
+            copyAside(path, contents.bytes);
+        break;
+    case Outcome::unopenable: {
+        QString detail;
+        if (renameAside(path, detail))
+            result.warning = QStringLiteral("Historique illisible (%1) : mis de côté sous le "
+                                            "nom %2 ; la liste repart vide.")
+                                 .arg(contents.failure, detail);
+        else
+            result.warning = refusalText(path, contents.failure, detail);
+        break;
+    }
+    }
+    return result;
 }
 
 QList<BuildItem> loadAtStartup() {
-    const QString path = fileURL();
-    Contents contents = readFile(path);
-    // An empty file holds no rows to lose.
-    if (contents.outcome == Outcome::unreadable && !contents.bytes.isEmpty())
-        keepAside(path, contents.bytes);
-    return std::move(contents.items);
+    return load().items;
 }
 
 QList<BuildItem> read() {

@@ -5,82 +5,102 @@
 #include "aabinspector.h"
 #include "protoreader.h"
 
-#include <QList>
 #include <limits>
+
+// Every message is walked with ProtoReader::skim() and nested messages are read through views
+// of their parent's bytes: no field list is built and no payload is copied, so a manifest of
+// nothing but filler fields costs no memory beyond its own bytes.
 
 namespace {
 
-using FieldList = QList<ProtoReader::Field>;
+constexpr qint64 lengthDelimited = 2;
+constexpr qint64 varintType = 0;
 
-FieldList readAll(const QByteArray &bytes) {
-    FieldList fields;
-    ProtoReader reader(bytes);
-    while (auto field = reader.next())
-        fields.append(std::move(*field));
-    return fields;
-}
-
-const ProtoReader::Field *firstLengthDelimited(const FieldList &fields, qint64 number) {
-    for (const auto &field : fields) {
-        if (field.number == number && field.wireType == 2)
-            return &field;
+// The payload of the first field with this number and wire type 2, as a view, or nothing.
+std::optional<QByteArray> firstPayload(const QByteArray &message, qint64 number) {
+    ProtoReader reader(message);
+    while (const auto field = reader.skim()) {
+        if (field->number == number && field->wireType == lengthDelimited)
+            return reader.payload(*field);
     }
-    return nullptr;
-}
-
-std::optional<QString> string(const FieldList &fields, qint64 number) {
-    const auto *field = firstLengthDelimited(fields, number);
-    if (!field)
-        return std::nullopt;
-    return strictUtf8(*field->lengthDelimited);
+    return std::nullopt;
 }
 
 std::optional<qint64> primitiveInt(const QByteArray &item) {
-    const FieldList itemFields = readAll(item);
-    const auto *primitive = firstLengthDelimited(itemFields, ManifestReader::Fields::itemPrimitive);
+    const std::optional<QByteArray> primitive =
+        firstPayload(item, ManifestReader::Fields::itemPrimitive);
     if (!primitive)
         return std::nullopt;
-    for (const auto &field : readAll(*primitive->lengthDelimited)) {
-        if (field.wireType != 0)
+    ProtoReader reader(*primitive);
+    while (const auto field = reader.skim()) {
+        if (field->wireType != varintType)
             continue;
-        if (field.number != ManifestReader::Fields::primitiveIntDecimal &&
-            field.number != ManifestReader::Fields::primitiveIntHexadecimal)
+        if (field->number != ManifestReader::Fields::primitiveIntDecimal &&
+            field->number != ManifestReader::Fields::primitiveIntHexadecimal)
             continue;
         // A negative 32-bit value arrives sign-extended to 64 bits, above the signed range.
-        if (*field.varint > quint64(std::numeric_limits<qint64>::max()))
+        if (*field->varint > quint64(std::numeric_limits<qint64>::max()))
             return std::nullopt;
-        return qint64(*field.varint);
+        return qint64(*field->varint);
     }
     return std::nullopt;
+}
+
+// The first name, text value and compiled item of one attribute, found in a single pass.
+struct AttributeParts {
+    std::optional<QByteArray> name;
+    std::optional<QByteArray> value;
+    std::optional<QByteArray> item;
+};
+
+AttributeParts attributeParts(const QByteArray &attribute) {
+    namespace Fields = ManifestReader::Fields;
+    AttributeParts parts;
+    ProtoReader reader(attribute);
+    while (const auto field = reader.skim()) {
+        if (field->wireType != lengthDelimited)
+            continue;
+        std::optional<QByteArray> *slot = nullptr;
+        if (field->number == Fields::attributeName)
+            slot = &parts.name;
+        else if (field->number == Fields::attributeValue)
+            slot = &parts.value;
+        else if (field->number == Fields::attributeCompiledItem)
+            slot = &parts.item;
+        if (slot && !*slot)
+            *slot = reader.payload(*field);
+    }
+    return parts;
 }
 
 } // namespace
 
 namespace ManifestReader {
 
-QHash<QString, QString> rootAttributes(const QByteArray &manifest) {
-    const FieldList nodeFields = readAll(manifest);
-    const auto *root = firstLengthDelimited(nodeFields, Fields::nodeElement);
+QHash<QString, QString> rootAttributes(const QByteArray &manifest, const QStringList &only) {
+    const std::optional<QByteArray> root = firstPayload(manifest, Fields::nodeElement);
     if (!root)
         throw AABInspectorError::malformedManifest();
 
     QHash<QString, QString> attributes;
-    for (const auto &field : readAll(*root->lengthDelimited)) {
-        if (field.number != Fields::elementAttribute || field.wireType != 2)
+    ProtoReader reader(*root);
+    while (const auto field = reader.skim()) {
+        if (field->number != Fields::elementAttribute || field->wireType != lengthDelimited)
             continue;
-        const FieldList attribute = readAll(*field.lengthDelimited);
-        const std::optional<QString> name = string(attribute, Fields::attributeName);
-        if (!name || name->isEmpty())
+        const AttributeParts parts = attributeParts(reader.payload(*field));
+        if (!parts.name)
             continue;
-        const std::optional<QString> value = string(attribute, Fields::attributeValue);
+        const std::optional<QString> name = strictUtf8(*parts.name);
+        if (!name || name->isEmpty() || (!only.isEmpty() && !only.contains(*name)))
+            continue;
+        const std::optional<QString> value = parts.value ? strictUtf8(*parts.value) : std::nullopt;
         if (value && !value->isEmpty()) {
             attributes.insert(*name, *value);
             continue;
         }
-        const auto *item = firstLengthDelimited(attribute, Fields::attributeCompiledItem);
-        if (!item)
+        if (!parts.item)
             continue;
-        if (const auto number = primitiveInt(*item->lengthDelimited))
+        if (const auto number = primitiveInt(*parts.item))
             attributes.insert(*name, QString::number(*number));
     }
     return attributes;

@@ -2,24 +2,32 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 
 // Takes one member out of a zip archive with an unzip tool that writes it to standard output.
 namespace MemberExtractor {
 
 inline constexpr auto unzipProgram = "/usr/bin/unzip";
 
-// unzip takes an archive name holding `*`, `?` or `[` as a pattern and extracts from every
-// file of the folder that it matches ("a?c.aab" also reads "abc.aab", "[ab].aab" reads "a.aab"
-// instead). This writes the name so that the pattern matches only the file itself: each of those
-// characters in a one-character class, and backslashes, which are escapes in a pattern, doubled.
-// unzip matches only the last path component, so the folders are left as they are.
-[[nodiscard]] QString archiveArgument(const QString &path);
+// What one extraction may cost. A compiled manifest is a few kilobytes; anything near these
+// bounds is a damaged or hostile archive, not a bundle.
+struct Limits {
+    qint64 maxOutput = 16 * 1024 * 1024;
+    std::chrono::milliseconds timeout{60000};
+};
 
-// Runs `<program> -p <archiveArgument(archive)> <member>` (no shell) and returns what it wrote to
-// standard output, possibly nothing. Both output pipes are drained while the tool runs, so a tool
-// that writes a lot to standard error cannot block. Throws AABInspectorError::unzipFailed when the
-// tool cannot start or exits with a status other than 0.
-[[nodiscard]] QByteArray extract(const QString &program, const QString &archivePath,
-                                 const QString &member);
+// Runs `<program> -p <archive> <member>` (no shell) and returns what it wrote to standard output,
+// possibly nothing. Both output pipes are drained while the tool runs, so a tool that writes a lot
+// to standard error cannot block. The tool reads /dev/null as standard input, runs in a session
+// of its own (no terminal to prompt on, so an encrypted member fails instead of waiting for a
+// password) and is killed if this process dies. `passedDescriptor`, when not -1, is a descriptor
+// opened with close-on-exec that the tool alone inherits (the archive as /dev/fd/<n>); the
+// tool's messages then name `shownName` wherever they name `archive`.
+// Throws AABInspectorError: unzipFailed when the tool cannot start, exits with a status other
+// than 0 or outlives the time limit; manifestTooLarge once the output passes the size limit (the
+// tool is killed then, and the output is not read further).
+[[nodiscard]] QByteArray extract(const QString &program, const QString &archive,
+                                 const QString &member, const Limits &limits = {},
+                                 int passedDescriptor = -1, const QString &shownName = {});
 
 } // namespace MemberExtractor

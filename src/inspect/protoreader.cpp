@@ -49,6 +49,19 @@ std::optional<quint64> ProtoReader::readVarint() {
 }
 
 std::optional<ProtoReader::Field> ProtoReader::next() {
+    return read(true);
+}
+
+std::optional<ProtoReader::Field> ProtoReader::skim() {
+    return read(false);
+}
+
+QByteArray ProtoReader::payload(const Field &field) const {
+    return QByteArray::fromRawData(m_bytes.constData() + field.payloadStart,
+                                   qsizetype(field.payloadSize));
+}
+
+std::optional<ProtoReader::Field> ProtoReader::read(bool copyPayload) {
     const std::optional<quint64> tag = readVarint();
     if (!tag)
         return std::nullopt;
@@ -79,7 +92,10 @@ std::optional<ProtoReader::Field> ProtoReader::next() {
         if (*length > quint64(remaining()))
             return std::nullopt;
         const auto count = qsizetype(*length);
-        field.lengthDelimited = QByteArray(m_bytes.constData() + m_index, count);
+        field.payloadStart = m_index;
+        field.payloadSize = count;
+        if (copyPayload)
+            field.lengthDelimited = QByteArray(m_bytes.constData() + m_index, count);
         m_index += count;
         return field;
     }

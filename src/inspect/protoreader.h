@@ -16,6 +16,9 @@ public:
         std::optional<QByteArray> lengthDelimited;
         // Only for wire type 0: the raw value, without zig-zag or sign decoding.
         std::optional<quint64> varint;
+        // For wire type 2: where the payload lies in bytes(), set by next() and skim() alike.
+        qint64 payloadStart = 0;
+        qint64 payloadSize = 0;
     };
 
     explicit ProtoReader(QByteArray bytes);
@@ -24,10 +27,21 @@ public:
     // read. Not to be called again once it has returned nothing.
     [[nodiscard]] std::optional<Field> next();
 
+    // The same as next(), except that a length-delimited payload is not copied: lengthDelimited
+    // stays absent and payloadStart and payloadSize say where it is. Walking a message with
+    // skim() costs no memory however many fields it holds, so a caller can step over what it
+    // does not need and look only at the payloads it wants (see payload()).
+    [[nodiscard]] std::optional<Field> skim();
+
+    // The payload of a length-delimited field read by this reader, sharing this reader's bytes
+    // instead of copying them: valid only while the bytes given to the constructor live.
+    [[nodiscard]] QByteArray payload(const Field &field) const;
+
     [[nodiscard]] const QByteArray &bytes() const { return m_bytes; }
     [[nodiscard]] qint64 index() const { return m_index; }
 
 private:
+    [[nodiscard]] std::optional<Field> read(bool copyPayload);
     [[nodiscard]] std::optional<quint64> readVarint();
     [[nodiscard]] qint64 remaining() const { return qint64(m_bytes.size()) - m_index; }
 

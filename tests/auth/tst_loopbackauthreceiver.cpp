@@ -64,7 +64,8 @@ private Q_SLOTS:
         QTest::newRow("empty lines before the request line")
             << QByteArray("\r\n\r\nGET /a HTTP/1.1\r\n\r\n") << QStringLiteral("http://127.0.0.1/a")
             << noError;
-        QTest::newRow("any method, no version")
+        // No line end ever comes: once the time is up, what came is the request line.
+        QTest::newRow("any method, no version, no line end")
             << QByteArray("POST /p") << QStringLiteral("http://127.0.0.1/p") << noError;
         QTest::newRow("path without query")
             << QByteArray("GET /favicon.ico HTTP/1.1\r\n\r\n")
@@ -81,10 +82,17 @@ private Q_SLOTS:
         QTest::newRow("not UTF-8") << QByteArray("GET /\xff\xfe HTTP/1.1\r\n\r\n") << noUrl
                                    << QStringLiteral("Autorisation refusée ou invalide "
                                                      "(requête vide)");
-        QTest::newRow("cut inside a character")
-            << QByteArray("GET /?state=s&code=c HTTP/1.1\r\n\xc3") << noUrl
+        // Only the request line is read: what follows it is never looked at.
+        QTest::newRow("bytes after the line not UTF-8")
+            << QByteArray("GET /?state=s&code=c HTTP/1.1\r\n\xc3")
+            << QStringLiteral("http://127.0.0.1/?state=s&code=c") << noError;
+        QTest::newRow("cut inside a character, then silence")
+            << QByteArray("GET /?state=s&code=c\xc3") << noUrl
             << QStringLiteral("Autorisation refusée ou invalide "
                               "(requête vide)");
+        QTest::newRow("line longer than 64 KiB")
+            << "GET /?state=" + QByteArray(70000, 'a') + " HTTP/1.1\r\n"
+            << noUrl << QStringLiteral("Autorisation refusée ou invalide (redirection illisible)");
     }
 
     void firstRequest() {
@@ -93,6 +101,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
 
         LoopbackAuthReceiver receiver;
+        receiver.setReadTimeout(std::chrono::milliseconds(500));
         const quint16 port = startReceiver(receiver);
         QVERIFY(port != 0);
         auto redirect = startTask(receiver.waitForRedirect());
@@ -118,6 +127,66 @@ private Q_SLOTS:
             QCOMPARE(browser->readAll(), expectedAnswer());
             receiver.stop();
         }
+    }
+
+    // However the browser's bytes are split into segments, the request line is read whole.
+    void requestInOneByteWrites_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("redirect")
+            << QByteArray("GET /?state=s%C3%A9&code=4/0A HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+            << QStringLiteral("http://127.0.0.1/?state=s%C3%A9&code=4/0A");
+        QTest::newRow("blank lines first") << QByteArray("\r\n\r\nGET /a HTTP/1.1\r\n\r\n")
+                                           << QStringLiteral("http://127.0.0.1/a");
+        QTest::newRow("bare line feed") << QByteArray("GET /?code=x HTTP/1.1\nHost: a\n\n")
+                                        << QStringLiteral("http://127.0.0.1/?code=x");
+    }
+
+    void requestInOneByteWrites() {
+        QFETCH(QByteArray, request);
+        QFETCH(QString, url);
+
+        LoopbackAuthReceiver receiver;
+        const quint16 port = startReceiver(receiver);
+        QVERIFY(port != 0);
+        auto redirect = startTask(receiver.waitForRedirect());
+        auto browser = sendRaw(port, {});
+        QVERIFY(browser);
+        browser->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        const qsizetype lineEnd = request.indexOf('\n', request.indexOf("GET"));
+        for (qsizetype k = 0; k < request.size(); ++k) {
+            // Nothing is decided before the request line has ended.
+            if (k <= lineEnd)
+                QVERIFY2(!redirect->done, qPrintable(QString::number(k)));
+            if (browser->state() != QAbstractSocket::ConnectedState)
+                break;
+            browser->write(request.mid(k, 1));
+            QVERIFY(browser->waitForBytesWritten(2000));
+            // Lets the receiver read each byte on its own.
+            QTest::qWait(2);
+        }
+        QTRY_VERIFY(redirect->done);
+        QCOMPARE(redirect->error, QString());
+        QVERIFY(redirect->value);
+        QCOMPARE(redirect->value->toString(QUrl::FullyEncoded), url);
+        QTRY_COMPARE(browser->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(browser->readAll(), expectedAnswer());
+        receiver.stop();
+    }
+
+    // A browser that connects and sends nothing does not hold the sign-in forever.
+    void silentConnectionTimesOut() {
+        LoopbackAuthReceiver receiver;
+        receiver.setReadTimeout(std::chrono::milliseconds(300));
+        const quint16 port = startReceiver(receiver);
+        QVERIFY(port != 0);
+        auto redirect = startTask(receiver.waitForRedirect());
+        auto browser = sendRaw(port, {});
+        QVERIFY(browser);
+        QTRY_VERIFY(redirect->done);
+        QCOMPARE(redirect->error,
+                 QStringLiteral("Autorisation refusée ou invalide (requête vide)"));
+        receiver.stop();
     }
 
     void connectionClosedBeforeSending() {

@@ -110,8 +110,6 @@ private slots:
     void toolFailures();
     void toolThatCannotStart();
     void argumentsPassedWithoutShell();
-    void archiveArgument_data();
-    void archiveArgument();
     void bothPipesDrainedTogether();
 
     void realBundles_data();
@@ -338,9 +336,10 @@ void TestAABInspector::archiveErrors_data() {
     QTest::newRow("zip without the manifest")
         << "no manifest"
         << "filename not matched:  base/manifest/AndroidManifest.xml";
-    // unzip -p prints nothing when the archive cannot be opened at all.
+    // unzip -p prints nothing when the archive cannot be opened at all: the file is opened
+    // before the tool runs, and the reason is given instead.
     QTest::newRow("missing file") << "missing"
-                                  << "code 9";
+                                  << "fichier introuvable";
 }
 
 void TestAABInspector::archiveErrors() {
@@ -506,32 +505,6 @@ void TestAABInspector::argumentsPassedWithoutShell() {
     const QString archive = QStringLiteral("/tmp/it's a \"$HOME\" `id` $(id); echo.aab");
     const QByteArray output = MemberExtractor::extract(tool, archive, "base/manifest/x.xml");
     QCOMPARE(QString::fromUtf8(output), "<-p>\n<" + archive + ">\n<base/manifest/x.xml>\n");
-}
-
-void TestAABInspector::archiveArgument_data() {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("argument");
-
-    QTest::newRow("plain") << "/a/b c/app.aab"
-                           << "/a/b c/app.aab";
-    QTest::newRow("pattern characters only in folders") << "/a*/[b]/c?/app.aab"
-                                                        << "/a*/[b]/c?/app.aab";
-    QTest::newRow("backslash without pattern") << "/a/x\\y.aab"
-                                               << "/a/x\\y.aab";
-    QTest::newRow("question mark") << "/a/a?c.aab"
-                                   << "/a/a[?]c.aab";
-    QTest::newRow("star") << "/a/*.aab"
-                          << "/a/[*].aab";
-    QTest::newRow("bracket") << "/[x]/[ab]c].aab"
-                             << "/[x]/[[]ab]c].aab";
-    QTest::newRow("backslash with pattern") << "/a/x\\y?.aab"
-                                            << "/a/x\\\\y[?].aab";
-}
-
-void TestAABInspector::archiveArgument() {
-    QFETCH(QString, path);
-    QFETCH(QString, argument);
-    QCOMPARE(MemberExtractor::archiveArgument(path), argument);
 }
 
 void TestAABInspector::bothPipesDrainedTogether() {

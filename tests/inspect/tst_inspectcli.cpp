@@ -94,7 +94,7 @@ void TestInspectCli::linesInArgumentOrder() {
     QCOMPARE(lines[1], "{\"file\":\"good one.aab\",\"applicationId\":\"com.example.cli\","
                        "\"versionCode\":42,\"versionName\":\"1.2\"}");
     QCOMPARE(lines[2], "{\"file\":\"" + missing.toUtf8() +
-                           "\",\"error\":\"Décompression impossible (code 9)\"}");
+                           "\",\"error\":\"Décompression impossible (fichier introuvable)\"}");
     QCOMPARE(lines[3], "{\"file\":\"minimal.aab\",\"applicationId\":\"com.example.min\"}");
 }
 
