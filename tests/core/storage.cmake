@@ -13,3 +13,18 @@ vantrove_add_test(tst_historycommand SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_histo
     LIBS vantrove_core)
 add_dependencies(tst_historycommand vantrove-cli)
 target_compile_definitions(tst_historycommand PRIVATE CLI_PATH="$<TARGET_FILE:vantrove-cli>")
+
+# The same tests in zones far from UTC, with offsets that are not whole hours: a date written or
+# read in local time instead of UTC shows up only there. (The kill test says nothing about time
+# and is left to the UTC run.)
+foreach(zone IN ITEMS Pacific/Chatham America/St_Johns)
+    string(REPLACE "/" "_" suffix ${zone})
+    add_test(NAME tst_storage_${suffix} COMMAND ${CMAKE_SOURCE_DIR}/tests/isolated.sh
+        $<TARGET_FILE:tst_storage> firstLaunch roundTrip repairsInterruptedSends unreadableFiles
+        exactValuesRead staleTemporariesRemoved emptyListIsAnEmptyArray)
+    add_test(NAME tst_historycommand_${suffix} COMMAND ${CMAKE_SOURCE_DIR}/tests/isolated.sh
+        $<TARGET_FILE:tst_historycommand>)
+    set_tests_properties(tst_storage_${suffix} tst_historycommand_${suffix} PROPERTIES
+        TIMEOUT 120 ENVIRONMENT
+        "VANTROVE_TEST_TZ=${zone};VANTROVE_FIXTURES=${VANTROVE_FIXTURES_DIR};VANTROVE_SOURCE_DIR=${CMAKE_SOURCE_DIR};VANTROVE_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endforeach()

@@ -1,5 +1,10 @@
 // Saves two different large histories in turn, forever, printing one line once the first save
 // is done. Its rows are numbered so that a reader can tell a whole list from a cut one.
+//
+// With --start-and-save, does what the application does at start-up and at its first change
+// instead: loads the history, then saves one new row, printing the load's warning and the
+// save's outcome on a line each. The storage test runs it under another user's identity where
+// file permissions would not bind the test itself.
 #include "storage.h"
 
 #include <QCoreApplication>
@@ -33,6 +38,15 @@ QList<BuildItem> history(int rows, const QString &tag) {
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--start-and-save") {
+        const Storage::LoadResult loaded = Storage::load();
+        QList<BuildItem> items = history(1, QStringLiteral("new"));
+        items += loaded.items;
+        const std::optional<QString> refusal = Storage::save(items);
+        std::printf("warning: %s\nsave: %s\n", qPrintable(loaded.warning),
+                    refusal ? qPrintable(*refusal) : "ok");
+        return 0;
+    }
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 4000;
     const QList<BuildItem> first = history(rows, QStringLiteral("first"));
     const QList<BuildItem> second = history(rows + 1, QStringLiteral("second"));

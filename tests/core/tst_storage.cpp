@@ -8,11 +8,14 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
 #include <csignal>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(BuildItem)
 
@@ -95,6 +98,49 @@ void unlockFolder() {
     if (::geteuid() == 0)
         QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder()});
     QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+bool setAge(const QString &path, qint64 seconds) {
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-seconds),
+                            QFileDevice::FileModificationTime);
+}
+
+// The application's start-up and first save, run by storagewriter in a process of its own with
+// the given data folder. Under the superuser, whom no permission bit stops, it runs as the
+// unprivileged user nobody (setpriv), so that a mode-000 history really cannot be read.
+struct StartAndSave {
+    bool ran = false;
+    QString warning;
+    QString save;
+};
+
+constexpr uid_t nobody = 65534;
+
+StartAndSave startAndSave(const QString &dataHome) {
+    StartAndSave outcome;
+    QProcess process;
+    QStringList arguments{QStringLiteral(STORAGEWRITER_PATH), QStringLiteral("--start-and-save")};
+    if (::geteuid() == 0)
+        arguments =
+            QStringList{u"--reuid=65534"_qs, u"--regid=65534"_qs, u"--clear-groups"_qs} + arguments;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_DATA_HOME"_qs, dataHome);
+    process.setProcessEnvironment(environment);
+    process.start(::geteuid() == 0 ? u"/usr/bin/setpriv"_qs : arguments.takeFirst(), arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        qWarning() << process.readAllStandardError();
+        return outcome;
+    }
+    for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n')) {
+        if (line.startsWith(u"warning: "_qs))
+            outcome.warning = line.mid(9);
+        else if (line.startsWith(u"save: "_qs))
+            outcome.save = line.mid(6);
+    }
+    outcome.ran = true;
+    return outcome;
 }
 
 } // namespace
@@ -191,6 +237,185 @@ private slots:
             << listOf({good, goodRow("date", "\"2024-05-03T09:41:07.5Z\"")});
         QTest::newRow("row not an object") << listOf({good, "42"});
         QTest::newRow("not UTF-8 text") << QByteArray("[\xff\xfe]");
+        // JSON wants control characters escaped inside strings; the Qt reader takes them raw.
+        QByteArray tab = goodRow("packageName", "\"com.example\\tapp\"");
+        tab.replace("\\t", "\t");
+        QTest::newRow("raw tab in a string") << listOf({tab});
+        QByteArray newline = goodRow("detail", "\"line\\nbreak\"");
+        newline.replace("\\n", "\n");
+        QTest::newRow("raw line feed in a string") << listOf({good, newline});
+        // Numbers the reader would round into the 64-bit range, or not integers at all.
+        QTest::newRow("just below INT64_MIN")
+            << listOf({good, goodRow("versionCode", "-9223372036854775807")})
+                   .replace("-9223372036854775807", "-9223372036854775809");
+        QTest::newRow("INT64_MIN and a half")
+            << listOf({goodRow("versionCode", "1")})
+                   .replace("\"versionCode\":1", "\"versionCode\":-9223372036854775808.5");
+        QTest::newRow("just above INT64_MAX")
+            << listOf({goodRow("versionCode", "1")})
+                   .replace("\"versionCode\":1", "\"versionCode\":9223372036854775808");
+        QTest::newRow("far below, as an exponent")
+            << listOf({goodRow("versionCode", "1")})
+                   .replace("\"versionCode\":1", "\"versionCode\":-1e19");
+        QTest::newRow("fraction") << listOf({goodRow("versionCode", "1")})
+                                         .replace("\"versionCode\":1", "\"versionCode\":57.5");
+    }
+
+    // The exact forms next to the rejected ones still read, and escapes still count.
+    void exactValuesRead_data() {
+        QTest::addColumn<QByteArray>("json"); // the text of versionCode
+        QTest::addColumn<qint64>("versionCode");
+        QTest::newRow("INT64_MIN")
+            << QByteArray("-9223372036854775808") << std::numeric_limits<qint64>::min();
+        QTest::newRow("INT64_MAX")
+            << QByteArray("9223372036854775807") << std::numeric_limits<qint64>::max();
+        QTest::newRow("INT64_MIN as .0")
+            << QByteArray("-9223372036854775808.0") << std::numeric_limits<qint64>::min();
+        QTest::newRow("exponent") << QByteArray("4.2e1") << qint64(42);
+        QTest::newRow("negative zero") << QByteArray("-0") << qint64(0);
+    }
+
+    void exactValuesRead() {
+        QFETCH(QByteArray, json);
+        QFETCH(qint64, versionCode);
+        // An ignored key may hold any number, and escaped control characters are text.
+        QByteArray row = goodRow("versionCode", "1");
+        row.replace("\"versionCode\":1", "\"versionCode\":" + json);
+        row.replace("{", "{\"rating\":4.5,\"note\":\"a\\tb\\u0001\",");
+        writeFile(itemsPath(), listOf({row}));
+        const Storage::LoadResult loaded = Storage::load();
+        QCOMPARE(loaded.warning, QString());
+        QCOMPARE(loaded.items.size(), 1);
+        QCOMPARE(loaded.items.first().versionCode, std::optional<qint64>(versionCode));
+        QVERIFY(copiesAside().isEmpty());
+    }
+
+    // Something that is not a regular file where the history should be: nothing waits on it or
+    // reads it without end; it is renamed aside with a word for the user, and saving works.
+    void notRegularHistory_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("named pipe") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("larger than 64 MiB") << "large";
+    }
+
+    void notRegularHistory() {
+        QFETCH(QString, shape);
+        QVERIFY(QDir().mkpath(folder()));
+        const QByteArray path = QFile::encodeName(itemsPath());
+        if (shape == "fifo")
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        else if (shape == "zero")
+            QVERIFY(QFile::link(u"/dev/zero"_qs, itemsPath()));
+        else if (shape == "folder")
+            QVERIFY(QDir().mkpath(itemsPath()));
+        else {
+            QFile large(itemsPath());
+            QVERIFY(large.open(QIODevice::WriteOnly));
+            QVERIFY(large.resize(65 * 1024 * 1024)); // sparse: costs no disk
+        }
+
+        QVERIFY(Storage::read().isEmpty());
+        const Storage::LoadResult loaded = Storage::load();
+        QVERIFY(loaded.items.isEmpty());
+        QVERIFY2(
+            loaded.warning.startsWith(u"Historique illisible ("_qs) &&
+                loaded.warning.contains(u") : mis de côté sous le nom items.json.unreadable-"_qs),
+            qPrintable(loaded.warning));
+        QVERIFY(!QFileInfo::exists(itemsPath()) && !QFileInfo(itemsPath()).isSymLink());
+        const QStringList aside = QDir(folder()).entryList({u"items.json.unreadable-*"_qs},
+                                                           QDir::AllEntries | QDir::System);
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(loaded.warning.contains(aside.first()));
+
+        QCOMPARE(Storage::save({item("com.example.after")}), std::nullopt);
+        QCOMPARE(Storage::load().items.size(), 1);
+    }
+
+    // A history that exists but cannot be read at all is never written over: it is renamed
+    // aside before the first save, and when even that is impossible, saving is refused with
+    // the reason and the file stays as it was.
+    void unreadableHistoryKept_data() {
+        QTest::addColumn<bool>("folderWritable");
+        QTest::newRow("renamed aside") << true;
+        QTest::newRow("cannot be moved: save refused") << false;
+    }
+
+    void unreadableHistoryKept() {
+        QFETCH(bool, folderWritable);
+        // The superuser's test needs a folder that the user nobody can reach.
+        QTemporaryDir home((::geteuid() == 0 ? u"/tmp"_qs : QDir::tempPath()) +
+                           u"/vantrove-storage-XXXXXX"_qs);
+        QVERIFY(home.isValid());
+        const QString dataFolder = home.path() + u"/Vantrove"_qs;
+        const QString history = dataFolder + u"/items.json"_qs;
+        writeFile(history, listOf({goodRow()}));
+        const QByteArray before = readAll(history);
+        QVERIFY(QFile::setPermissions(history, {}));
+        if (::geteuid() == 0) {
+            QVERIFY(QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                           QFile::ExeOwner | QFile::ExeOther));
+            QCOMPARE(::chown(QFile::encodeName(dataFolder).constData(), nobody, nobody), 0);
+            QCOMPARE(::chown(QFile::encodeName(history).constData(), nobody, nobody), 0);
+        }
+        if (!folderWritable)
+            QVERIFY(QFile::setPermissions(dataFolder, QFile::ReadOwner | QFile::ExeOwner));
+
+        const StartAndSave outcome = startAndSave(home.path());
+        QVERIFY(outcome.ran);
+        QFile::setPermissions(dataFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QStringList aside =
+            QDir(dataFolder).entryList({u"items.json.unreadable-*"_qs}, QDir::Files);
+        if (folderWritable) {
+            QVERIFY2(
+                outcome.warning.startsWith(u"Historique illisible (lecture non autorisée) : "
+                                           u"mis de côté sous le nom items.json.unreadable-"_qs),
+                qPrintable(outcome.warning));
+            QCOMPARE(outcome.save, u"ok"_qs);
+            QCOMPARE(aside.size(), 1);
+            const QString kept = dataFolder + u'/' + aside.first();
+            QFile::setPermissions(kept, QFile::ReadOwner);
+            QCOMPARE(readAll(kept), before);
+            const QJsonArray saved = QJsonDocument::fromJson(readAll(history)).array();
+            QCOMPARE(saved.size(), 1);
+            QCOMPARE(saved.first()[u"detail"_qs].toString(), u"new"_qs);
+        } else {
+            const QString refusal =
+                u"Historique non enregistré : %1 est illisible (lecture non autorisée) et n'a pas "
+                u"pu être mis de côté (renommage non autorisé). Rendez-le lisible, déplacez-le "
+                u"ou supprimez-le."_qs.arg(history);
+            QCOMPARE(outcome.warning, refusal);
+            QCOMPARE(outcome.save, refusal);
+            QVERIFY(aside.isEmpty());
+            QFile::setPermissions(history, QFile::ReadOwner);
+            QCOMPARE(readAll(history), before);
+        }
+    }
+
+    // A save killed between creating its temporary file and renaming it leaves that file
+    // behind; the next start-up removes ours once they are clearly abandoned, and nothing else.
+    void staleTemporariesRemoved() {
+        QCOMPARE(Storage::save({item("com.example.kept")}), std::nullopt);
+        const QString old = u"items.json.Ab12Cd"_qs;
+        const QString fresh = u"items.json.Zz99zz"_qs;
+        const QStringList others{u"items.json.abc"_qs, u"items.json.unreadable-20240101T000000Z"_qs,
+                                 u"other.json.Ab12Cd"_qs, u"items.json.Ab12Cd7"_qs};
+        for (const QString &name : QStringList{old, fresh} + others) {
+            writeFile(folder() + u'/' + name, "[");
+            if (name != fresh)
+                QVERIFY(setAge(folder() + u'/' + name, 3600));
+        }
+        // Looking at the history removes nothing.
+        QCOMPARE(Storage::read().size(), 1);
+        QVERIFY(QFileInfo::exists(folder() + u'/' + old));
+
+        const Storage::LoadResult loaded = Storage::load();
+        QCOMPARE(loaded.items.size(), 1);
+        QCOMPARE(loaded.warning, QString());
+        QStringList expected = QStringList{u"items.json"_qs, fresh} + others;
+        expected.sort();
+        QCOMPARE(QDir(folder()).entryList(QDir::Files, QDir::Name), expected);
     }
 
     void unreadableFiles() {
