@@ -27,7 +27,7 @@ esac
 
 binary="$OUT/manifestfuzzer-$MODE"
 sources=(src/inspect/protoreader.cpp src/inspect/manifestreader.cpp src/inspect/aabinspector.cpp
-    src/inspect/memberextractor.cpp src/core/utf8.cpp src/core/error.cpp
+    src/inspect/memberextractor.cpp src/core/utf8.cpp src/core/error.cpp src/core/regularfile.cpp
     tools/fuzz/manifestfuzzer.cpp)
 newest=$(ls -t "${sources[@]}" src/inspect/*.h src/core/*.h | head -1)
 if [ ! -x "$binary" ] || [ "$newest" -nt "$binary" ]; then

@@ -4,10 +4,18 @@
 #include "memberextractor.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <future>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using AabBuilder::Attribute;
 
@@ -23,15 +31,41 @@ struct Outcome {
     QString errorDescription;
 };
 
-Outcome inspectFile(const QString &path) {
+Outcome inspectUrl(const QUrl &url) {
     Outcome outcome;
     try {
-        outcome.info = AABInspector::inspect(QUrl::fromLocalFile(path));
+        outcome.info = AABInspector::inspect(url);
     } catch (const AABInspectorError &error) {
         outcome.errorKind = error.kind();
         outcome.errorDescription = error.description();
     }
     return outcome;
+}
+
+Outcome inspectFile(const QString &path) {
+    return inspectUrl(QUrl::fromLocalFile(path));
+}
+
+// The inspection on a thread of its own: one that hangs ends the test program instead of
+// holding it until the suite's time limit.
+Outcome inspectWithin(const QString &path, std::chrono::seconds limit) {
+    auto inspection = std::async(std::launch::async, [path] { return inspectFile(path); });
+    if (inspection.wait_for(limit) != std::future_status::ready)
+        qFatal("the inspection of %s did not end within %lld s", qPrintable(path),
+               qlonglong(limit.count()));
+    return inspection.get();
+}
+
+// A socket file bound at `path`; the descriptor stays open until the program ends.
+bool bindSocket(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(name.size()) >= sizeof address.sun_path)
+        return false;
+    std::copy(name.begin(), name.end(), address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    return fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
 }
 
 QByteArray invalidUtf8() {
@@ -111,6 +145,15 @@ private slots:
     void toolThatCannotStart();
     void argumentsPassedWithoutShell();
     void bothPipesDrainedTogether();
+    void toolStartsDetached();
+    void toolOutputBounded();
+    void toolTimeBounded();
+
+    void hostileFiles_data();
+    void hostileFiles();
+    void nameNotUtf8();
+    void zeroFieldBombs_data();
+    void zeroFieldBombs();
 
     void realBundles_data();
     void realBundles();
@@ -518,6 +561,164 @@ void TestAABInspector::bothPipesDrainedTogether() {
     const QByteArray output = MemberExtractor::extract(tool, "a", "b");
     QCOMPARE(output.size(), 2000000);
     QCOMPARE(output.count('o'), 2000000);
+}
+
+// The tool reads /dev/null, not our standard input, and has no terminal to prompt on: it runs in
+// a session of its own.
+void TestAABInspector::toolStartsDetached() {
+    QTemporaryDir dir;
+    const QString tool =
+        writeScript(dir, QStringLiteral("tool"),
+                    "read -r _pid _comm _state _ppid _pgrp session _rest < /proc/$$/stat\n"
+                    "[ \"$session\" = \"$$\" ] && echo own-session\n"
+                    "readlink /proc/$$/fd/0\n"
+                    "cat");
+    const QByteArray output = MemberExtractor::extract(tool, "a", "b");
+    QCOMPARE(output, QByteArray("own-session\n/dev/null\n"));
+}
+
+// A tool that writes without end is stopped once the output passes the limit.
+void TestAABInspector::toolOutputBounded() {
+    QTemporaryDir dir;
+    const QString tool = writeScript(dir, QStringLiteral("tool"), "exec yes");
+    MemberExtractor::Limits limits;
+    limits.maxOutput = 1024 * 1024;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        (void)MemberExtractor::extract(tool, "a", "b", limits);
+        QFAIL("no error");
+    } catch (const AABInspectorError &error) {
+        QCOMPARE(error.kind(), AABInspectorError::Kind::manifestTooLarge);
+        QCOMPARE(error.description(), QStringLiteral("Manifeste trop volumineux (plus de 1 Mio) : "
+                                                     "ce fichier n'est pas un AAB valide"));
+    }
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestAABInspector::toolTimeBounded() {
+    QTemporaryDir dir;
+    const QString tool = writeScript(dir, QStringLiteral("tool"), "exec sleep 60");
+    MemberExtractor::Limits limits;
+    limits.timeout = std::chrono::milliseconds(300);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        (void)MemberExtractor::extract(tool, "a", "b", limits);
+        QFAIL("no error");
+    } catch (const AABInspectorError &error) {
+        QCOMPARE(error.kind(), AABInspectorError::Kind::unzipFailed);
+        QCOMPARE(error.description(), QStringLiteral("Décompression impossible (délai de 0.3 s "
+                                                     "dépassé)"));
+    }
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+}
+
+// What is not a bundle file is refused with a clear text, and nothing waits on it.
+void TestAABInspector::hostileFiles_data() {
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<AABInspectorError::Kind>("kind");
+    QTest::addColumn<QString>("description");
+    using Kind = AABInspectorError::Kind;
+    const QString notRegular =
+        QStringLiteral("Pas un fichier ordinaire (%1) : choisissez le fichier .aab lui-même");
+    QTest::newRow("named pipe") << "fifo" << Kind::notRegularFile << notRegular.arg("tube nommé");
+    QTest::newRow("link to a named pipe")
+        << "fifo link" << Kind::notRegularFile << notRegular.arg("tube nommé");
+    QTest::newRow("link to /dev/zero")
+        << "zero link" << Kind::notRegularFile << notRegular.arg("périphérique");
+    QTest::newRow("folder") << "folder" << Kind::notRegularFile << notRegular.arg("dossier");
+    QTest::newRow("socket") << "socket" << Kind::notRegularFile << notRegular.arg("socket");
+    QTest::newRow("dangling link")
+        << "dangling" << Kind::unzipFailed << "Décompression impossible (fichier introuvable)";
+    QTest::newRow("manifest of 16 MiB and one byte")
+        << "oversized" << Kind::manifestTooLarge
+        << "Manifeste trop volumineux (plus de 16 Mio) : ce fichier n'est pas un AAB valide";
+}
+
+void TestAABInspector::hostileFiles() {
+    QFETCH(QString, shape);
+    QFETCH(AABInspectorError::Kind, kind);
+    QFETCH(QString, description);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("x.aab"));
+    const QByteArray bytes = QFile::encodeName(path);
+    if (shape == "fifo") {
+        QCOMPARE(::mkfifo(bytes.constData(), 0600), 0);
+    } else if (shape == "fifo link") {
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+        QVERIFY(QFile::link(dir.filePath("pipe"), path));
+    } else if (shape == "zero link") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (shape == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (shape == "socket") {
+        QVERIFY(bindSocket(path));
+    } else if (shape == "dangling") {
+        QVERIFY(QFile::link(dir.filePath("gone"), path));
+    } else {
+        QByteArray manifest = AabBuilder::manifestFor("com.example.big", 1, {});
+        manifest += QByteArray(16 * 1024 * 1024 + 1 - manifest.size(), '\0');
+        QVERIFY(!AabBuilder::writeBundleWith(path, manifest).isEmpty());
+        QVERIFY(QFileInfo(path).size() < 1024 * 1024); // compressed: a small file
+    }
+
+    const Outcome outcome = inspectWithin(path, std::chrono::seconds(30));
+    QVERIFY(!outcome.info);
+    QCOMPARE(outcome.errorKind, kind);
+    QCOMPARE(outcome.errorDescription, description);
+}
+
+// The file system takes any bytes but '/' and NUL in a name; a dropped file's URL carries them
+// percent-encoded, and the inspection opens exactly that file.
+void TestAABInspector::nameNotUtf8() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString plain = dir.filePath(QStringLiteral("plain.aab"));
+    QVERIFY(
+        !AabBuilder::writeBundle(plain, "com.example.bytes", 8, QStringLiteral("8.0")).isEmpty());
+    const QByteArray name = "\xff\xfe-\xe9t\xe9 [1]?.aab"; // Latin-1, not UTF-8
+    const QByteArray target = QFile::encodeName(dir.path()) + '/' + name;
+    QCOMPARE(::rename(QFile::encodeName(plain).constData(), target.constData()), 0);
+
+    const QUrl url = QUrl::fromEncoded(QUrl::fromLocalFile(dir.path()).toEncoded() + '/' +
+                                       name.toPercentEncoding());
+    QVERIFY(url.isValid());
+    QCOMPARE(AABInspector::localPath(url), target);
+    const Outcome outcome = inspectUrl(url);
+    QVERIFY2(outcome.info, qPrintable(outcome.errorDescription));
+    QCOMPARE(*outcome.info, (AABInfo{"com.example.bytes", 8, QStringLiteral("8.0"), url}));
+    // QTemporaryDir cannot name it to remove it.
+    QCOMPARE(::unlink(target.constData()), 0);
+}
+
+// A root element followed by zero bytes, each pair of which reads as one empty field: reading
+// steps over them without keeping anything, so megabytes of them take no memory and little time.
+void TestAABInspector::zeroFieldBombs_data() {
+    QTest::addColumn<QByteArray>("manifest");
+    const QByteArray zeros(4 * 1024 * 1024, '\0');
+    const QByteArray manifest = AabBuilder::manifestFor("com.example.bomb", 7, {});
+    QTest::newRow("after the root element") << manifest + zeros;
+    QTest::newRow("inside the root element, after its attributes") << AabBuilder::elementNode(
+        AabBuilder::element(QStringLiteral("manifest"),
+                            {Attribute::withText("package", "com.example.bomb"),
+                             Attribute::withText("versionCode", "7")}) +
+        zeros);
+    QTest::newRow("inside an attribute") << AabBuilder::elementNode(
+        AabBuilder::element(QStringLiteral("manifest"),
+                            {Attribute::withText("package", "com.example.bomb"),
+                             Attribute::withText("versionCode", "7")}) +
+        AabBuilder::lengthDelimitedField(4, zeros));
+}
+
+void TestAABInspector::zeroFieldBombs() {
+    QFETCH(QByteArray, manifest);
+    // The memory bound itself is checked on the command-line program, under a data limit.
+    const AABInfo info = AABInspector::infoFromManifest(manifest, QUrl());
+    QCOMPARE(info.applicationId, QStringLiteral("com.example.bomb"));
+    QCOMPARE(info.versionCode, std::optional<qint64>(7));
 }
 
 void TestAABInspector::realBundles_data() {

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +28,9 @@ private slots:
     void linesInArgumentOrder();
     void allInspected();
     void usageError();
+    void zeroFieldBombWithinDataLimit_data();
+    void zeroFieldBombWithinDataLimit();
+    void encryptedManifestWithTerminal();
 
 private:
     Run run(const QStringList &arguments);
@@ -114,6 +118,74 @@ void TestInspectCli::usageError() {
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.out, QByteArray());
     QVERIFY(!result.err.trimmed().isEmpty());
+}
+
+// The bombs run under a limit on the program's data memory: each reads in a few megabytes, where
+// reading that kept every field needed about a gigabyte per 20 KB of zero bytes.
+void TestInspectCli::zeroFieldBombWithinDataLimit_data() {
+    QTest::addColumn<QByteArray>("manifest");
+    QTest::addColumn<QByteArray>("line"); // what follows {"file":"bomb.aab",
+    const QByteArray manifest = AabBuilder::manifestFor("com.example.bomb", 7, {});
+    QTest::newRow("1 MiB of zero bytes")
+        << manifest + QByteArray(1024 * 1024, '\0')
+        << QByteArray(R"("applicationId":"com.example.bomb","versionCode":7})");
+    QTest::newRow("past the size limit")
+        << manifest + QByteArray(20 * 1024 * 1024, '\0')
+        << QByteArray(R"("error":"Manifeste trop volumineux (plus de 16 Mio) : ce fichier n'est )"
+                      R"(pas un AAB valide"})");
+}
+
+void TestInspectCli::zeroFieldBombWithinDataLimit() {
+    QFETCH(QByteArray, manifest);
+    QFETCH(QByteArray, line);
+    if (QStandardPaths::findExecutable(QStringLiteral("prlimit")).isEmpty())
+        QSKIP("prlimit is missing");
+    QVERIFY(!AabBuilder::writeBundleWith(m_dir.filePath("bomb.aab"), manifest).isEmpty());
+
+    QProcess process;
+    process.setWorkingDirectory(m_dir.path());
+    process.start(QStringLiteral("prlimit"),
+                  {QStringLiteral("--data=%1").arg(256 << 20), QStringLiteral("--"), m_program,
+                   QStringLiteral("inspect"), QStringLiteral("bomb.aab")});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    QCOMPARE(process.readAllStandardOutput(), R"({"file":"bomb.aab",)" + line + '\n');
+}
+
+// unzip asks for the password of an encrypted member on the terminal, which it opens itself
+// whatever its standard input: run with one, the inspection must still fail at once.
+void TestInspectCli::encryptedManifestWithTerminal() {
+    if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+        QSKIP("script (util-linux) is missing, no terminal to give");
+    QTemporaryDir work;
+    QVERIFY(QDir().mkpath(work.filePath("base/manifest")));
+    QFile member(work.filePath("base/manifest/AndroidManifest.xml"));
+    QVERIFY(member.open(QIODevice::WriteOnly));
+    member.write(AabBuilder::manifestFor("com.example.secret", 1, {}));
+    member.close();
+    QProcess zip;
+    zip.setWorkingDirectory(work.path());
+    zip.start(QStringLiteral("/usr/bin/zip"),
+              {QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("secret"),
+               m_dir.filePath("secret.aab"), QStringLiteral("base/manifest/AndroidManifest.xml")});
+    QVERIFY(zip.waitForFinished(30000) && zip.exitCode() == 0);
+
+    // script gives the command a terminal of its own; its output comes back through it.
+    QProcess process;
+    process.setWorkingDirectory(m_dir.path());
+    process.start(QStringLiteral("script"),
+                  {QStringLiteral("-qec"), m_program + QStringLiteral(" inspect secret.aab"),
+                   QStringLiteral("/dev/null")});
+    process.closeWriteChannel();
+    const bool finished = process.waitForFinished(30000);
+    if (!finished)
+        process.kill();
+    QVERIFY2(finished, "the inspection waits for a password");
+    const QByteArray out = process.readAllStandardOutput();
+    QVERIFY2(out.contains(R"({"file":"secret.aab","error":"Décompression impossible ()"),
+             out.constData());
+    QVERIFY2(out.contains("password"), out.constData());
+    QCOMPARE(process.exitCode(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestInspectCli)
