@@ -21,7 +21,8 @@ mkdir -p "$OUT/corpus" "$OUT/findings"
 
 case "$MODE" in
 asan) sanitizers=fuzzer,address,undefined limits=(-rss_limit_mb=2048) ;;
-memory) sanitizers=fuzzer,undefined limits=(-rss_limit_mb=64 -malloc_limit_mb=64) ;;
+# -len_control=0: inputs of any length up to 1 MiB from the start, not grown slowly from the seeds.
+memory) sanitizers=fuzzer,undefined limits=(-rss_limit_mb=64 -malloc_limit_mb=64 -len_control=0) ;;
 *) echo "mode inconnu : $MODE (asan ou memory)" >&2; exit 2 ;;
 esac
 

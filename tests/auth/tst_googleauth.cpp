@@ -183,6 +183,48 @@ private Q_SLOTS:
         QVERIFY(listenerStopped());
     }
 
+    // A redirect item that occurs twice counts by its first occurrence only.
+    void repeatedRedirectItemsUseTheFirst_data() {
+        QTest::addColumn<QString>("before"); // put in front of the real query
+        QTest::addColumn<QString>("after");  // put after it
+        QTest::addColumn<QString>("error");  // empty for a sign-in that succeeds
+        const QString refused = QStringLiteral("Autorisation refusée ou invalide (%1)");
+        QTest::newRow("state: real one first") << ""
+                                               << "&state=forged"
+                                               << "";
+        QTest::newRow("state: forged one first") << "state=forged&"
+                                                 << "" << refused.arg("state invalide");
+        QTest::newRow("code: real one first") << ""
+                                              << "&code=4/forged"
+                                              << "";
+        QTest::newRow("code: forged one first")
+            << "code=4/forged&"
+            << "" << QStringLiteral("Réponse du serveur de tokens invalide (Malformed auth code.)");
+        QTest::newRow("code: empty one first") << "code=&"
+                                               << "" << refused.arg("code manquant");
+        QTest::newRow("error: empty one first") << "error=&"
+                                                << "&error=access_denied"
+                                                << "";
+        QTest::newRow("error: real one first") << "error=access_denied&"
+                                               << "&error=" << refused.arg("access_denied");
+    }
+
+    void repeatedRedirectItemsUseTheFirst() {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, error);
+        m_changeRedirect = [before, after](const QUrl &url) {
+            QUrl changed = url;
+            changed.setQuery(before + url.query(QUrl::FullyEncoded) + after, QUrl::StrictMode);
+            return changed;
+        };
+        const auto outcome = signIn();
+        QVERIFY(outcome->done);
+        QCOMPARE(outcome->error, error);
+        QCOMPARE(outcome->succeeded, error.isEmpty());
+        QVERIFY(listenerStopped());
+    }
+
     void signInFailures_data() {
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QString>("error");
