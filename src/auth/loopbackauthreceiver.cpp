@@ -190,6 +190,11 @@ void LoopbackAuthReceiver::answer(QTcpSocket *connection, const QByteArray &byte
         finish(GoogleAuthError::oauthError(unreadableRedirect));
         return;
     }
+    // A browser that closed right after its request gets no page; its request still counts.
+    if (connection->state() != QAbstractSocket::ConnectedState) {
+        finish(url);
+        return;
+    }
     // The answered connection no longer belongs to the listener: stopping the receiver must
     // not cut the page short. disconnectFromHost() closes once everything written has gone out.
     connection->setParent(nullptr);

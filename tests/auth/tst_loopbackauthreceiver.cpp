@@ -189,6 +189,22 @@ private Q_SLOTS:
         receiver.stop();
     }
 
+    // A browser that closes before its line ends still made its request: what came is taken.
+    void connectionClosedInsideTheLine() {
+        LoopbackAuthReceiver receiver;
+        const quint16 port = startReceiver(receiver);
+        QVERIFY(port != 0);
+        auto redirect = startTask(receiver.waitForRedirect());
+        auto browser = sendRaw(port, "GET /?state=s&code=c");
+        QVERIFY(browser);
+        QVERIFY(browser->waitForBytesWritten(2000) || browser->bytesToWrite() == 0);
+        browser->disconnectFromHost();
+        QTRY_VERIFY(redirect->done);
+        QVERIFY(redirect->value);
+        QCOMPARE(redirect->value->toString(), QStringLiteral("http://127.0.0.1/?state=s&code=c"));
+        receiver.stop();
+    }
+
     void connectionClosedBeforeSending() {
         LoopbackAuthReceiver receiver;
         const quint16 port = startReceiver(receiver);
