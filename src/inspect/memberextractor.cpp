@@ -32,7 +32,9 @@ QByteArray extract(const QString &program, const QString &archive, const QString
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardInputFile(QProcess::nullDevice());
     const pid_t parent = ::getpid();
-    // Runs in the child between fork and exec: only async-signal-safe calls.
+    // Runs in the child between fork and exec: only async-signal-safe calls. The death signal
+    // follows the thread that starts the tool, which waits for it here, so it is the process's
+    // death that ends the tool (a killed command-line program or application leaves none behind).
     process.setChildProcessModifier([parent, passedDescriptor] {
         ::setsid();
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
