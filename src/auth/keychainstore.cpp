@@ -7,6 +7,7 @@
 #include <qt6keychain/keychain.h>
 
 #include <chrono>
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -56,27 +57,31 @@ struct Outcome {
 };
 
 // Runs one job to its end; JobType's setup (the value to write) is done by prepare.
-template <typename JobType, typename Prepare>
-QCoro::Task<Outcome> run(QString service, QString account, Prepare prepare) {
+// The outcome travels through a shared slot rather than as the awaited value: GCC 12 destroys
+// a non-trivial value returned by co_await twice in some forms.
+template <typename JobType>
+QCoro::Task<> run(QString service, QString account, std::shared_ptr<Outcome> outcome,
+                  QByteArray value = {}) {
     for (;;) {
         JobType *job = makeJob<JobType>(service, account);
-        prepare(*job);
+        if constexpr (std::is_same_v<JobType, QKeychain::WritePasswordJob>)
+            job->setBinaryData(value);
         QElapsedTimer clock;
         clock.start();
         job->start();
         co_await qCoro(job, &QKeychain::Job::finished);
-        Outcome outcome;
-        outcome.error = job->error();
-        outcome.errorString = job->errorString();
+        outcome->error = job->error();
+        outcome->errorString = job->errorString();
+        outcome->data.clear();
         if constexpr (std::is_same_v<JobType, QKeychain::ReadPasswordJob>) {
-            if (outcome.error == QKeychain::NoError)
-                outcome.data = job->binaryData();
+            if (outcome->error == QKeychain::NoError)
+                outcome->data = job->binaryData();
         }
         job->deleteLater();
         const bool noReply =
-            outcome.error == QKeychain::OtherError && clock.elapsed() >= noReplyFailure.count();
+            outcome->error == QKeychain::OtherError && clock.elapsed() >= noReplyFailure.count();
         if (!noReply)
-            co_return outcome;
+            co_return;
     }
 }
 
@@ -89,10 +94,10 @@ QCoro::Task<Outcome> run(QString service, QString account, Prepare prepare) {
 }
 
 QCoro::Task<> removeItem(QString service, QString account) {
-    const Outcome outcome =
-        co_await run<QKeychain::DeletePasswordJob>(service, account, [](auto &) {});
-    if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
-        fail(outcome);
+    auto outcome = std::make_shared<Outcome>();
+    co_await run<QKeychain::DeletePasswordJob>(service, account, outcome);
+    if (outcome->error != QKeychain::NoError && outcome->error != QKeychain::EntryNotFound)
+        fail(*outcome);
 }
 
 } // namespace
@@ -101,23 +106,23 @@ namespace KeychainStore {
 
 QCoro::Task<std::optional<QByteArray>> get(QString account) {
     // The service is read at each call: the tests and the demo change it at run time.
-    const Outcome outcome = co_await run<QKeychain::ReadPasswordJob>(Settings::credentialService(),
-                                                                     account, [](auto &) {});
-    if (outcome.error == QKeychain::EntryNotFound)
+    auto outcome = std::make_shared<Outcome>();
+    co_await run<QKeychain::ReadPasswordJob>(Settings::credentialService(), account, outcome);
+    if (outcome->error == QKeychain::EntryNotFound)
         co_return std::nullopt;
-    if (outcome.error != QKeychain::NoError)
-        fail(outcome);
-    co_return outcome.data;
+    if (outcome->error != QKeychain::NoError)
+        fail(*outcome);
+    co_return outcome->data;
 }
 
 QCoro::Task<> set(QByteArray value, QString account) {
     const QString service = Settings::credentialService();
     // No update in place: the old item goes first, then the new one is added.
     co_await removeItem(service, account);
-    const Outcome outcome = co_await run<QKeychain::WritePasswordJob>(
-        service, account, [value](QKeychain::WritePasswordJob &job) { job.setBinaryData(value); });
-    if (outcome.error != QKeychain::NoError)
-        fail(outcome);
+    auto outcome = std::make_shared<Outcome>();
+    co_await run<QKeychain::WritePasswordJob>(service, account, outcome, value);
+    if (outcome->error != QKeychain::NoError)
+        fail(*outcome);
 }
 
 QCoro::Task<> setString(QString value, QString account) {

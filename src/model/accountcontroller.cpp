@@ -63,9 +63,9 @@ void AccountController::setIsSignedIn(bool signedIn) {
     ++m_generation;
     m_isSignedIn = signedIn;
     Q_EMIT isSignedInChanged();
-    if (!signedIn)
-        setAccountText(QString());
-    else
+    // "Connecté" until the stored e-mail, if any, has been read.
+    setAccountText(signedIn ? textFor(std::nullopt) : QString());
+    if (signedIn)
         refreshAccountText();
 }
 

@@ -5,7 +5,8 @@
 #include "fakeserver.h"
 #include "googleauth.h"
 #include "http.h"
-#include "keychainstore.h"
+#include "startup.h"
+#include "storedsecrets.h"
 
 #include <QCryptographicHash>
 #include <QDesktopServices>
@@ -87,8 +88,8 @@ private Q_SLOTS:
         qputenv("VANTROVE_UPDATE_FEED_URL",
                 m_server->url(QStringLiteral("/latest.json")).toEncoded());
         serveFeed(Updater::currentVersion());
-        KeychainStore::remove(GoogleAuth::shared().refreshAccount);
-        KeychainStore::remove(GoogleAuth::shared().emailAccount);
+        StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
+        StoredSecrets::remove(GoogleAuth::shared().emailAccount);
         m_browser.opened = 0;
     }
 
@@ -100,6 +101,7 @@ private Q_SLOTS:
     void signInSucceeds() {
         m_oauth->setEmail(QStringLiteral("dev@example.com"));
         AppModel model(noInstall());
+        startUp(model);
         QVERIFY(!model.isSignedIn());
         model.signIn();
         QVERIFY(model.isAuthenticating());
@@ -109,24 +111,26 @@ private Q_SLOTS:
         QVERIFY(!model.dropError());
         QCOMPARE(model.accountText(), QStringLiteral("dev@example.com"));
         QCOMPARE(m_browser.opened, 1);
-        QVERIFY(KeychainStore::get(GoogleAuth::shared().refreshAccount));
+        QVERIFY(StoredSecrets::get(GoogleAuth::shared().refreshAccount));
     }
 
     void refusedConsentIsReported() {
         m_oauth->setDecision(FakeOAuth::Decision::deny);
         AppModel model(noInstall());
+        startUp(model);
         model.signIn();
         QTRY_VERIFY_WITH_TIMEOUT(!model.isAuthenticating(), 20000);
         QVERIFY(!model.isSignedIn());
         QCOMPARE(model.dropError(),
                  std::optional<QString>(QStringLiteral(
                      "Connexion échouée : Autorisation refusée ou invalide (access_denied)")));
-        QVERIFY(!KeychainStore::get(GoogleAuth::shared().refreshAccount));
+        QVERIFY(!StoredSecrets::get(GoogleAuth::shared().refreshAccount));
     }
 
     void startupCheckOffersANewerVersionSilently() {
         serveFeed(QStringLiteral("999.0"));
         AppModel model(noInstall());
+        startUp(model);
         QTRY_VERIFY_WITH_TIMEOUT(model.pendingUpdate().has_value(), 20000);
         QCOMPARE(model.pendingUpdate()->version, QStringLiteral("999.0"));
         QCOMPARE(model.pendingUpdate()->notes, std::optional<QString>(QStringLiteral("Notes")));
@@ -160,6 +164,7 @@ private Q_SLOTS:
         if (!reachable)
             qputenv("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
         AppModel model(noInstall());
+        startUp(model);
         QTest::qWait(300); // let the start-up check end first
         QVERIFY(!model.dropError());
         m_server->clearRequests();
@@ -175,6 +180,7 @@ private Q_SLOTS:
 
     void installWithoutOfferDoesNothing() {
         AppModel model(noInstall());
+        startUp(model);
         model.installUpdate();
         QVERIFY(!model.isUpdating());
         QVERIFY(!model.dropError());
@@ -188,6 +194,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(home + QStringLiteral("/bin")));
         bool quit = false;
         AppModel model(Updater::InstallTarget{home, [&quit] { quit = true; }});
+        startUp(model);
         QTRY_VERIFY_WITH_TIMEOUT(model.pendingUpdate().has_value(), 20000);
         m_server->clearRequests();
         model.installUpdate();
@@ -209,6 +216,7 @@ private Q_SLOTS:
     void installOutsideABundleIsRefused() {
         serveFeed(QStringLiteral("999.0"));
         AppModel model(noInstall());
+        startUp(model);
         QTRY_VERIFY_WITH_TIMEOUT(model.pendingUpdate().has_value(), 20000);
         m_server->clearRequests();
         model.installUpdate();

@@ -2,8 +2,9 @@
 #include "aabbuilder.h"
 #include "appmodel.h"
 #include "googleauth.h"
-#include "keychainstore.h"
+#include "startup.h"
 #include "storage.h"
+#include "storedsecrets.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -49,12 +50,13 @@ private Q_SLOTS:
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
              QStringLiteral("/Vantrove"))
             .removeRecursively();
-        KeychainStore::remove(GoogleAuth::shared().refreshAccount);
-        KeychainStore::remove(GoogleAuth::shared().emailAccount);
+        StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
+        StoredSecrets::remove(GoogleAuth::shared().emailAccount);
     }
 
     void startsEmptyAndSignedOut() {
         AppModel model(noInstall());
+        startUp(model);
         QVERIFY(model.items().isEmpty());
         QVERIFY(!model.isSignedIn());
         QVERIFY(!model.isAuthenticating());
@@ -95,24 +97,26 @@ private Q_SLOTS:
         QFETCH(bool, signedIn);
         QFETCH(QString, accountText);
         if (token)
-            KeychainStore::set(*token, GoogleAuth::shared().refreshAccount);
+            StoredSecrets::set(*token, GoogleAuth::shared().refreshAccount);
         if (email)
-            KeychainStore::set(*email, GoogleAuth::shared().emailAccount);
+            StoredSecrets::set(*email, GoogleAuth::shared().emailAccount);
         AppModel model(noInstall());
+        startUp(model);
         QCOMPARE(model.isSignedIn(), signedIn);
         QCOMPARE(model.accountText(), accountText);
     }
 
     void signOutDeletesBothItems() {
-        KeychainStore::setString(QStringLiteral("1//token"), GoogleAuth::shared().refreshAccount);
-        KeychainStore::setString(QStringLiteral("a@b.c"), GoogleAuth::shared().emailAccount);
+        StoredSecrets::setString(QStringLiteral("1//token"), GoogleAuth::shared().refreshAccount);
+        StoredSecrets::setString(QStringLiteral("a@b.c"), GoogleAuth::shared().emailAccount);
         AppModel model(noInstall());
+        startUp(model);
         QVERIFY(model.isSignedIn());
         QCOMPARE(model.accountText(), QStringLiteral("a@b.c"));
         model.signOut();
         QVERIFY(!model.isSignedIn());
-        QVERIFY(!KeychainStore::get(GoogleAuth::shared().refreshAccount));
-        QVERIFY(!KeychainStore::get(GoogleAuth::shared().emailAccount));
+        QVERIFY(!StoredSecrets::get(GoogleAuth::shared().refreshAccount));
+        QVERIFY(!StoredSecrets::get(GoogleAuth::shared().emailAccount));
     }
 
     void extensionTest_data() {
@@ -131,6 +135,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(bool, accepted);
         AppModel model(noInstall());
+        startUp(model);
         const QString path = bundle(name, QStringLiteral("com.example.app"));
         model.handleDroppedFile(QUrl::fromLocalFile(path));
         if (accepted) {
@@ -147,6 +152,7 @@ private Q_SLOTS:
 
     void intakeMakesAReadyRowAtTheFrontAndSaves() {
         AppModel model(noInstall());
+        startUp(model);
         QAbstractItemModelTester tester(model.itemsModel(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         QAbstractItemModelTester filteredTester(
@@ -189,6 +195,7 @@ private Q_SLOTS:
 
     void failedInspectionShowsItsMessage() {
         AppModel model(noInstall());
+        startUp(model);
         const QString path = m_files.filePath(QStringLiteral("not-a-zip.aab"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -203,6 +210,7 @@ private Q_SLOTS:
 
     void refusedThenAcceptedClearsTheMessage() {
         AppModel model(noInstall());
+        startUp(model);
         model.handleDroppedFile(QUrl::fromLocalFile(m_files.filePath(QStringLiteral("x.apk"))));
         QVERIFY(model.dropError());
         model.handleDroppedFile(QUrl::fromLocalFile(
@@ -214,6 +222,7 @@ private Q_SLOTS:
 
     void sameBundleTwiceGivesTwoRowsAndOnePackage() {
         AppModel model(noInstall());
+        startUp(model);
         const QUrl url = QUrl::fromLocalFile(
             bundle(QStringLiteral("twice.aab"), QStringLiteral("com.example.twice")));
         model.handleDroppedFile(url);
@@ -225,6 +234,7 @@ private Q_SLOTS:
 
     void packagesAndFilter() {
         AppModel model(noInstall());
+        startUp(model);
         for (const QString &package : {QStringLiteral("com.b.app"), QStringLiteral("com.a.app"),
                                        QStringLiteral("com.b.app"), QStringLiteral("Com.z.app")}) {
             const int before = model.items().size();
@@ -256,6 +266,7 @@ private Q_SLOTS:
 
     void removeTakesTheRowOutAndSaves() {
         AppModel model(noInstall());
+        startUp(model);
         QAbstractItemModelTester tester(model.itemsModel(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         for (const QString &name :
@@ -290,6 +301,7 @@ private Q_SLOTS:
         QList<BuildItem> before;
         {
             AppModel model(noInstall());
+            startUp(model);
             for (const QString &name : {QStringLiteral("one"), QStringLiteral("two")}) {
                 const int count = model.items().size();
                 model.handleDroppedFile(QUrl::fromLocalFile(
@@ -313,6 +325,8 @@ private Q_SLOTS:
         Storage::save({row});
 
         AppModel model(noInstall());
+
+        startUp(model);
         QCOMPARE(model.items().size(), 1);
         QCOMPARE(model.items().at(0).status, BuildItem::Status::failed);
         QCOMPARE(model.items().at(0).detail,
@@ -325,6 +339,7 @@ private Q_SLOTS:
 
     void tenIntakesAtOnceAllLand() {
         AppModel model(noInstall());
+        startUp(model);
         QAbstractItemModelTester tester(model.itemsModel(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         QList<QUrl> urls;
@@ -344,6 +359,7 @@ private Q_SLOTS:
 
     void filePickerIsAskedOfTheWindow() {
         AppModel model(noInstall());
+        startUp(model);
         QSignalSpy requests(&model, &AppModel::filePickerRequested);
         model.openFilePicker();
         QCOMPARE(requests.size(), 1);

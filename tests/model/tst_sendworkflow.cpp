@@ -6,8 +6,9 @@
 #include "fakeplay.h"
 #include "fakeserver.h"
 #include "googleauth.h"
-#include "keychainstore.h"
+#include "startup.h"
 #include "storage.h"
+#include "storedsecrets.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,9 +89,10 @@ private Q_SLOTS:
         qputenv("VANTROVE_PLAY_UPLOAD_BASE",
                 m_server->url(QStringLiteral("/upload/androidpublisher/v3")).toEncoded());
         qputenv("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
-        KeychainStore::setString(QStringLiteral("1//refresh"), GoogleAuth::shared().refreshAccount);
+        StoredSecrets::setString(QStringLiteral("1//refresh"), GoogleAuth::shared().refreshAccount);
 
         m_model = std::make_unique<AppModel>(Updater::InstallTarget{std::nullopt, [] {}});
+        startUp(*m_model);
         QVERIFY(m_model->isSignedIn());
         m_progressSeen.clear();
         connect(m_model.get(), &AppModel::progressByIDChanged, this, [this] {
@@ -229,7 +231,7 @@ private Q_SLOTS:
 
     void tokenFailureGivesTheSignInText() {
         const BuildItem item = takeIn();
-        KeychainStore::remove(GoogleAuth::shared().refreshAccount);
+        StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
         m_model->send(item);
         QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::failed, 20000);
         QCOMPARE(row(item.id).detail,
