@@ -127,8 +127,12 @@ private Q_SLOTS:
         qputenv("VANTROVE_GOOGLE_AUTH_URL", m_oauth->authUrl().toEncoded());
         qputenv("VANTROVE_GOOGLE_TOKEN_URL", m_oauth->tokenUrl().toEncoded());
         qputenv("VANTROVE_GOOGLE_USERINFO_URL", m_oauth->userinfoUrl().toEncoded());
-        StoredSecrets::remove(refreshAccount());
-        StoredSecrets::remove(emailAccount());
+        try {
+            StoredSecrets::remove(refreshAccount());
+            StoredSecrets::remove(emailAccount());
+        } catch (const KeychainError &) {
+            // The child run without a credential store.
+        }
         m_opened.clear();
         m_redirect.clear();
         m_page.clear();

@@ -11,8 +11,11 @@
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTest>
+#include <QUrlQuery>
 
 // Plays the user's browser: loads the authorization page, then follows its redirect to the
 // program's loopback address.
@@ -20,11 +23,16 @@ class Browser : public QObject {
     Q_OBJECT
 public:
     int opened = 0;
+    QUrl last;
+    // A tab closed before consenting: the program is never sent back.
+    bool neverComesBack = false;
 
 public Q_SLOTS:
     void open(const QUrl &url) {
         ++opened;
-        visit(url);
+        last = url;
+        if (!neverComesBack)
+            visit(url);
     }
 
 private:
@@ -49,6 +57,12 @@ private:
     std::unique_ptr<FakeOAuth> m_oauth;
     Browser m_browser;
     QByteArray m_feed;
+
+    static bool listens(const QUrl &address) {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(address.port()));
+        return socket.waitForConnected(1000);
+    }
 
     static Updater::InstallTarget noInstall() {
         return {std::nullopt, [] {}};
@@ -91,6 +105,7 @@ private Q_SLOTS:
         StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
         StoredSecrets::remove(GoogleAuth::shared().emailAccount);
         m_browser.opened = 0;
+        m_browser.neverComesBack = false;
     }
 
     void cleanup() {
@@ -112,6 +127,58 @@ private Q_SLOTS:
         QCOMPARE(model.accountText(), QStringLiteral("dev@example.com"));
         QCOMPARE(m_browser.opened, 1);
         QVERIFY(StoredSecrets::get(GoogleAuth::shared().refreshAccount));
+    }
+
+    // The browser never comes back: "Annuler" ends the attempt at once and quietly, its
+    // listener closes, and the next sign-in is a fresh attempt that succeeds.
+    void cancelledSignInCanBeRetried() {
+        m_oauth->setEmail(QStringLiteral("dev@example.com"));
+        AppModel model(noInstall());
+        startUp(model);
+        QSignalSpy messages(&model, &AppModel::dropErrorChanged);
+        m_browser.neverComesBack = true;
+        model.signIn();
+        QTRY_COMPARE(m_browser.opened, 1);
+        const QUrl abandoned(
+            QUrlQuery(m_browser.last)
+                .queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+        QVERIFY(abandoned.port() > 0);
+        const QString firstState =
+            QUrlQuery(m_browser.last).queryItemValue(QStringLiteral("state"));
+
+        model.cancelSignIn();
+        QVERIFY(!model.isAuthenticating());
+        QTRY_VERIFY(!listens(abandoned));
+        model.cancelSignIn(); // harmless when nothing runs
+
+        m_browser.neverComesBack = false;
+        model.signIn();
+        QVERIFY(model.isAuthenticating());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isAuthenticating(), 20000);
+        QVERIFY(model.isSignedIn());
+        QCOMPARE(model.accountText(), QStringLiteral("dev@example.com"));
+        QCOMPARE(m_browser.opened, 2);
+        QVERIFY(QUrlQuery(m_browser.last).queryItemValue(QStringLiteral("state")) != firstState);
+        QCOMPARE(messages.count(), 0);
+        QVERIFY(!model.dropError());
+    }
+
+    // A redirect that comes in after the cancel changes nothing.
+    void lateRedirectAfterCancelIsIgnored() {
+        AppModel model(noInstall());
+        startUp(model);
+        m_browser.neverComesBack = true;
+        model.signIn();
+        QTRY_COMPARE(m_browser.opened, 1);
+        const QUrl authorization = m_browser.last;
+        model.cancelSignIn();
+        m_browser.neverComesBack = false;
+        m_browser.open(authorization);
+        QTest::qWait(500);
+        QVERIFY(!model.isSignedIn());
+        QVERIFY(!model.isAuthenticating());
+        QVERIFY(!model.dropError());
+        QCOMPARE(StoredSecrets::get(GoogleAuth::shared().refreshAccount), std::nullopt);
     }
 
     void refusedConsentIsReported() {

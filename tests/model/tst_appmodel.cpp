@@ -119,6 +119,95 @@ private Q_SLOTS:
         QVERIFY(!StoredSecrets::get(GoogleAuth::shared().emailAccount));
     }
 
+    // Nothing is read before start(): not the history, not the credential store.
+    void constructorTouchesNothing() {
+        BuildItem row;
+        row.id = QUuid::createUuid();
+        row.packageName = QStringLiteral("com.example.kept");
+        row.filePath = QStringLiteral("/nowhere/app.aab");
+        row.track = QStringLiteral("beta");
+        row.date = QDateTime(QDate(2024, 5, 3), QTime(9, 41, 7), Qt::UTC);
+        Storage::save({row});
+        StoredSecrets::setString(QStringLiteral("1//token"), GoogleAuth::shared().refreshAccount);
+        AppModel model(noInstall());
+        QTest::qWait(200);
+        QVERIFY(model.items().isEmpty());
+        QVERIFY(!model.isAccountKnown());
+        QVERIFY(!model.isSignedIn());
+        QSignalSpy known(&model, &AppModel::isAccountKnownChanged);
+        model.start();
+        QCOMPARE(model.items().size(), 1);
+        // The store answers later; until then neither state is claimed.
+        QVERIFY(!model.isAccountKnown());
+        QTRY_VERIFY(model.isAccountKnown());
+        QVERIFY(model.isSignedIn());
+        QCOMPARE(known.count(), 1);
+    }
+
+    // Links are not files: ignored without a message, beside files that are taken in.
+    void webLinksAreNotTakenIn_data() {
+        QTest::addColumn<QUrl>("link");
+        QTest::newRow("https") << QUrl(QStringLiteral("https://example.com/app.aab"));
+        QTest::newRow("http") << QUrl(QStringLiteral("http://127.0.0.1:9/app.aab"));
+        QTest::newRow("ftp") << QUrl(QStringLiteral("ftp://example.com/app.aab"));
+        QTest::newRow("data") << QUrl(QStringLiteral("data:application/zip;base64,UEsFBg=="));
+        QTest::newRow("relative") << QUrl(QStringLiteral("app.aab"));
+        QTest::newRow("empty") << QUrl();
+    }
+
+    void webLinksAreNotTakenIn() {
+        QFETCH(QUrl, link);
+        AppModel model(noInstall());
+        startUp(model);
+        QSignalSpy messages(&model, &AppModel::dropErrorChanged);
+        model.handleDroppedFile(link);
+        QTest::qWait(200);
+        QVERIFY(model.items().isEmpty());
+        QCOMPARE(messages.count(), 0);
+        QVERIFY(!QFile::exists(Storage::fileURL()));
+
+        const QString path = bundle(QStringLiteral("mixed.aab"), QStringLiteral("com.example.app"));
+        model.handlePickedFiles({link, QUrl::fromLocalFile(path), link});
+        QTRY_COMPARE(model.items().size(), 1);
+        QCOMPARE(model.items().at(0).filePath, path);
+        QVERIFY(!model.dropError());
+    }
+
+    void dismissMessageClearsTheLine() {
+        AppModel model(noInstall());
+        startUp(model);
+        QSignalSpy messages(&model, &AppModel::dropErrorChanged);
+        model.handleDroppedFile(QUrl::fromLocalFile(m_files.filePath(QStringLiteral("x.apk"))));
+        QVERIFY(model.dropError());
+        QCOMPARE(messages.count(), 1);
+        // The same message again is no change.
+        model.handleDroppedFile(QUrl::fromLocalFile(m_files.filePath(QStringLiteral("y.apk"))));
+        QCOMPARE(messages.count(), 1);
+        model.dismissMessage();
+        QVERIFY(!model.dropError());
+        QCOMPARE(messages.count(), 2);
+        model.dismissMessage();
+        QCOMPARE(messages.count(), 2);
+    }
+
+    void settersSignalOnlyChanges() {
+        AppModel model(noInstall());
+        startUp(model);
+        QSignalSpy track(&model, &AppModel::selectedTrackChanged);
+        QSignalSpy filter(&model, &AppModel::filterPackageChanged);
+        QSignalSpy signedIn(&model, &AppModel::isSignedInChanged);
+        model.setSelectedTrack(PlayTrack::internalTest);
+        model.setFilterPackage(std::nullopt);
+        model.setIsSignedIn(false);
+        QCOMPARE(track.count() + filter.count() + signedIn.count(), 0);
+        model.setSelectedTrack(PlayTrack::beta);
+        model.setSelectedTrack(PlayTrack::beta);
+        model.setFilterPackage(QStringLiteral("com.example.app"));
+        model.setFilterPackage(QStringLiteral("com.example.app"));
+        QCOMPARE(track.count(), 1);
+        QCOMPARE(filter.count(), 1);
+    }
+
     void extensionTest_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("accepted");
@@ -311,6 +400,7 @@ private Q_SLOTS:
             before = model.items();
         }
         AppModel restarted(noInstall());
+        startUp(restarted);
         QCOMPARE(restarted.items(), before);
     }
 

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -119,9 +120,14 @@ private Q_SLOTS:
         QCOMPARE(row(item.id).status, BuildItem::Status::uploading);
         QCOMPARE(row(item.id).track, QStringLiteral("beta"));
         QCOMPARE(m_model->progressByID().value(item.id), QStringLiteral("Préparation…"));
-        QVERIFY(savedRows().at(0).toObject().value("status").toString() == QStringLiteral("ready"));
+        // Saved as uploading before any work: a send cut off comes back as interrupted.
+        QCOMPARE(savedRows().at(0).toObject().value("status").toString(),
+                 QStringLiteral("uploading"));
+        QCOMPARE(savedRows().at(0).toObject().value("track").toString(), QStringLiteral("beta"));
+        QVERIFY(m_model->isSending());
 
         QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::sent, 20000);
+        QVERIFY(!m_model->isSending());
         QCOMPARE(
             m_progressSeen,
             (QStringList{QStringLiteral("Préparation…"), QStringLiteral("Création d'une révision…"),
@@ -150,6 +156,25 @@ private Q_SLOTS:
         QCOMPARE(saved.value("status").toString(), QStringLiteral("sent"));
         QCOMPARE(saved.value("appName").toString(), QStringLiteral("Mon appli"));
         QCOMPARE(saved.value("versionCode").toInteger(), 57);
+    }
+
+    // isSending is true from the first send's start to the last one's end, and says so once.
+    void isSendingCoversOverlappingSends() {
+        const BuildItem first = takeIn(QStringLiteral("one.aab"));
+        const BuildItem second = takeIn(QStringLiteral("two.aab"));
+        m_play->setDelay(FakePlay::Step::commit, 300);
+        QSignalSpy changes(m_model.get(), &AppModel::isSendingChanged);
+        QVERIFY(!m_model->isSending());
+        m_model->send(first);
+        m_model->send(second);
+        m_model->send(first); // already running: nothing more
+        QVERIFY(m_model->isSending());
+        QCOMPARE(changes.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(row(first.id).status, BuildItem::Status::sent, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(row(second.id).status, BuildItem::Status::sent, 20000);
+        QVERIFY(!m_model->isSending());
+        QCOMPARE(changes.count(), 2);
+        QCOMPARE(m_play->edits().size(), 2);
     }
 
     void failureAtUploadKeepsDateAndVersionCode() {
