@@ -147,6 +147,7 @@ private Q_SLOTS:
         QTRY_COMPARE(model.items().size(), 1);
         QTest::qWait(1000);
         QVERIFY(!model.isAccountKnown());
+        qInfo("timer at most %lld ms late", probe.worst());
         QVERIFY2(probe.worst() <= 100, qPrintable(QString::number(probe.worst())));
         daemon.resume();
         QTRY_VERIFY_WITH_TIMEOUT(model.isAccountKnown(), 10000);
@@ -166,6 +167,7 @@ private Q_SLOTS:
         model.signIn();
         QTest::qWait(1000);
         QVERIFY(model.isAuthenticating());
+        qInfo("timer at most %lld ms late", probe.worst());
         QVERIFY2(probe.worst() <= 100, qPrintable(QString::number(probe.worst())));
 
         daemon.resume();
@@ -181,6 +183,7 @@ private Q_SLOTS:
         model.signOut();
         QVERIFY(!model.isSignedIn());
         QTest::qWait(1000);
+        qInfo("timer at most %lld ms late", probe.worst());
         QVERIFY2(probe.worst() <= 100, qPrintable(QString::number(probe.worst())));
         daemon.resume();
         QTRY_COMPARE_WITH_TIMEOUT(StoredSecrets::get(GoogleAuth::shared().refreshAccount),
