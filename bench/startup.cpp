@@ -80,6 +80,7 @@ int main(int argc, char *argv[]) {
 
         timer.restart();
         AppModel appModel(Updater::InstallTarget{std::nullopt, [] {}});
+        appModel.start();
         model.append(timer.nsecsElapsed() / 1e6);
         if (appModel.items().size() != rowCount)
             return 1;
@@ -91,7 +92,7 @@ int main(int argc, char *argv[]) {
     out << "  JSON read + parse (floor): " << QString::number(median(parse), 'f', 1) << " ms\n";
     out << "  history read + repair:     " << QString::number(median(load), 'f', 1) << " ms ("
         << QString::number(median(load) / median(parse), 'f', 2) << "x floor)\n";
-    out << "  model ready (with credential-store read): " << QString::number(median(model), 'f', 1)
+    out << "  model started (store read not awaited):  " << QString::number(median(model), 'f', 1)
         << " ms (" << QString::number(median(model) / median(parse), 'f', 2) << "x floor)\n";
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "settings.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroSignal>
 #include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,6 +49,17 @@ GoogleAuthError GoogleAuthError::notConfigured() {
     return {Kind::notConfigured,
             QStringLiteral("Client OAuth non configuré : définis la variable "
                            "VANTROVE_GOOGLE_CLIENT_ID (et VANTROVE_GOOGLE_CLIENT_SECRET)")};
+}
+
+GoogleAuthError GoogleAuthError::cancelled() {
+    return {Kind::cancelled, QStringLiteral("Connexion annulée")};
+}
+
+void SignInAttempt::cancel() {
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    Q_EMIT waitEnded();
 }
 
 namespace {
@@ -195,7 +207,14 @@ GoogleAuth &GoogleAuth::shared() {
     return instance;
 }
 
-QCoro::Task<void> GoogleAuth::signIn() const {
+QCoro::Task<void> GoogleAuth::signIn(std::shared_ptr<SignInAttempt> attempt) const {
+    if (!attempt)
+        attempt = std::make_shared<SignInAttempt>();
+    const auto stopIfCancelled = [attempt] {
+        if (attempt->isCancelled())
+            throw GoogleAuthError::cancelled();
+    };
+
     const QString clientId = Settings::googleClientId();
     if (clientId.isEmpty())
         throw GoogleAuthError::notConfigured();
@@ -207,6 +226,7 @@ QCoro::Task<void> GoogleAuth::signIn() const {
     LoopbackAuthReceiver receiver;
     const quint16 port = co_await receiver.start();
     const StopOnExit stopOnExit(receiver);
+    stopIfCancelled();
 
     const QString redirectUri = QStringLiteral("http://127.0.0.1:%1").arg(port);
     const Form parameters{
@@ -223,7 +243,21 @@ QCoro::Task<void> GoogleAuth::signIn() const {
     const std::optional<QUrl> address = authorizationUrl(parameters);
     if (!address)
         throw GoogleAuthError::oauthError(QStringLiteral("URL d'autorisation invalide"));
+
+    // The browser may never come back (a closed tab): the wait ends with the redirect or with
+    // a cancel, whichever comes first.
+    bool redirected = false;
+    const QMetaObject::Connection relay = QObject::connect(
+        &receiver, &LoopbackAuthReceiver::finished, attempt.get(), [&redirected, attempt] {
+            redirected = true;
+            Q_EMIT attempt->waitEnded();
+        });
     openInBrowser(*address);
+    if (!attempt->isCancelled())
+        co_await qCoro(attempt.get(), &SignInAttempt::waitEnded);
+    QObject::disconnect(relay);
+    stopIfCancelled();
+    Q_ASSERT(redirected);
 
     const QUrl redirect = co_await receiver.waitForRedirect();
     const RedirectQuery query(redirect);
@@ -236,13 +270,21 @@ QCoro::Task<void> GoogleAuth::signIn() const {
         throw GoogleAuthError::oauthError(QStringLiteral("code manquant"));
 
     const QJsonObject tokens = co_await exchangeCode(*code, verifier, redirectUri);
+    stopIfCancelled();
     const std::optional<QString> refreshToken = textItem(tokens, QStringLiteral("refresh_token"));
     if (!refreshToken)
         throw GoogleAuthError::badTokenResponse(QStringLiteral("refresh_token manquant"));
-    KeychainStore::setString(*refreshToken, refreshAccount);
-    // A write to the credential store fails silently: read the token back so that a missing
-    // or locked keyring is reported instead of a sign-in that is forgotten at once.
-    if (KeychainStore::get(refreshAccount) != refreshToken->toUtf8())
+    bool kept = false;
+    try {
+        co_await KeychainStore::setString(*refreshToken, refreshAccount);
+        // Read back, so that a store that accepts a write but keeps nothing (a keyring without
+        // a persistent collection) is reported instead of a sign-in forgotten at once.
+        const std::optional<QByteArray> readBack = co_await KeychainStore::get(refreshAccount);
+        kept = readBack == refreshToken->toUtf8();
+    } catch (const KeychainError &) {
+        kept = false;
+    }
+    if (!kept)
         throw GoogleAuthError::credentialStore();
 
     if (const auto accessToken = textItem(tokens, QStringLiteral("access_token"))) {
@@ -252,13 +294,17 @@ QCoro::Task<void> GoogleAuth::signIn() const {
         } catch (const std::exception &) {
             // The address is only shown; the sign-in stands without it.
         }
-        if (email)
-            KeychainStore::setString(*email, emailAccount);
+        try {
+            if (email)
+                co_await KeychainStore::setString(*email, emailAccount);
+        } catch (const KeychainError &) {
+            // Likewise: the account control then says "Connecté".
+        }
     }
 }
 
 QCoro::Task<QString> GoogleAuth::accessToken() const {
-    const std::optional<QByteArray> stored = KeychainStore::get(refreshAccount);
+    const std::optional<QByteArray> stored = co_await KeychainStore::get(refreshAccount);
     if (!stored)
         throw GoogleAuthError::notSignedIn();
     const std::optional<QString> decoded = strictUtf8(*stored);

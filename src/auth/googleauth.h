@@ -3,7 +3,9 @@
 #include "error.h"
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QString>
+#include <memory>
 
 class GoogleAuthError : public Error {
 public:
@@ -14,6 +16,7 @@ public:
         notSignedIn,      // "Non connecté à Google"
         credentialStore,  // the refresh token could not be kept in the credential store
         notConfigured,    // no OAuth client identifier configured
+        cancelled,        // the user cancelled the sign-in; not shown
     };
 
     static GoogleAuthError listenerFailed(const QString &detail);
@@ -22,12 +25,30 @@ public:
     static GoogleAuthError notSignedIn();
     static GoogleAuthError credentialStore();
     static GoogleAuthError notConfigured();
+    static GoogleAuthError cancelled();
 
     [[nodiscard]] Kind kind() const { return m_kind; }
 
 private:
     GoogleAuthError(Kind kind, QString description);
     Kind m_kind;
+};
+
+// One sign-in, which its owner can cancel: the listener closes at once and the sign-in ends
+// with GoogleAuthError::cancelled, without storing anything, whatever it was waiting for.
+class SignInAttempt : public QObject {
+    Q_OBJECT
+
+public:
+    void cancel();
+    [[nodiscard]] bool isCancelled() const { return m_cancelled; }
+
+Q_SIGNALS:
+    // The wait for the browser is over: the redirect came in, or the attempt was cancelled.
+    void waitEnded();
+
+private:
+    bool m_cancelled = false;
 };
 
 // Google sign-in (OAuth 2.0 for installed applications, PKCE S256, loopback redirect) and
@@ -40,8 +61,10 @@ public:
     const QString emailAccount = QStringLiteral("google.email");
 
     // Opens the browser, waits for the redirect, exchanges the code, stores the tokens.
-    [[nodiscard]] QCoro::Task<void> signIn() const;
-    // One token request per call; nothing is cached.
+    [[nodiscard]] QCoro::Task<void> signIn(std::shared_ptr<SignInAttempt> attempt = {}) const;
+    // One token request per call; nothing is cached. Waits for the credential store as long as
+    // it takes to answer; fails with notSignedIn when no token is stored and with the store's
+    // own KeychainError when it cannot be read.
     [[nodiscard]] QCoro::Task<QString> accessToken() const;
 
 private:

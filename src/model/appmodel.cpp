@@ -1,9 +1,6 @@
 #include "appmodel.h"
 
-#include "googleauth.h"
-#include "keychainstore.h"
 #include "storage.h"
-#include "utf8.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -12,37 +9,49 @@
 #include <QFileInfo>
 #include <QQmlEngine>
 
-namespace {
-
-// The UTF-8 text of a credential-store item; absent when there is none or it is not UTF-8.
-std::optional<QString> storedText(const QString &account) {
-    const auto bytes = KeychainStore::get(account);
-    if (!bytes)
-        return std::nullopt;
-    return strictUtf8(*bytes);
-}
-
-} // namespace
-
 AppModel::AppModel(QObject *parent)
     : AppModel(Updater::currentInstallTarget(), parent) {}
 
 AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
     : QObject(parent)
     , m_filtered(&m_items)
-    , m_installTarget(std::move(installTarget)) {
+    , m_update(std::move(installTarget))
+    , m_send(m_items)
+    , m_intake(m_items) {
     // The list models are members; QML must never take them over.
     QQmlEngine::setObjectOwnership(&m_items, QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(&m_filtered, QQmlEngine::CppOwnership);
 
-    // Signed in when a refresh token is stored; it is not checked with Google here.
-    m_isSignedIn = storedText(GoogleAuth::shared().refreshAccount).has_value();
-    refreshAccountText();
+    connect(&m_account, &AccountController::isSignedInChanged, this, &AppModel::isSignedInChanged);
+    connect(&m_account, &AccountController::isAuthenticatingChanged, this,
+            &AppModel::isAuthenticatingChanged);
+    connect(&m_account, &AccountController::isAccountKnownChanged, this,
+            &AppModel::isAccountKnownChanged);
+    connect(&m_account, &AccountController::accountTextChanged, this,
+            &AppModel::accountTextChanged);
+    connect(&m_account, &AccountController::failed, this,
+            [this](const QString &text) { setDropError(text); });
 
-    // The history, with rows cut off by a previous exit marked as failed; nothing is saved.
+    connect(&m_update, &UpdateController::pendingUpdateChanged, this,
+            &AppModel::pendingUpdateChanged);
+    connect(&m_update, &UpdateController::isUpdatingChanged, this, &AppModel::isUpdatingChanged);
+    connect(&m_update, &UpdateController::message, this,
+            [this](const QString &text) { setDropError(text); });
+
+    connect(&m_send, &SendController::isSendingChanged, this, &AppModel::isSendingChanged);
+    connect(&m_send, &SendController::progressChanged, this, &AppModel::progressByIDChanged);
+    connect(&m_send, &SendController::listChanged, this, &AppModel::listChanged);
+
+    connect(&m_intake, &IntakeController::message, this, &AppModel::setDropError);
+    connect(&m_intake, &IntakeController::listChanged, this, &AppModel::listChanged);
+}
+
+void AppModel::start() {
+    // Rows cut off by a previous exit come back failed; nothing is saved until the first change.
     m_items.setItems(Storage::loadAtStartup());
-
-    checkForUpdates(true);
+    Q_EMIT itemsChanged();
+    m_account.start();
+    m_update.start();
 }
 
 QList<BuildItem> AppModel::filteredItems() const {
@@ -68,68 +77,69 @@ QStringList AppModel::packages() const {
 }
 
 void AppModel::setIsSignedIn(bool signedIn) {
-    m_isSignedIn = signedIn;
-    Q_EMIT isSignedInChanged();
-    refreshAccountText();
+    m_account.setIsSignedIn(signedIn);
 }
 
 void AppModel::setPendingUpdate(const std::optional<Updater::Manifest> &update) {
-    m_pendingUpdate = update;
-    Q_EMIT pendingUpdateChanged();
+    m_update.setPendingUpdate(update);
 }
 
 void AppModel::setFilterPackage(const std::optional<QString> &package) {
+    if (package == m_filterPackage)
+        return;
     m_filterPackage = package;
     m_filtered.setFilterPackage(package);
     Q_EMIT filterPackageChanged();
 }
 
 void AppModel::setSelectedTrack(PlayTrack track) {
+    if (track == m_selectedTrack)
+        return;
     m_selectedTrack = track;
     Q_EMIT selectedTrackChanged();
 }
 
 void AppModel::setDropError(const std::optional<QString> &message) {
+    if (message == m_dropError)
+        return;
     m_dropError = message;
     Q_EMIT dropErrorChanged();
 }
 
-void AppModel::setIsAuthenticating(bool value) {
-    m_isAuthenticating = value;
-    Q_EMIT isAuthenticatingChanged();
-}
-
-void AppModel::setIsUpdating(bool value) {
-    m_isUpdating = value;
-    Q_EMIT isUpdatingChanged();
-}
-
-void AppModel::setProgress(const QUuid &id, const std::optional<QString> &text) {
-    m_items.setProgress(id, text);
-    Q_EMIT progressByIDChanged();
-}
-
-void AppModel::refreshAccountText() {
-    // Read once per change of the signed-in state, never while drawing: each read is a round
-    // trip to the credential store.
-    QString text;
-    if (m_isSignedIn)
-        text = storedText(GoogleAuth::shared().emailAccount).value_or(QStringLiteral("Connecté"));
-    if (text == m_accountText)
-        return;
-    m_accountText = text;
-    Q_EMIT accountTextChanged();
-}
-
-void AppModel::save() {
+void AppModel::listChanged() {
+    Q_EMIT itemsChanged();
     Storage::save(m_items.items());
+}
+
+void AppModel::handleDroppedFile(const QUrl &url) {
+    m_intake.takeIn(url);
+}
+
+void AppModel::handlePickedFiles(const QList<QUrl> &urls) {
+    m_intake.takeIn(urls);
+}
+
+void AppModel::openFilePicker() {
+    Q_EMIT filePickerRequested();
+}
+
+void AppModel::send(const BuildItem &item) {
+    if (!isSignedIn())
+        return;
+    m_send.send(item.id, m_selectedTrack);
+}
+
+void AppModel::send(const QString &id) {
+    BuildItem item;
+    item.id = QUuid::fromString(id);
+    if (!item.id.isNull())
+        send(item);
 }
 
 void AppModel::remove(const BuildItem &item) {
     for (int row = m_items.indexOf(item.id); row >= 0; row = m_items.indexOf(item.id))
         m_items.removeAt(row);
-    Q_EMIT itemsChanged();
-    save();
+    listChanged();
 }
 
 void AppModel::remove(const QString &id) {
@@ -137,12 +147,6 @@ void AppModel::remove(const QString &id) {
     item.id = QUuid::fromString(id);
     if (!item.id.isNull())
         remove(item);
-}
-
-void AppModel::signOut() {
-    KeychainStore::remove(GoogleAuth::shared().refreshAccount);
-    KeychainStore::remove(GoogleAuth::shared().emailAccount);
-    setIsSignedIn(false);
 }
 
 bool AppModel::fileExists(const QString &path) {
@@ -179,15 +183,16 @@ QVariant AppModel::dropErrorVariant() const {
 }
 
 QVariant AppModel::pendingUpdateVariant() const {
-    if (!m_pendingUpdate)
+    const std::optional<Updater::Manifest> update = m_update.pendingUpdate();
+    if (!update)
         return {};
     QVariantMap map;
-    map.insert(QStringLiteral("version"), m_pendingUpdate->version);
-    map.insert(QStringLiteral("url"), m_pendingUpdate->url);
-    if (m_pendingUpdate->sha256)
-        map.insert(QStringLiteral("sha256"), *m_pendingUpdate->sha256);
-    if (m_pendingUpdate->notes)
-        map.insert(QStringLiteral("notes"), *m_pendingUpdate->notes);
+    map.insert(QStringLiteral("version"), update->version);
+    map.insert(QStringLiteral("url"), update->url);
+    if (update->sha256)
+        map.insert(QStringLiteral("sha256"), *update->sha256);
+    if (update->notes)
+        map.insert(QStringLiteral("notes"), *update->notes);
     return map;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "accountcontroller.h"
 #include "builditem.h"
 #include "buildlistmodel.h"
+#include "intakecontroller.h"
 #include "playtrack.h"
+#include "sendcontroller.h"
+#include "updatecontroller.h"
 #include "updater.h"
 
-#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -13,7 +16,9 @@
 #include <optional>
 
 // The one state object of the application: the window observes its properties and calls its
-// actions. Lives on the interface thread; its state is only read and written there.
+// actions. Lives on the interface thread; its state is only read and written there. The work
+// is done by four controllers (account, update, send, intake); this object holds the list,
+// the message line, the filter and the track, and saves the list after every change.
 class AppModel : public QObject {
     Q_OBJECT
     // The nine observable properties.
@@ -35,12 +40,20 @@ class AppModel : public QObject {
     // The account control's text: the stored e-mail, else "Connecté". Read from the credential
     // store only when the signed-in state is set, never while drawing.
     Q_PROPERTY(QString accountText READ accountText NOTIFY accountTextChanged)
+    // False until the stored sign-in state has been read at start-up.
+    Q_PROPERTY(bool isAccountKnown READ isAccountKnown NOTIFY isAccountKnownChanged)
+    // True while any send runs.
+    Q_PROPERTY(bool isSending READ isSending NOTIFY isSendingChanged)
 
 public:
-    // Performs the start-up sequence; the silent update check is started, not awaited.
+    // Touches nothing outside itself: start() does the start-up.
     explicit AppModel(QObject *parent = nullptr);
     // For tests: the place the update is installed over and how quitting is done.
     AppModel(Updater::InstallTarget installTarget, QObject *parent = nullptr);
+
+    // The history read (rows cut off by a previous exit marked failed), the stored sign-in
+    // state read and the silent update check started; returns at once.
+    void start();
 
     [[nodiscard]] QList<BuildItem> items() const { return m_items.items(); }
     [[nodiscard]] QList<BuildItem> filteredItems() const;
@@ -48,13 +61,17 @@ public:
     [[nodiscard]] int itemCount() const { return m_items.rowCount(); }
     [[nodiscard]] const QHash<QUuid, QString> &progressByID() const { return m_items.progress(); }
     [[nodiscard]] std::optional<QString> dropError() const { return m_dropError; }
-    [[nodiscard]] bool isSignedIn() const { return m_isSignedIn; }
-    [[nodiscard]] bool isAuthenticating() const { return m_isAuthenticating; }
-    [[nodiscard]] std::optional<Updater::Manifest> pendingUpdate() const { return m_pendingUpdate; }
-    [[nodiscard]] bool isUpdating() const { return m_isUpdating; }
+    [[nodiscard]] bool isSignedIn() const { return m_account.isSignedIn(); }
+    [[nodiscard]] bool isAuthenticating() const { return m_account.isAuthenticating(); }
+    [[nodiscard]] bool isAccountKnown() const { return m_account.isAccountKnown(); }
+    [[nodiscard]] std::optional<Updater::Manifest> pendingUpdate() const {
+        return m_update.pendingUpdate();
+    }
+    [[nodiscard]] bool isUpdating() const { return m_update.isUpdating(); }
+    [[nodiscard]] bool isSending() const { return m_send.isSending(); }
     [[nodiscard]] std::optional<QString> filterPackage() const { return m_filterPackage; }
     [[nodiscard]] PlayTrack selectedTrack() const { return m_selectedTrack; }
-    [[nodiscard]] QString accountText() const { return m_accountText; }
+    [[nodiscard]] QString accountText() const { return m_account.accountText(); }
 
     void setIsSignedIn(bool signedIn);
     void setPendingUpdate(const std::optional<Updater::Manifest> &update);
@@ -65,6 +82,7 @@ public:
     [[nodiscard]] FilteredBuildList *filteredItemsModel() { return &m_filtered; }
 
     // Actions: each returns at once, the work goes on in a task on the interface thread.
+    // A URL that is not a local file is ignored.
     Q_INVOKABLE void handleDroppedFile(const QUrl &url);
     Q_INVOKABLE void openFilePicker();
     // The file dialog's answer: each chosen file, in order, through handleDroppedFile.
@@ -73,11 +91,15 @@ public:
     Q_INVOKABLE void remove(const QString &id);
     void send(const BuildItem &item);
     Q_INVOKABLE void send(const QString &id);
-    Q_INVOKABLE void signIn();
-    Q_INVOKABLE void signOut();
-    Q_INVOKABLE void checkForUpdates(bool silent);
-    Q_INVOKABLE void installUpdate();
-    Q_INVOKABLE void dismissUpdate() { setPendingUpdate(std::nullopt); }
+    Q_INVOKABLE void signIn() { m_account.signIn(); }
+    // Ends a running sign-in at once, with no message.
+    Q_INVOKABLE void cancelSignIn() { m_account.cancelSignIn(); }
+    Q_INVOKABLE void signOut() { m_account.signOut(); }
+    Q_INVOKABLE void checkForUpdates(bool silent) { m_update.checkForUpdates(silent); }
+    Q_INVOKABLE void installUpdate() { m_update.installUpdate(); }
+    Q_INVOKABLE void dismissUpdate() { m_update.dismissUpdate(); }
+    // Clears the message line.
+    Q_INVOKABLE void dismissMessage() { setDropError(std::nullopt); }
 
     // Helpers for the row menu.
     Q_INVOKABLE static bool fileExists(const QString &path);
@@ -94,6 +116,8 @@ Q_SIGNALS:
     void filterPackageChanged();
     void selectedTrackChanged();
     void accountTextChanged();
+    void isAccountKnownChanged();
+    void isSendingChanged();
     // Asks the window to show its file-open dialog; it answers with handlePickedFiles().
     void filePickerRequested();
 
@@ -107,28 +131,16 @@ private:
     void setSelectedTrackRaw(const QString &raw);
 
     void setDropError(const std::optional<QString> &message);
-    void setIsAuthenticating(bool value);
-    void setIsUpdating(bool value);
-    void setProgress(const QUuid &id, const std::optional<QString> &text);
-    void refreshAccountText();
-    void save();
-
-    // The background halves of the actions; each applies its outcome on the interface thread.
-    QCoro::Task<> runIntake(QUrl url);
-    QCoro::Task<> runSend(BuildItem snapshot);
-    QCoro::Task<> runSignIn();
-    QCoro::Task<> runUpdateCheck(bool silent);
-    QCoro::Task<> runInstall(Updater::Manifest manifest);
+    // A controller changed the list: the window is told and the history saved.
+    void listChanged();
 
     BuildListModel m_items;
     FilteredBuildList m_filtered;
+    AccountController m_account;
+    UpdateController m_update;
+    SendController m_send;
+    IntakeController m_intake;
     std::optional<QString> m_dropError;
-    bool m_isSignedIn = false;
-    bool m_isAuthenticating = false;
-    std::optional<Updater::Manifest> m_pendingUpdate;
-    bool m_isUpdating = false;
     std::optional<QString> m_filterPackage;
     PlayTrack m_selectedTrack = PlayTrack::internalTest;
-    QString m_accountText;
-    Updater::InstallTarget m_installTarget;
 };

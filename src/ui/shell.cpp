@@ -2,11 +2,17 @@
 
 #include "appmodel.h"
 #include "mainwindow.h"
+#include "singleinstance.h"
+#include "storage.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTextStream>
 #include <QTranslator>
 #include <memory>
 
@@ -32,6 +38,24 @@ int runApplication(int argc, char *argv[]) {
     installQtTranslation(app, QStringLiteral("qtbase"));
     installQtTranslation(app, QStringLiteral("qtdeclarative"));
 
+    // The only arguments are files to take in, as a desktop entry's %F passes them.
+    const QList<QUrl> files =
+        SingleInstance::filesFromArguments(app.arguments().mid(1), QDir::currentPath());
+    SingleInstance instance(QFileInfo(Storage::fileURL()).absolutePath(),
+                            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    if (!instance.tryBecomePrimary()) {
+        // Another window shows this history: it takes the files and comes to the front.
+        QObject::connect(&instance, &SingleInstance::handOverFinished, &app, [](bool delivered) {
+            if (!delivered)
+                QTextStream(stderr)
+                    << QStringLiteral("Vantrove est déjà ouvert sur cet historique mais ne "
+                                      "répond pas. Ferme-le, puis relance Vantrove.\n");
+            QCoreApplication::exit(delivered ? 0 : 1);
+        });
+        instance.handOver(files);
+        return app.exec();
+    }
+
     useWindowStyle();
     // Created once and kept for the whole process; every window shows this same model.
     AppModel model;
@@ -42,5 +66,15 @@ int runApplication(int argc, char *argv[]) {
     if (!window)
         return 1;
     window->show();
+    QObject::connect(&instance, &SingleInstance::filesReceived, &model,
+                     &AppModel::handlePickedFiles);
+    QObject::connect(&instance, &SingleInstance::activationRequested, window.get(),
+                     [window = window.get()] {
+                         window->show();
+                         window->raise();
+                         window->requestActivate();
+                     });
+    model.start();
+    model.handlePickedFiles(files);
     return app.exec();
 }

@@ -1,8 +1,8 @@
 #include "fakeoauth.h"
 #include "fakeserver.h"
 #include "googleauth.h"
-#include "keychainstore.h"
 #include "pending.h"
+#include "storedsecrets.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QDesktopServices>
@@ -33,7 +33,7 @@ QString emailAccount() {
 }
 
 std::optional<QString> storedText(const QString &account) {
-    const std::optional<QByteArray> value = KeychainStore::get(account);
+    const std::optional<QByteArray> value = StoredSecrets::get(account);
     if (!value)
         return std::nullopt;
     return QString::fromUtf8(*value);
@@ -127,8 +127,12 @@ private Q_SLOTS:
         qputenv("VANTROVE_GOOGLE_AUTH_URL", m_oauth->authUrl().toEncoded());
         qputenv("VANTROVE_GOOGLE_TOKEN_URL", m_oauth->tokenUrl().toEncoded());
         qputenv("VANTROVE_GOOGLE_USERINFO_URL", m_oauth->userinfoUrl().toEncoded());
-        KeychainStore::remove(refreshAccount());
-        KeychainStore::remove(emailAccount());
+        try {
+            StoredSecrets::remove(refreshAccount());
+            StoredSecrets::remove(emailAccount());
+        } catch (const KeychainError &) {
+            // The child run without a credential store.
+        }
         m_opened.clear();
         m_redirect.clear();
         m_page.clear();
@@ -252,7 +256,7 @@ private Q_SLOTS:
     void signInFailures() {
         QFETCH(QString, scenario);
         QFETCH(QString, error);
-        KeychainStore::setString(QStringLiteral("old@example.com"), emailAccount());
+        StoredSecrets::setString(QStringLiteral("old@example.com"), emailAccount());
 
         if (scenario == "deny")
             m_oauth->setDecision(FakeOAuth::Decision::deny);
@@ -309,7 +313,7 @@ private Q_SLOTS:
     }
 
     void signInWithoutAccessTokenFetchesNoEmail() {
-        KeychainStore::setString(QStringLiteral("old@example.com"), emailAccount());
+        StoredSecrets::setString(QStringLiteral("old@example.com"), emailAccount());
         m_oauth->setOmitAccessToken(true);
         const auto outcome = signIn();
         QCOMPARE(outcome->error, QString());
@@ -331,7 +335,7 @@ private Q_SLOTS:
     void userinfoFailureKeepsPreviousEmail() {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        KeychainStore::setString(QStringLiteral("old@example.com"), emailAccount());
+        StoredSecrets::setString(QStringLiteral("old@example.com"), emailAccount());
         m_oauth->setUserinfoOverride(FakeResponse::text(status, "application/json", body));
         const auto outcome = signIn();
         QCOMPARE(outcome->error, QString());
@@ -397,7 +401,7 @@ private Q_SLOTS:
 
     void accessTokenMakesOneRequestPerCall() {
         m_oauth->addRefreshToken(QStringLiteral("1//stored"));
-        KeychainStore::setString(QStringLiteral("1//stored"), refreshAccount());
+        StoredSecrets::setString(QStringLiteral("1//stored"), refreshAccount());
 
         const auto first = accessToken();
         const auto second = accessToken();
@@ -444,14 +448,14 @@ private Q_SLOTS:
         QFETCH(int, tokenRequests);
         m_oauth->addRefreshToken(QStringLiteral("1//stored"));
         if (scenario == "not utf8") {
-            KeychainStore::set(QByteArray("1//\xff\xfe"), refreshAccount());
+            StoredSecrets::set(QByteArray("1//\xff\xfe"), refreshAccount());
         } else if (scenario == "cut utf8") {
-            KeychainStore::set(QByteArray("1//stored\xc3"), refreshAccount());
+            StoredSecrets::set(QByteArray("1//stored\xc3"), refreshAccount());
         } else if (scenario == "not json") {
-            KeychainStore::setString(QStringLiteral("1//stored"), refreshAccount());
+            StoredSecrets::setString(QStringLiteral("1//stored"), refreshAccount());
             m_oauth->setTokenOverride(FakeResponse::text(200, "text/plain", "ok"));
         } else if (scenario == "revoked") {
-            KeychainStore::setString(QStringLiteral("1//revoked"), refreshAccount());
+            StoredSecrets::setString(QStringLiteral("1//revoked"), refreshAccount());
         }
         const auto outcome = accessToken();
         QVERIFY(outcome->done);

@@ -1,5 +1,6 @@
 #include "keychainstore.h"
 #include "settings.h"
+#include "storedsecrets.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -12,8 +13,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
-#include <QThread>
-#include <QtConcurrent>
 
 #include <cstdio>
 
@@ -71,13 +70,28 @@ QString childOutput(QProcess &child) {
     return QString::fromUtf8(child.readAllStandardOutput());
 }
 
-// Run in a child process with the session bus pointing at nothing.
+// Run in a child process with the session bus pointing at nothing: each operation's outcome,
+// "absent", "present" or the error it threw.
 int runWithoutStore() {
-    const auto before = KeychainStore::get(QStringLiteral("google.refreshToken"));
-    KeychainStore::setString(QStringLiteral("secret"), QStringLiteral("google.refreshToken"));
-    const auto after = KeychainStore::get(QStringLiteral("google.refreshToken"));
-    KeychainStore::remove(QStringLiteral("google.refreshToken"));
-    std::printf("%s %s\n", before ? "present" : "absent", after ? "present" : "absent");
+    QStringList outcomes;
+    auto attempt = [&outcomes](auto operation) {
+        try {
+            outcomes << operation();
+        } catch (const KeychainError &e) {
+            outcomes << e.description();
+        }
+    };
+    const QString account = QStringLiteral("google.refreshToken");
+    attempt([&] { return StoredSecrets::get(account) ? "present" : "absent"; });
+    attempt([&] {
+        StoredSecrets::setString(QStringLiteral("secret"), account);
+        return "stored";
+    });
+    attempt([&] {
+        StoredSecrets::remove(account);
+        return "removed";
+    });
+    std::printf("%s\n", qPrintable(outcomes.join(QLatin1Char('|'))));
     return 0;
 }
 
@@ -94,45 +108,45 @@ private slots:
     }
 
     void neverWrittenIsAbsent() {
-        QCOMPARE(KeychainStore::get(QStringLiteral("never.written")), std::nullopt);
+        QCOMPARE(StoredSecrets::get(QStringLiteral("never.written")), std::nullopt);
         QCOMPARE(itemsFor(QStringLiteral("never.written")), 0);
     }
 
     void secondSetReplacesTheFirst() {
         const QString account = QStringLiteral("google.refreshToken");
-        KeychainStore::set("first value", account);
-        QCOMPARE(KeychainStore::get(account), std::optional<QByteArray>("first value"));
-        KeychainStore::set("second", account);
-        QCOMPARE(KeychainStore::get(account), std::optional<QByteArray>("second"));
+        StoredSecrets::set("first value", account);
+        QCOMPARE(StoredSecrets::get(account), std::optional<QByteArray>("first value"));
+        StoredSecrets::set("second", account);
+        QCOMPARE(StoredSecrets::get(account), std::optional<QByteArray>("second"));
         QCOMPARE(itemsFor(account), 1);
     }
 
     void accountsAreSeparate() {
-        KeychainStore::setString(QStringLiteral("a@example.com"), QStringLiteral("google.email"));
-        KeychainStore::setString(QStringLiteral("token"), QStringLiteral("google.other"));
-        QCOMPARE(KeychainStore::get(QStringLiteral("google.email")),
+        StoredSecrets::setString(QStringLiteral("a@example.com"), QStringLiteral("google.email"));
+        StoredSecrets::setString(QStringLiteral("token"), QStringLiteral("google.other"));
+        QCOMPARE(StoredSecrets::get(QStringLiteral("google.email")),
                  std::optional<QByteArray>("a@example.com"));
-        KeychainStore::remove(QStringLiteral("google.other"));
-        QCOMPARE(KeychainStore::get(QStringLiteral("google.other")), std::nullopt);
-        QCOMPARE(KeychainStore::get(QStringLiteral("google.email")),
+        StoredSecrets::remove(QStringLiteral("google.other"));
+        QCOMPARE(StoredSecrets::get(QStringLiteral("google.other")), std::nullopt);
+        QCOMPARE(StoredSecrets::get(QStringLiteral("google.email")),
                  std::optional<QByteArray>("a@example.com"));
     }
 
     void serviceIsReadAtEachCall() {
         const QByteArray own = qgetenv("VANTROVE_CREDENTIAL_SERVICE");
-        KeychainStore::set("kept", QStringLiteral("shared.account"));
+        StoredSecrets::set("kept", QStringLiteral("shared.account"));
         qputenv("VANTROVE_CREDENTIAL_SERVICE", own + ".elsewhere");
-        const auto elsewhere = KeychainStore::get(QStringLiteral("shared.account"));
+        const auto elsewhere = StoredSecrets::get(QStringLiteral("shared.account"));
         qputenv("VANTROVE_CREDENTIAL_SERVICE", own);
         QCOMPARE(elsewhere, std::nullopt);
-        QCOMPARE(KeychainStore::get(QStringLiteral("shared.account")),
+        QCOMPARE(StoredSecrets::get(QStringLiteral("shared.account")),
                  std::optional<QByteArray>("kept"));
     }
 
     void textIsStoredAsUtf8() {
         const QString text = QStringLiteral("jeton é€ \U0001F511 fin");
-        KeychainStore::setString(text, QStringLiteral("utf8"));
-        QCOMPARE(KeychainStore::get(QStringLiteral("utf8")),
+        StoredSecrets::setString(text, QStringLiteral("utf8"));
+        QCOMPARE(StoredSecrets::get(QStringLiteral("utf8")),
                  std::optional<QByteArray>(text.toUtf8()));
     }
 
@@ -141,39 +155,46 @@ private slots:
         for (int i = 0; i < 256; ++i)
             bytes.append(char(i));
         bytes.append(QByteArray(3, '\0'));
-        KeychainStore::set(bytes, QStringLiteral("binary"));
-        QCOMPARE(KeychainStore::get(QStringLiteral("binary")), std::optional<QByteArray>(bytes));
+        StoredSecrets::set(bytes, QStringLiteral("binary"));
+        QCOMPARE(StoredSecrets::get(QStringLiteral("binary")), std::optional<QByteArray>(bytes));
     }
 
     void removingIsHarmlessAndFinal() {
-        KeychainStore::remove(QStringLiteral("nothing.here"));
-        QCOMPARE(KeychainStore::get(QStringLiteral("nothing.here")), std::nullopt);
+        StoredSecrets::remove(QStringLiteral("nothing.here"));
+        QCOMPARE(StoredSecrets::get(QStringLiteral("nothing.here")), std::nullopt);
 
-        KeychainStore::set("x", QStringLiteral("to.remove"));
+        StoredSecrets::set("x", QStringLiteral("to.remove"));
         QCOMPARE(itemsFor(QStringLiteral("to.remove")), 1);
-        KeychainStore::remove(QStringLiteral("to.remove"));
-        QCOMPARE(KeychainStore::get(QStringLiteral("to.remove")), std::nullopt);
+        StoredSecrets::remove(QStringLiteral("to.remove"));
+        QCOMPARE(StoredSecrets::get(QStringLiteral("to.remove")), std::nullopt);
         QCOMPARE(itemsFor(QStringLiteral("to.remove")), 0);
     }
 
-    // Callers block without an event loop of their own: the interface thread and a pool thread
-    // both get their answers, several of them at once.
-    void worksFromAnyThread() {
-        KeychainStore::set("from the interface thread", QStringLiteral("threads"));
-        QFuture<std::optional<QByteArray>> background = QtConcurrent::run([] {
-            Q_ASSERT(QThread::currentThread() != qApp->thread());
-            const auto seen = KeychainStore::get(QStringLiteral("threads"));
-            KeychainStore::set("from a pool thread", QStringLiteral("threads.pool"));
-            return seen;
-        });
-        QFuture<std::optional<QByteArray>> other = QtConcurrent::run(
-            [] { return KeychainStore::get(QStringLiteral("never.written.either")); });
-        background.waitForFinished();
-        other.waitForFinished();
-        QCOMPARE(background.result(), std::optional<QByteArray>("from the interface thread"));
-        QCOMPARE(other.result(), std::nullopt);
-        QCOMPARE(KeychainStore::get(QStringLiteral("threads.pool")),
-                 std::optional<QByteArray>("from a pool thread"));
+    // Operations started together each get their own answer, in the order they were asked.
+    void operationsStartedTogether() {
+        StoredSecrets::set("one", QStringLiteral("together.one"));
+        std::optional<QByteArray> first, second, missing;
+        int done = 0;
+        auto read = [&done](QString account, std::optional<QByteArray> &out) -> QCoro::Task<> {
+            out = co_await KeychainStore::get(account);
+            ++done;
+        };
+        auto write = [&done]() -> QCoro::Task<> {
+            co_await KeychainStore::set("two", QStringLiteral("together.two"));
+            ++done;
+        };
+        read(QStringLiteral("together.one"), first);
+        write();
+        read(QStringLiteral("together.one"), second);
+        read(QStringLiteral("together.none"), missing);
+        // Nothing has been answered yet: every call returned at once.
+        QCOMPARE(done, 0);
+        QTRY_COMPARE(done, 4);
+        QCOMPARE(first, std::optional<QByteArray>("one"));
+        QCOMPARE(second, std::optional<QByteArray>("one"));
+        QCOMPARE(StoredSecrets::get(QStringLiteral("together.two")),
+                 std::optional<QByteArray>("two"));
+        QCOMPARE(missing, std::nullopt);
     }
 
     void noStoreReachable() {
@@ -190,8 +211,17 @@ private slots:
         const qint64 elapsed = clock.elapsed();
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
-        QCOMPARE(childOutput(child), QStringLiteral("absent absent\n"));
-        // Far below the time-outs that bound a store that answers nothing.
+        const QString unavailable = KeychainError::unavailable(QString()).description();
+        const QStringList outcomes = childOutput(child).trimmed().split(QLatin1Char('|'));
+        QCOMPARE(outcomes.size(), 3);
+        // Each one fails, with the French text that says what to do, rather than reading as
+        // absent or pretending to have stored.
+        for (const QString &outcome : outcomes)
+            QVERIFY2(
+                outcome.startsWith(QStringLiteral("Le trousseau du système est indisponible")) &&
+                    outcome.endsWith(unavailable.mid(unavailable.indexOf(QLatin1Char('.')))),
+                qPrintable(outcome));
+        // At once: far below any time-out of the bus.
         QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
     }
 };

@@ -5,8 +5,8 @@
 #include "appmodel.h"
 #include "fakegoogle.h"
 #include "googleauth.h"
-#include "keychainstore.h"
 #include "mainwindow.h"
+#include "storedsecrets.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTask>
@@ -72,6 +72,10 @@ public:
     Application() {
         m_model = std::make_unique<AppModel>();
         m_window.reset(createMainWindow(m_engine, *m_model));
+        // As the shell does: the window first, then the start-up, whose answers come in later.
+        m_model->start();
+        if (!QTest::qWaitFor([this] { return m_model->isAccountKnown(); }, 30000))
+            qFatal("the sign-in state was never read");
         if (!m_window)
             qFatal("the window scene did not load");
         m_window->resize(620, 680);
@@ -222,8 +226,8 @@ void TestEndToEnd::initTestCase() {
     QVERIFY(m_folder.isValid());
     QCoreApplication::setApplicationVersion(QStringLiteral("1.2.0"));
     qputenv("XDG_DATA_HOME", m_folder.filePath(QStringLiteral("data")).toLocal8Bit());
-    KeychainStore::remove(GoogleAuth::shared().refreshAccount);
-    KeychainStore::remove(GoogleAuth::shared().emailAccount);
+    StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
+    StoredSecrets::remove(GoogleAuth::shared().emailAccount);
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
 }
 
@@ -317,7 +321,7 @@ void TestEndToEnd::twoBundlesFromIntakeToPlayAndBack() {
         QCOMPARE(m_browser.opened.first().adjusted(QUrl::RemoveQuery), google.authUrl());
         QTRY_COMPARE_WITH_TIMEOUT(app.find(QStringLiteral("accountText"))->property("text"),
                                   QVariant(QStringLiteral("demo@example.com")), patience);
-        QVERIFY(KeychainStore::get(GoogleAuth::shared().refreshAccount).has_value());
+        QVERIFY(StoredSecrets::get(GoogleAuth::shared().refreshAccount).has_value());
 
         chooseTrack(app, QStringLiteral("Test fermé (alpha)"));
         QVERIFY(!QTest::currentTestFailed());
@@ -417,8 +421,8 @@ void TestEndToEnd::twoBundlesFromIntakeToPlayAndBack() {
         QTRY_VERIFY_WITH_TIMEOUT(!model.isSignedIn(), patience);
         QTRY_VERIFY_WITH_TIMEOUT(!retry->isEnabled(), patience);
         QVERIFY(app.isShown(QStringLiteral("signInButton")));
-        QCOMPARE(KeychainStore::get(GoogleAuth::shared().refreshAccount), std::nullopt);
-        QCOMPARE(KeychainStore::get(GoogleAuth::shared().emailAccount), std::nullopt);
+        QCOMPARE(StoredSecrets::get(GoogleAuth::shared().refreshAccount), std::nullopt);
+        QCOMPARE(StoredSecrets::get(GoogleAuth::shared().emailAccount), std::nullopt);
 
         // Manual update checks: first the running version, then a newer one.
         QVERIFY(!app.isShown(QStringLiteral("updateBanner")));

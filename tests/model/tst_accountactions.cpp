@@ -5,13 +5,17 @@
 #include "fakeserver.h"
 #include "googleauth.h"
 #include "http.h"
-#include "keychainstore.h"
+#include "startup.h"
+#include "storedsecrets.h"
 
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTest>
+#include <QUrlQuery>
 
 // Plays the user's browser: loads the authorization page, then follows its redirect to the
 // program's loopback address.
@@ -19,11 +23,16 @@ class Browser : public QObject {
     Q_OBJECT
 public:
     int opened = 0;
+    QUrl last;
+    // A tab closed before consenting: the program is never sent back.
+    bool neverComesBack = false;
 
 public Q_SLOTS:
     void open(const QUrl &url) {
         ++opened;
-        visit(url);
+        last = url;
+        if (!neverComesBack)
+            visit(url);
     }
 
 private:
@@ -48,6 +57,12 @@ private:
     std::unique_ptr<FakeOAuth> m_oauth;
     Browser m_browser;
     QByteArray m_feed;
+
+    static bool listens(const QUrl &address) {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(address.port()));
+        return socket.waitForConnected(1000);
+    }
 
     static Updater::InstallTarget noInstall() {
         return {std::nullopt, [] {}};
@@ -87,9 +102,10 @@ private Q_SLOTS:
         qputenv("VANTROVE_UPDATE_FEED_URL",
                 m_server->url(QStringLiteral("/latest.json")).toEncoded());
         serveFeed(Updater::currentVersion());
-        KeychainStore::remove(GoogleAuth::shared().refreshAccount);
-        KeychainStore::remove(GoogleAuth::shared().emailAccount);
+        StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
+        StoredSecrets::remove(GoogleAuth::shared().emailAccount);
         m_browser.opened = 0;
+        m_browser.neverComesBack = false;
     }
 
     void cleanup() {
@@ -100,6 +116,7 @@ private Q_SLOTS:
     void signInSucceeds() {
         m_oauth->setEmail(QStringLiteral("dev@example.com"));
         AppModel model(noInstall());
+        startUp(model);
         QVERIFY(!model.isSignedIn());
         model.signIn();
         QVERIFY(model.isAuthenticating());
@@ -109,24 +126,78 @@ private Q_SLOTS:
         QVERIFY(!model.dropError());
         QCOMPARE(model.accountText(), QStringLiteral("dev@example.com"));
         QCOMPARE(m_browser.opened, 1);
-        QVERIFY(KeychainStore::get(GoogleAuth::shared().refreshAccount));
+        QVERIFY(StoredSecrets::get(GoogleAuth::shared().refreshAccount));
+    }
+
+    // The browser never comes back: "Annuler" ends the attempt at once and quietly, its
+    // listener closes, and the next sign-in is a fresh attempt that succeeds.
+    void cancelledSignInCanBeRetried() {
+        m_oauth->setEmail(QStringLiteral("dev@example.com"));
+        AppModel model(noInstall());
+        startUp(model);
+        QSignalSpy messages(&model, &AppModel::dropErrorChanged);
+        m_browser.neverComesBack = true;
+        model.signIn();
+        QTRY_COMPARE(m_browser.opened, 1);
+        const QUrl abandoned(
+            QUrlQuery(m_browser.last)
+                .queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+        QVERIFY(abandoned.port() > 0);
+        const QString firstState =
+            QUrlQuery(m_browser.last).queryItemValue(QStringLiteral("state"));
+
+        model.cancelSignIn();
+        QVERIFY(!model.isAuthenticating());
+        QTRY_VERIFY(!listens(abandoned));
+        model.cancelSignIn(); // harmless when nothing runs
+
+        m_browser.neverComesBack = false;
+        model.signIn();
+        QVERIFY(model.isAuthenticating());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isAuthenticating(), 20000);
+        QVERIFY(model.isSignedIn());
+        QCOMPARE(model.accountText(), QStringLiteral("dev@example.com"));
+        QCOMPARE(m_browser.opened, 2);
+        QVERIFY(QUrlQuery(m_browser.last).queryItemValue(QStringLiteral("state")) != firstState);
+        QCOMPARE(messages.count(), 0);
+        QVERIFY(!model.dropError());
+    }
+
+    // A redirect that comes in after the cancel changes nothing.
+    void lateRedirectAfterCancelIsIgnored() {
+        AppModel model(noInstall());
+        startUp(model);
+        m_browser.neverComesBack = true;
+        model.signIn();
+        QTRY_COMPARE(m_browser.opened, 1);
+        const QUrl authorization = m_browser.last;
+        model.cancelSignIn();
+        m_browser.neverComesBack = false;
+        m_browser.open(authorization);
+        QTest::qWait(500);
+        QVERIFY(!model.isSignedIn());
+        QVERIFY(!model.isAuthenticating());
+        QVERIFY(!model.dropError());
+        QCOMPARE(StoredSecrets::get(GoogleAuth::shared().refreshAccount), std::nullopt);
     }
 
     void refusedConsentIsReported() {
         m_oauth->setDecision(FakeOAuth::Decision::deny);
         AppModel model(noInstall());
+        startUp(model);
         model.signIn();
         QTRY_VERIFY_WITH_TIMEOUT(!model.isAuthenticating(), 20000);
         QVERIFY(!model.isSignedIn());
         QCOMPARE(model.dropError(),
                  std::optional<QString>(QStringLiteral(
                      "Connexion échouée : Autorisation refusée ou invalide (access_denied)")));
-        QVERIFY(!KeychainStore::get(GoogleAuth::shared().refreshAccount));
+        QVERIFY(!StoredSecrets::get(GoogleAuth::shared().refreshAccount));
     }
 
     void startupCheckOffersANewerVersionSilently() {
         serveFeed(QStringLiteral("999.0"));
         AppModel model(noInstall());
+        startUp(model);
         QTRY_VERIFY_WITH_TIMEOUT(model.pendingUpdate().has_value(), 20000);
         QCOMPARE(model.pendingUpdate()->version, QStringLiteral("999.0"));
         QCOMPARE(model.pendingUpdate()->notes, std::optional<QString>(QStringLiteral("Notes")));
@@ -160,6 +231,7 @@ private Q_SLOTS:
         if (!reachable)
             qputenv("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
         AppModel model(noInstall());
+        startUp(model);
         QTest::qWait(300); // let the start-up check end first
         QVERIFY(!model.dropError());
         m_server->clearRequests();
@@ -175,6 +247,7 @@ private Q_SLOTS:
 
     void installWithoutOfferDoesNothing() {
         AppModel model(noInstall());
+        startUp(model);
         model.installUpdate();
         QVERIFY(!model.isUpdating());
         QVERIFY(!model.dropError());
@@ -188,6 +261,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(home + QStringLiteral("/bin")));
         bool quit = false;
         AppModel model(Updater::InstallTarget{home, [&quit] { quit = true; }});
+        startUp(model);
         QTRY_VERIFY_WITH_TIMEOUT(model.pendingUpdate().has_value(), 20000);
         m_server->clearRequests();
         model.installUpdate();
@@ -209,6 +283,7 @@ private Q_SLOTS:
     void installOutsideABundleIsRefused() {
         serveFeed(QStringLiteral("999.0"));
         AppModel model(noInstall());
+        startUp(model);
         QTRY_VERIFY_WITH_TIMEOUT(model.pendingUpdate().has_value(), 20000);
         m_server->clearRequests();
         model.installUpdate();

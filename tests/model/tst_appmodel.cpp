@@ -2,8 +2,9 @@
 #include "aabbuilder.h"
 #include "appmodel.h"
 #include "googleauth.h"
-#include "keychainstore.h"
+#include "startup.h"
 #include "storage.h"
+#include "storedsecrets.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -49,12 +50,13 @@ private Q_SLOTS:
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
              QStringLiteral("/Vantrove"))
             .removeRecursively();
-        KeychainStore::remove(GoogleAuth::shared().refreshAccount);
-        KeychainStore::remove(GoogleAuth::shared().emailAccount);
+        StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
+        StoredSecrets::remove(GoogleAuth::shared().emailAccount);
     }
 
     void startsEmptyAndSignedOut() {
         AppModel model(noInstall());
+        startUp(model);
         QVERIFY(model.items().isEmpty());
         QVERIFY(!model.isSignedIn());
         QVERIFY(!model.isAuthenticating());
@@ -95,24 +97,115 @@ private Q_SLOTS:
         QFETCH(bool, signedIn);
         QFETCH(QString, accountText);
         if (token)
-            KeychainStore::set(*token, GoogleAuth::shared().refreshAccount);
+            StoredSecrets::set(*token, GoogleAuth::shared().refreshAccount);
         if (email)
-            KeychainStore::set(*email, GoogleAuth::shared().emailAccount);
+            StoredSecrets::set(*email, GoogleAuth::shared().emailAccount);
         AppModel model(noInstall());
+        startUp(model);
         QCOMPARE(model.isSignedIn(), signedIn);
         QCOMPARE(model.accountText(), accountText);
     }
 
     void signOutDeletesBothItems() {
-        KeychainStore::setString(QStringLiteral("1//token"), GoogleAuth::shared().refreshAccount);
-        KeychainStore::setString(QStringLiteral("a@b.c"), GoogleAuth::shared().emailAccount);
+        StoredSecrets::setString(QStringLiteral("1//token"), GoogleAuth::shared().refreshAccount);
+        StoredSecrets::setString(QStringLiteral("a@b.c"), GoogleAuth::shared().emailAccount);
         AppModel model(noInstall());
+        startUp(model);
         QVERIFY(model.isSignedIn());
         QCOMPARE(model.accountText(), QStringLiteral("a@b.c"));
         model.signOut();
         QVERIFY(!model.isSignedIn());
-        QVERIFY(!KeychainStore::get(GoogleAuth::shared().refreshAccount));
-        QVERIFY(!KeychainStore::get(GoogleAuth::shared().emailAccount));
+        QVERIFY(!StoredSecrets::get(GoogleAuth::shared().refreshAccount));
+        QVERIFY(!StoredSecrets::get(GoogleAuth::shared().emailAccount));
+    }
+
+    // Nothing is read before start(): not the history, not the credential store.
+    void constructorTouchesNothing() {
+        BuildItem row;
+        row.id = QUuid::createUuid();
+        row.packageName = QStringLiteral("com.example.kept");
+        row.filePath = QStringLiteral("/nowhere/app.aab");
+        row.track = QStringLiteral("beta");
+        row.date = QDateTime(QDate(2024, 5, 3), QTime(9, 41, 7), Qt::UTC);
+        Storage::save({row});
+        StoredSecrets::setString(QStringLiteral("1//token"), GoogleAuth::shared().refreshAccount);
+        AppModel model(noInstall());
+        QTest::qWait(200);
+        QVERIFY(model.items().isEmpty());
+        QVERIFY(!model.isAccountKnown());
+        QVERIFY(!model.isSignedIn());
+        QSignalSpy known(&model, &AppModel::isAccountKnownChanged);
+        model.start();
+        QCOMPARE(model.items().size(), 1);
+        // The store answers later; until then neither state is claimed.
+        QVERIFY(!model.isAccountKnown());
+        QTRY_VERIFY(model.isAccountKnown());
+        QVERIFY(model.isSignedIn());
+        QCOMPARE(known.count(), 1);
+    }
+
+    // Links are not files: ignored without a message, beside files that are taken in.
+    void webLinksAreNotTakenIn_data() {
+        QTest::addColumn<QUrl>("link");
+        QTest::newRow("https") << QUrl(QStringLiteral("https://example.com/app.aab"));
+        QTest::newRow("http") << QUrl(QStringLiteral("http://127.0.0.1:9/app.aab"));
+        QTest::newRow("ftp") << QUrl(QStringLiteral("ftp://example.com/app.aab"));
+        QTest::newRow("data") << QUrl(QStringLiteral("data:application/zip;base64,UEsFBg=="));
+        QTest::newRow("relative") << QUrl(QStringLiteral("app.aab"));
+        QTest::newRow("empty") << QUrl();
+    }
+
+    void webLinksAreNotTakenIn() {
+        QFETCH(QUrl, link);
+        AppModel model(noInstall());
+        startUp(model);
+        QSignalSpy messages(&model, &AppModel::dropErrorChanged);
+        model.handleDroppedFile(link);
+        QTest::qWait(200);
+        QVERIFY(model.items().isEmpty());
+        QCOMPARE(messages.count(), 0);
+        QVERIFY(!QFile::exists(Storage::fileURL()));
+
+        const QString path = bundle(QStringLiteral("mixed.aab"), QStringLiteral("com.example.app"));
+        model.handlePickedFiles({link, QUrl::fromLocalFile(path), link});
+        QTRY_COMPARE(model.items().size(), 1);
+        QCOMPARE(model.items().at(0).filePath, path);
+        QVERIFY(!model.dropError());
+    }
+
+    void dismissMessageClearsTheLine() {
+        AppModel model(noInstall());
+        startUp(model);
+        QSignalSpy messages(&model, &AppModel::dropErrorChanged);
+        model.handleDroppedFile(QUrl::fromLocalFile(m_files.filePath(QStringLiteral("x.apk"))));
+        QVERIFY(model.dropError());
+        QCOMPARE(messages.count(), 1);
+        // The same message again is no change.
+        model.handleDroppedFile(QUrl::fromLocalFile(m_files.filePath(QStringLiteral("y.apk"))));
+        QCOMPARE(messages.count(), 1);
+        model.dismissMessage();
+        QVERIFY(!model.dropError());
+        QCOMPARE(messages.count(), 2);
+        model.dismissMessage();
+        QCOMPARE(messages.count(), 2);
+    }
+
+    void settersSignalOnlyChanges() {
+        AppModel model(noInstall());
+        startUp(model);
+        QSignalSpy track(&model, &AppModel::selectedTrackChanged);
+        QSignalSpy filter(&model, &AppModel::filterPackageChanged);
+        QSignalSpy signedIn(&model, &AppModel::isSignedInChanged);
+        model.setSelectedTrack(PlayTrack::internalTest);
+        model.setFilterPackage(std::nullopt);
+        model.setIsSignedIn(false);
+        QCOMPARE(track.count() + filter.count() + signedIn.count(), 0);
+        model.setSelectedTrack(PlayTrack::beta);
+        model.setSelectedTrack(PlayTrack::beta);
+        model.setFilterPackage(QStringLiteral("com.example.app"));
+        model.setFilterPackage(QStringLiteral("com.example.app"));
+        QCOMPARE(track.count(), 1);
+        QCOMPARE(filter.count(), 1);
     }
 
     void extensionTest_data() {
@@ -131,6 +224,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(bool, accepted);
         AppModel model(noInstall());
+        startUp(model);
         const QString path = bundle(name, QStringLiteral("com.example.app"));
         model.handleDroppedFile(QUrl::fromLocalFile(path));
         if (accepted) {
@@ -147,6 +241,7 @@ private Q_SLOTS:
 
     void intakeMakesAReadyRowAtTheFrontAndSaves() {
         AppModel model(noInstall());
+        startUp(model);
         QAbstractItemModelTester tester(model.itemsModel(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         QAbstractItemModelTester filteredTester(
@@ -189,6 +284,7 @@ private Q_SLOTS:
 
     void failedInspectionShowsItsMessage() {
         AppModel model(noInstall());
+        startUp(model);
         const QString path = m_files.filePath(QStringLiteral("not-a-zip.aab"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -203,6 +299,7 @@ private Q_SLOTS:
 
     void refusedThenAcceptedClearsTheMessage() {
         AppModel model(noInstall());
+        startUp(model);
         model.handleDroppedFile(QUrl::fromLocalFile(m_files.filePath(QStringLiteral("x.apk"))));
         QVERIFY(model.dropError());
         model.handleDroppedFile(QUrl::fromLocalFile(
@@ -214,6 +311,7 @@ private Q_SLOTS:
 
     void sameBundleTwiceGivesTwoRowsAndOnePackage() {
         AppModel model(noInstall());
+        startUp(model);
         const QUrl url = QUrl::fromLocalFile(
             bundle(QStringLiteral("twice.aab"), QStringLiteral("com.example.twice")));
         model.handleDroppedFile(url);
@@ -225,6 +323,7 @@ private Q_SLOTS:
 
     void packagesAndFilter() {
         AppModel model(noInstall());
+        startUp(model);
         for (const QString &package : {QStringLiteral("com.b.app"), QStringLiteral("com.a.app"),
                                        QStringLiteral("com.b.app"), QStringLiteral("Com.z.app")}) {
             const int before = model.items().size();
@@ -256,6 +355,7 @@ private Q_SLOTS:
 
     void removeTakesTheRowOutAndSaves() {
         AppModel model(noInstall());
+        startUp(model);
         QAbstractItemModelTester tester(model.itemsModel(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         for (const QString &name :
@@ -290,6 +390,7 @@ private Q_SLOTS:
         QList<BuildItem> before;
         {
             AppModel model(noInstall());
+            startUp(model);
             for (const QString &name : {QStringLiteral("one"), QStringLiteral("two")}) {
                 const int count = model.items().size();
                 model.handleDroppedFile(QUrl::fromLocalFile(
@@ -299,6 +400,7 @@ private Q_SLOTS:
             before = model.items();
         }
         AppModel restarted(noInstall());
+        startUp(restarted);
         QCOMPARE(restarted.items(), before);
     }
 
@@ -313,6 +415,8 @@ private Q_SLOTS:
         Storage::save({row});
 
         AppModel model(noInstall());
+
+        startUp(model);
         QCOMPARE(model.items().size(), 1);
         QCOMPARE(model.items().at(0).status, BuildItem::Status::failed);
         QCOMPARE(model.items().at(0).detail,
@@ -325,6 +429,7 @@ private Q_SLOTS:
 
     void tenIntakesAtOnceAllLand() {
         AppModel model(noInstall());
+        startUp(model);
         QAbstractItemModelTester tester(model.itemsModel(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         QList<QUrl> urls;
@@ -344,6 +449,7 @@ private Q_SLOTS:
 
     void filePickerIsAskedOfTheWindow() {
         AppModel model(noInstall());
+        startUp(model);
         QSignalSpy requests(&model, &AppModel::filePickerRequested);
         model.openFilePicker();
         QCOMPARE(requests.size(), 1);

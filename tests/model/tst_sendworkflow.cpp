@@ -6,13 +6,15 @@
 #include "fakeplay.h"
 #include "fakeserver.h"
 #include "googleauth.h"
-#include "keychainstore.h"
+#include "startup.h"
 #include "storage.h"
+#include "storedsecrets.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -88,9 +90,10 @@ private Q_SLOTS:
         qputenv("VANTROVE_PLAY_UPLOAD_BASE",
                 m_server->url(QStringLiteral("/upload/androidpublisher/v3")).toEncoded());
         qputenv("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
-        KeychainStore::setString(QStringLiteral("1//refresh"), GoogleAuth::shared().refreshAccount);
+        StoredSecrets::setString(QStringLiteral("1//refresh"), GoogleAuth::shared().refreshAccount);
 
         m_model = std::make_unique<AppModel>(Updater::InstallTarget{std::nullopt, [] {}});
+        startUp(*m_model);
         QVERIFY(m_model->isSignedIn());
         m_progressSeen.clear();
         connect(m_model.get(), &AppModel::progressByIDChanged, this, [this] {
@@ -117,9 +120,14 @@ private Q_SLOTS:
         QCOMPARE(row(item.id).status, BuildItem::Status::uploading);
         QCOMPARE(row(item.id).track, QStringLiteral("beta"));
         QCOMPARE(m_model->progressByID().value(item.id), QStringLiteral("Préparation…"));
-        QVERIFY(savedRows().at(0).toObject().value("status").toString() == QStringLiteral("ready"));
+        // Saved as uploading before any work: a send cut off comes back as interrupted.
+        QCOMPARE(savedRows().at(0).toObject().value("status").toString(),
+                 QStringLiteral("uploading"));
+        QCOMPARE(savedRows().at(0).toObject().value("track").toString(), QStringLiteral("beta"));
+        QVERIFY(m_model->isSending());
 
         QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::sent, 20000);
+        QVERIFY(!m_model->isSending());
         QCOMPARE(
             m_progressSeen,
             (QStringList{QStringLiteral("Préparation…"), QStringLiteral("Création d'une révision…"),
@@ -148,6 +156,26 @@ private Q_SLOTS:
         QCOMPARE(saved.value("status").toString(), QStringLiteral("sent"));
         QCOMPARE(saved.value("appName").toString(), QStringLiteral("Mon appli"));
         QCOMPARE(saved.value("versionCode").toInteger(), 57);
+    }
+
+    // isSending is true from the first send's start to the last one's end, and says so once.
+    void isSendingCoversOverlappingSends() {
+        const BuildItem first = takeIn(QStringLiteral("one.aab"));
+        const BuildItem second = takeIn(QStringLiteral("two.aab"));
+        m_play->setDelay(FakePlay::Step::commit, 300);
+        QSignalSpy changes(m_model.get(), &AppModel::isSendingChanged);
+        QVERIFY(!m_model->isSending());
+        m_model->send(first);
+        m_model->send(second);
+        m_model->send(first); // already running: nothing more
+        QVERIFY(m_model->isSending());
+        QCOMPARE(changes.count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(row(first.id).status != BuildItem::Status::uploading &&
+                                     row(second.id).status != BuildItem::Status::uploading,
+                                 20000);
+        QVERIFY(!m_model->isSending());
+        QCOMPARE(changes.count(), 2);
+        QCOMPARE(m_play->edits().size(), 2);
     }
 
     void failureAtUploadKeepsDateAndVersionCode() {
@@ -229,7 +257,7 @@ private Q_SLOTS:
 
     void tokenFailureGivesTheSignInText() {
         const BuildItem item = takeIn();
-        KeychainStore::remove(GoogleAuth::shared().refreshAccount);
+        StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
         m_model->send(item);
         QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::failed, 20000);
         QCOMPARE(row(item.id).detail,

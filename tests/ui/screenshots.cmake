@@ -6,3 +6,4 @@ target_link_libraries(vantrove_windowharness PUBLIC vantrove_ui vantrove_model Q
 
 add_executable(vantrove_screenshots ${CMAKE_CURRENT_LIST_DIR}/screenshots.cpp)
 target_link_libraries(vantrove_screenshots PRIVATE vantrove_windowharness vantrove_auth)
+target_include_directories(vantrove_screenshots PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)

@@ -1,7 +1,7 @@
 // Renders the real window offscreen in a few typical states and writes one PNG per state into
 // the folder given as argument. Run it through tools/screenshots.sh, which isolates it.
 #include "googleauth.h"
-#include "keychainstore.h"
+#include "storedsecrets.h"
 #include "windowharness.h"
 
 #include <QDir>
@@ -46,8 +46,11 @@ void startUpload(WindowHarness &harness, int index) {
 }
 
 void signInAs(WindowHarness &harness, const QString &email) {
-    KeychainStore::setString(email, GoogleAuth::shared().emailAccount);
+    StoredSecrets::setString(email, GoogleAuth::shared().emailAccount);
     harness.model().setIsSignedIn(true);
+    // The e-mail is read from the store after the state is set.
+    if (!QTest::qWaitFor([&] { return harness.model().accountText() == email; }, 10000))
+        qFatal("the stored e-mail was never read");
 }
 
 } // namespace
@@ -104,7 +107,7 @@ int main(int argc, char *argv[]) {
     for (const Shot &shot : shots) {
         QTemporaryDir data;
         qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-        KeychainStore::remove(GoogleAuth::shared().emailAccount);
+        StoredSecrets::remove(GoogleAuth::shared().emailAccount);
         WindowHarness harness(shot.history);
         shot.prepare(harness);
         harness.settle();

@@ -1,5 +1,5 @@
 #include "googleauth.h"
-#include "keychainstore.h"
+#include "storedsecrets.h"
 #include "windowharness.h"
 
 #include <QAccessible>
@@ -53,8 +53,8 @@ private:
 void TestBuildRow::init() {
     m_data = std::make_unique<QTemporaryDir>();
     qputenv("XDG_DATA_HOME", m_data->path().toLocal8Bit());
-    KeychainStore::remove(GoogleAuth::shared().refreshAccount);
-    KeychainStore::remove(GoogleAuth::shared().emailAccount);
+    StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
+    StoredSecrets::remove(GoogleAuth::shared().emailAccount);
 }
 
 void TestBuildRow::cleanup() {

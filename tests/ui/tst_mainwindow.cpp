@@ -1,7 +1,7 @@
 #include "aabbuilder.h"
 #include "googleauth.h"
-#include "keychainstore.h"
 #include "mainwindow.h"
+#include "storedsecrets.h"
 #include "windowharness.h"
 
 #include <QAccessible>
@@ -85,8 +85,8 @@ void TestMainWindow::init() {
     // A fresh history and no account for every test.
     m_data = std::make_unique<QTemporaryDir>();
     qputenv("XDG_DATA_HOME", m_data->path().toLocal8Bit());
-    KeychainStore::remove(GoogleAuth::shared().refreshAccount);
-    KeychainStore::remove(GoogleAuth::shared().emailAccount);
+    StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
+    StoredSecrets::remove(GoogleAuth::shared().emailAccount);
 }
 
 void TestMainWindow::cleanup() {
@@ -220,19 +220,18 @@ void TestMainWindow::accountTextWithAndWithoutStoredEmail() {
              QStringLiteral("Connecté"));
 
     harness.model().setIsSignedIn(false);
-    KeychainStore::setString(QStringLiteral("<i>dev</i>@exemple.fr"),
+    StoredSecrets::setString(QStringLiteral("<i>dev</i>@exemple.fr"),
                              GoogleAuth::shared().emailAccount);
     harness.model().setIsSignedIn(true);
-    harness.settle();
     QObject *label = harness.find(QStringLiteral("accountText"));
-    QCOMPARE(prop(label, "text").toString(), QStringLiteral("<i>dev</i>@exemple.fr"));
+    QTRY_COMPARE(prop(label, "text").toString(), QStringLiteral("<i>dev</i>@exemple.fr"));
     QCOMPARE(prop(label, "textFormat").toInt(), int(Qt::PlainText));
 }
 
 void TestMainWindow::signOutDeletesBothItems() {
-    KeychainStore::setString(QStringLiteral("refresh-token-value"),
+    StoredSecrets::setString(QStringLiteral("refresh-token-value"),
                              GoogleAuth::shared().refreshAccount);
-    KeychainStore::setString(QStringLiteral("dev@exemple.fr"), GoogleAuth::shared().emailAccount);
+    StoredSecrets::setString(QStringLiteral("dev@exemple.fr"), GoogleAuth::shared().emailAccount);
     WindowHarness harness;
     QVERIFY(harness.model().isSignedIn());
     QCOMPARE(prop(harness.find(QStringLiteral("accountText")), "text").toString(),
@@ -245,8 +244,8 @@ void TestMainWindow::signOutDeletesBothItems() {
     clickItem(harness.window(), signOut);
 
     QTRY_VERIFY(!harness.model().isSignedIn());
-    QCOMPARE(KeychainStore::get(GoogleAuth::shared().refreshAccount), std::nullopt);
-    QCOMPARE(KeychainStore::get(GoogleAuth::shared().emailAccount), std::nullopt);
+    QCOMPARE(StoredSecrets::get(GoogleAuth::shared().refreshAccount), std::nullopt);
+    QCOMPARE(StoredSecrets::get(GoogleAuth::shared().emailAccount), std::nullopt);
     harness.settle();
     QVERIFY(harness.isShown(QStringLiteral("signInButton")));
 }

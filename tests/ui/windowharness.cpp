@@ -12,6 +12,10 @@ WindowHarness::WindowHarness(const QList<BuildItem> &history, QSize size) {
     Storage::save(history);
     m_model = std::make_unique<AppModel>();
     m_window.reset(createMainWindow(m_engine, *m_model));
+    // As the shell does: the window first, then the start-up, whose answers come in later.
+    m_model->start();
+    if (!QTest::qWaitFor([this] { return m_model->isAccountKnown(); }, 30000))
+        qFatal("the sign-in state was never read");
     if (!m_window)
         qFatal("the window scene did not load");
     m_window->resize(size);

@@ -1,26 +1,41 @@
+#include "intakecontroller.h"
+
 #include "aabinspector.h"
-#include "appmodel.h"
-#include "storage.h"
+#include "buildlistmodel.h"
+#include "playtrack.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
 #include <QtConcurrent>
 #include <variant>
 
-void AppModel::handleDroppedFile(const QUrl &url) {
+IntakeController::IntakeController(BuildListModel &items, QObject *parent)
+    : QObject(parent)
+    , m_items(items) {}
+
+void IntakeController::takeIn(const QUrl &url) {
+    // The window only offers local files; anything else reaching here (a link dropped beside
+    // files, an address on the command line) is not taken in.
+    if (!url.isLocalFile() || url.toLocalFile().isEmpty())
+        return;
     const QString name = url.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot < 0 ? QString() : name.mid(dot + 1).toLower();
     if (extension != QLatin1String("aab")) {
-        setDropError(QStringLiteral("Ce fichier n'est pas un .aab"));
+        Q_EMIT message(QStringLiteral("Ce fichier n'est pas un .aab"));
         return;
     }
-    setDropError(std::nullopt);
-    runIntake(url);
+    Q_EMIT message(std::nullopt);
+    run(url);
 }
 
-QCoro::Task<> AppModel::runIntake(QUrl url) {
-    QPointer<AppModel> self(this);
+void IntakeController::takeIn(const QList<QUrl> &urls) {
+    for (const QUrl &url : urls)
+        takeIn(url);
+}
+
+QCoro::Task<> IntakeController::run(QUrl url) {
+    QPointer<IntakeController> self(this);
     // The inspection waits for a child process: it runs on the thread pool, and its outcome
     // comes back here, on the interface thread, where the list is changed.
     using Outcome = std::variant<AABInfo, QString>;
@@ -37,8 +52,8 @@ QCoro::Task<> AppModel::runIntake(QUrl url) {
     co_await inspection;
     if (!self)
         co_return;
-    if (const auto *message = std::get_if<QString>(outcome.get())) {
-        setDropError(*message);
+    if (const auto *text = std::get_if<QString>(outcome.get())) {
+        Q_EMIT message(*text);
         co_return;
     }
     const AABInfo &info = std::get<AABInfo>(*outcome);
@@ -54,15 +69,5 @@ QCoro::Task<> AppModel::runIntake(QUrl url) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     item.date = now.addMSecs(-now.time().msec());
     m_items.insertAtFront(item);
-    Q_EMIT itemsChanged();
-    save();
-}
-
-void AppModel::openFilePicker() {
-    Q_EMIT filePickerRequested();
-}
-
-void AppModel::handlePickedFiles(const QList<QUrl> &urls) {
-    for (const QUrl &url : urls)
-        handleDroppedFile(url);
+    Q_EMIT listChanged();
 }

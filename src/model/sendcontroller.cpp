@@ -1,44 +1,57 @@
-#include "appmodel.h"
+#include "sendcontroller.h"
+
+#include "buildlistmodel.h"
 #include "googleauth.h"
 #include "playpublisher.h"
 
 #include <QPointer>
 
-void AppModel::send(const BuildItem &item) {
-    if (!m_isSignedIn)
-        return;
-    const int row = m_items.indexOf(item.id);
-    if (row < 0)
+SendController::SendController(BuildListModel &items, QObject *parent)
+    : QObject(parent)
+    , m_items(items) {}
+
+void SendController::setProgress(const QUuid &id, const std::optional<QString> &text) {
+    m_items.setProgress(id, text);
+    Q_EMIT progressChanged();
+}
+
+void SendController::send(const QUuid &id, PlayTrack track) {
+    const int row = m_items.indexOf(id);
+    if (row < 0 || m_running.contains(id))
         return;
     BuildItem sending = m_items.items().at(row);
     sending.status = BuildItem::Status::uploading;
-    sending.track = m_selectedTrack.rawValue();
+    sending.track = track.rawValue();
     m_items.replace(row, sending);
-    Q_EMIT itemsChanged();
-    setProgress(item.id, QStringLiteral("Préparation…"));
-    // The pipeline reads the package, the file and the track from this copy only, so that
-    // later changes to the list or to the selected track do not affect it.
-    runSend(sending);
+    const bool wasSending = isSending();
+    m_running.insert(id);
+    // Saved now: if the program ends before the send does, the start-up repair turns this
+    // row into failed "Envoi interrompu".
+    Q_EMIT listChanged();
+    setProgress(id, QStringLiteral("Préparation…"));
+    if (!wasSending)
+        Q_EMIT isSendingChanged();
+    run(sending);
 }
 
-void AppModel::send(const QString &id) {
-    const int row = m_items.indexOf(QUuid::fromString(id));
-    if (row >= 0)
-        send(m_items.items().at(row));
-}
-
-QCoro::Task<> AppModel::runSend(BuildItem snapshot) {
-    QPointer<AppModel> self(this);
+QCoro::Task<> SendController::run(BuildItem snapshot) {
+    QPointer<SendController> self(this);
     const QUuid id = snapshot.id;
     auto post = [self, id](const QString &text) {
         if (self)
             self->setProgress(id, text);
+    };
+    auto fraction = [self, id](std::optional<double> value) {
+        if (self)
+            self->m_items.setUploadFraction(id, value);
     };
 
     std::optional<QString> failure;
     std::optional<QString> appName;
     qint64 versionCode = 0;
     try {
+        // Waits for the credential store as long as it takes (an unlock prompt): the row
+        // keeps "Préparation…" meanwhile.
         const QString token = co_await GoogleAuth::shared().accessToken();
         const PlayPublisher publisher(token);
         const QUrl aab = QUrl::fromLocalFile(snapshot.filePath);
@@ -55,15 +68,13 @@ QCoro::Task<> AppModel::runSend(BuildItem snapshot) {
         }
 
         post(QStringLiteral("Upload de l'AAB…"));
-        auto onProgress = [self, id](qint64 sent, qint64 total) {
-            if (self && total > 0)
-                self->m_items.setUploadFraction(id, double(sent) / double(total));
+        auto onProgress = [fraction](qint64 sent, qint64 total) {
+            if (total > 0)
+                fraction(double(sent) / double(total));
         };
-        if (self)
-            m_items.setUploadFraction(id, 0.0);
+        fraction(0.0);
         versionCode = co_await publisher.uploadBundle(aab, package, editId, onProgress);
-        if (self)
-            m_items.setUploadFraction(id, std::nullopt);
+        fraction(std::nullopt);
 
         post(QStringLiteral("Assignation au canal ") + PlayTrack::label(snapshot.track) +
              QStringLiteral("…"));
@@ -95,8 +106,10 @@ QCoro::Task<> AppModel::runSend(BuildItem snapshot) {
             item.detail.reset();
         }
         m_items.replace(row, item);
-        Q_EMIT itemsChanged();
-        save();
+        Q_EMIT listChanged();
     }
     setProgress(id, std::nullopt);
+    m_running.remove(id);
+    if (!isSending())
+        Q_EMIT isSendingChanged();
 }

@@ -1,0 +1,175 @@
+#include "accountcontroller.h"
+
+#include "googleauth.h"
+#include "keychainstore.h"
+#include "utf8.h"
+
+#include <QPointer>
+
+namespace {
+
+// The UTF-8 text of a credential-store item; absent when there is none, it is not UTF-8, or
+// the store cannot be read.
+QCoro::Task<std::optional<QString>> storedText(QString account) {
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = co_await KeychainStore::get(account);
+    } catch (const KeychainError &) {
+        co_return std::nullopt;
+    }
+    if (!bytes)
+        co_return std::nullopt;
+    co_return strictUtf8(*bytes);
+}
+
+QString textFor(const std::optional<QString> &email) {
+    return email.value_or(QStringLiteral("Connecté"));
+}
+
+} // namespace
+
+AccountController::AccountController(QObject *parent)
+    : QObject(parent) {}
+
+AccountController::~AccountController() {
+    if (m_attempt)
+        m_attempt->cancel();
+}
+
+void AccountController::start() {
+    readSignedInState();
+}
+
+QCoro::Task<> AccountController::readSignedInState() {
+    QPointer<AccountController> self(this);
+    const quint64 generation = m_generation;
+    // Signed in when a refresh token is stored; it is not checked with Google here. A store
+    // that cannot be read counts as signed out: signing in then says what is wrong.
+    const std::optional<QString> token = co_await storedText(GoogleAuth::shared().refreshAccount);
+    std::optional<QString> email;
+    if (self && token && generation == m_generation)
+        email = co_await storedText(GoogleAuth::shared().emailAccount);
+    if (!self)
+        co_return;
+    // Signed in or out meanwhile: that state is newer than what was read.
+    if (generation == m_generation)
+        setSignedInState(token.has_value(), token ? textFor(email) : QString());
+    setIsAccountKnown(true);
+}
+
+void AccountController::setIsSignedIn(bool signedIn) {
+    if (signedIn == m_isSignedIn)
+        return;
+    ++m_generation;
+    m_isSignedIn = signedIn;
+    Q_EMIT isSignedInChanged();
+    // "Connecté" until the stored e-mail, if any, has been read.
+    setAccountText(signedIn ? textFor(std::nullopt) : QString());
+    if (signedIn)
+        refreshAccountText();
+}
+
+QCoro::Task<> AccountController::refreshAccountText() {
+    QPointer<AccountController> self(this);
+    const quint64 generation = m_generation;
+    const std::optional<QString> email = co_await storedText(GoogleAuth::shared().emailAccount);
+    if (self && generation == m_generation && m_isSignedIn)
+        setAccountText(textFor(email));
+}
+
+void AccountController::setSignedInState(bool signedIn, const QString &text) {
+    const bool changed = signedIn != m_isSignedIn;
+    ++m_generation;
+    m_isSignedIn = signedIn;
+    // The text first: a window reacting to the signed-in state already finds the right text.
+    setAccountText(text);
+    if (changed)
+        Q_EMIT isSignedInChanged();
+}
+
+void AccountController::setIsAuthenticating(bool value) {
+    if (value == m_isAuthenticating)
+        return;
+    m_isAuthenticating = value;
+    Q_EMIT isAuthenticatingChanged();
+}
+
+void AccountController::setIsAccountKnown(bool value) {
+    if (value == m_isAccountKnown)
+        return;
+    m_isAccountKnown = value;
+    Q_EMIT isAccountKnownChanged();
+}
+
+void AccountController::setAccountText(const QString &text) {
+    if (text == m_accountText)
+        return;
+    m_accountText = text;
+    Q_EMIT accountTextChanged();
+}
+
+void AccountController::signIn() {
+    if (m_isAuthenticating)
+        return;
+    m_attempt = std::make_shared<SignInAttempt>();
+    setIsAuthenticating(true);
+    runSignIn(m_attempt);
+}
+
+void AccountController::cancelSignIn() {
+    if (!m_attempt)
+        return;
+    // The attempt's listener closes as soon as its task resumes; its outcome is dropped.
+    m_attempt->cancel();
+    m_attempt.reset();
+    setIsAuthenticating(false);
+}
+
+QCoro::Task<> AccountController::runSignIn(std::shared_ptr<SignInAttempt> attempt) {
+    QPointer<AccountController> self(this);
+    std::optional<QString> failure;
+    try {
+        co_await GoogleAuth::shared().signIn(attempt);
+    } catch (const std::exception &e) {
+        failure = describe(e);
+    }
+    // Cancelled, or replaced by a newer attempt: nothing of this one is shown.
+    if (!self || attempt->isCancelled() || attempt != m_attempt)
+        co_return;
+    m_attempt.reset();
+    if (failure) {
+        setIsAuthenticating(false);
+        Q_EMIT failed(QStringLiteral("Connexion échouée : ") + *failure);
+        co_return;
+    }
+    const quint64 generation = ++m_generation;
+    const std::optional<QString> email = co_await storedText(GoogleAuth::shared().emailAccount);
+    if (!self)
+        co_return;
+    if (generation == m_generation)
+        setSignedInState(true, textFor(email));
+    setIsAccountKnown(true);
+    setIsAuthenticating(false);
+}
+
+void AccountController::signOut() {
+    cancelSignIn();
+    // Shown at once; the store is emptied behind it, in order before any later sign-in's
+    // writes (the store runs its jobs one after the other).
+    setSignedInState(false, QString());
+    setIsAccountKnown(true);
+    runSignOut();
+}
+
+QCoro::Task<> AccountController::runSignOut() {
+    QPointer<AccountController> self(this);
+    std::optional<QString> failure;
+    try {
+        co_await KeychainStore::remove(GoogleAuth::shared().refreshAccount);
+        co_await KeychainStore::remove(GoogleAuth::shared().emailAccount);
+    } catch (const KeychainError &e) {
+        failure = e.description();
+    }
+    if (self && failure)
+        Q_EMIT failed(QStringLiteral("Déconnexion incomplète : ") + *failure);
+}

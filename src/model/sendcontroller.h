@@ -1,0 +1,42 @@
+#pragma once
+
+#include "builditem.h"
+#include "playtrack.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <QUuid>
+
+class BuildListModel;
+
+// Sends rows of the build list to Play, each through its own pipeline: token, edit, title,
+// upload, track, commit. The row is marked uploading, and that is saved, before any work
+// starts, so that a send cut off by a quit or a crash comes back at the next start as failed
+// "Envoi interrompu" rather than as ready.
+class SendController : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SendController(BuildListModel &items, QObject *parent = nullptr);
+
+    // True while at least one send runs.
+    [[nodiscard]] bool isSending() const { return !m_running.isEmpty(); }
+
+    // Starts sending the row with this id to the track; returns at once. The pipeline reads
+    // the package, the file and the track from the row as it is now only.
+    void send(const QUuid &id, PlayTrack track);
+
+Q_SIGNALS:
+    void isSendingChanged();
+    // A row changed; the list is to be saved.
+    void listChanged();
+    void progressChanged();
+
+private:
+    void setProgress(const QUuid &id, const std::optional<QString> &text);
+    QCoro::Task<> run(BuildItem snapshot);
+
+    BuildListModel &m_items;
+    QSet<QUuid> m_running;
+};

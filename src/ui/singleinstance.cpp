@@ -1,0 +1,196 @@
+#include "singleinstance.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+
+namespace {
+
+// Bounds on what a connection may send and how long it may take.
+constexpr qint64 maxMessageBytes = 1 << 20;
+constexpr int maxFiles = 1000;
+constexpr int maxConnections = 8;
+constexpr int connectionTimeLimitMs = 5000;
+// A later start retries while the running one is still starting (locked, not yet listening),
+// for this long in all.
+constexpr int handOverTimeLimitMs = 5000;
+constexpr int handOverRetryMs = 200;
+
+const QByteArray accepted = QByteArrayLiteral("ok\n");
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString &dataFolder, const QString &runtimeFolder,
+                               QObject *parent)
+    : QObject(parent) {
+    const QString folder = QDir(dataFolder).absolutePath();
+    m_lock = std::make_unique<QLockFile>(folder + QStringLiteral("/instance.lock"));
+    // Never stale by age: a lock is taken over only when its owner is gone.
+    m_lock->setStaleLockTime(0);
+    // A history is known by its folder; socket paths are short (about 100 bytes at most).
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    const QByteArray key =
+        QCryptographicHash::hash((canonical.isEmpty() ? folder : canonical).toUtf8(),
+                                 QCryptographicHash::Sha256)
+            .toHex()
+            .left(16);
+    if (!runtimeFolder.isEmpty())
+        m_socketPath = runtimeFolder + QStringLiteral("/vantrove-") + QString::fromLatin1(key) +
+                       QStringLiteral(".socket");
+}
+
+SingleInstance::~SingleInstance() {
+    if (m_server)
+        m_server->close();
+}
+
+bool SingleInstance::tryBecomePrimary() {
+    if (!m_lock->tryLock(0))
+        return false;
+    if (m_socketPath.isEmpty())
+        return true;
+    // The lock is ours: a socket file left there belongs to a dead instance.
+    QLocalServer::removeServer(m_socketPath);
+    auto *server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    server->setMaxPendingConnections(maxConnections);
+    if (!server->listen(m_socketPath)) {
+        // Still the one instance; later starts then say that it does not answer.
+        qWarning().noquote() << "Vantrove: socket local impossible :" << server->errorString();
+        delete server;
+        return true;
+    }
+    m_server = server;
+    connect(server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *connection = m_server->nextPendingConnection())
+            serve(connection);
+    });
+    return true;
+}
+
+void SingleInstance::serve(QLocalSocket *connection) {
+    if (m_connections >= maxConnections) {
+        connection->abort();
+        connection->deleteLater();
+        return;
+    }
+    ++m_connections;
+    auto *timer = new QTimer(connection);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, connection, &QLocalSocket::abort);
+    timer->start(connectionTimeLimitMs);
+    connect(connection, &QLocalSocket::disconnected, this, [this, connection] {
+        --m_connections;
+        connection->deleteLater();
+    });
+    connect(connection, &QLocalSocket::readyRead, this, [this, connection] {
+        if (!connection->canReadLine()) {
+            if (connection->bytesAvailable() > maxMessageBytes)
+                connection->abort();
+            return;
+        }
+        const QByteArray line = connection->readLine(maxMessageBytes + 1);
+        const QJsonDocument document = QJsonDocument::fromJson(line);
+        const QJsonArray array = document.object().value(QStringLiteral("files")).toArray();
+        if (!document.isObject() || array.size() > maxFiles) {
+            connection->abort();
+            return;
+        }
+        QList<QUrl> files;
+        for (const QJsonValue &value : array) {
+            const QUrl url(value.toString(), QUrl::StrictMode);
+            if (url.isValid())
+                files.append(url);
+        }
+        // Answered before acting, so that the later start can end at once.
+        connection->write(accepted);
+        connection->disconnectFromServer();
+        Q_EMIT activationRequested();
+        if (!files.isEmpty())
+            Q_EMIT filesReceived(files);
+    });
+}
+
+void SingleInstance::handOver(const QList<QUrl> &files) {
+    QJsonArray array;
+    for (const QUrl &url : files)
+        array.append(url.toString(QUrl::FullyEncoded));
+    QByteArray message =
+        QJsonDocument(QJsonObject{{QStringLiteral("files"), array}}).toJson(QJsonDocument::Compact);
+    message.append('\n');
+    if (m_socketPath.isEmpty() || message.size() > maxMessageBytes) {
+        QTimer::singleShot(0, this, [this] { Q_EMIT handOverFinished(false); });
+        return;
+    }
+    m_handOverDeadline = QDeadlineTimer(handOverTimeLimitMs);
+    attemptHandOver(message);
+}
+
+void SingleInstance::attemptHandOver(const QByteArray &message) {
+    auto *socket = new QLocalSocket(this);
+    auto *timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    auto settled = std::make_shared<bool>(false);
+    auto retryOrFail = [this, socket, message, settled] {
+        if (*settled)
+            return;
+        *settled = true;
+        socket->abort();
+        socket->deleteLater();
+        if (m_handOverDeadline.remainingTime() > handOverRetryMs)
+            QTimer::singleShot(handOverRetryMs, this,
+                               [this, message] { attemptHandOver(message); });
+        else
+            Q_EMIT handOverFinished(false);
+    };
+    connect(timer, &QTimer::timeout, this, retryOrFail);
+    connect(socket, &QLocalSocket::errorOccurred, this,
+            [retryOrFail](QLocalSocket::LocalSocketError error) {
+                // The answer may be followed by the other side closing: that is no failure.
+                if (error != QLocalSocket::PeerClosedError)
+                    retryOrFail();
+            });
+    connect(socket, &QLocalSocket::connected, this, [socket, message] { socket->write(message); });
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, settled, retryOrFail] {
+        if (socket->bytesAvailable() < accepted.size())
+            return;
+        if (socket->read(accepted.size()) != accepted) {
+            retryOrFail();
+            return;
+        }
+        *settled = true;
+        socket->disconnectFromServer();
+        socket->deleteLater();
+        Q_EMIT handOverFinished(true);
+    });
+    timer->start(std::max<qint64>(m_handOverDeadline.remainingTime(), 1));
+    socket->connectToServer(m_socketPath);
+}
+
+QList<QUrl> SingleInstance::filesFromArguments(const QStringList &arguments,
+                                               const QString &folder) {
+    QList<QUrl> files;
+    for (const QString &argument : arguments) {
+        if (argument.isEmpty())
+            continue;
+        if (argument.startsWith(QLatin1String("file:"))) {
+            files.append(QUrl(argument, QUrl::StrictMode));
+            continue;
+        }
+        // A desktop entry's %F passes paths; an address given by hand is passed on as such and
+        // refused by the intake.
+        const QUrl asUrl(argument, QUrl::StrictMode);
+        if (asUrl.isValid() && asUrl.scheme().size() > 1 && !QFileInfo::exists(argument)) {
+            files.append(asUrl);
+            continue;
+        }
+        files.append(QUrl::fromLocalFile(QDir(folder).absoluteFilePath(argument)));
+    }
+    return files;
+}

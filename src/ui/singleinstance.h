@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QList>
+#include <QLockFile>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+
+// One running instance per history. The first instance holds a lock file in the history's
+// folder (a lock whose owner died is taken over: a crash never blocks the next start) and
+// listens on a local socket in the runtime folder, named after that folder. A later start
+// over the same history hands its files to it, asks it to show its window, and ends.
+class SingleInstance : public QObject {
+    Q_OBJECT
+
+public:
+    SingleInstance(const QString &dataFolder, const QString &runtimeFolder,
+                   QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // Takes the lock and listens; false when another live instance holds the lock.
+    [[nodiscard]] bool tryBecomePrimary();
+
+    // For a start that is not the first: sends the files and the request to show the window
+    // to the running instance, then reports handOverFinished. Returns at once; gives up after
+    // a few seconds when the running instance does not answer.
+    void handOver(const QList<QUrl> &files);
+
+    // The command line's files as addresses: paths are taken relative to folder; "file:"
+    // addresses are kept; anything else becomes an address the intake ignores.
+    [[nodiscard]] static QList<QUrl> filesFromArguments(const QStringList &arguments,
+                                                        const QString &folder);
+
+    [[nodiscard]] QString socketPath() const { return m_socketPath; }
+
+Q_SIGNALS:
+    // In the first instance: a later start's files, and its request to show the window.
+    void filesReceived(const QList<QUrl> &files);
+    void activationRequested();
+    // In a later start: whether the running instance took the request.
+    void handOverFinished(bool delivered);
+
+private:
+    void serve(QLocalSocket *connection);
+    void attemptHandOver(const QByteArray &message);
+
+    std::unique_ptr<QLockFile> m_lock;
+    QString m_socketPath;
+    QPointer<QLocalServer> m_server;
+    int m_connections = 0;
+    QDeadlineTimer m_handOverDeadline;
+};

@@ -1,0 +1,202 @@
+// A credential store that does not answer (the keyring daemon stopped with SIGSTOP inside the
+// private session bus) never stops the interface thread: a timer on it is never more than
+// 100 ms late through start-up, sign-in, send and sign-out, and once the keyring runs again
+// the waiting work completes.
+#include "aabbuilder.h"
+#include "appmodel.h"
+#include "fakeoauth.h"
+#include "fakeplay.h"
+#include "fakeserver.h"
+#include "googleauth.h"
+#include "http.h"
+#include "storage.h"
+#include "storedsecrets.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <signal.h>
+
+namespace {
+
+const QString package = QStringLiteral("com.example.app");
+const QString accessToken = QStringLiteral("play-access-token");
+
+// Measures how late a 10 ms timer on this thread fires, for as long as it lives.
+class LatenessProbe : public QObject {
+public:
+    LatenessProbe() {
+        m_clock.start();
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_worst = std::max(m_worst, now - m_last - 10);
+            m_last = now;
+        });
+        m_timer.start();
+    }
+    [[nodiscard]] qint64 worst() const { return m_worst; }
+    void reset() {
+        m_worst = 0;
+        m_last = m_clock.elapsed();
+    }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
+};
+
+// The keyring daemon of this session, found through the bus rather than by name so that no
+// other session's daemon is touched; resumed whatever happens.
+class KeyringDaemon {
+public:
+    KeyringDaemon() {
+        const auto reply = QDBusConnection::sessionBus().interface()->servicePid(
+            QStringLiteral("org.freedesktop.secrets"));
+        if (reply.isValid())
+            m_pid = pid_t(reply.value());
+    }
+    ~KeyringDaemon() { resume(); }
+    [[nodiscard]] bool found() const { return m_pid > 0; }
+    void stop() { ::kill(m_pid, SIGSTOP); }
+    void resume() {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGCONT);
+    }
+
+private:
+    pid_t m_pid = 0;
+};
+
+// Plays the user's browser: approves at once and follows the redirect.
+class Browser : public QObject {
+    Q_OBJECT
+public Q_SLOTS:
+    void open(const QUrl &url) { visit(url); }
+
+private:
+    static QCoro::Task<> visit(QUrl url) {
+        try {
+            const QUrl redirect = co_await FakeOAuth::followAuthorization(url);
+            if (!redirect.isEmpty())
+                co_await Http::data(Http::makeRequest(redirect, 10));
+        } catch (const std::exception &) {
+        }
+    }
+};
+
+} // namespace
+
+class TestFrozenKeyring : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void interfaceKeepsTurningWhileTheKeyringIsStopped() {
+        KeyringDaemon daemon;
+        QVERIFY2(daemon.found(), "run under tests/with-private-keyring.sh");
+
+        FakeServer server;
+        QVERIFY(server.listen());
+        FakeOAuth oauth(server, QStringLiteral("client-id"), QStringLiteral("client-secret"));
+        oauth.addRefreshToken(QStringLiteral("1//refresh"));
+        oauth.setEmail(QStringLiteral("dev@example.com"));
+        oauth.setTokenOverride(FakeResponse::json(200, QJsonObject{{"access_token", accessToken},
+                                                                   {"refresh_token", "1//refresh"},
+                                                                   {"expires_in", 3599}}));
+        FakePlay play(server);
+        play.setExpectedToken(accessToken);
+        play.addApp(package);
+        play.setVersionCode(57);
+        qputenv("VANTROVE_GOOGLE_CLIENT_ID", "client-id");
+        qputenv("VANTROVE_GOOGLE_CLIENT_SECRET", "client-secret");
+        qputenv("VANTROVE_GOOGLE_AUTH_URL", oauth.authUrl().toEncoded());
+        qputenv("VANTROVE_GOOGLE_TOKEN_URL", oauth.tokenUrl().toEncoded());
+        qputenv("VANTROVE_GOOGLE_USERINFO_URL", oauth.userinfoUrl().toEncoded());
+        qputenv("VANTROVE_PLAY_API_BASE",
+                server.url(QStringLiteral("/androidpublisher/v3")).toEncoded());
+        qputenv("VANTROVE_PLAY_UPLOAD_BASE",
+                server.url(QStringLiteral("/upload/androidpublisher/v3")).toEncoded());
+        qputenv("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
+        Browser browser;
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+        const auto unsetBrowser =
+            qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); });
+        StoredSecrets::setString(QStringLiteral("1//refresh"), GoogleAuth::shared().refreshAccount);
+        QTemporaryDir files;
+        const QString bundle = AabBuilder::writeBundle(files.filePath(QStringLiteral("app.aab")),
+                                                       package, 3, QStringLiteral("1.0"));
+
+        LatenessProbe probe;
+        AppModel model(Updater::InstallTarget{std::nullopt, [] {}});
+
+        // Start-up: the window's model comes up; the account stays unknown, not signed out.
+        daemon.stop();
+        probe.reset();
+        model.start();
+        model.handleDroppedFile(QUrl::fromLocalFile(bundle));
+        QTRY_COMPARE(model.items().size(), 1);
+        QTest::qWait(1000);
+        QVERIFY(!model.isAccountKnown());
+        qInfo("timer at most %lld ms late", probe.worst());
+        QVERIFY2(probe.worst() <= 100, qPrintable(QString::number(probe.worst())));
+        daemon.resume();
+        QTRY_VERIFY_WITH_TIMEOUT(model.isAccountKnown(), 10000);
+        QVERIFY(model.isSignedIn());
+
+        // Send: the row waits at "Préparation…" while the keyring does not answer.
+        daemon.stop();
+        probe.reset();
+        const BuildItem item = model.items().first();
+        model.send(item);
+        QTest::qWait(1000);
+        QCOMPARE(model.progressByID().value(item.id), QStringLiteral("Préparation…"));
+        QCOMPARE(model.items().first().status, BuildItem::Status::uploading);
+
+        // Sign-in, while the send still waits: the browser comes back, the token cannot be
+        // stored yet, the attempt keeps running.
+        model.signIn();
+        QTest::qWait(1000);
+        QVERIFY(model.isAuthenticating());
+        qInfo("timer at most %lld ms late", probe.worst());
+        QVERIFY2(probe.worst() <= 100, qPrintable(QString::number(probe.worst())));
+
+        daemon.resume();
+        QTRY_COMPARE_WITH_TIMEOUT(model.items().first().status, BuildItem::Status::sent, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isAuthenticating(), 20000);
+        QVERIFY(model.isSignedIn());
+        QVERIFY(!model.dropError());
+        QVERIFY(!model.accountText().isEmpty());
+
+        // Sign-out: shown at once; the items go when the keyring answers.
+        daemon.stop();
+        probe.reset();
+        model.signOut();
+        QVERIFY(!model.isSignedIn());
+        QTest::qWait(1000);
+        qInfo("timer at most %lld ms late", probe.worst());
+        QVERIFY2(probe.worst() <= 100, qPrintable(QString::number(probe.worst())));
+        daemon.resume();
+        QTRY_COMPARE_WITH_TIMEOUT(StoredSecrets::get(GoogleAuth::shared().refreshAccount),
+                                  std::nullopt, 10000);
+        QCOMPARE(StoredSecrets::get(GoogleAuth::shared().emailAccount), std::nullopt);
+        QVERIFY(!model.dropError());
+    }
+};
+
+int main(int argc, char *argv[]) {
+    QGuiApplication app(argc, argv);
+    TestFrozenKeyring test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_frozenkeyring.moc"

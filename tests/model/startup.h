@@ -1,0 +1,13 @@
+#pragma once
+
+#include "appmodel.h"
+
+#include <QTest>
+
+// Runs the model's start-up and waits, in the test's event loop, until the stored sign-in state
+// has been read.
+inline void startUp(AppModel &model) {
+    model.start();
+    if (!QTest::qWaitFor([&model] { return model.isAccountKnown(); }, 30000))
+        qFatal("the sign-in state was never read");
+}
