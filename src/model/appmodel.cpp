@@ -48,8 +48,12 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
 
 void AppModel::start() {
     // Rows cut off by a previous exit come back failed; nothing is saved until the first change.
-    m_items.setItems(Storage::loadAtStartup());
+    Storage::LoadResult history = Storage::load();
+    m_items.setItems(history.items);
     Q_EMIT itemsChanged();
+    // A history that could not be read was set aside, or could not be: the user must know.
+    if (!history.warning.isEmpty())
+        setDropError(history.warning);
     m_account.start();
     m_update.start();
 }
@@ -108,7 +112,9 @@ void AppModel::setDropError(const std::optional<QString> &message) {
 
 void AppModel::listChanged() {
     Q_EMIT itemsChanged();
-    Storage::save(m_items.items());
+    // A refused save leaves the file on disk as it was; say why rather than pretend it is kept.
+    if (const std::optional<QString> refusal = Storage::save(m_items.items()))
+        setDropError(*refusal);
 }
 
 void AppModel::handleDroppedFile(const QUrl &url) {
