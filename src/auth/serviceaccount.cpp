@@ -263,12 +263,18 @@ QByteArray signedAssertion(const Key &key, const QString &audience, const QDateT
     return signingInput + '.' + base64Url(signature);
 }
 
-// The closures are made inside the coroutines and handed to a plain function: GCC 12 frees the
-// captures of a closure passed by value as a coroutine's parameter twice.
+// The closures are made by plain functions, never inside the coroutines: GCC 12 frees a
+// coroutine's parameter twice when a closure in its body captures it.
+QFuture<Signed> signFile(const QString &keyFilePath, const QUrl &endpoint) {
+    return signOffThread([keyFilePath] { return readKeyFile(keyFilePath); }, endpoint);
+}
+QFuture<Signed> signKey(const Key &key, const QUrl &endpoint) {
+    return signOffThread([key] { return key; }, endpoint);
+}
+
 QCoro::Task<QString> accessToken(QString keyFilePath) {
     const QUrl endpoint = tokenEndpoint();
-    const Signed result =
-        co_await signOffThread([keyFilePath] { return readKeyFile(keyFilePath); }, endpoint);
+    const Signed result = co_await signFile(keyFilePath, endpoint);
     if (result.error)
         throw *result.error;
     co_return co_await exchange(endpoint, result.assertion);
@@ -276,7 +282,7 @@ QCoro::Task<QString> accessToken(QString keyFilePath) {
 
 QCoro::Task<QString> accessToken(Key key) {
     const QUrl endpoint = tokenEndpoint();
-    const Signed result = co_await signOffThread([key] { return key; }, endpoint);
+    const Signed result = co_await signKey(key, endpoint);
     if (result.error)
         throw *result.error;
     co_return co_await exchange(endpoint, result.assertion);

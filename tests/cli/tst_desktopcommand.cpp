@@ -193,8 +193,6 @@ void TestDesktopCommand::aabTypeWinsOverAuthorware() {
                   "    <glob pattern=\"*.aab\"/>\n"
                   "  </mime-type>\n"
                   "</mime-info>\n"));
-    QVERIFY(QFile::copy("/usr/share/mime/packages/freedesktop.org.xml",
-                        system + "/mime/packages/freedesktop.org.xml"));
     const QString updateMime = tool("update-mime-database", "shared-mime-info");
     QVERIFY(!updateMime.isEmpty());
     QCOMPARE(run(updateMime, {system + "/mime"}).exitCode, 0);
