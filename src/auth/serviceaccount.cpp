@@ -265,10 +265,10 @@ QByteArray signedAssertion(const Key &key, const QString &audience, const QDateT
 
 // The closures are made by plain functions, never inside the coroutines: GCC 12 frees a
 // coroutine's parameter twice when a closure in its body captures it.
-QFuture<Signed> signFile(const QString &keyFilePath, const QUrl &endpoint) {
+static QFuture<Signed> signFile(const QString &keyFilePath, const QUrl &endpoint) {
     return signOffThread([keyFilePath] { return readKeyFile(keyFilePath); }, endpoint);
 }
-QFuture<Signed> signKey(const Key &key, const QUrl &endpoint) {
+static QFuture<Signed> signKey(const Key &key, const QUrl &endpoint) {
     return signOffThread([key] { return key; }, endpoint);
 }
 
