@@ -13,9 +13,10 @@ PACKAGES=(
     qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
     qml6-module-qt-labs-folderlistmodel qml6-module-qtqml-workerscript qml6-module-qtqml-models
     qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core
-    unzip zip
+    unzip zip libssl-dev
 )
-TEST_PACKAGES=(gnome-keyring dbus curl xvfb)
+TEST_PACKAGES=(gnome-keyring dbus curl xvfb
+    desktop-file-utils appstream xdg-utils shared-mime-info libglib2.0-bin)
 
 install_missing() {
     local missing=() package

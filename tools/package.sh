@@ -66,6 +66,11 @@ mkdir -p "$DIST"
 rm -rf "$DIST/Vantrove.app"
 cmake --install "$BUILD_DIR" --prefix "$DIST/Vantrove.app" --strip >/dev/null
 
+# Desktop integration: the entry, icon, metainfo and MIME type that
+# `bin/vantrove-cli desktop install` copies into the user's data folder.
+mkdir -p "$DIST/Vantrove.app/share"
+cp -R data/. "$DIST/Vantrove.app/share/"
+
 zip_name="Vantrove-$version.zip"
 rm -f "$DIST/$zip_name"
 (cd "$DIST" && zip -qry "$zip_name" Vantrove.app)

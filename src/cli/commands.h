@@ -7,3 +7,4 @@
 int runInspect(const QStringList &arguments);
 int runHistory(const QStringList &arguments);
 int runCheckUpdate(const QStringList &arguments);
+int runDesktop(const QStringList &arguments);

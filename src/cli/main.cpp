@@ -8,7 +8,8 @@ namespace {
 int usage() {
     QTextStream(stderr) << "Usage : vantrove-cli inspect FICHIER...\n"
                            "        vantrove-cli history\n"
-                           "        vantrove-cli check-update\n";
+                           "        vantrove-cli check-update\n"
+                           "        vantrove-cli desktop install|uninstall\n";
     return 2;
 }
 
@@ -29,5 +30,7 @@ int main(int argc, char *argv[]) {
         return runHistory(arguments);
     if (command == QLatin1String("check-update"))
         return runCheckUpdate(arguments);
+    if (command == QLatin1String("desktop"))
+        return runDesktop(arguments);
     return usage();
 }

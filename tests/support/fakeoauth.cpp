@@ -2,10 +2,18 @@
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <memory>
+
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 
 namespace {
 
@@ -33,6 +41,42 @@ QString s256(const QString &verifier) {
 
 QString queryValue(const QUrlQuery &query, const QString &name) {
     return query.queryItemValue(name, QUrl::FullyDecoded);
+}
+
+const QString jwtBearerGrant = QStringLiteral("urn:ietf:params:oauth:grant-type:jwt-bearer");
+const QString publisherScope = QStringLiteral("https://www.googleapis.com/auth/androidpublisher");
+
+// A JSON object from one unpadded base64url segment of a JWT, or nothing.
+std::optional<QJsonObject> jwtPart(const QByteArray &segment) {
+    const auto decoded = QByteArray::fromBase64Encoding(
+        segment, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(*decoded);
+    if (!document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+// RS256 (RSASSA-PKCS1-v1_5 with SHA-256) checked with libcrypto against a PEM public key.
+bool rs256Valid(const QByteArray &publicKeyPem, const QByteArray &signingInput,
+                const QByteArray &signature) {
+    const std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+        BIO_new_mem_buf(publicKeyPem.constData(), int(publicKeyPem.size())), BIO_free);
+    const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr, EVP_PKEY_free);
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                          EVP_MD_CTX_free);
+    const bool valid =
+        key && context &&
+        EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()) == 1 &&
+        EVP_DigestVerify(context.get(),
+                         reinterpret_cast<const unsigned char *>(signature.constData()),
+                         size_t(signature.size()),
+                         reinterpret_cast<const unsigned char *>(signingInput.constData()),
+                         size_t(signingInput.size())) == 1;
+    ERR_clear_error();
+    return valid;
 }
 
 } // namespace
@@ -83,6 +127,9 @@ void FakeOAuth::setUserinfoOverride(std::optional<FakeResponse> response) {
 
 void FakeOAuth::addRefreshToken(const QString &token) {
     m_refreshTokens.insert(token);
+}
+void FakeOAuth::addServiceAccount(const QString &clientEmail, const QByteArray &publicKeyPem) {
+    m_serviceAccounts.insert(clientEmail, publicKeyPem);
 }
 QStringList FakeOAuth::issuedRefreshTokens() const {
     return m_issuedRefreshTokens;
@@ -182,6 +229,9 @@ FakeResponse FakeOAuth::token(const FakeRequest &request) {
                            QStringLiteral("Invalid content type."));
 
     const QHash<QString, QString> form = decodeForm(request.body);
+    // A service account authenticates with its signed assertion alone, without an OAuth client.
+    if (form.value(QStringLiteral("grant_type")) == jwtBearerGrant)
+        return jwtBearer(form.value(QStringLiteral("assertion")));
     if (form.value(QStringLiteral("client_id")) != m_clientId ||
         form.value(QStringLiteral("client_secret")) != m_clientSecret)
         return googleError(401, QStringLiteral("invalid_client"),
@@ -224,6 +274,59 @@ FakeResponse FakeOAuth::token(const FakeRequest &request) {
     }
     return googleError(400, QStringLiteral("unsupported_grant_type"),
                        QStringLiteral("Invalid grant_type: ") + grantType);
+}
+
+// Google's checks of a service account's assertion (RFC 7523 with RS256), with its error texts.
+FakeResponse FakeOAuth::jwtBearer(const QString &assertion) {
+    const QByteArrayList parts = assertion.toLatin1().split('.');
+    const auto invalid = [](const QString &description) {
+        return googleError(400, QStringLiteral("invalid_grant"), description);
+    };
+    if (assertion.isEmpty() || parts.size() != 3)
+        return invalid(QStringLiteral("Invalid JWT: malformed assertion."));
+    const std::optional<QJsonObject> header = jwtPart(parts[0]);
+    const std::optional<QJsonObject> claims = jwtPart(parts[1]);
+    const auto signature = QByteArray::fromBase64Encoding(
+        parts[2], QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!header || !claims || !signature)
+        return invalid(QStringLiteral("Invalid JWT: malformed assertion."));
+    if (header->value(QStringLiteral("alg")).toString() != QLatin1String("RS256"))
+        return invalid(QStringLiteral("Invalid JWT: unsupported algorithm."));
+
+    const QString issuer = claims->value(QStringLiteral("iss")).toString();
+    if (!m_serviceAccounts.contains(issuer))
+        return invalid(QStringLiteral("Invalid grant: account not found"));
+    if (!rs256Valid(m_serviceAccounts.value(issuer), parts[0] + '.' + parts[1], *signature))
+        return invalid(QStringLiteral("Invalid JWT Signature."));
+    if (claims->value(QStringLiteral("aud")).toString() != tokenUrl().toString())
+        return invalid(
+            QStringLiteral("Invalid JWT: Failed audience check. The right audience is ") +
+            tokenUrl().toString());
+
+    // Integral seconds only; a lifetime over an hour or a token not yet (or no longer) valid is
+    // refused, with a few minutes of tolerance for clocks as Google allows.
+    const QJsonValue iatValue = claims->value(QStringLiteral("iat"));
+    const QJsonValue expValue = claims->value(QStringLiteral("exp"));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 iat = iatValue.toInteger(-1);
+    const qint64 exp = expValue.toInteger(-1);
+    if (!iatValue.isDouble() || !expValue.isDouble() || iat < 0 || exp <= iat || exp - iat > 3600 ||
+        iat > now + 300 || exp < now - 300)
+        return invalid(QStringLiteral(
+            "Invalid JWT: Token must be a short-lived token (60 minutes) and in a reasonable "
+            "timeframe. Check your iat and exp values in the JWT claim."));
+
+    const QStringList scopes = claims->value(QStringLiteral("scope"))
+                                   .toString()
+                                   .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!scopes.contains(publisherScope))
+        return googleError(400, QStringLiteral("invalid_scope"),
+                           QStringLiteral("Invalid OAuth scope or ID token audience provided."));
+
+    const QJsonObject answer{{QStringLiteral("access_token"), issueAccessToken()},
+                             {QStringLiteral("expires_in"), 3599},
+                             {QStringLiteral("token_type"), QStringLiteral("Bearer")}};
+    return FakeResponse::json(200, answer);
 }
 
 FakeResponse FakeOAuth::userinfo(const FakeRequest &request) const {

@@ -16,7 +16,9 @@
 //                        answers at once with a 302 to the redirect address, carrying a code or
 //                        error=access_denied, with the state sent;
 //   POST /token          authorization_code (code, S256 verifier, redirect address, client id
-//                        and secret) and refresh_token grants, with Google's error objects;
+//                        and secret), refresh_token and JWT bearer (a service account's
+//                        assertion, RS256, checked with the account's public key) grants, with
+//                        Google's error objects;
 //   GET  /v1/userinfo    the account's e-mail for a bearer access token it issued.
 // Used by the tests and by the standalone fake Google server.
 class FakeOAuth : public QObject {
@@ -46,6 +48,9 @@ public:
 
     // Makes a refresh token valid without a sign-in.
     void addRefreshToken(const QString &token);
+    // Makes a service account known: JWT bearer assertions issued by this e-mail address must
+    // be signed by the private half of this public key (PEM, SubjectPublicKeyInfo).
+    void addServiceAccount(const QString &clientEmail, const QByteArray &publicKeyPem);
     // Refresh tokens and access tokens issued so far, oldest first.
     [[nodiscard]] QStringList issuedRefreshTokens() const;
     [[nodiscard]] QStringList issuedAccessTokens() const;
@@ -71,6 +76,7 @@ private:
 
     [[nodiscard]] FakeResponse authorize(const QUrlQuery &query);
     [[nodiscard]] FakeResponse token(const FakeRequest &request);
+    [[nodiscard]] FakeResponse jwtBearer(const QString &assertion);
     [[nodiscard]] FakeResponse userinfo(const FakeRequest &request) const;
     [[nodiscard]] QString issueAccessToken();
 
@@ -85,6 +91,7 @@ private:
     std::optional<FakeResponse> m_userinfoOverride;
     QHash<QString, PendingCode> m_codes;
     QSet<QString> m_refreshTokens;
+    QHash<QString, QByteArray> m_serviceAccounts;
     QStringList m_issuedRefreshTokens;
     QStringList m_issuedAccessTokens;
     QList<FakeRequest> m_tokenRequests;
