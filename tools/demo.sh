@@ -51,6 +51,14 @@ if [ -z "$address" ]; then
     exit 1
 fi
 
+# The key that verifies the archives the fake feed signs (made by the server for this run).
+public_key=
+for _ in $(seq 50); do
+    public_key=$(sed -n 's/^VANTROVE_UPDATE_PUBLIC_KEY=//p' "$address_file" 2>/dev/null | head -n 1)
+    [ -n "$public_key" ] && break
+    sleep 0.1
+done
+
 echo "Google de démonstration : $address (compte demo@example.com)"
 echo "Bundles d'exemple à glisser dans la fenêtre : $DEMO_DIR/samples"
 ls -1 "$DEMO_DIR/samples"
@@ -64,6 +72,7 @@ env "${app_env[@]}" \
     VANTROVE_PLAY_API_BASE="$address/androidpublisher/v3" \
     VANTROVE_PLAY_UPLOAD_BASE="$address/upload/androidpublisher/v3" \
     VANTROVE_UPDATE_FEED_URL="$address/latest.json" \
+    VANTROVE_UPDATE_PUBLIC_KEY="$public_key" \
     VANTROVE_CREDENTIAL_SERVICE=com.quendral.vantrove.demo \
     XDG_DATA_HOME="$DEMO_DIR/data" \
     "$BUILD_DIR/src/app/vantrove"

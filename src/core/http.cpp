@@ -314,8 +314,7 @@ QFuture<void> FileDownloadJob::start() {
 
     m_idle.setSingleShot(true);
     m_idle.setInterval(qMax(1, m_options.idleTimeoutSeconds) * 1000);
-    QObject::connect(&m_idle, &QTimer::timeout, &m_context,
-                     [this] { fail(Failure::timedOut); });
+    QObject::connect(&m_idle, &QTimer::timeout, &m_context, [this] { fail(Failure::timedOut); });
     if (m_options.cancel) {
         if (m_options.cancel->isCancelled()) {
             fail(Failure::cancelled);

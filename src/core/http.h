@@ -4,9 +4,9 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
-#include <QObject>
 #include <QList>
 #include <QNetworkRequest>
+#include <QObject>
 #include <QPair>
 #include <QString>
 #include <QUrl>

@@ -110,7 +110,8 @@ void TstArchiveDownload::writesHashesAndReports() {
 
     QVERIFY2(result.download, qPrintable(result.error));
     QCOMPARE(result.download->size, size);
-    QCOMPARE(result.download->sha256, QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
+    QCOMPARE(result.download->sha256,
+             QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
     QCOMPARE(result.download->status, local ? std::nullopt : std::optional<int>(200));
     QFile written(m_target);
     QVERIFY(written.open(QIODevice::ReadOnly));
