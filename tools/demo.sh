@@ -21,7 +21,12 @@ FAKE=$BUILD_DIR/tools/vantrove-fakegoogle
 mkdir -p "$DEMO_DIR/data" "$DEMO_DIR/samples"
 "$FAKE" --write-samples "$DEMO_DIR/samples" >/dev/null
 
-fake_args=("$@")
+# The demo's own release key: the fake feed signs with it, the application trusts it.
+release_key=$DEMO_DIR/release-key.pem
+[ -f "$release_key" ] || openssl genpkey -algorithm ed25519 -out "$release_key" 2>/dev/null
+public_key=$(openssl pkey -in "$release_key" -pubout -outform DER | tail -c 32 | base64 -w 0)
+
+fake_args=(--signing-key "$release_key" "$@")
 app_env=()
 if [ "${VANTROVE_DEMO_NO_BROWSER:-0}" = 1 ]; then
     fake_args+=(--auto-approve)
@@ -50,14 +55,6 @@ if [ -z "$address" ]; then
     echo "Le serveur de démonstration n'a pas démarré." >&2
     exit 1
 fi
-
-# The key that verifies the archives the fake feed signs (made by the server for this run).
-public_key=
-for _ in $(seq 50); do
-    public_key=$(sed -n 's/^VANTROVE_UPDATE_PUBLIC_KEY=//p' "$address_file" 2>/dev/null | head -n 1)
-    [ -n "$public_key" ] && break
-    sleep 0.1
-done
 
 echo "Google de démonstration : $address (compte demo@example.com)"
 echo "Bundles d'exemple à glisser dans la fenêtre : $DEMO_DIR/samples"

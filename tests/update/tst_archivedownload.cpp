@@ -22,7 +22,8 @@ struct Result {
 QCoro::Task<Result> fetch(QUrl url, Http::DownloadOptions options) {
     Result result;
     try {
-        result.download = co_await Http::downloadToFile(url, options);
+        QCoro::Task<Http::FileDownload> downloading = Http::downloadToFile(url, options);
+        result.download = co_await std::move(downloading);
     } catch (const Http::TimedOut &e) {
         result = {std::nullopt, e.description(), "timedOut"};
     } catch (const Http::TransportError &e) {

@@ -79,8 +79,7 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption signingKey(
         QStringLiteral("signing-key"),
         QStringLiteral("Clé privée Ed25519 (PEM) qui signe l'archive offerte (défaut : une clé "
-                       "créée au démarrage, dont la clé publique est écrite sur la sortie "
-                       "standard)."),
+                       "créée au démarrage)."),
         QStringLiteral("FICHIER"));
     const QCommandLineOption slowUpload(QStringLiteral("slow-upload"),
                                         QStringLiteral("Répond à l'upload après 8 secondes."));
@@ -171,8 +170,7 @@ int main(int argc, char *argv[]) {
                             << Qt::endl;
         return 1;
     }
-    // The line a script waits for, then the key that verifies the feed's archives.
+    // The one line a script waits for.
     out << google.address() << Qt::endl;
-    out << "VANTROVE_UPDATE_PUBLIC_KEY=" << google.releasePublicKey() << Qt::endl;
     return QCoreApplication::exec();
 }
