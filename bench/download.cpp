@@ -24,13 +24,16 @@ constexpr qint64 bigSize = qint64(1) << 30;
 constexpr qint64 warmUpSize = qint64(4) << 20;
 constexpr int tickMs = 5;
 
-int runServer(const QString &file) {
+// Serves the big archive and the small one of the warm-up.
+int runServer(const QString &big, const QString &small) {
     FakeServer server;
-    FakeResponse response;
-    response.bodyFile = file;
-    response.headers = {{"Content-Type", "application/zip"}};
-    server.route("GET", QStringLiteral("/archive.zip"),
-                 [response](const FakeRequest &) { return response; });
+    for (const auto &[path, file] : {std::pair{QStringLiteral("/archive.zip"), big},
+                                     std::pair{QStringLiteral("/small.zip"), small}}) {
+        FakeResponse response;
+        response.bodyFile = file;
+        response.headers = {{"Content-Type", "application/zip"}};
+        server.route("GET", path, [response](const FakeRequest &) { return response; });
+    }
     if (!server.listen())
         return 1;
     std::printf("%u\n", unsigned(server.port()));
@@ -163,7 +166,7 @@ int runClient() {
 
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve"), big});
+    server.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve"), big, small});
     if (!server.waitForStarted() || !server.waitForReadyRead(10000)) {
         std::fprintf(stderr, "the server did not start\n");
         return 1;
@@ -175,8 +178,11 @@ int runClient() {
     });
     const QUrl remote(QStringLiteral("http://127.0.0.1:%1/archive.zip").arg(port));
 
-    // Warm up the network stack, the page cache and the writer thread.
-    if (download(QUrl::fromLocalFile(small), target, false).seconds < 0)
+    // Warm up the network stack (its first request loads plugins), the page cache and the
+    // writer thread.
+    const QUrl smallRemote(QStringLiteral("http://127.0.0.1:%1/small.zip").arg(port));
+    if (download(QUrl::fromLocalFile(small), target, false).seconds < 0 ||
+        download(smallRemote, target, false).seconds < 0)
         return 1;
 
     const Run network = download(remote, target, true);
@@ -201,7 +207,7 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     const qsizetype serve = arguments.indexOf(QStringLiteral("--serve"));
-    if (serve > 0 && serve + 1 < arguments.size())
-        return runServer(arguments.at(serve + 1));
+    if (serve > 0 && serve + 2 < arguments.size())
+        return runServer(arguments.at(serve + 1), arguments.at(serve + 2));
     return runClient();
 }
