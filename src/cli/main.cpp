@@ -9,7 +9,8 @@ int usage() {
     QTextStream(stderr) << "Usage : vantrove-cli inspect FICHIER...\n"
                            "        vantrove-cli history\n"
                            "        vantrove-cli check-update\n"
-                           "        vantrove-cli desktop install|uninstall\n";
+                           "        vantrove-cli desktop install|uninstall\n"
+                           "        vantrove-cli --version\n";
     return 2;
 }
 
@@ -24,6 +25,11 @@ int main(int argc, char *argv[]) {
     if (arguments.isEmpty())
         return usage();
     const QString command = arguments.takeFirst();
+    // The updater asks a new bundle which version it is before installing it.
+    if (command == QLatin1String("--version") && arguments.isEmpty()) {
+        QTextStream(stdout) << "vantrove-cli " << QCoreApplication::applicationVersion() << '\n';
+        return 0;
+    }
     if (command == QLatin1String("inspect"))
         return runInspect(arguments);
     if (command == QLatin1String("history"))

@@ -76,6 +76,11 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption feedArchive(QStringLiteral("feed-archive"),
                                          QStringLiteral("Archive .zip servie pour cette version."),
                                          QStringLiteral("FICHIER"));
+    const QCommandLineOption signingKey(
+        QStringLiteral("signing-key"),
+        QStringLiteral("Clé privée Ed25519 (PEM) qui signe l'archive offerte (défaut : une clé "
+                       "créée au démarrage)."),
+        QStringLiteral("FICHIER"));
     const QCommandLineOption slowUpload(QStringLiteral("slow-upload"),
                                         QStringLiteral("Répond à l'upload après 8 secondes."));
     const QCommandLineOption uploadDelay(QStringLiteral("upload-delay"),
@@ -93,8 +98,8 @@ int main(int argc, char *argv[]) {
         QStringLiteral("Écrit les .aab d'exemple dans ce dossier, puis s'arrête."),
         QStringLiteral("DOSSIER"));
     parser.addOptions({port, autoApprove, email, clientId, clientSecret, apps, noSamples, used,
-                       feedVersion, feedArchive, slowUpload, uploadDelay, stallUpload, fail,
-                       writeSamples});
+                       feedVersion, feedArchive, signingKey, slowUpload, uploadDelay, stallUpload,
+                       fail, writeSamples});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         usageError(
@@ -143,6 +148,7 @@ int main(int argc, char *argv[]) {
     if (parser.isSet(feedVersion))
         options.feedVersion = parser.value(feedVersion);
     options.feedArchive = parser.value(feedArchive);
+    options.signingKeyFile = parser.value(signingKey);
     if (parser.isSet(slowUpload))
         options.uploadDelayMs = 8000;
     if (parser.isSet(uploadDelay))
@@ -155,6 +161,10 @@ int main(int argc, char *argv[]) {
         usageError(QStringLiteral("--port hors limites"));
 
     FakeGoogle google(options);
+    if (google.releasePublicKey().isEmpty()) {
+        QTextStream(stderr) << "vantrove-fakegoogle : clé de signature illisible" << Qt::endl;
+        return 1;
+    }
     if (!google.listen(quint16(portNumber))) {
         QTextStream(stderr) << "vantrove-fakegoogle : écoute impossible sur le port " << portNumber
                             << Qt::endl;
