@@ -129,6 +129,37 @@ QCoro::Task<Response> upload(QNetworkRequest request, QByteArray method, QString
     co_return responseOf(reply.get(), reply->readAll());
 }
 
+QCoro::Task<Response> exchange(QNetworkRequest request, QByteArray method, QByteArray body,
+                               UploadProgress onProgress) {
+    // Qt 6.4 follows redirects by default and fails a 308 that carries no Location ("Unknown
+    // protocol specified"); resumable uploads answer exactly that, with the Range they hold.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    ReplyPtr reply(manager().sendCustomRequest(request, method, body));
+    if (onProgress) {
+        QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
+                         [onProgress](qint64 sent, qint64 total) {
+                             if (total > 0)
+                                 onProgress(sent, total);
+                         });
+    }
+
+    co_await reply.get();
+
+    if (failedInTransport(reply.get()))
+        throw TransportError(transportDescription(reply.get()));
+    co_return responseOf(reply.get(), reply->readAll());
+}
+
+std::optional<QByteArray> headerOf(const Response &response, const QByteArray &name) {
+    for (const auto &[key, value] : response.headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<Download> download(QUrl url) {
     auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() +
                                                  QStringLiteral("/vantrove-download-XXXXXX"));

@@ -53,6 +53,15 @@ using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
 [[nodiscard]] QCoro::Task<Response> upload(QNetworkRequest request, QByteArray method,
                                            QString filePath, UploadProgress onProgress = {});
 
+// A request whose whole body is in memory, handed to the network layer in one piece, and whose
+// answer comes back as it is, redirect statuses included (a 308 is returned with its headers,
+// not followed nor failed). Content-Length is always sent, also for an empty body.
+[[nodiscard]] QCoro::Task<Response> exchange(QNetworkRequest request, QByteArray method,
+                                             QByteArray body, UploadProgress onProgress = {});
+
+// The value of the first header of that name (any case), or nothing.
+[[nodiscard]] std::optional<QByteArray> headerOf(const Response &response, const QByteArray &name);
+
 // download(from:): a plain GET whose body is written to a temporary file as it arrives.
 [[nodiscard]] QCoro::Task<Download> download(QUrl url);
 

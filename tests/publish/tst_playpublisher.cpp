@@ -1,6 +1,7 @@
 #include "fakeplay.h"
 #include "fakeserver.h"
 #include "playpublisher.h"
+#include "publishtest.h"
 
 #include <QCoro/QCoroTask>
 #include <QCryptographicHash>
@@ -22,39 +23,8 @@ namespace {
 const QString token = QStringLiteral("ya29.test-access-token");
 const QString package = QStringLiteral("com.example.app");
 
-// What an operation ended with: its value, or the error it threw.
-template <typename T> struct Outcome {
-    using Value = std::conditional_t<std::is_void_v<T>, bool, T>;
-    std::optional<Value> value;
-    std::optional<QString> error;
-    std::optional<PlayPublisherError::Kind> kind; // set for PlayPublisherError
-    bool transport = false;                       // set for Http::TransportError
-};
-
-template <typename T> QCoro::Task<void> capture(QCoro::Task<T> task, Outcome<T> &outcome) {
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await std::move(task);
-            outcome.value = true;
-        } else {
-            outcome.value = co_await std::move(task);
-        }
-    } catch (const PlayPublisherError &e) {
-        outcome.error = e.description();
-        outcome.kind = e.kind();
-    } catch (const Http::TransportError &e) {
-        outcome.error = e.description();
-        outcome.transport = true;
-    } catch (const std::exception &e) {
-        outcome.error = describe(e);
-    }
-}
-
-template <typename T> Outcome<T> await(QCoro::Task<T> task) {
-    Outcome<T> outcome;
-    QCoro::waitFor(capture(std::move(task), outcome));
-    return outcome;
-}
+using publishtest::await;
+using publishtest::Outcome;
 
 } // namespace
 
@@ -132,7 +102,8 @@ void TestPlayPublisher::publishesThroughEveryStep() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray sha256 =
         QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
-    const PlayPublisher publisher(token);
+    PlayPublisher publisher(token);
+    publisher.chunkSize = 1024 * 1024;
 
     const auto edit = await(publisher.insertEdit(package));
     QVERIFY2(edit.value, qPrintable(edit.error.value_or(QString())));
@@ -162,12 +133,18 @@ void TestPlayPublisher::publishesThroughEveryStep() {
     QVERIFY2(committed.value, qPrintable(committed.error.value_or(QString())));
 
     const QList<FakeRequest> requests = m_server->requests();
-    QCOMPARE(requests.size(), 5);
+    QCOMPARE(requests.size(), 9);
     const QByteArray editPath = "/applications/com.example.app/edits/" + editId.toUtf8();
+    const QByteArray session = "/upload/androidpublisher/v3" + editPath +
+                               "/bundles?uploadType=resumable&upload_id=ADPycdt-session-1";
     const QList<QPair<QByteArray, QByteArray>> expected{
         {"POST", "/androidpublisher/v3/applications/com.example.app/edits"},
         {"GET", "/androidpublisher/v3" + editPath + "/listings"},
-        {"POST", "/upload/androidpublisher/v3" + editPath + "/bundles?uploadType=media"},
+        {"POST", "/upload/androidpublisher/v3" + editPath + "/bundles?uploadType=resumable"},
+        {"PUT", session},
+        {"PUT", session},
+        {"PUT", session},
+        {"PUT", session},
         {"PUT", "/androidpublisher/v3" + editPath + "/tracks/beta"},
         {"POST", "/androidpublisher/v3" + editPath + ":commit"},
     };
@@ -177,17 +154,27 @@ void TestPlayPublisher::publishesThroughEveryStep() {
         QCOMPARE(requests[i].header("authorization"), "Bearer " + token.toUtf8());
     }
     // Requests without a JSON body carry neither a body nor a Content-Type.
-    for (int i : {0, 1, 4}) {
+    for (int i : {0, 1, 2, 8}) {
         QCOMPARE(requests[i].bodySize, qint64(0));
         QVERIFY2(!requests[i].headers.contains("content-type"), requests[i].target.constData());
     }
 
-    const FakeRequest &upload = requests[2];
-    QCOMPARE(upload.header("content-type"), QByteArray("application/octet-stream"));
-    QCOMPARE(upload.bodySize, file.size());
-    QCOMPARE(upload.bodySha256, sha256);
+    const FakeRequest &start = requests[2];
+    QCOMPARE(start.header("x-upload-content-type"), QByteArray("application/octet-stream"));
+    QCOMPARE(start.header("x-upload-content-length"), QByteArray::number(file.size()));
+    const QList<QByteArray> ranges{"bytes 0-1048575/3145745", "bytes 1048576-2097151/3145745",
+                                   "bytes 2097152-3145727/3145745",
+                                   "bytes 3145728-3145744/3145745"};
+    for (int i = 0; i < ranges.size(); ++i) {
+        QCOMPARE(requests[3 + i].header("content-range"), ranges[i]);
+        QCOMPARE(requests[3 + i].header("content-type"), QByteArray("application/octet-stream"));
+    }
+    QCOMPARE(m_play->uploads().size(), 1);
+    QCOMPARE(m_play->uploads().at(0).size, file.size());
+    QCOMPARE(m_play->uploads().at(0).sha256, sha256);
+    QVERIFY(m_play->uploads().at(0).resumable);
 
-    const FakeRequest &track = requests[3];
+    const FakeRequest &track = requests[7];
     QCOMPARE(track.header("content-type"), QByteArray("application/json"));
     QVERIFY2(!track.body.contains(' ') && !track.body.contains('\n'), track.body.constData());
     const QJsonObject release{{QStringLiteral("status"), QStringLiteral("completed")},
@@ -215,9 +202,9 @@ void TestPlayPublisher::checkMapsStatuses_data() {
     QTest::newRow("200") << FakeResponse::text(200, "text/plain", "ok") << QString();
     QTest::newRow("299") << FakeResponse::text(299, "text/plain", "ok") << QString();
     QTest::newRow("404 google error")
-        << FakePlay::googleError(404, QStringLiteral("Package not found: com.x."),
+        << FakePlay::googleError(404, QStringLiteral("Edit not found: 123."),
                                  QStringLiteral("NOT_FOUND"))
-        << QStringLiteral("Package not found: com.x.");
+        << QStringLiteral("Edit not found: 123.");
     QTest::newRow("500 html cut to 200")
         << FakePlay::htmlPage(500, 1000)
         << QStringLiteral("HTTP 500 ") + QString::fromUtf8(html.left(200));
@@ -346,12 +333,14 @@ void TestPlayPublisher::uploadNeedsIntegralVersionCode_data() {
 void TestPlayPublisher::uploadNeedsIntegralVersionCode() {
     QFETCH(QByteArray, answer);
     QFETCH(std::optional<qint64>, versionCode);
-    m_play->setOverride(FakePlay::Step::upload,
+    m_play->setOverride(FakePlay::Step::uploadChunk,
                         FakeResponse::text(200, "application/json", answer));
     const PlayPublisher publisher(token);
+    const auto edit = await(publisher.insertEdit(package));
+    QVERIFY(edit.value);
 
-    const auto outcome = await(
-        publisher.uploadBundle(QUrl::fromLocalFile(writeFile(1000)), package, QStringLiteral("1")));
+    const auto outcome =
+        await(publisher.uploadBundle(QUrl::fromLocalFile(writeFile(1000)), package, *edit.value));
     if (versionCode) {
         QCOMPARE(outcome.value, versionCode);
     } else {
@@ -369,11 +358,15 @@ void TestPlayPublisher::usedVersionCodeGivesGoogleMessage() {
     const auto edit = await(publisher.insertEdit(package));
     QVERIFY(edit.value);
 
-    const auto outcome =
-        await(publisher.uploadBundle(QUrl::fromLocalFile(writeFile(2000)), package, *edit.value));
-    QCOMPARE(outcome.error, std::optional(QStringLiteral(
-                                "APK specifies a version code that has already been used.")));
-    QCOMPARE(outcome.kind, std::optional(PlayPublisherError::Kind::api));
+    const auto outcome = await(
+        publisher.uploadBundle(QUrl::fromLocalFile(writeFile(2000)), package, *edit.value, {}, 42));
+    QCOMPARE(outcome.error,
+             std::optional(QStringLiteral("Le code de version 42 est déjà utilisé sur Google "
+                                          "Play : augmente versionCode dans le build, puis "
+                                          "renvoie.")));
+    QCOMPARE(outcome.kind, std::optional(PlayPublisherError::Kind::versionCodeUsed));
+    QCOMPARE(outcome.googleMessage,
+             QStringLiteral("APK specifies a version code that has already been used."));
 }
 
 void TestPlayPublisher::unreadableFileFailsInTheClient() {
@@ -395,7 +388,8 @@ void TestPlayPublisher::committedEditIsGone() {
     const auto again = await(publisher.commit(package, *edit.value));
     QCOMPARE(again.error, std::optional(QStringLiteral("This Edit has been deleted.")));
     const auto unknown = await(publisher.insertEdit(QStringLiteral("com.unknown")));
-    QCOMPARE(unknown.error, std::optional(QStringLiteral("Package not found: com.unknown.")));
+    QCOMPARE(unknown.kind, std::optional(PlayPublisherError::Kind::packageNotFound));
+    QCOMPARE(unknown.googleMessage, QStringLiteral("Package not found: com.unknown."));
 }
 
 void TestPlayPublisher::piecesAreOneSegment_data() {
