@@ -159,7 +159,8 @@ QCoro::Task<void> PlayPublisher::waitBeforeRetry(std::chrono::milliseconds wait)
 
 QCoro::Task<QByteArray> PlayPublisher::send(QUrl url, QByteArray method,
                                             std::optional<QByteArray> jsonBody, bool repeatable,
-                                            QString packageName) const {
+                                            QString packageName,
+                                            std::optional<RetryPolicy> policy) const {
     QNetworkRequest request = Http::makeRequest(url, apiIdleTimeoutSeconds);
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     QByteArray body;
@@ -167,7 +168,8 @@ QCoro::Task<QByteArray> PlayPublisher::send(QUrl url, QByteArray method,
         request.setRawHeader("Content-Type", "application/json");
         body = *jsonBody;
     }
-    Backoff backoff(retry);
+    const RetryPolicy used = policy.value_or(retry);
+    Backoff backoff(used);
     for (;;) {
         Http::Response response;
         std::optional<QString> lost;
@@ -182,7 +184,7 @@ QCoro::Task<QByteArray> PlayPublisher::send(QUrl url, QByteArray method,
             const auto wait = backoff.nextWait();
             if (!wait) {
                 throw PlayPublisherError::connectionLost(*lost,
-                                                         (retry.giveUpAfter.count() + 999) / 1000);
+                                                         (used.giveUpAfter.count() + 999) / 1000);
             }
             co_await waitBeforeRetry(*wait);
             continue;
@@ -226,8 +228,10 @@ QCoro::Task<QString> PlayPublisher::insertEdit(QString packageName) const {
 QCoro::Task<std::optional<QString>> PlayPublisher::fetchAppName(QString packageName,
                                                                 QString editId) const {
     const QByteArray address = editAddress(packageName, editId) + "/listings";
+    RetryPolicy brief = retry;
+    brief.giveUpAfter = std::min(brief.giveUpAfter, titleRetryBound);
     const QByteArray answer =
-        co_await send(addressOf(address), "GET", std::nullopt, true, packageName);
+        co_await send(addressOf(address), "GET", std::nullopt, true, packageName, brief);
     const QJsonDocument document = QJsonDocument::fromJson(answer);
     if (!document.isObject())
         co_return std::nullopt;

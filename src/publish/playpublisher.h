@@ -57,8 +57,11 @@ public:
     std::function<void(bool waiting)> onRetryWait;
 
     [[nodiscard]] QCoro::Task<QString> insertEdit(QString packageName) const;
+    // The store title. It is only shown, so a busy Play is asked again for a short while only
+    // (at most titleRetryBound, within `retry`).
     [[nodiscard]] QCoro::Task<std::optional<QString>> fetchAppName(QString packageName,
                                                                    QString editId) const;
+    static constexpr std::chrono::milliseconds titleRetryBound{3000};
     // The app's default language on Play (the edit's details), e.g. "en-US".
     [[nodiscard]] QCoro::Task<QString> fetchDefaultLanguage(QString packageName,
                                                             QString editId) const;
@@ -91,7 +94,8 @@ private:
     // repeatable set, passing failures are retried under `retry`.
     [[nodiscard]] QCoro::Task<QByteArray> send(QUrl url, QByteArray method,
                                                std::optional<QByteArray> jsonBody, bool repeatable,
-                                               QString packageName) const;
+                                               QString packageName,
+                                               std::optional<RetryPolicy> policy = {}) const;
     [[nodiscard]] QCoro::Task<void> waitBeforeRetry(std::chrono::milliseconds wait) const;
     [[nodiscard]] QCoro::Task<QUrl> startUploadSession(QString packageName, QString editId,
                                                        qint64 size) const;
