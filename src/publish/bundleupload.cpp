@@ -210,6 +210,8 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
             }
             if (status == 404 || status == 410)
                 throw PlayPublisherError::uploadSessionExpired();
+            if (status >= 200 && status <= 299)
+                throw PlayPublisherError::unexpectedResponse(QStringLiteral("HTTP %1").arg(status));
             if (!isPassing(response))
                 check(response, response.body, packageName, knownVersionCode);
             lastFailure = statusText(response);
