@@ -6,6 +6,7 @@
 #include "playpublisher.h"
 
 #include <QCoro/QCoroFuture>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,8 +15,6 @@
 namespace {
 
 constexpr int sessionIdleTimeoutSeconds = 120;
-// The longest wait for the next byte of a chunk's answer or the next byte sent.
-constexpr int chunkIdleTimeoutSeconds = 120;
 // Play takes chunks in multiples of this size (all but the last).
 constexpr qint64 chunkGranularity = 256 * 1024;
 
@@ -132,6 +131,12 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
     // The next chunk is read while the current one is on the wire.
     std::optional<QFuture<Chunk>> ahead;
     qint64 aheadOffset = -1;
+    qint64 aheadLength = -1;
+    // The network layer ends a request sent off-thread after 30 s whatever happens, so chunks
+    // are sized to take a few seconds on the link as it goes: they start at 1 MiB, double while
+    // they go fast and halve when one was slow or lost.
+    qint64 current = std::min(chunk, qint64(4) * chunkGranularity);
+    QElapsedTimer sending;
 
     for (;;) {
         Http::Response response;
@@ -143,10 +148,11 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
                 query.setRawHeader("Content-Range", "bytes */" + total);
                 response = co_await Http::exchange(query, "PUT", {});
             } else {
-                const qint64 length = std::min(chunk, size - held);
-                if (!ahead || aheadOffset != held) {
+                const qint64 length = std::min(current, size - held);
+                if (!ahead || aheadOffset != held || aheadLength != length) {
                     ahead = readChunk(path, held, length);
                     aheadOffset = held;
+                    aheadLength = length;
                 }
                 Chunk piece = co_await *ahead;
                 ahead.reset();
@@ -155,27 +161,33 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
                         QStringLiteral("Lecture de %1 impossible (%2)").arg(path, piece.error));
                 const qint64 following = held + length;
                 if (following < size) {
-                    ahead = readChunk(path, following, std::min(chunk, size - following));
                     aheadOffset = following;
+                    aheadLength = std::min(current, size - following);
+                    ahead = readChunk(path, aheadOffset, aheadLength);
                 }
 
-                QNetworkRequest put = Http::makeRequest(session, chunkIdleTimeoutSeconds);
+                QNetworkRequest put = Http::makeRequest(session, sessionIdleTimeoutSeconds);
                 put.setRawHeader("Authorization", bearer);
                 put.setRawHeader("Content-Type", "application/octet-stream");
                 put.setRawHeader("Content-Range", "bytes " + QByteArray::number(held) + '-' +
                                                       QByteArray::number(following - 1) + '/' +
                                                       total);
-                Http::UploadProgress progress;
-                if (onProgress) {
-                    progress = [onProgress, base = held, size](qint64 sent, qint64) {
-                        onProgress(base + sent, size);
-                    };
-                }
-                response = co_await Http::exchange(put, "PUT", std::move(piece.bytes), progress);
+                // Sent from a thread of its own so that the body goes out in one piece (Qt
+                // hands a body over between threads 16 KiB at a time otherwise): the progress
+                // moves by whole chunks.
+                sending.start();
+                response = co_await Http::exchangeOffThread(put, "PUT", std::move(piece.bytes));
+                const qint64 took = sending.elapsed();
+                if (took < 4000)
+                    current = std::min(chunk, current * 2);
+                else if (took > 12000)
+                    current = std::max(chunkGranularity, current / 2);
             }
         } catch (const Http::TransportError &e) {
             failed = true;
             lastFailure = e.description();
+            if (!askFirst)
+                current = std::max(chunkGranularity, current / 2);
         }
 
         if (!failed) {

@@ -50,7 +50,8 @@ public:
     // repeated are retried: the upload's chunks, reading the title, the details and a track,
     // putting a release on a track. Creating an edit and committing are never repeated.
     RetryPolicy retry;
-    // Bytes per upload request: a multiple of 256 KiB, read into memory one at a time.
+    // The most bytes per upload request: a multiple of 256 KiB, read into memory one at a time.
+    // Chunks start at 1 MiB and grow to this while the link takes them in a few seconds each.
     qint64 chunkSize = defaultChunkSize;
     // Called with true when a step starts waiting before trying again, with false when the
     // next attempt starts.
