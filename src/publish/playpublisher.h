@@ -68,7 +68,7 @@ public:
                                                             QString editId) const;
     // Uploads the bundle with Google's resumable protocol, chunk by chunk, resuming from what
     // Play holds after a passing failure; the version code comes from Play's final answer.
-    // onProgress reports the bytes Play holds or is being sent. knownVersionCode (the bundle's
+    // onProgress reports the bytes Play holds, after each chunk. knownVersionCode (the bundle's
     // own, when read beforehand) is named in a "version code already used" refusal.
     [[nodiscard]] QCoro::Task<qint64>
     uploadBundle(QUrl aab, QString packageName, QString editId,
