@@ -5,6 +5,9 @@
 # apart from the user's own. Arguments are passed to the fake server, e.g.
 #   ./vantrove.sh demo --fail upload=500      a Play step that fails
 #   ./vantrove.sh demo --slow-upload          an upload that takes 8 seconds
+#   ./vantrove.sh demo --cut-upload 1000      an upload whose connection drops, then resumes
+#   ./vantrove.sh demo --draft-app            apps still in draft on Play
+#   ./vantrove.sh demo --review-manual        changes Play does not send for review by itself
 #   ./vantrove.sh demo --feed-version 9.9     the update feed offers a newer version
 # With VANTROVE_DEMO_NO_BROWSER=1 the consent page is skipped and the authorization address is
 # followed by curl instead of a browser (for machines without one).

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QList>
 #include <QNetworkRequest>
 #include <QObject>
@@ -54,6 +55,23 @@ using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
 // upload(for:fromFile:): the file is streamed from disk as the raw body, never read whole.
 [[nodiscard]] QCoro::Task<Response> upload(QNetworkRequest request, QByteArray method,
                                            QString filePath, UploadProgress onProgress = {});
+
+// A request whose whole body is in memory, handed to the network layer in one piece, and whose
+// answer comes back as it is, redirect statuses included (a 308 is returned with its headers,
+// not followed nor failed). Content-Length is always sent, also for an empty body.
+[[nodiscard]] QCoro::Task<Response> exchange(QNetworkRequest request, QByteArray method,
+                                             QByteArray body, UploadProgress onProgress = {});
+
+// exchange() run on a thread of its own, as a synchronous request there: Qt then reads the body
+// straight from memory instead of handing it over between threads 16 KiB at a time. The
+// interface thread only awaits the result. No progress is reported while the body is sent, the
+// request's own idle time-out does not apply: Qt ends such a request after 30 s in all, and
+// opens a new connection for each.
+[[nodiscard]] QFuture<Response> exchangeOffThread(QNetworkRequest request, QByteArray method,
+                                                  QByteArray body);
+
+// The value of the first header of that name (any case), or nothing.
+[[nodiscard]] std::optional<QByteArray> headerOf(const Response &response, const QByteArray &name);
 
 // download(from:): a plain GET whose body is written to a temporary file as it arrives.
 [[nodiscard]] QCoro::Task<Download> download(QUrl url);

@@ -99,6 +99,18 @@ FakeGoogle::FakeGoogle(FakeGoogleOptions options, QObject *parent)
         stall.stall = true;
         m_play.setOverride(FakePlay::Step::upload, stall);
     }
+    for (const auto &[package, title] : std::as_const(m_options.apps)) {
+        m_play.setDraftApp(package, m_options.draftApps);
+        if (m_options.reviewByHand)
+            m_play.setReviewMode(package, FakePlay::ReviewMode::manualOnly);
+    }
+    // Long enough for the client's own resend and a status query or two to fail as well.
+    constexpr int dropsWhileDown = 4;
+    for (const qint64 offset : std::as_const(m_options.uploadCuts))
+        m_play.cutUploadAt(offset, dropsWhileDown);
+    m_play.failUploadChunks(m_options.uploadBusy, 503);
+    m_play.failUploadChunks(m_options.uploadRateLimited, 429);
+    m_play.setUploadNeverHeals(m_options.uploadDown);
 
     // Replaces the fake's immediate redirect with a page the user answers.
     m_server.route("GET", authPath, [this](const FakeRequest &r) { return authorize(r); });
@@ -183,7 +195,11 @@ std::optional<FakePlay::Step> FakeGoogle::stepNamed(const QString &name) {
         {QStringLiteral("listings"), FakePlay::Step::listings},
         {QStringLiteral("upload"), FakePlay::Step::upload},
         {QStringLiteral("assignTrack"), FakePlay::Step::assignTrack},
-        {QStringLiteral("commit"), FakePlay::Step::commit}};
+        {QStringLiteral("commit"), FakePlay::Step::commit},
+        {QStringLiteral("details"), FakePlay::Step::details},
+        {QStringLiteral("readTrack"), FakePlay::Step::readTrack},
+        {QStringLiteral("uploadChunk"), FakePlay::Step::uploadChunk},
+        {QStringLiteral("deleteEdit"), FakePlay::Step::deleteEdit}};
     for (const auto &[stepName, step] : steps) {
         if (stepName == name)
             return step;

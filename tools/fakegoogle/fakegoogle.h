@@ -39,6 +39,16 @@ struct FakeGoogleOptions {
     QList<QPair<FakePlay::Step, int>> failures; // step -> HTTP status of an HTML error page
     int uploadDelayMs = 0;
     bool stallUpload = false;
+    // Every app of the account is still a draft on Play: only draft releases are taken.
+    bool draftApps = false;
+    // Commits must ask that changes are not sent for review (changesNotSentForReview=true).
+    bool reviewByHand = false;
+    // Offsets of the bundle where the upload's connection drops, the link staying down for a
+    // few requests each time.
+    QList<qint64> uploadCuts;
+    int uploadBusy = 0;        // chunks answered 503 before the upload goes through
+    int uploadRateLimited = 0; // chunks answered 429 before the upload goes through
+    bool uploadDown = false;   // the upload's connection never comes back
 
     // The sample apps of the demo.
     [[nodiscard]] static QList<QPair<QString, QString>> sampleApps();
@@ -86,7 +96,7 @@ public:
     [[nodiscard]] FakePlay &play() { return m_play; }
 
     // Reads a step name as the command line gives it: insertEdit, listings, upload,
-    // assignTrack or commit.
+    // assignTrack, commit, details, readTrack, uploadChunk or deleteEdit.
     [[nodiscard]] static std::optional<FakePlay::Step> stepNamed(const QString &name);
 
 private:

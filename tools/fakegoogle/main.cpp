@@ -90,16 +90,40 @@ int main(int argc, char *argv[]) {
                                          QStringLiteral("Ne répond jamais à l'upload."));
     const QCommandLineOption fail(
         QStringLiteral("fail"),
-        QStringLiteral("Étape en échec (insertEdit, listings, upload, assignTrack, commit) et son "
-                       "statut HTTP (répétable)."),
+        QStringLiteral("Étape en échec (insertEdit, listings, upload, assignTrack, commit, "
+                       "details, readTrack, uploadChunk, deleteEdit) et son statut HTTP "
+                       "(répétable)."),
         QStringLiteral("ÉTAPE=STATUT"));
+    const QCommandLineOption draftApp(
+        QStringLiteral("draft-app"),
+        QStringLiteral("Les applications sont encore en brouillon sur Play : seules les versions "
+                       "brouillon sont acceptées."));
+    const QCommandLineOption reviewManual(
+        QStringLiteral("review-manual"),
+        QStringLiteral("Play n'envoie pas les changements en examen automatiquement : la "
+                       "validation doit le demander (changesNotSentForReview=true)."));
+    const QCommandLineOption cutUpload(
+        QStringLiteral("cut-upload"),
+        QStringLiteral("Coupe la connexion de l'upload à cet octet du bundle, le temps de "
+                       "quelques requêtes (répétable)."),
+        QStringLiteral("OCTET"));
+    const QCommandLineOption uploadBusy(
+        QStringLiteral("upload-busy"),
+        QStringLiteral("Répond 503 à ce nombre de morceaux de l'upload."), QStringLiteral("N"));
+    const QCommandLineOption uploadRateLimit(
+        QStringLiteral("upload-rate-limit"),
+        QStringLiteral("Répond 429 à ce nombre de morceaux de l'upload."), QStringLiteral("N"));
+    const QCommandLineOption uploadDown(
+        QStringLiteral("upload-down"),
+        QStringLiteral("La connexion de l'upload ne revient jamais."));
     const QCommandLineOption writeSamples(
         QStringLiteral("write-samples"),
         QStringLiteral("Écrit les .aab d'exemple dans ce dossier, puis s'arrête."),
         QStringLiteral("DOSSIER"));
     parser.addOptions({port, autoApprove, email, clientId, clientSecret, apps, noSamples, used,
                        feedVersion, feedArchive, signingKey, slowUpload, uploadDelay, stallUpload,
-                       fail, writeSamples});
+                       fail, draftApp, reviewManual, cutUpload, uploadBusy, uploadRateLimit,
+                       uploadDown, writeSamples});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         usageError(
@@ -155,6 +179,23 @@ int main(int argc, char *argv[]) {
         options.uploadDelayMs =
             int(integerOf(parser.value(uploadDelay), uploadDelay.names().first()));
     options.stallUpload = parser.isSet(stallUpload);
+    options.draftApps = parser.isSet(draftApp);
+    options.reviewByHand = parser.isSet(reviewManual);
+    for (const QString &text : parser.values(cutUpload)) {
+        const qint64 offset = integerOf(text, cutUpload.names().first());
+        if (offset < 0)
+            usageError(QStringLiteral("--cut-upload attend un octet positif"));
+        options.uploadCuts.append(offset);
+    }
+    if (parser.isSet(uploadBusy))
+        options.uploadBusy =
+            int(qBound(qint64(0), integerOf(parser.value(uploadBusy), uploadBusy.names().first()),
+                       qint64(1000)));
+    if (parser.isSet(uploadRateLimit))
+        options.uploadRateLimited = int(qBound(
+            qint64(0), integerOf(parser.value(uploadRateLimit), uploadRateLimit.names().first()),
+            qint64(1000)));
+    options.uploadDown = parser.isSet(uploadDown);
 
     const qint64 portNumber = integerOf(parser.value(port), port.names().first());
     if (portNumber < 0 || portNumber > 65535)
