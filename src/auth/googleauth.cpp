@@ -272,18 +272,15 @@ QCoro::Task<void> GoogleAuth::signIn(std::shared_ptr<SignInAttempt> attempt) con
 
     // The browser may never come back (a closed tab): the wait ends with the redirect or with
     // a cancel, whichever comes first.
-    bool redirected = false;
-    const QMetaObject::Connection relay = QObject::connect(
-        &receiver, &LoopbackAuthReceiver::finished, attempt.get(), [&redirected, attempt] {
-            redirected = true;
-            Q_EMIT attempt->waitEnded();
-        });
+    SignInAttempt *waiting = attempt.get();
+    const QMetaObject::Connection relay =
+        QObject::connect(&receiver, &LoopbackAuthReceiver::finished, waiting,
+                         [waiting] { Q_EMIT waiting->waitEnded(); });
     openInBrowser(*address);
     if (!attempt->isCancelled())
         co_await qCoro(attempt.get(), &SignInAttempt::waitEnded);
     QObject::disconnect(relay);
     stopIfCancelled();
-    Q_ASSERT(redirected);
 
     const QUrl redirect = co_await receiver.waitForRedirect();
     const RedirectQuery query(redirect);
