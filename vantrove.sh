@@ -15,7 +15,7 @@ PACKAGES=(
     qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core
     unzip zip
 )
-TEST_PACKAGES=(gnome-keyring dbus curl xvfb)
+TEST_PACKAGES=(gnome-keyring dbus curl xvfb xdotool)
 
 install_missing() {
     local missing=() package

@@ -10,12 +10,15 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 // The one state object of the application: the window observes its properties and calls its
 // actions. Lives on the interface thread; its state is only read and written there.
 class AppModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created once by the application")
     // The nine observable properties.
     Q_PROPERTY(BuildListModel *items READ itemsModel CONSTANT)
     Q_PROPERTY(QVariantMap progressByID READ progressByIDVariant NOTIFY progressByIDChanged)

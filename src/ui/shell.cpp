@@ -3,7 +3,7 @@
 #include "appmodel.h"
 #include "mainwindow.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLibraryInfo>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -24,7 +24,9 @@ void installQtTranslation(QGuiApplication &app, const QString &name) {
 } // namespace
 
 int runApplication(int argc, char *argv[]) {
-    QGuiApplication app(argc, argv);
+    // A widget application: the file dialog falls back to Qt's widget dialog when the desktop
+    // offers no portal.
+    QApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Vantrove"));
     QGuiApplication::setApplicationVersion(QStringLiteral(VANTROVE_VERSION));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Vantrove"));
