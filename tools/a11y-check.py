@@ -235,15 +235,17 @@ def check_track_choice(app):
 
 
 def combo_text(combo):
-    for node, _ in walk(combo):
-        try:
-            text = node.queryText()
-        except NotImplementedError:
+    """The choice shown in a combo box: its text field or label, as a screen reader reads it."""
+    for node, depth in walk(combo):
+        if depth == 0:
             continue
-        value = text.getText(0, -1)
+        try:
+            value = node.queryText().getText(0, -1)
+        except NotImplementedError:
+            value = node.name if node.getRole() == pyatspi.ROLE_LABEL else ""
         if value:
             return value
-    return ""
+    return combo.description
 
 
 def check_dismiss_update(app):
@@ -414,7 +416,8 @@ def check_quit(app):
     """Vantrove ▸ Quitter, pressed as a screen reader does, ends the program."""
     pid = int(os.environ.get("VANTROVE_A11Y_PID", "0"))
     bar_items = [n for n, _ in walk(app) if n.name == "Vantrove" and showing(n)
-                 and n.getRole() in (pyatspi.ROLE_MENU, pyatspi.ROLE_MENU_ITEM)]
+                 and n.getRole() in (pyatspi.ROLE_MENU, pyatspi.ROLE_MENU_ITEM,
+                                     pyatspi.ROLE_MENU_BAR, pyatspi.ROLE_PUSH_BUTTON)]
     if not check(bool(bar_items), "le menu « Vantrove » est là pour quitter"):
         return
     press(bar_items[0])

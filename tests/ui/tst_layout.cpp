@@ -308,10 +308,12 @@ void TestLayout::emailCutOnlyWhenTooLong() {
     QCOMPARE(label->property("text").toString(), email);
     QCOMPARE(label->property("truncated").toBool(), cut);
     // The whole address stays available to a screen reader and in the tooltip.
-    QAccessibleInterface *button =
-        QAccessible::queryAccessibleInterface(harness.item(QStringLiteral("accountMenuButton")));
+    // The menu button's accessible stand-in (Qt 6.4 controls keep their own role).
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(
+        harness.item(QStringLiteral("accountMenuButtonAccessible")));
     QVERIFY(button);
     QCOMPARE(button->text(QAccessible::Name), email);
+    QCOMPARE(button->role(), QAccessible::ButtonMenu);
 }
 
 QTEST_MAIN(TestLayout)

@@ -39,7 +39,7 @@ Item {
         ToolTip.visible: hovered && width < implicitWidth
         ToolTip.delay: 500
         Accessible.name: text
-        Accessible.role: Accessible.ButtonMenu
+        opensMenu: true
 
         contentItem: RowLayout {
             spacing: 5

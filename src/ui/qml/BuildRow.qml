@@ -198,7 +198,7 @@ Item {
                 text: "Options"
                 onClicked: rowMenu.open()
                 Accessible.name: text
-                Accessible.role: Accessible.ButtonMenu
+                opensMenu: true
 
                 Menu {
                     id: rowMenu
