@@ -569,10 +569,12 @@ void TestMainWindow::signInCanBeCancelled() {
     QTRY_VERIFY(harness.model().isAuthenticating());
     harness.settle();
     // The spinner is named for screen readers, beside the cancel button.
+    QVERIFY(harness.isShown(QStringLiteral("signInBusy")));
     QAccessibleInterface *spinner =
-        QAccessible::queryAccessibleInterface(harness.item(QStringLiteral("signInBusy")));
+        QAccessible::queryAccessibleInterface(harness.item(QStringLiteral("signInBusyAccessible")));
     QVERIFY(spinner);
     QCOMPARE(spinner->text(QAccessible::Name), QStringLiteral("Connexion en cours"));
+    QCOMPARE(spinner->role(), QAccessible::ProgressBar);
     QVERIFY(harness.isShown(QStringLiteral("cancelSignInButton")));
     QVERIFY(!harness.isShown(QStringLiteral("signInButton")));
 

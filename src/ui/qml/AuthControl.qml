@@ -83,13 +83,11 @@ Item {
         anchors.right: parent.right
         spacing: 6
 
-        BusyIndicator {
+        Spinner {
             objectName: "signInBusy"
-            running: busyForm.visible
             implicitWidth: 24
             implicitHeight: 24
-            Accessible.name: "Connexion en cours"
-            Accessible.role: Accessible.ProgressBar
+            accessibleName: "Connexion en cours"
         }
         PushButton {
             objectName: "cancelSignInButton"

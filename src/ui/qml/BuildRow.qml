@@ -117,15 +117,12 @@ Item {
                     size: 12
                     color: statusLine.tint
                 }
-                BusyIndicator {
+                Spinner {
                     objectName: "statusBusy"
                     visible: row.status === RowStatus.Uploading
-                    running: visible
                     implicitWidth: 14
                     implicitHeight: 14
-                    padding: 0
-                    Accessible.name: row.statusText
-                    Accessible.role: Accessible.ProgressBar
+                    accessibleName: row.statusText
                 }
                 Label {
                     objectName: "statusText"

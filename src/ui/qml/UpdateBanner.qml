@@ -68,14 +68,12 @@ Rectangle {
         Item {
             Layout.minimumWidth: 8
         }
-        BusyIndicator {
+        Spinner {
             objectName: "updateBusy"
             visible: banner.appModel.isUpdating
-            running: visible
             implicitWidth: 22
             implicitHeight: 22
-            Accessible.name: "Installation de la mise à jour"
-            Accessible.role: Accessible.ProgressBar
+            accessibleName: "Installation de la mise à jour"
         }
         PushButton {
             objectName: "installButton"
