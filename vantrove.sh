@@ -16,7 +16,7 @@ PACKAGES=(
     unzip zip openssl libssl-dev
 )
 TEST_PACKAGES=(gnome-keyring dbus curl xvfb
-    desktop-file-utils appstream xdg-utils shared-mime-info libglib2.0-bin)
+    desktop-file-utils appstream xdg-utils shared-mime-info libglib2.0-bin xdotool)
 
 install_missing() {
     local missing=() package

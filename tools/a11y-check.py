@@ -14,6 +14,9 @@ check, and exits with 0 when every check passed, 1 otherwise.
 Needs the Debian package python3-pyatspi (run with the system's /usr/bin/python3).
 """
 
+import os
+import shutil
+import subprocess
 import sys
 import time
 
@@ -33,6 +36,15 @@ CONTROL_ROLES = {
     pyatspi.ROLE_MENU,
 }
 PRESS_NAMES = {"press", "click", "activate"}
+# The controls that must be reachable in the prepared state at every window size.
+EXPECTED_CONTROLS = [
+    (pyatspi.ROLE_PUSH_BUTTON, "Ajouter des fichiers .aab"),
+    (pyatspi.ROLE_COMBO_BOX, "App"),
+    (pyatspi.ROLE_PUSH_BUTTON, "Se connecter avec Google"),
+    (pyatspi.ROLE_COMBO_BOX, "Canal"),
+    (pyatspi.ROLE_PUSH_BUTTON, "Envoyer"),
+    (pyatspi.ROLE_PUSH_BUTTON, "Réessayer"),
+]
 
 failures = []
 
@@ -223,15 +235,17 @@ def check_track_choice(app):
 
 
 def combo_text(combo):
-    for node, _ in walk(combo):
-        try:
-            text = node.queryText()
-        except NotImplementedError:
+    """The choice shown in a combo box: its text field or label, as a screen reader reads it."""
+    for node, depth in walk(combo):
+        if depth == 0:
             continue
-        value = text.getText(0, -1)
+        try:
+            value = node.queryText().getText(0, -1)
+        except NotImplementedError:
+            value = node.name if node.getRole() == pyatspi.ROLE_LABEL else ""
         if value:
             return value
-    return ""
+    return combo.description
 
 
 def check_dismiss_update(app):
@@ -316,6 +330,118 @@ def check_file_dialog(app):
             print("  " * (depth + 1) + describe(node))
     check(find_one(found, pyatspi.ROLE_PUSH_BUTTON, "Ajouter") is not None,
           "la boîte de choix de fichiers a un bouton « Ajouter »")
+    cancel = find_one(found, pyatspi.ROLE_PUSH_BUTTON, "Annuler")
+    if check(cancel is not None, "la boîte de choix de fichiers a un bouton « Annuler »"):
+        press(cancel)
+        check(wait_for(lambda: not showing(found)), "« Annuler » ferme la boîte de choix")
+
+
+def extents(node):
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
+def content_box(app):
+    """The window's content area on the screen: the frame less the menu bar."""
+    frame = find_one(app, pyatspi.ROLE_FRAME, "Vantrove")
+    x, y, w, h = extents(frame)
+    bar = find_one(frame, pyatspi.ROLE_MENU_BAR)
+    if bar is not None:
+        _, by, _, bh = extents(bar)
+        h -= by + bh - y
+        y = by + bh
+    return x, y, w, h
+
+
+def check_layout(app, size):
+    """Every named control is showing and lies wholly inside the window's content area."""
+    x, y, w, h = content_box(app)
+    print(f"  zone de contenu à {size} : {w}×{h} en ({x}, {y})")
+    for role, name in EXPECTED_CONTROLS:
+        nodes = [n for n, _ in walk(app) if n.getRole() == role and n.name == name]
+        if not check(nodes, f"{size} : « {name} » est dans l'arbre"):
+            continue
+        check(any(showing(n) for n in nodes), f"{size} : « {name} » est affiché")
+    for node, _ in walk(app):
+        if node.getRole() not in CONTROL_ROLES or not showing(node) or not node.name.strip():
+            continue
+        if node.getRole() in (pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_MENU):
+            continue  # the menu bar's entries sit above the content area
+        nx, ny, nw, nh = extents(node)
+        inside = nx >= x and ny >= y and nx + nw <= x + w and ny + nh <= y + h
+        check(inside, f"{size} : « {node.name} » ({node.getRoleName()}) est dans la fenêtre "
+                      f"({nw}×{nh} en ({nx}, {ny}))")
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], check=False, capture_output=True, text=True)
+
+
+def resize_window(app, width, height):
+    """Resizes the program's window as a window manager would (there is none on Xvfb)."""
+    found = xdotool("search", "--name", "^Vantrove$")
+    ids = found.stdout.split()
+    if not check(bool(ids), "xdotool trouve la fenêtre « Vantrove »"):
+        return False
+    for window in ids:
+        xdotool("windowsize", window, str(width), str(height))
+    frame = find_one(app, pyatspi.ROLE_FRAME, "Vantrove")
+    resized = wait_for(lambda: extents(frame)[2] == width)
+    check(resized, f"la fenêtre a la largeur {width} ({extents(frame)[2]})")
+    time.sleep(0.5)  # the layout follows on the next frame
+    return resized
+
+
+def click_centre(node):
+    """A real click of the mouse, through the X server, in the middle of a control."""
+    x, y, w, h = extents(node)
+    xdotool("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
+    xdotool("click", "1")
+
+
+def check_real_clicks(app, size):
+    combo = find_one(app, pyatspi.ROLE_COMBO_BOX, "Canal")
+    if combo is None:
+        return
+    click_centre(combo)
+    opened = wait_for(lambda: find_one(app, None, "Test ouvert (bêta)"))
+    check(opened is not None, f"{size} : un clic de souris sur « Canal » ouvre la liste")
+    if opened is not None:
+        click_centre(opened)
+        chosen = wait_for(lambda: combo_text(combo) == "Test ouvert (bêta)")
+        check(chosen, f"{size} : un clic sur « Test ouvert (bêta) » le choisit ({combo_text(combo)!r})")
+
+
+def check_quit(app):
+    """Vantrove ▸ Quitter, pressed as a screen reader does, ends the program."""
+    pid = int(os.environ.get("VANTROVE_A11Y_PID", "0"))
+    bar_items = [n for n, _ in walk(app) if n.name == "Vantrove" and showing(n)
+                 and n.getRole() in (pyatspi.ROLE_MENU, pyatspi.ROLE_MENU_ITEM,
+                                     pyatspi.ROLE_MENU_BAR, pyatspi.ROLE_PUSH_BUTTON)]
+    if not check(bool(bar_items), "le menu « Vantrove » est là pour quitter"):
+        return
+    press(bar_items[0])
+    quit_item = wait_for(lambda: find_one(app, pyatspi.ROLE_MENU_ITEM, "Quitter"))
+    if not check(quit_item is not None, "le menu ouvert montre « Quitter »"):
+        return
+    check(press(quit_item), "« press » sur « Quitter » est accepté")
+    if pid <= 0:
+        print("note  pid du programme inconnu : sa fin n'est pas vérifiée")
+        return
+
+    def ended():
+        try:
+            os.kill(pid, 0)
+        except ProcessLookupError:
+            return True
+        # A child that has exited but not been reaped yet is a zombie: it has quit.
+        try:
+            with open(f"/proc/{pid}/stat") as stat:
+                return stat.read().split(") ")[1].startswith("Z")
+        except OSError:
+            return True
+
+    check(wait_for(ended, timeout=10.0), "« press » sur « Quitter » termine le programme")
 
 
 def main():
@@ -329,11 +455,21 @@ def main():
     print("— Vérifications —")
     check_controls(app)
     check_window(app)
+    check_layout(app, "620")
+    # The same window at its minimum width; the remaining checks run there.
+    if shutil.which("xdotool") is None:
+        check(False, "xdotool est installé (redimensionnement et vrais clics)")
+    elif resize_window(app, 460, 560):
+        print_tree(app)
+        check_layout(app, "460")
+        check_controls(app)
+        check_real_clicks(app, "460")
     check_track_choice(app)
     check_dismiss_update(app)
     check_menu_bar(app)
     check_row_menu(app)
     check_file_dialog(app)
+    check_quit(app)
     print(f"— {len(failures)} échec(s) —")
     for text in failures:
         print("  " + text)

@@ -6,7 +6,10 @@
 #
 #   tools/a11y-check.sh [BUILD_DIR]     (default: build; the program is BUILD_DIR/src/app/vantrove)
 #
-# Needs the Debian packages xvfb, xauth, at-spi2-core and python3-pyatspi.
+# The check runs at the window's default size, then at its minimum width (resized with
+# xdotool), and ends by pressing "Vantrove ▸ Quitter", which must end the program.
+#
+# Needs the Debian packages xvfb, xauth, at-spi2-core, python3-pyatspi and xdotool.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -59,7 +62,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" \
         "$1" >"$2/program.out" 2>&1 &
         program=$!
         status=0
-        /usr/bin/python3 "$3" || status=$?
+        VANTROVE_A11Y_PID=$program /usr/bin/python3 "$3" || status=$?
         kill "$program" 2>/dev/null || true
         kill "$launcher" 2>/dev/null || true
         wait 2>/dev/null || true

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 // The one state object of the application: the window observes its properties and calls its
@@ -21,6 +22,8 @@
 // the message line, the filter and the track, and saves the list after every change.
 class AppModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created once by the application")
     // The nine observable properties.
     Q_PROPERTY(BuildListModel *items READ itemsModel CONSTANT)
     Q_PROPERTY(QVariantMap progressByID READ progressByIDVariant NOTIFY progressByIDChanged)

@@ -7,12 +7,15 @@
 #include <QList>
 #include <QSortFilterProxyModel>
 #include <QUuid>
+#include <QtQml/qqmlregistration.h>
 
 // The build list as the window sees it: one row per BuildItem, identified by its id, so that
 // insertions, removals and changes are signalled as such and rows keep their identity. Also
 // carries each running send's progress text and upload fraction.
 class BuildListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by AppModel")
 public:
     enum Role {
         IdRole = Qt::UserRole + 1,
@@ -64,6 +67,8 @@ private:
 // The rows to show: all of them, or those of one package.
 class FilteredBuildList : public QSortFilterProxyModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by AppModel")
 public:
     explicit FilteredBuildList(BuildListModel *source, QObject *parent = nullptr);
     void setFilterPackage(const std::optional<QString> &package);

@@ -7,6 +7,10 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 
+// Generated with the QML module: registers its C++ types. Referring to it keeps it, and the
+// module's registration, in a statically linked program.
+void qml_register_types_Vantrove();
+
 void useWindowStyle() {
     // Fusion draws every control from the system palette and has no platform dependency.
     if (QQuickStyle::name().isEmpty())
@@ -15,7 +19,12 @@ void useWindowStyle() {
 
 QQuickWindow *createMainWindow(QQmlEngine &engine, AppModel &model) {
     useWindowStyle();
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/vantrove/qml/Main.qml")));
+    // A store the compiler must keep: the linker then keeps the registration's object file.
+    void (*volatile keepRegistration)() = &qml_register_types_Vantrove;
+    Q_UNUSED(keepRegistration);
+    // The module lives at qrc:/Vantrove; Qt 6.4 has no loading by module name yet.
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Vantrove/Main.qml")));
     if (!component.isReady()) {
         for (const QQmlError &error : component.errors())
             qWarning().noquote() << error.toString();

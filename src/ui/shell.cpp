@@ -5,9 +5,9 @@
 #include "singleinstance.h"
 #include "storage.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -18,7 +18,7 @@
 
 namespace {
 
-void installQtTranslation(QGuiApplication &app, const QString &name) {
+void installQtTranslation(QApplication &app, const QString &name) {
     auto *translator = new QTranslator(&app);
     if (translator->load(QLocale(QLocale::French, QLocale::France), name, QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -30,10 +30,14 @@ void installQtTranslation(QGuiApplication &app, const QString &name) {
 } // namespace
 
 int runApplication(int argc, char *argv[]) {
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Vantrove"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(VANTROVE_VERSION));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Vantrove"));
+    // A widget application: the file dialog falls back to Qt's widget dialog when the desktop
+    // offers no portal.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantrove"));
+    QApplication::setApplicationVersion(QStringLiteral(VANTROVE_VERSION));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vantrove"));
+    // Ties the window to the installed desktop entry (its icon and name on Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.quendral.Vantrove"));
     // The standard dialogs and controls speak the same language as the rest of the window.
     installQtTranslation(app, QStringLiteral("qtbase"));
     installQtTranslation(app, QStringLiteral("qtdeclarative"));

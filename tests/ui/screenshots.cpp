@@ -4,9 +4,10 @@
 #include "storedsecrets.h"
 #include "windowharness.h"
 
+#include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
-#include <QGuiApplication>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +20,14 @@ struct Shot {
     QString name;
     QList<BuildItem> history;
     std::function<void(WindowHarness &)> prepare;
+    QSize size{620, 680};
+};
+
+// Plays the browser of a sign-in that never comes back.
+class SilentBrowser : public QObject {
+    Q_OBJECT
+public Q_SLOTS:
+    void open(const QUrl &) {}
 };
 
 QList<BuildItem> fourStatuses() {
@@ -45,6 +54,29 @@ void startUpload(WindowHarness &harness, int index) {
     harness.model().itemsModel()->setUploadFraction(item.id, 0.42);
 }
 
+QList<BuildItem> longTexts() {
+    QList<BuildItem> rows = fourStatuses();
+    rows[0].packageName = QStringLiteral(
+        "com.quendral.entreprise.applications.mobiles.gestion.comptabilite.analytique");
+    rows[3].detail = QStringLiteral(
+        "Google Play a refusé la requête (403) : The caller does not have permission to access "
+        "the application; check the service account's permissions in the Play Console.");
+    return rows;
+}
+
+void showBanners(WindowHarness &harness) {
+    harness.model().setPendingUpdate(Updater::Manifest{
+        QStringLiteral("1.3.0"), QStringLiteral("https://exemple.fr/Vantrove-1.3.0.zip"),
+        std::nullopt, QStringLiteral("Envoi plus rapide et corrections de l'affichage des dates")});
+    harness.model().checkForUpdates(false);
+    QTest::qWaitFor([&] { return harness.model().dropError().has_value(); }, 5000);
+}
+
+void startSignIn(WindowHarness &harness) {
+    harness.model().signIn();
+    QTest::qWaitFor([&] { return harness.model().isAuthenticating(); }, 5000);
+}
+
 void signInAs(WindowHarness &harness, const QString &email) {
     StoredSecrets::setString(email, GoogleAuth::shared().emailAccount);
     harness.model().setIsSignedIn(true);
@@ -56,7 +88,7 @@ void signInAs(WindowHarness &harness, const QString &email) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Vantrove"));
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 2) {
@@ -101,14 +133,48 @@ int main(int argc, char *argv[]) {
              QCoreApplication::sendEvent(harness.window(), &move);
              harness.window()->setProperty("pendingMime", QVariant::fromValue<QObject *>(mime));
          }},
+        // The minimum width.
+        {QStringLiteral("06-narrow-empty-signed-out"), {}, [](WindowHarness &) {}, {460, 560}},
+        {QStringLiteral("07-narrow-authenticating"),
+         longTexts(),
+         [](WindowHarness &harness) { startSignIn(harness); },
+         {460, 560}},
+        {QStringLiteral("08-narrow-rows-banners-signed-out"),
+         longTexts(),
+         [](WindowHarness &harness) {
+             startUpload(harness, 1);
+             showBanners(harness);
+         },
+         {460, 700}},
+        {QStringLiteral("09-narrow-rows-long-email"),
+         longTexts(),
+         [](WindowHarness &harness) {
+             startUpload(harness, 1);
+             signInAs(harness,
+                      QStringLiteral("marie-christine.delahaye-fontaine@studio-mobile.example.fr"));
+         },
+         {460, 560}},
+        {QStringLiteral("10-wide-short-email"),
+         longTexts(),
+         [](WindowHarness &harness) {
+             showBanners(harness);
+             signInAs(harness, QStringLiteral("demo@example.com"));
+         },
+         {1000, 640}},
     };
+
+    // A sign-in that never ends, for the spinner state.
+    qputenv("VANTROVE_GOOGLE_CLIENT_ID", "client-id.apps.example");
+    qputenv("VANTROVE_GOOGLE_CLIENT_SECRET", "client-secret");
+    SilentBrowser browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
 
     int failures = 0;
     for (const Shot &shot : shots) {
         QTemporaryDir data;
         qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
         StoredSecrets::remove(GoogleAuth::shared().emailAccount);
-        WindowHarness harness(shot.history);
+        WindowHarness harness(shot.history, shot.size);
         shot.prepare(harness);
         harness.settle();
         QTest::qWait(200);
@@ -124,3 +190,5 @@ int main(int argc, char *argv[]) {
     }
     return failures == 0 ? 0 : 1;
 }
+
+#include "screenshots.moc"

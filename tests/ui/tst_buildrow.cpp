@@ -144,6 +144,15 @@ void TestBuildRow::statusLine() {
     QCOMPARE(rowText(row, QStringLiteral("statusText")), text);
     QCOMPARE(shownInRow(row, QStringLiteral("statusIcon")), !icon.isEmpty());
     QCOMPARE(shownInRow(row, QStringLiteral("statusBusy")), icon.isEmpty());
+    if (icon.isEmpty()) {
+        // The spinner tells a screen reader what the send is doing.
+        auto *spinner = qobject_cast<QQuickItem *>(
+            WindowHarness::inRow(row, QStringLiteral("statusBusyAccessible")));
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(spinner);
+        QVERIFY(spoken);
+        QCOMPARE(spoken->text(QAccessible::Name), text);
+        QCOMPARE(spoken->role(), QAccessible::ProgressBar);
+    }
     if (!icon.isEmpty())
         QCOMPARE(prop(WindowHarness::inRow(row, QStringLiteral("statusIcon")), "symbol").toString(),
                  icon);

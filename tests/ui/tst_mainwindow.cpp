@@ -5,11 +5,16 @@
 #include "windowharness.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPushButton>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -73,9 +78,16 @@ private Q_SLOTS:
     void minimumContentSize();
     void dropHandsEachFileToModel();
     void dropIgnoresDragsWithoutFiles();
+    void dropRefusesWebLinks();
     void menuCommands();
     void addButtonOpensFileDialog();
+    void pickerAddsSeveralFilesAtOnce();
     void windowsShareTheModel();
+    void messageBannerCloses();
+    void signInCanBeCancelled();
+    void quitPressActionQuits();
+    void quitAsksWhileSending_data();
+    void quitAsksWhileSending();
 
 private:
     std::unique_ptr<QTemporaryDir> m_data;
@@ -386,6 +398,35 @@ void TestMainWindow::dropIgnoresDragsWithoutFiles() {
     QCOMPARE(harness.model().dropError(), std::nullopt);
 }
 
+void TestMainWindow::dropRefusesWebLinks() {
+    WindowHarness harness;
+    const QPoint centre(harness.window()->width() / 2, harness.window()->height() / 2);
+    // Only links: refused like a drag without files.
+    QMimeData links;
+    links.setUrls({QUrl(QStringLiteral("https://example.com/app.aab"))});
+    QVERIFY(!dragOver(harness.window(), &links, centre));
+    harness.settle();
+    QVERIFY(!harness.isShown(QStringLiteral("dropFrame")));
+    drop(harness.window(), &links, centre);
+    QTest::qWait(200);
+    QCOMPARE(harness.model().itemCount(), 0);
+    QCOMPARE(harness.model().dropError(), std::nullopt);
+
+    // Files and links together: the files are taken, the links left out.
+    const QString bundle = AabBuilder::writeBundle(m_data->filePath(QStringLiteral("mixed.aab")),
+                                                   QStringLiteral("com.example.mixed"), 1);
+    QMimeData mixed;
+    mixed.setUrls({QUrl(QStringLiteral("https://example.com/other.aab")),
+                   QUrl::fromLocalFile(bundle), QUrl(QStringLiteral("ftp://example.com/x.aab"))});
+    QVERIFY(dragOver(harness.window(), &mixed, centre));
+    drop(harness.window(), &mixed, centre);
+    QTRY_COMPARE(harness.model().itemCount(), 1);
+    QTest::qWait(200);
+    QCOMPARE(harness.model().itemCount(), 1);
+    QCOMPARE(harness.model().packages(), QStringList{QStringLiteral("com.example.mixed")});
+    QCOMPARE(harness.model().dropError(), std::nullopt);
+}
+
 void TestMainWindow::menuCommands() {
     WindowHarness harness;
     QObject *check = harness.find(QStringLiteral("checkUpdatesItem"));
@@ -405,14 +446,74 @@ void TestMainWindow::menuCommands() {
              QStringLiteral("Version ") + QCoreApplication::applicationVersion());
 }
 
+QFileDialog *shownFileDialog() {
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// No desktop portal runs on the test's session bus: the picker shows Qt's widget dialog.
 void TestMainWindow::addButtonOpensFileDialog() {
     WindowHarness harness;
-    QObject *dialog = harness.find(QStringLiteral("fileDialog"));
-    QVERIFY(dialog);
-    QVERIFY(!prop(dialog, "visible").toBool());
+    QObject *picker = harness.find(QStringLiteral("filePicker"));
+    QVERIFY(picker);
+    QVERIFY(!prop(picker, "isOpen").toBool());
     clickItem(harness.window(), harness.item(QStringLiteral("addButton")));
-    QTRY_VERIFY(prop(dialog, "visible").toBool());
-    QCOMPARE(prop(dialog, "acceptLabel").toString(), QStringLiteral("Ajouter"));
+    QTRY_VERIFY(shownFileDialog());
+    QFileDialog *dialog = shownFileDialog();
+    QCOMPARE(dialog->labelText(QFileDialog::Accept), QStringLiteral("Ajouter"));
+    QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+    QCOMPARE(dialog->nameFilters(), QStringList({QStringLiteral("Android App Bundle (*.aab *.AAB)"),
+                                                 QStringLiteral("Tous les fichiers (*)")}));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Ajouter des fichiers .aab"));
+    QVERIFY(prop(picker, "isOpen").toBool());
+
+    // A second press while it is open shows no second dialog.
+    clickItem(harness.window(), harness.item(QStringLiteral("addButton")));
+    QTest::qWait(100);
+    int shown = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        shown += qobject_cast<QFileDialog *>(widget) && widget->isVisible() ? 1 : 0;
+    QCOMPARE(shown, 1);
+
+    dialog->reject();
+    QTRY_VERIFY(!prop(picker, "isOpen").toBool());
+    QCOMPARE(harness.model().itemCount(), 0);
+}
+
+// Three files typed into the dialog's name field, as Ctrl+click leaves them there, then
+// "Ajouter": all three are taken in.
+void TestMainWindow::pickerAddsSeveralFilesAtOnce() {
+    for (const char *name : {"a", "b", "c"}) {
+        QVERIFY(!AabBuilder::writeBundle(
+                     m_data->filePath(QString::fromLatin1(name) + QStringLiteral(".aab")),
+                     QStringLiteral("com.example.") + QString::fromLatin1(name), 1)
+                     .isEmpty());
+    }
+    WindowHarness harness;
+    clickItem(harness.window(), harness.item(QStringLiteral("chooseFilesButton")));
+    QTRY_VERIFY(shownFileDialog());
+    QFileDialog *dialog = shownFileDialog();
+    dialog->setDirectory(m_data->path());
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setText(QStringLiteral("\"a.aab\" \"b.aab\" \"c.aab\""));
+    QCOMPARE(dialog->selectedFiles().size(), 3);
+    auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    QVERIFY(buttons);
+    QPushButton *add = buttons->button(QDialogButtonBox::Open);
+    QVERIFY(add);
+    QCOMPARE(add->text(), QStringLiteral("Ajouter"));
+    // The dialog enables its button once it has listed the folder and found the three files.
+    QTRY_VERIFY(add->isEnabled());
+    add->click();
+    QTRY_COMPARE(harness.model().itemCount(), 3);
+    QCOMPARE(harness.model().packages(),
+             QStringList({QStringLiteral("com.example.a"), QStringLiteral("com.example.b"),
+                          QStringLiteral("com.example.c")}));
+    QTRY_VERIFY(!prop(harness.find(QStringLiteral("filePicker")), "isOpen").toBool());
 }
 
 void TestMainWindow::windowsShareTheModel() {
@@ -433,6 +534,145 @@ void TestMainWindow::windowsShareTheModel() {
     harness.settle();
     QCOMPARE(prop(harness.find(QStringLiteral("buildList")), "count").toInt(), 1);
     QVERIFY(harness.isShown(QStringLiteral("buildList")));
+}
+
+void TestMainWindow::messageBannerCloses() {
+    WindowHarness harness;
+    harness.model().handleDroppedFile(
+        QUrl::fromLocalFile(m_data->filePath(QStringLiteral("x.txt"))));
+    QTRY_VERIFY(harness.model().dropError().has_value());
+    harness.settle();
+    QVERIFY(harness.isShown(QStringLiteral("dismissMessageButton")));
+    QAccessibleInterface *close =
+        QAccessible::queryAccessibleInterface(harness.item(QStringLiteral("dismissMessageButton")));
+    QVERIFY(close);
+    QCOMPARE(close->text(QAccessible::Name), QStringLiteral("Fermer le message"));
+    clickItem(harness.window(), harness.item(QStringLiteral("dismissMessageButton")));
+    QTRY_COMPARE(harness.model().dropError(), std::nullopt);
+    harness.settle();
+    QVERIFY(!harness.isShown(QStringLiteral("messageBanner")));
+}
+
+void TestMainWindow::signInCanBeCancelled() {
+    qputenv("VANTROVE_GOOGLE_CLIENT_ID", "client-id.apps.example");
+    qputenv("VANTROVE_GOOGLE_CLIENT_SECRET", "client-secret");
+    BrowserRecorder browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    auto restore = qScopeGuard([] {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        qunsetenv("VANTROVE_GOOGLE_CLIENT_ID");
+        qunsetenv("VANTROVE_GOOGLE_CLIENT_SECRET");
+    });
+    WindowHarness harness;
+    clickItem(harness.window(), harness.item(QStringLiteral("signInButton")));
+    QTRY_VERIFY(harness.model().isAuthenticating());
+    harness.settle();
+    // The spinner is named for screen readers, beside the cancel button.
+    QVERIFY(harness.isShown(QStringLiteral("signInBusy")));
+    QAccessibleInterface *spinner =
+        QAccessible::queryAccessibleInterface(harness.item(QStringLiteral("signInBusyAccessible")));
+    QVERIFY(spinner);
+    QCOMPARE(spinner->text(QAccessible::Name), QStringLiteral("Connexion en cours"));
+    QCOMPARE(spinner->role(), QAccessible::ProgressBar);
+    QVERIFY(harness.isShown(QStringLiteral("cancelSignInButton")));
+    QVERIFY(!harness.isShown(QStringLiteral("signInButton")));
+
+    clickItem(harness.window(), harness.item(QStringLiteral("cancelSignInButton")));
+    QTRY_VERIFY(!harness.model().isAuthenticating());
+    harness.settle();
+    QVERIFY(harness.isShown(QStringLiteral("signInButton")));
+    QVERIFY(!harness.isShown(QStringLiteral("cancelSignInButton")));
+    QCOMPARE(harness.model().dropError(), std::nullopt);
+}
+
+void TestMainWindow::quitPressActionQuits() {
+    WindowHarness harness;
+    QSignalSpy quit(&harness.engine(), &QQmlEngine::quit);
+    QAccessibleInterface *item =
+        QAccessible::queryAccessibleInterface(harness.find(QStringLiteral("quitItem")));
+    QVERIFY(item && item->actionInterface());
+    QVERIFY(
+        item->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(quit.size(), 1);
+}
+
+void TestMainWindow::quitAsksWhileSending_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("menu") << QStringLiteral("menu");
+    QTest::newRow("shortcut") << QStringLiteral("shortcut");
+    QTest::newRow("closing the window") << QStringLiteral("close");
+    QTest::newRow("installing an update") << QStringLiteral("install");
+}
+
+void TestMainWindow::quitAsksWhileSending() {
+    QFETCH(QString, how);
+    WindowHarness harness(
+        {historyItem(QStringLiteral("com.example.one"), BuildItem::Status::ready)});
+    harness.model().setPendingUpdate(Updater::Manifest{
+        QStringLiteral("99.0"), QStringLiteral("http://127.0.0.1:9/v.zip"), std::nullopt, {}});
+    QSignalSpy quit(&harness.engine(), &QQmlEngine::quit);
+    QSignalSpy updating(&harness.model(), &AppModel::isUpdatingChanged);
+    const auto ask = [&] {
+        if (how == QLatin1String("menu")) {
+            auto *action =
+                prop(harness.find(QStringLiteral("quitItem")), "action").value<QObject *>();
+            QVERIFY(action);
+            QMetaObject::invokeMethod(action, "trigger", Q_ARG(QObject *, nullptr));
+        } else if (how == QLatin1String("shortcut")) {
+            harness.window()->requestActivate();
+            QTest::keyClick(harness.window(), Qt::Key_Q, Qt::ControlModifier);
+        } else if (how == QLatin1String("close")) {
+            harness.window()->close();
+        } else {
+            clickItem(harness.window(), harness.item(QStringLiteral("installButton")));
+        }
+        harness.settle();
+    };
+    QObject *dialog = harness.find(QStringLiteral("quitDialog"));
+    QVERIFY(dialog);
+
+    // A send runs: the window asks, and "Annuler" keeps everything running.
+    BuildItem row = harness.model().items().first();
+    row.status = BuildItem::Status::uploading;
+    harness.replaceRow(row);
+    QVERIFY(harness.model().isSending());
+    ask();
+    QTRY_VERIFY(prop(dialog, "opened").toBool());
+    QCOMPARE(prop(harness.find(QStringLiteral("quitQuestion")), "text").toString(),
+             QStringLiteral("Un envoi est en cours. Quitter quand même ?"));
+    QVERIFY(harness.window()->isVisible());
+    clickItem(harness.window(), harness.item(QStringLiteral("cancelQuitButton")));
+    QTRY_VERIFY(!prop(dialog, "visible").toBool());
+    QTest::qWait(50);
+    QCOMPARE(quit.size(), 0);
+    QCOMPARE(updating.size(), 0);
+    QCOMPARE(harness.model().dropError(), std::nullopt);
+    QVERIFY(harness.window()->isVisible());
+
+    // Asked again, "Quitter" carries the request out.
+    ask();
+    QTRY_VERIFY(prop(dialog, "opened").toBool());
+    clickItem(harness.window(), harness.item(QStringLiteral("confirmQuitButton")));
+    // Installing starts (and, from a build tree, is refused with a message); the rest quits.
+    if (how == QLatin1String("install"))
+        QTRY_VERIFY(updating.size() > 0 || harness.model().dropError().has_value());
+    else
+        QTRY_COMPARE(quit.size(), 1);
+
+    // Without a send, nothing is asked.
+    if (how != QLatin1String("install")) {
+        quit.clear();
+        row.status = BuildItem::Status::ready;
+        harness.replaceRow(row);
+        harness.window()->setProperty("quitConfirmed", false);
+        ask();
+        if (how == QLatin1String("close"))
+            QTRY_VERIFY(!harness.window()->isVisible());
+        else
+            QTRY_COMPARE(quit.size(), 1);
+        QVERIFY(!prop(dialog, "visible").toBool());
+    }
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,20 +1,32 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vantrove
 
-// The Google account: its menu when signed in, a spinner while signing in, else the sign-in button.
+// The Google account, in one of four forms: nothing while the stored sign-in has not been read
+// yet (so a signed-in user never sees the sign-in button flash), the account's menu when signed
+// in, a spinner with "Annuler" while signing in, else the sign-in button. The control is as wide
+// as its form wants; given less, its text elides, the whole text staying in the tooltip and the
+// accessible name.
 Item {
     id: control
 
-    property var appModel
-    readonly property bool signedIn: appModel.isSignedIn
-    readonly property bool authenticating: !signedIn && appModel.isAuthenticating
+    required property AppModel appModel
+    readonly property bool known: appModel.isAccountKnown
+    readonly property bool signedIn: known && appModel.isSignedIn
+    readonly property bool authenticating: known && !signedIn && appModel.isAuthenticating
+    readonly property bool signedOut: known && !signedIn && !authenticating
+    // Below this the form cannot be drawn whole: an icon and a few letters; the spinner and
+    // "Annuler" never shrink.
+    readonly property real minimumWidth: authenticating ? busyForm.implicitWidth
+                                                        : Math.min(implicitWidth, 80)
 
     implicitWidth: signedIn ? accountButton.implicitWidth
-                            : authenticating ? busy.implicitWidth : signInButton.implicitWidth
+                            : authenticating ? busyForm.implicitWidth
+                                             : signedOut ? signInButton.implicitWidth : 0
     implicitHeight: Math.max(accountButton.implicitHeight, signInButton.implicitHeight)
 
-    ToolButton {
+    FlatButton {
         id: accountButton
         objectName: "accountMenuButton"
         visible: control.signedIn
@@ -23,9 +35,11 @@ Item {
         anchors.right: parent.right
         text: control.appModel.accountText
         onClicked: accountMenu.open()
+        ToolTip.text: text
+        ToolTip.visible: hovered && width < implicitWidth
+        ToolTip.delay: 500
         Accessible.name: text
-        Accessible.role: Accessible.ButtonMenu
-        Accessible.onPressAction: clicked()
+        opensMenu: true
 
         contentItem: RowLayout {
             spacing: 5
@@ -52,37 +66,49 @@ Item {
             objectName: "accountMenu"
             y: accountButton.height
 
-            MenuItem {
+            MenuEntry {
                 objectName: "signOutItem"
                 text: "Se déconnecter"
                 palette.windowText: Theme.red
                 palette.text: Theme.red
                 onTriggered: control.appModel.signOut()
-                Accessible.onPressAction: clicked()
             }
         }
     }
 
-    BusyIndicator {
-        id: busy
-        objectName: "signInBusy"
+    RowLayout {
+        id: busyForm
         visible: control.authenticating
-        running: visible
-        implicitWidth: 24
-        implicitHeight: 24
         anchors.verticalCenter: parent.verticalCenter
         anchors.right: parent.right
+        spacing: 6
+
+        Spinner {
+            objectName: "signInBusy"
+            implicitWidth: 24
+            implicitHeight: 24
+            accessibleName: "Connexion en cours"
+        }
+        PushButton {
+            objectName: "cancelSignInButton"
+            text: "Annuler"
+            onClicked: control.appModel.cancelSignIn()
+        }
     }
 
-    Button {
+    PushButton {
         id: signInButton
         objectName: "signInButton"
-        visible: !control.signedIn && !control.authenticating
+        visible: control.signedOut
+        width: Math.min(implicitWidth, control.width)
         anchors.verticalCenter: parent.verticalCenter
         anchors.right: parent.right
         text: "Se connecter avec Google"
         icon.source: Theme.icon("person.crop.circle.badge.plus")
         onClicked: control.appModel.signIn()
-        Accessible.onPressAction: clicked()
+        ToolTip.text: text
+        ToolTip.visible: hovered && width < implicitWidth
+        ToolTip.delay: 500
+        Accessible.name: text
     }
 }

@@ -1,17 +1,32 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vantrove
 
 // One row of the build list, followed by its divider.
 Item {
     id: row
 
     required property var model
-    property var appModel
+    required property AppModel appModel
 
     readonly property string rowId: model.id
-    readonly property string status: model.status
-    readonly property bool canSend: status === "ready" || status === "failed"
+    readonly property int status: RowStatus.fromRaw(model.status)
+    readonly property bool canSend: status === RowStatus.Ready || status === RowStatus.Failed
+    readonly property string statusText: {
+        const m = row.model
+        switch (row.status) {
+        case RowStatus.Ready:
+            return "Prêt"
+        case RowStatus.Uploading:
+            return m.progressText ? m.progressText : "Envoi…"
+        case RowStatus.Sent:
+            return "Envoyé le " + m.dateText + " · " + m.trackLabel
+        case RowStatus.Failed:
+            return m.detail ? m.detail : "Échec"
+        }
+        return ""
+    }
     readonly property string sendHint: appModel.isSignedIn ? "" : "Connecte-toi à Google d'abord"
 
     implicitHeight: content.implicitHeight + 20 + divider.height
@@ -53,6 +68,13 @@ Item {
                 font.weight: Font.Medium
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
+                Accessible.name: text
+                HoverHandler {
+                    id: nameHover
+                }
+                ToolTip.text: text
+                ToolTip.visible: nameHover.hovered && truncated
+                ToolTip.delay: 500
             }
             Label {
                 objectName: "versionText"
@@ -65,15 +87,16 @@ Item {
                 elide: Text.ElideRight
             }
             RowLayout {
+                id: statusLine
                 objectName: "statusLine"
                 Layout.fillWidth: true
-                spacing: row.status === "uploading" ? 6 : 4
+                spacing: row.status === RowStatus.Uploading ? 6 : 4
 
                 readonly property color tint: {
                     switch (row.status) {
-                    case "ready": return Theme.blue
-                    case "sent": return Theme.green
-                    case "failed": return Theme.red
+                    case RowStatus.Ready: return Theme.blue
+                    case RowStatus.Sent: return Theme.green
+                    case RowStatus.Failed: return Theme.red
                     default: return Theme.secondary
                     }
                 }
@@ -82,56 +105,49 @@ Item {
                     objectName: "statusIcon"
                     Layout.alignment: Qt.AlignTop
                     Layout.topMargin: 1
-                    visible: row.status !== "uploading"
+                    visible: row.status !== RowStatus.Uploading
                     symbol: {
                         switch (row.status) {
-                        case "ready": return "circle.fill"
-                        case "sent": return "checkmark.circle.fill"
-                        case "failed": return "xmark.octagon.fill"
+                        case RowStatus.Ready: return "circle.fill"
+                        case RowStatus.Sent: return "checkmark.circle.fill"
+                        case RowStatus.Failed: return "xmark.octagon.fill"
                         default: return ""
                         }
                     }
                     size: 12
-                    color: parent.tint
+                    color: statusLine.tint
                 }
-                BusyIndicator {
+                Spinner {
                     objectName: "statusBusy"
-                    visible: row.status === "uploading"
-                    running: visible
+                    visible: row.status === RowStatus.Uploading
                     implicitWidth: 14
                     implicitHeight: 14
-                    padding: 0
+                    accessibleName: row.statusText
                 }
                 Label {
                     objectName: "statusText"
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
                     font.pointSize: Theme.caption2
-                    color: parent.tint
+                    color: statusLine.tint
                     wrapMode: Text.Wrap
-                    maximumLineCount: row.status === "failed" ? 2 : 1
+                    maximumLineCount: row.status === RowStatus.Failed ? 2 : 1
                     elide: Text.ElideRight
-                    text: {
-                        const m = row.model
-                        switch (row.status) {
-                        case "ready":
-                            return "Prêt"
-                        case "uploading":
-                            return m.progressText ? m.progressText : "Envoi…"
-                        case "sent":
-                            return "Envoyé le " + m.dateText + " · " + m.trackLabel
-                        case "failed":
-                            return m.detail ? m.detail : "Échec"
-                        }
-                        return ""
+                    text: row.statusText
+                    Accessible.name: text
+                    HoverHandler {
+                        id: statusHover
                     }
+                    ToolTip.text: text
+                    ToolTip.visible: statusHover.hovered && truncated
+                    ToolTip.delay: 500
                 }
             }
             ProgressBar {
                 objectName: "uploadBar"
                 Layout.fillWidth: true
                 Layout.maximumWidth: 240
-                visible: row.status === "uploading" && row.model.uploadFraction >= 0
+                visible: row.status === RowStatus.Uploading && row.model.uploadFraction >= 0
                 from: 0
                 to: 1
                 value: Math.max(0, row.model.uploadFraction)
@@ -152,16 +168,14 @@ Item {
                 HoverHandler {
                     id: sendHover
                 }
-                Button {
+                PushButton {
                     id: sendButton
                     objectName: "sendButton"
                     anchors.fill: parent
-                    text: row.status === "failed" ? "Réessayer" : "Envoyer"
+                    text: row.status === RowStatus.Failed ? "Réessayer" : "Envoyer"
                     enabled: row.appModel.isSignedIn
                     onClicked: row.appModel.send(row.rowId)
                     Accessible.description: row.sendHint
-                    // The action reaches the handler even while the button is disabled.
-                    Accessible.onPressAction: if (enabled) clicked()
                 }
                 ToolTip {
                     objectName: "sendToolTip"
@@ -171,7 +185,7 @@ Item {
                 }
             }
 
-            ToolButton {
+            FlatButton {
                 id: menuButton
                 objectName: "rowMenuButton"
                 display: AbstractButton.IconOnly
@@ -181,8 +195,7 @@ Item {
                 text: "Options"
                 onClicked: rowMenu.open()
                 Accessible.name: text
-                Accessible.role: Accessible.ButtonMenu
-                Accessible.onPressAction: clicked()
+                opensMenu: true
 
                 Menu {
                     id: rowMenu
@@ -193,20 +206,18 @@ Item {
                     property bool fileExists: false
                     onAboutToShow: fileExists = row.appModel.fileExists(row.model.filePath)
 
-                    MenuItem {
+                    MenuEntry {
                         objectName: "revealItem"
                         text: "Afficher dans le Finder"
                         enabled: rowMenu.fileExists
                         onTriggered: row.appModel.revealInFileManager(row.model.filePath)
-                        Accessible.onPressAction: if (enabled) clicked()
                     }
-                    MenuItem {
+                    MenuEntry {
                         objectName: "removeItem"
                         text: "Retirer de la liste"
                         palette.windowText: Theme.red
                         palette.text: Theme.red
                         onTriggered: row.appModel.remove(row.rowId)
-                        Accessible.onPressAction: clicked()
                     }
                 }
             }

@@ -1,27 +1,40 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vantrove
 
 // The window's content. The root is the drop area, so that a drop anywhere in the window,
 // margins and gaps included, reaches the model.
 DropArea {
     id: root
 
-    property var appModel
-    // True while a drag carrying files hovers over the window.
+    required property AppModel appModel
+    // The update banner's "Installer": the window asks first when a send would be cut off.
+    signal installRequested()
+    // True while a drag carrying local files hovers over the window.
     readonly property bool isTargeted: containsDrag
 
-    // Drags that carry no file are refused at once: no frame, no drop.
+    // The local files among a drag's addresses; web links and other schemes are left out.
+    function localFiles(urls) {
+        const files = []
+        for (let i = 0; i < urls.length; ++i) {
+            if (String(urls[i]).startsWith("file:"))
+                files.push(urls[i])
+        }
+        return files
+    }
+
+    // Drags that carry no local file are refused at once: no frame, no drop.
     onEntered: drag => {
-        if (!drag.hasUrls)
+        if (!drag.hasUrls || localFiles(drag.urls).length === 0)
             drag.accepted = false
     }
     onDropped: drop => {
-        if (!drop.hasUrls)
+        const files = drop.hasUrls ? localFiles(drop.urls) : []
+        if (files.length === 0)
             return
-        const urls = drop.urls
-        for (let i = 0; i < urls.length; ++i)
-            root.appModel.handleDroppedFile(urls[i])
+        for (let i = 0; i < files.length; ++i)
+            root.appModel.handleDroppedFile(files[i])
         drop.accept(Qt.CopyAction)
     }
 
@@ -35,6 +48,7 @@ DropArea {
         Header {
             objectName: "header"
             Layout.fillWidth: true
+            availableWidth: body.width
             appModel: root.appModel
         }
 
@@ -44,6 +58,7 @@ DropArea {
             appModel: root.appModel
             visible: manifest !== null && manifest !== undefined
             manifest: root.appModel.pendingUpdate
+            onInstallRequested: root.installRequested()
         }
 
         MessageBanner {
@@ -54,6 +69,7 @@ DropArea {
             text: visible ? message : ""
             iconName: "exclamationmark.triangle.fill"
             tint: Theme.orange
+            onCloseRequested: root.appModel.dismissMessage()
         }
 
         RowLayout {
@@ -66,41 +82,18 @@ DropArea {
                 font.pointSize: Theme.caption
                 color: Theme.secondary
             }
-            ComboBox {
+            ChoiceBox {
                 id: trackPicker
                 objectName: "trackPicker"
+                accessibleName: "Canal"
                 textRole: "text"
                 valueRole: "value"
-                implicitContentWidthPolicy: ComboBox.WidestText
-                model: [
-                    { value: "internal", text: "Test interne" },
-                    { value: "alpha", text: "Test fermé (alpha)" },
-                    { value: "beta", text: "Test ouvert (bêta)" },
-                    { value: "production", text: "Production" }
-                ]
+                model: TrackOptions {
+                    id: tracks
+                }
                 // Bound by hand: indexOfValue() does not notify when the model is set.
-                currentIndex: {
-                    const raw = root.appModel.selectedTrack
-                    for (let i = 0; i < model.length; ++i) {
-                        if (model[i].value === raw)
-                            return i
-                    }
-                    return -1
-                }
-                onActivated: index => root.appModel.selectedTrack = model[index].value
-                Accessible.name: "Canal"
-                // Screen readers open the list with the press action, then press an entry.
-                Accessible.onPressAction: popup.visible ? popup.close() : popup.open()
-
-                // The style's own entry, plus the press action that Qt 6.4 leaves unwired.
-                delegate: MenuItem {
-                    width: ListView.view.width
-                    text: modelData.text
-                    font.weight: trackPicker.currentIndex === index ? Font.DemiBold : Font.Normal
-                    highlighted: trackPicker.highlightedIndex === index
-                    hoverEnabled: trackPicker.hoverEnabled
-                    Accessible.onPressAction: clicked()
-                }
+                currentIndex: tracks.indexOfValue(root.appModel.selectedTrack)
+                onActivated: index => root.appModel.selectedTrack = tracks.valueAt(index)
             }
             Item {
                 Layout.fillWidth: true
@@ -135,13 +128,12 @@ DropArea {
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
             }
-            Button {
+            PushButton {
                 objectName: "chooseFilesButton"
                 Layout.alignment: Qt.AlignHCenter
                 text: "Choisir des fichiers…"
                 icon.source: Theme.icon("plus")
                 onClicked: root.appModel.openFilePicker()
-                Accessible.onPressAction: clicked()
             }
             Item {
                 Layout.fillWidth: true
@@ -150,7 +142,7 @@ DropArea {
         }
 
         ListView {
-            id: list
+            id: buildList
             objectName: "buildList"
             visible: root.appModel.itemCount > 0
             Layout.fillWidth: true
@@ -163,12 +155,13 @@ DropArea {
             Accessible.name: "Fichiers"
 
             ScrollBar.vertical: ScrollBar {
+                id: scrollBar
                 objectName: "listScrollBar"
                 policy: ScrollBar.AlwaysOn
             }
 
             delegate: BuildRow {
-                width: ListView.view.width - (list.ScrollBar.vertical ? list.ScrollBar.vertical.width : 0)
+                width: buildList.width - scrollBar.width
                 appModel: root.appModel
             }
         }

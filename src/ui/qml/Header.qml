@@ -1,26 +1,45 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vantrove
 
-// The application's name, the add button, the package filter and the account control.
+// The application's name, the add button, the package filter and the account control. When the
+// width runs short, the filter and the account control give way (their texts elide); the icon,
+// the name and the add button keep their size.
 RowLayout {
     id: header
 
-    property var appModel
+    required property AppModel appModel
+    // The width the window gives the header, set from outside: the header's own width follows
+    // its children, and reading it here would feed the layout back into itself.
+    required property real availableWidth
 
     spacing: 10
 
+    // The width the account control may take before its text is cut: what the fixed parts and
+    // the filter at its narrowest leave. The filter gives way first.
+    // Rounded down with a point to spare: the layout rounds each child's width up.
+    readonly property real roomForAccount: Math.floor(availableWidth - appIcon.implicitWidth - appTitle.implicitWidth
+                                           - addButton.implicitWidth
+                                           - (filterPicker.visible ? filterPicker.Layout.minimumWidth
+                                                                     + spacing : 0)
+                                           - 4 * spacing) - 1
+
     SymbolIcon {
+        id: appIcon
+        objectName: "appIcon"
         symbol: "shippingbox.fill"
         size: 24
         color: Theme.accent
     }
     Label {
+        id: appTitle
+        objectName: "appTitle"
         text: "Vantrove"
         font.pointSize: Theme.title2
         font.weight: Font.DemiBold
     }
-    Button {
+    PushButton {
         id: addButton
         objectName: "addButton"
         display: AbstractButton.IconOnly
@@ -32,9 +51,8 @@ RowLayout {
         ToolTip.visible: hovered
         ToolTip.delay: 500
         Accessible.name: text
-        Accessible.onPressAction: clicked()
     }
-    ComboBox {
+    ChoiceBox {
         id: filterPicker
         objectName: "filterPicker"
 
@@ -43,8 +61,18 @@ RowLayout {
         readonly property bool hasFilter: filter !== null && filter !== undefined
 
         visible: packages.length > 0
-        implicitContentWidthPolicy: ComboBox.WidestText
-        model: ["Toutes les apps"].concat(packages)
+        accessibleName: "App"
+        // Shrinks down to its minimum before the account control is cut.
+        Layout.fillWidth: true
+        Layout.minimumWidth: Math.min(implicitWidth, 90)
+        Layout.preferredWidth: implicitWidth
+        Layout.maximumWidth: implicitWidth
+        model: {
+            const entries = ["Toutes les apps"]
+            for (let i = 0; i < packages.length; ++i)
+                entries.push(packages[i])
+            return entries
+        }
         // A filter naming a package that is no longer listed stays set: nothing is selected then.
         currentIndex: {
             if (!hasFilter)
@@ -55,26 +83,21 @@ RowLayout {
         onActivated: index => {
             header.appModel.filterPackage = index <= 0 ? null : packages[index - 1]
         }
-        Accessible.name: "App"
-        // Screen readers open the list with the press action, then press an entry.
-        Accessible.onPressAction: popup.visible ? popup.close() : popup.open()
-
-        // The style's own entry, plus the press action that Qt 6.4 leaves unwired.
-        delegate: MenuItem {
-            width: ListView.view.width
-            text: modelData
-            font.weight: filterPicker.currentIndex === index ? Font.DemiBold : Font.Normal
-            highlighted: filterPicker.highlightedIndex === index
-            hoverEnabled: filterPicker.hoverEnabled
-            Accessible.onPressAction: clicked()
-        }
     }
     Item {
+        objectName: "headerSpace"
         Layout.fillWidth: true
+        Layout.minimumWidth: 0
+        Layout.preferredWidth: 0
+        implicitHeight: 1
     }
     AuthControl {
+        id: authControl
         objectName: "authControl"
         appModel: header.appModel
-        Layout.maximumWidth: Math.max(120, header.width / 2)
+        Layout.fillWidth: true
+        Layout.minimumWidth: Math.max(minimumWidth, Math.min(implicitWidth, header.roomForAccount))
+        Layout.preferredWidth: implicitWidth
+        Layout.maximumWidth: implicitWidth
     }
 }

@@ -1,14 +1,35 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
+import Vantrove
 
 ApplicationWindow {
     id: window
     objectName: "mainWindow"
 
     // The one model of the process, shared by every window.
-    required property var appModel
+    required property AppModel appModel
+    // Set once the user agreed to cut a running send off, so that closing does not ask again.
+    property bool quitConfirmed: false
+    // What "Quitter" in the confirmation does: quit, or install the update (which quits).
+    property bool installAfterConfirm: false
+
+    // Quitting (menu, Ctrl+Q, closing the window, installing an update) asks first while a
+    // send runs: cutting it off leaves the release half made on Play.
+    function requestQuit(install) {
+        if (window.appModel.isSending && !window.quitConfirmed) {
+            window.installAfterConfirm = install
+            quitDialog.open()
+            return
+        }
+        window.carryOut(install)
+    }
+    function carryOut(install) {
+        if (install)
+            window.appModel.installUpdate()
+        else
+            Qt.quit()
+    }
 
     title: "Vantrove"
     width: 620
@@ -17,40 +38,45 @@ ApplicationWindow {
     minimumWidth: 460
     minimumHeight: 520 + (menuBar ? menuBar.height : 0)
 
+    onClosing: close => {
+        if (window.appModel.isSending && !window.quitConfirmed) {
+            close.accepted = false
+            window.requestQuit(false)
+        }
+    }
+
     menuBar: MenuBar {
         objectName: "menuBar"
 
         // The style's own entry, shown as a menu that opens with the press action.
         delegate: MenuBarItem {
+            id: barItem
             Accessible.role: Accessible.MenuItem
-            Accessible.onPressAction: clicked()
+            Accessible.onPressAction: barItem.clicked()
         }
 
         Menu {
             objectName: "appMenu"
             title: "Vantrove"
 
-            MenuItem {
+            MenuEntry {
                 objectName: "aboutItem"
                 text: "À propos de Vantrove"
                 onTriggered: aboutDialog.open()
-                Accessible.onPressAction: clicked()
             }
-            MenuItem {
+            MenuEntry {
                 objectName: "checkUpdatesItem"
                 text: "Rechercher les mises à jour…"
                 onTriggered: window.appModel.checkForUpdates(false)
-                Accessible.onPressAction: clicked()
             }
             MenuSeparator {}
-            MenuItem {
+            MenuEntry {
                 objectName: "quitItem"
                 action: Action {
                     text: "Quitter"
                     shortcut: "Ctrl+Q"
-                    onTriggered: Qt.quit()
+                    onTriggered: window.requestQuit(false)
                 }
-                Accessible.onPressAction: clicked()
             }
         }
     }
@@ -60,6 +86,7 @@ ApplicationWindow {
         objectName: "contentView"
         anchors.fill: parent
         appModel: window.appModel
+        onInstallRequested: window.requestQuit(true)
     }
 
     Dialog {
@@ -70,12 +97,10 @@ ApplicationWindow {
         anchors.centerIn: parent
         standardButtons: Dialog.Ok
 
-        // The style's own button box, with the press action that Qt 6.4 leaves unwired.
+        // The style's own button box, with buttons that screen readers can press.
         footer: DialogButtonBox {
             visible: count > 0
-            delegate: Button {
-                Accessible.onPressAction: clicked()
-            }
+            delegate: PushButton {}
         }
 
         ColumnLayout {
@@ -102,20 +127,50 @@ ApplicationWindow {
         }
     }
 
-    FileDialog {
-        id: fileDialog
-        objectName: "fileDialog"
-        title: "Ajouter des fichiers .aab"
-        fileMode: FileDialog.OpenFiles
-        nameFilters: ["Android App Bundle (*.aab)", "Tous les fichiers (*)"]
-        acceptLabel: "Ajouter"
-        onAccepted: window.appModel.handlePickedFiles(selectedFiles)
-    }
+    Dialog {
+        id: quitDialog
+        objectName: "quitDialog"
+        title: "Vantrove"
+        modal: true
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, window.width - 40)
 
-    Connections {
-        target: window.appModel
-        function onFilePickerRequested() {
-            fileDialog.open()
+        footer: DialogButtonBox {
+            PushButton {
+                objectName: "confirmQuitButton"
+                text: "Quitter"
+                onClicked: quitDialog.accept()
+            }
+            PushButton {
+                objectName: "cancelQuitButton"
+                text: "Annuler"
+                onClicked: quitDialog.reject()
+            }
+        }
+        onAccepted: {
+            window.quitConfirmed = true
+            window.carryOut(window.installAfterConfirm)
+        }
+
+        Label {
+            objectName: "quitQuestion"
+            width: parent.width
+            text: "Un envoi est en cours. Quitter quand même ?"
+            wrapMode: Text.Wrap
         }
     }
+
+    FilePicker {
+        id: filePicker
+        objectName: "filePicker"
+        title: "Ajouter des fichiers .aab"
+        onFilesChosen: urls => window.appModel.handlePickedFiles(urls)
+    }
+
+    // Every window shows the picker the model asks for; a closed window stops listening.
+    function openFilePicker() {
+        filePicker.open(window)
+    }
+    Component.onCompleted: window.appModel.filePickerRequested.connect(window.openFilePicker)
+    Component.onDestruction: window.appModel.filePickerRequested.disconnect(window.openFilePicker)
 }

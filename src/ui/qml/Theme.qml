@@ -28,6 +28,6 @@ QtObject {
     }
 
     function icon(name) {
-        return "qrc:/vantrove/icons/" + name + ".svg"
+        return "qrc:/Vantrove/icons/" + name + ".svg"
     }
 }

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vantrove
 
 // Offers the newer version of the program that the update feed announced.
 Rectangle {
     id: banner
 
-    property var appModel
+    required property AppModel appModel
     property var manifest
     readonly property string version: manifest ? String(manifest.version) : ""
     readonly property string notes: manifest && manifest.notes ? String(manifest.notes) : ""
@@ -15,6 +16,9 @@ Rectangle {
     color: Theme.withAlpha(Theme.blue, 0.1)
     implicitHeight: row.implicitHeight + 24
     implicitWidth: row.implicitWidth + 24
+
+    // "Installer" was pressed; the window decides whether to ask first.
+    signal installRequested()
 
     RowLayout {
         id: row
@@ -39,6 +43,8 @@ Rectangle {
                 font.pointSize: Theme.callout
                 font.weight: Font.Medium
                 elide: Text.ElideRight
+                maximumLineCount: 1
+                Accessible.name: text
             }
             Label {
                 objectName: "updateNotes"
@@ -50,19 +56,26 @@ Rectangle {
                 color: Theme.secondary
                 maximumLineCount: 1
                 elide: Text.ElideRight
+                Accessible.name: text
+                HoverHandler {
+                    id: notesHover
+                }
+                ToolTip.text: text
+                ToolTip.visible: notesHover.hovered && truncated
+                ToolTip.delay: 500
             }
         }
         Item {
             Layout.minimumWidth: 8
         }
-        BusyIndicator {
+        Spinner {
             objectName: "updateBusy"
             visible: banner.appModel.isUpdating
-            running: visible
             implicitWidth: 22
             implicitHeight: 22
+            accessibleName: "Installation de la mise à jour"
         }
-        Button {
+        PushButton {
             objectName: "installButton"
             visible: !banner.appModel.isUpdating
             text: "Installer"
@@ -70,10 +83,9 @@ Rectangle {
             // The prominent look: filled with the accent colour.
             palette.button: Theme.accent
             palette.buttonText: Theme.palette.highlightedText
-            onClicked: banner.appModel.installUpdate()
-            Accessible.onPressAction: clicked()
+            onClicked: banner.installRequested()
         }
-        ToolButton {
+        FlatButton {
             objectName: "dismissUpdateButton"
             visible: !banner.appModel.isUpdating
             display: AbstractButton.IconOnly
@@ -83,7 +95,6 @@ Rectangle {
             text: "Fermer"
             onClicked: banner.appModel.dismissUpdate()
             Accessible.name: "Fermer"
-            Accessible.onPressAction: clicked()
         }
     }
 }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "appmodel.h"
+#include "buildlistmodel.h"
+
+#include <QtQml/qqml.h>
+
+// The model's classes as types of the window's QML module: the views declare typed properties
+// (`required property AppModel appModel`) and qmllint checks what they read. The model library
+// knows nothing of QML modules, so the registration lives here.
+struct AppModelForeign {
+    Q_GADGET
+    QML_FOREIGN(AppModel)
+    QML_NAMED_ELEMENT(AppModel)
+    QML_UNCREATABLE("Le modèle est créé une seule fois par l'application.")
+};
+
+struct BuildListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(BuildListModel)
+    QML_NAMED_ELEMENT(BuildListModel)
+    QML_UNCREATABLE("La liste appartient au modèle.")
+};
+
+struct FilteredBuildListForeign {
+    Q_GADGET
+    QML_FOREIGN(FilteredBuildList)
+    QML_NAMED_ELEMENT(FilteredBuildList)
+    QML_UNCREATABLE("La liste filtrée appartient au modèle.")
+};

@@ -1,0 +1,20 @@
+#include "rowstatus.h"
+
+#include "builditem.h"
+
+RowStatus::Value RowStatus::fromRaw(const QString &raw) {
+    const auto status = BuildItem::statusFromRawValue(raw);
+    if (!status)
+        return Unknown;
+    switch (*status) {
+    case BuildItem::Status::ready:
+        return Ready;
+    case BuildItem::Status::uploading:
+        return Uploading;
+    case BuildItem::Status::sent:
+        return Sent;
+    case BuildItem::Status::failed:
+        return Failed;
+    }
+    return Unknown;
+}
