@@ -4,7 +4,7 @@
 #include "fakeserver.h"
 #include "googleauth.h"
 #include "http.h"
-#include "keychainstore.h"
+#include "storedsecrets.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -62,14 +62,14 @@ private Q_SLOTS:
         qputenv("VANTROVE_GOOGLE_CLIENT_ID", "client.apps.googleusercontent.com");
         qputenv("VANTROVE_GOOGLE_CLIENT_SECRET", "secret");
         qputenv("VANTROVE_GOOGLE_TOKEN_URL", m_server->url(QStringLiteral("/token")).toEncoded());
-        KeychainStore::setString(QStringLiteral("1//stored"), GoogleAuth::shared().refreshAccount);
+        StoredSecrets::setString(QStringLiteral("1//stored"), GoogleAuth::shared().refreshAccount);
         GoogleAuth::shared().refreshRetry =
             RetryPolicy{std::chrono::milliseconds(5), std::chrono::milliseconds(20),
                         std::chrono::milliseconds(2000)};
     }
 
     void cleanup() {
-        KeychainStore::remove(GoogleAuth::shared().refreshAccount);
+        StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
         m_server.reset();
     }
 

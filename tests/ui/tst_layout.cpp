@@ -2,7 +2,7 @@
 // content area (the window less its 20-point margins) and the header's controls never overlap.
 #include "aabbuilder.h"
 #include "googleauth.h"
-#include "keychainstore.h"
+#include "storedsecrets.h"
 #include "windowharness.h"
 
 #include <QAccessible>
@@ -47,8 +47,11 @@ QList<BuildItem> everyStatus() {
 }
 
 void signInAs(WindowHarness &harness, const QString &email) {
-    KeychainStore::setString(email, GoogleAuth::shared().emailAccount);
+    StoredSecrets::setString(email, GoogleAuth::shared().emailAccount);
     harness.model().setIsSignedIn(true);
+    // The e-mail is read from the store after the state is set.
+    QVERIFY(QTest::qWaitFor([&] { return harness.model().accountText() == email; }, 10000));
+    harness.settle();
 }
 
 void startUpload(WindowHarness &harness, int index) {
@@ -140,8 +143,8 @@ private:
 void TestLayout::init() {
     m_data = std::make_unique<QTemporaryDir>();
     qputenv("XDG_DATA_HOME", m_data->path().toLocal8Bit());
-    KeychainStore::remove(GoogleAuth::shared().refreshAccount);
-    KeychainStore::remove(GoogleAuth::shared().emailAccount);
+    StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
+    StoredSecrets::remove(GoogleAuth::shared().emailAccount);
 }
 
 void TestLayout::cleanup() {

@@ -15,8 +15,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -632,11 +635,33 @@ void TestMainWindow::quitAsksWhileSending() {
     QObject *dialog = harness.find(QStringLiteral("quitDialog"));
     QVERIFY(dialog);
 
-    // A send runs: the window asks, and "Annuler" keeps everything running.
-    BuildItem row = harness.model().items().first();
-    row.status = BuildItem::Status::uploading;
-    harness.replaceRow(row);
+    // A real send runs: its token request reaches a server that holds the answer back.
+    QTcpServer tokenServer;
+    QVERIFY(tokenServer.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> held;
+    connect(&tokenServer, &QTcpServer::newConnection, &tokenServer, [&] {
+        while (QTcpSocket *socket = tokenServer.nextPendingConnection())
+            held.append(socket);
+    });
+    const auto restore = qScopeGuard([] {
+        qunsetenv("VANTROVE_GOOGLE_CLIENT_ID");
+        qunsetenv("VANTROVE_GOOGLE_CLIENT_SECRET");
+        qunsetenv("VANTROVE_GOOGLE_TOKEN_URL");
+        StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
+    });
+    qputenv("VANTROVE_GOOGLE_CLIENT_ID", "client-id");
+    qputenv("VANTROVE_GOOGLE_CLIENT_SECRET", "client-secret");
+    qputenv("VANTROVE_GOOGLE_TOKEN_URL",
+            QByteArray("http://127.0.0.1:") + QByteArray::number(tokenServer.serverPort()) +
+                "/token");
+    StoredSecrets::setString(QStringLiteral("refresh"), GoogleAuth::shared().refreshAccount);
+    harness.model().setIsSignedIn(true);
+    const BuildItem row = harness.model().items().first();
+    harness.model().send(row.id.toString(QUuid::WithoutBraces));
+    QTRY_VERIFY(!held.isEmpty());
     QVERIFY(harness.model().isSending());
+
+    // The window asks, and "Annuler" keeps everything running.
     ask();
     QTRY_VERIFY(prop(dialog, "opened").toBool());
     QCOMPARE(prop(harness.find(QStringLiteral("quitQuestion")), "text").toString(),
@@ -663,8 +688,14 @@ void TestMainWindow::quitAsksWhileSending() {
     // Without a send, nothing is asked.
     if (how != QLatin1String("install")) {
         quit.clear();
-        row.status = BuildItem::Status::ready;
-        harness.replaceRow(row);
+        // Google refuses the token: the send ends, failed.
+        for (QTcpSocket *socket : held) {
+            socket->write("HTTP/1.1 400 Bad Request\r\nContent-Type: application/json\r\n"
+                          "Content-Length: 27\r\nConnection: close\r\n\r\n"
+                          "{\"error\":\"invalid_request\"}");
+            socket->flush();
+        }
+        QTRY_VERIFY(!harness.model().isSending());
         harness.window()->setProperty("quitConfirmed", false);
         ask();
         if (how == QLatin1String("close"))

@@ -70,10 +70,14 @@ void WindowHarness::replaceRow(const BuildItem &item) {
 }
 
 void WindowHarness::settle() const {
-    QCoreApplication::processEvents();
-    if (m_window->isExposed()) {
-        m_window->requestUpdate();
-        QTest::qWaitFor([] { return false; }, 30);
+    // A layout pass can change sizes that other bindings and layouts read, which are only laid
+    // out again in the next frame: a few frames let such chains come to rest.
+    for (int frame = 0; frame < 4; ++frame) {
+        QCoreApplication::processEvents();
+        if (m_window->isExposed()) {
+            m_window->requestUpdate();
+            QTest::qWaitFor([] { return false; }, 30);
+        }
     }
     QCoreApplication::processEvents();
 }

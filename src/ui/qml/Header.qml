@@ -14,7 +14,18 @@ RowLayout {
     // its children, and reading it here would feed the layout back into itself.
     required property real availableWidth
 
-    spacing: 10
+    spacing: gap
+    readonly property real gap: 10
+
+    // Qt 6.4's layout drops changes of its items' sizes that arrive while it is itself being laid
+    // out (the first rows and the sign-in state come in just after the window shows): one more
+    // pass, once things have settled, puts every item back in its place.
+    function layOutAgain() {
+        spacing = gap + 1
+        spacing = Qt.binding(() => gap)
+    }
+    onAvailableWidthChanged: Qt.callLater(layOutAgain)
+    onRoomForAccountChanged: Qt.callLater(layOutAgain)
 
     // The width the account control may take before its text is cut: what the fixed parts and
     // the filter at its narrowest leave. The filter gives way first.
@@ -61,6 +72,8 @@ RowLayout {
         readonly property bool hasFilter: filter !== null && filter !== undefined
 
         visible: packages.length > 0
+        onVisibleChanged: Qt.callLater(header.layOutAgain)
+        onImplicitWidthChanged: Qt.callLater(header.layOutAgain)
         accessibleName: "App"
         // Shrinks down to its minimum before the account control is cut.
         Layout.fillWidth: true
@@ -95,6 +108,7 @@ RowLayout {
         id: authControl
         objectName: "authControl"
         appModel: header.appModel
+        onImplicitWidthChanged: Qt.callLater(header.layOutAgain)
         Layout.fillWidth: true
         Layout.minimumWidth: Math.max(minimumWidth, Math.min(implicitWidth, header.roomForAccount))
         Layout.preferredWidth: implicitWidth

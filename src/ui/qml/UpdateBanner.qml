@@ -64,6 +64,20 @@ Rectangle {
                 ToolTip.visible: notesHover.hovered && truncated
                 ToolTip.delay: 500
             }
+            ProgressBar {
+                objectName: "updateProgress"
+                Layout.fillWidth: true
+                visible: banner.appModel.isUpdating
+                from: 0
+                to: 1
+                // Unknown until the server says how long the archive is.
+                indeterminate: banner.appModel.updateProgress < 0
+                value: Math.max(0, banner.appModel.updateProgress)
+                Accessible.name: indeterminate
+                                 ? "Téléchargement de la mise à jour"
+                                 : "Téléchargement de la mise à jour : "
+                                   + Math.round(value * 100) + " %"
+            }
         }
         Item {
             Layout.minimumWidth: 8
@@ -74,6 +88,12 @@ Rectangle {
             implicitWidth: 22
             implicitHeight: 22
             accessibleName: "Installation de la mise à jour"
+        }
+        PushButton {
+            objectName: "cancelUpdateButton"
+            visible: banner.appModel.isUpdating
+            text: "Annuler"
+            onClicked: banner.appModel.cancelUpdate()
         }
         PushButton {
             objectName: "installButton"
