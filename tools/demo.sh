@@ -5,6 +5,9 @@
 # apart from the user's own. Arguments are passed to the fake server, e.g.
 #   ./vantrove.sh demo --fail upload=500      a Play step that fails
 #   ./vantrove.sh demo --slow-upload          an upload that takes 8 seconds
+#   ./vantrove.sh demo --cut-upload 1000      an upload whose connection drops, then resumes
+#   ./vantrove.sh demo --draft-app            apps still in draft on Play
+#   ./vantrove.sh demo --review-manual        changes Play does not send for review by itself
 #   ./vantrove.sh demo --feed-version 9.9     the update feed offers a newer version
 # With VANTROVE_DEMO_NO_BROWSER=1 the consent page is skipped and the authorization address is
 # followed by curl instead of a browser (for machines without one).
@@ -21,7 +24,12 @@ FAKE=$BUILD_DIR/tools/vantrove-fakegoogle
 mkdir -p "$DEMO_DIR/data" "$DEMO_DIR/samples"
 "$FAKE" --write-samples "$DEMO_DIR/samples" >/dev/null
 
-fake_args=("$@")
+# The demo's own release key: the fake feed signs with it, the application trusts it.
+release_key=$DEMO_DIR/release-key.pem
+[ -f "$release_key" ] || openssl genpkey -algorithm ed25519 -out "$release_key" 2>/dev/null
+public_key=$(openssl pkey -in "$release_key" -pubout -outform DER | tail -c 32 | base64 -w 0)
+
+fake_args=(--signing-key "$release_key" "$@")
 app_env=()
 if [ "${VANTROVE_DEMO_NO_BROWSER:-0}" = 1 ]; then
     fake_args+=(--auto-approve)
@@ -64,6 +72,7 @@ env "${app_env[@]}" \
     VANTROVE_PLAY_API_BASE="$address/androidpublisher/v3" \
     VANTROVE_PLAY_UPLOAD_BASE="$address/upload/androidpublisher/v3" \
     VANTROVE_UPDATE_FEED_URL="$address/latest.json" \
+    VANTROVE_UPDATE_PUBLIC_KEY="$public_key" \
     VANTROVE_CREDENTIAL_SERVICE=com.quendral.vantrove.demo \
     XDG_DATA_HOME="$DEMO_DIR/data" \
     "$BUILD_DIR/src/app/vantrove"

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Builds a release of Vantrove as the relocatable folder dist/Vantrove.app (bin/vantrove and
-# bin/vantrove-cli), zips it with Vantrove.app/ at the top of the archive, and writes
+# bin/vantrove-cli), zips it with Vantrove.app/ at the top of the archive, signs it, and writes
 # dist/latest.json, the update feed document that offers that archive.
 #
+#   VANTROVE_RELEASE_SIGNING_KEY  required: the Ed25519 private key (PEM file, never committed)
+#                              that signs the archive; the release trusts its public key for the
+#                              next updates
+#   VANTROVE_UPDATE_PUBLIC_KEY the public key the built release trusts instead (base64 of the
+#                              32 raw bytes), to move to a new key (see README)
 #   VANTROVE_RELEASE_BASE_URL  where the archive will be published; the feed's url is this
 #                              followed by "/" and the archive's name (default: a file:// URL
 #                              of the archive here, for a local release)
@@ -53,13 +58,28 @@ url_path() {
     printf '%s' "$out"
 }
 
+key=${VANTROVE_RELEASE_SIGNING_KEY:-}
+if [ -z "$key" ] || [ ! -r "$key" ]; then
+    echo "VANTROVE_RELEASE_SIGNING_KEY doit nommer la clé privée Ed25519 (PEM) qui signe la version" >&2
+    echo "(créez-en une avec : openssl genpkey -algorithm ed25519 -out release-key.pem)" >&2
+    exit 1
+fi
+# The raw public key is the last 32 bytes of its DER form.
+own_public_key=$(openssl pkey -in "$key" -pubout -outform DER | tail -c 32 | base64 -w 0)
+public_key=${VANTROVE_UPDATE_PUBLIC_KEY:-$own_public_key}
+if [ "$(printf '%s' "$public_key" | base64 -d 2>/dev/null | wc -c)" -ne 32 ]; then
+    echo "Clé publique invalide : $public_key" >&2
+    exit 1
+fi
+
 version=$(sed -n 's/^project(Vantrove VERSION \([0-9][0-9A-Za-z.+-]*\).*/\1/p' CMakeLists.txt | head -n 1)
 if [ -z "$version" ]; then
     echo "Version introuvable dans CMakeLists.txt" >&2
     exit 1
 fi
 
-cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTROVE_BUILD_TESTS=OFF >/dev/null
+cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTROVE_BUILD_TESTS=OFF \
+    -DVANTROVE_UPDATE_PUBLIC_KEY="$public_key" >/dev/null
 cmake --build "$BUILD_DIR" -j 2
 
 mkdir -p "$DIST"
@@ -76,6 +96,7 @@ rm -f "$DIST/$zip_name"
 (cd "$DIST" && zip -qry "$zip_name" Vantrove.app)
 
 sha256=$(sha256sum "$DIST/$zip_name" | cut -d ' ' -f 1)
+signature=$(tools/sign-release.sh "$version" "$DIST/$zip_name" "$key")
 if [ -n "${VANTROVE_RELEASE_BASE_URL:-}" ]; then
     url="${VANTROVE_RELEASE_BASE_URL%/}/$zip_name"
 else
@@ -87,6 +108,7 @@ fi
     printf '  "version": %s,\n' "$(json_string "$version")"
     printf '  "url": %s,\n' "$(json_string "$url")"
     printf '  "sha256": %s,\n' "$(json_string "$sha256")"
+    printf '  "signature": %s,\n' "$(json_string "$signature")"
     printf '  "notes": %s\n' "$(json_string "${VANTROVE_RELEASE_NOTES:-}")"
     printf '}\n'
 } >"$DIST/latest.json.tmp"
@@ -94,5 +116,6 @@ mv "$DIST/latest.json.tmp" "$DIST/latest.json"
 
 echo "Application : $DIST/Vantrove.app"
 echo "Archive     : $DIST/$zip_name ($sha256)"
+echo "Clé publique de la version construite : $public_key"
 echo "Flux        : $DIST/latest.json"
 cat "$DIST/latest.json"

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,9 +18,16 @@
 #include <QUrlQuery>
 #include <optional>
 
-GoogleAuthError::GoogleAuthError(Kind kind, QString description)
+GoogleAuthError::GoogleAuthError(Kind kind, QString description, QString googleMessage)
     : Error(std::move(description))
-    , m_kind(kind) {}
+    , m_kind(kind)
+    , m_googleMessage(std::move(googleMessage)) {}
+
+GoogleAuthError GoogleAuthError::grantRevoked(const QString &googleMessage) {
+    return {Kind::grantRevoked,
+            QStringLiteral("Connexion à Google expirée ou révoquée : reconnecte-toi à Google."),
+            googleMessage};
+}
 
 GoogleAuthError GoogleAuthError::listenerFailed(const QString &detail) {
     return {Kind::listenerFailed, QStringLiteral("Serveur local impossible (%1)").arg(detail)};
@@ -140,7 +148,18 @@ struct RedirectQuery {
     }
 };
 
-QCoro::Task<QJsonObject> postForm(const QString &endpoint, Form form) {
+struct FormAnswer {
+    std::optional<int> status;
+    QJsonObject object;
+
+    [[nodiscard]] bool refused() const { return status && (*status < 200 || *status > 299); }
+    // A 5xx or a 429: the token service is busy, not saying no.
+    [[nodiscard]] bool passing() const {
+        return status && (*status == 429 || (*status >= 500 && *status <= 599));
+    }
+};
+
+QCoro::Task<FormAnswer> exchangeForm(const QString &endpoint, Form form) {
     const std::optional<QUrl> url = endpointUrl(endpoint);
     if (!url)
         throw GoogleAuthError::oauthError(QStringLiteral("URL invalide"));
@@ -151,15 +170,22 @@ QCoro::Task<QJsonObject> postForm(const QString &endpoint, Form form) {
     const Http::Response response = co_await Http::data(request, "POST", body);
 
     const QJsonDocument document = QJsonDocument::fromJson(response.body);
-    const QJsonObject object = document.isObject() ? document.object() : QJsonObject();
-    if (response.status && (*response.status < 200 || *response.status > 299)) {
-        if (auto description = textItem(object, QStringLiteral("error_description")))
-            throw GoogleAuthError::badTokenResponse(*description);
-        if (auto error = textItem(object, QStringLiteral("error")))
-            throw GoogleAuthError::badTokenResponse(*error);
-        throw GoogleAuthError::badTokenResponse(QStringLiteral("HTTP %1").arg(*response.status));
-    }
-    co_return object;
+    co_return FormAnswer{response.status, document.isObject() ? document.object() : QJsonObject()};
+}
+
+[[noreturn]] void throwRefusal(const FormAnswer &answer) {
+    if (auto description = textItem(answer.object, QStringLiteral("error_description")))
+        throw GoogleAuthError::badTokenResponse(*description);
+    if (auto error = textItem(answer.object, QStringLiteral("error")))
+        throw GoogleAuthError::badTokenResponse(*error);
+    throw GoogleAuthError::badTokenResponse(QStringLiteral("HTTP %1").arg(*answer.status));
+}
+
+QCoro::Task<QJsonObject> postForm(const QString &endpoint, Form form) {
+    const FormAnswer answer = co_await exchangeForm(endpoint, std::move(form));
+    if (answer.refused())
+        throwRefusal(answer);
+    co_return answer.object;
 }
 
 QCoro::Task<QJsonObject> exchangeCode(QString code, QString verifier, QString redirectUri) {
@@ -246,18 +272,15 @@ QCoro::Task<void> GoogleAuth::signIn(std::shared_ptr<SignInAttempt> attempt) con
 
     // The browser may never come back (a closed tab): the wait ends with the redirect or with
     // a cancel, whichever comes first.
-    bool redirected = false;
-    const QMetaObject::Connection relay = QObject::connect(
-        &receiver, &LoopbackAuthReceiver::finished, attempt.get(), [&redirected, attempt] {
-            redirected = true;
-            Q_EMIT attempt->waitEnded();
-        });
+    SignInAttempt *waiting = attempt.get();
+    const QMetaObject::Connection relay =
+        QObject::connect(&receiver, &LoopbackAuthReceiver::finished, waiting,
+                         [waiting] { Q_EMIT waiting->waitEnded(); });
     openInBrowser(*address);
     if (!attempt->isCancelled())
         co_await qCoro(attempt.get(), &SignInAttempt::waitEnded);
     QObject::disconnect(relay);
     stopIfCancelled();
-    Q_ASSERT(redirected);
 
     const QUrl redirect = co_await receiver.waitForRedirect();
     const RedirectQuery query(redirect);
@@ -318,8 +341,35 @@ QCoro::Task<QString> GoogleAuth::accessToken() const {
         {QStringLiteral("refresh_token"), refreshToken},
         {QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
     };
-    const QJsonObject answer = co_await postForm(Settings::googleTokenUrl(), form);
-    if (auto token = textItem(answer, QStringLiteral("access_token")))
-        co_return *token;
-    throw GoogleAuthError::badTokenResponse(QStringLiteral("access_token manquant"));
+    // Asking for a token again changes nothing on Google's side: safe to repeat.
+    Backoff backoff(refreshRetry);
+    for (;;) {
+        FormAnswer answer;
+        std::optional<QString> lost;
+        try {
+            answer = co_await exchangeForm(Settings::googleTokenUrl(), form);
+        } catch (const Http::TransportError &e) {
+            lost = e.description();
+        }
+        if (lost || answer.passing()) {
+            if (const auto wait = backoff.nextWait()) {
+                co_await QCoro::sleepFor(*wait);
+                continue;
+            }
+            if (lost)
+                throw Http::TransportError(*lost);
+        }
+        if (answer.refused()) {
+            if (textItem(answer.object, QStringLiteral("error")) ==
+                QLatin1String("invalid_grant")) {
+                throw GoogleAuthError::grantRevoked(
+                    textItem(answer.object, QStringLiteral("error_description"))
+                        .value_or(QStringLiteral("invalid_grant")));
+            }
+            throwRefusal(answer);
+        }
+        if (auto token = textItem(answer.object, QStringLiteral("access_token")))
+            co_return *token;
+        throw GoogleAuthError::badTokenResponse(QStringLiteral("access_token manquant"));
+    }
 }

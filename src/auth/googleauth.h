@@ -2,6 +2,8 @@
 
 #include "error.h"
 
+#include "retry.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
@@ -17,6 +19,7 @@ public:
         credentialStore,  // the refresh token could not be kept in the credential store
         notConfigured,    // no OAuth client identifier configured
         cancelled,        // the user cancelled the sign-in; not shown
+        grantRevoked,     // the stored sign-in expired or was revoked: sign in again
     };
 
     static GoogleAuthError listenerFailed(const QString &detail);
@@ -26,12 +29,17 @@ public:
     static GoogleAuthError credentialStore();
     static GoogleAuthError notConfigured();
     static GoogleAuthError cancelled();
+    // Google's own words kept for a tooltip.
+    static GoogleAuthError grantRevoked(const QString &googleMessage);
+
+    [[nodiscard]] QString googleMessage() const { return m_googleMessage; }
 
     [[nodiscard]] Kind kind() const { return m_kind; }
 
 private:
-    GoogleAuthError(Kind kind, QString description);
+    GoogleAuthError(Kind kind, QString description, QString googleMessage = {});
     Kind m_kind;
+    QString m_googleMessage;
 };
 
 // One sign-in, which its owner can cancel: the listener closes at once and the sign-in ends
@@ -64,8 +72,12 @@ public:
     [[nodiscard]] QCoro::Task<void> signIn(std::shared_ptr<SignInAttempt> attempt = {}) const;
     // One token request per call; nothing is cached. Waits for the credential store as long as
     // it takes to answer; fails with notSignedIn when no token is stored and with the store's
-    // own KeychainError when it cannot be read.
+    // own KeychainError when it cannot be read. A dropped connection, a 5xx or a 429 is
+    // tried again under refreshRetry; an expired or revoked sign-in is grantRevoked.
     [[nodiscard]] QCoro::Task<QString> accessToken() const;
+
+    RetryPolicy refreshRetry{std::chrono::milliseconds(1000), std::chrono::milliseconds(8000),
+                             std::chrono::milliseconds(30000)};
 
 private:
     GoogleAuth() = default;

@@ -11,7 +11,8 @@ int usage() {
                            "[--service-account CLÉ.json]\n"
                            "        vantrove-cli history\n"
                            "        vantrove-cli check-update\n"
-                           "        vantrove-cli desktop install|uninstall\n";
+                           "        vantrove-cli desktop install|uninstall\n"
+                           "        vantrove-cli --version\n";
     return 2;
 }
 
@@ -26,6 +27,11 @@ int main(int argc, char *argv[]) {
     if (arguments.isEmpty())
         return usage();
     const QString command = arguments.takeFirst();
+    // The updater asks a new bundle which version it is before installing it.
+    if (command == QLatin1String("--version") && arguments.isEmpty()) {
+        QTextStream(stdout) << "vantrove-cli " << QCoreApplication::applicationVersion() << '\n';
+        return 0;
+    }
     if (command == QLatin1String("inspect"))
         return runInspect(arguments);
     if (command == QLatin1String("send"))

@@ -1,14 +1,20 @@
 #include "http.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QPromise>
 #include <QTemporaryFile>
 #include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <exception>
 #include <memory>
 
 // Every function here runs on the interface thread (the thread of the QCoreApplication): the
@@ -129,6 +135,92 @@ QCoro::Task<Response> upload(QNetworkRequest request, QByteArray method, QString
     co_return responseOf(reply.get(), reply->readAll());
 }
 
+QCoro::Task<Response> exchange(QNetworkRequest request, QByteArray method, QByteArray body,
+                               UploadProgress onProgress) {
+    // Qt 6.4 follows redirects by default and fails a 308 that carries no Location ("Unknown
+    // protocol specified"); resumable uploads answer exactly that, with the Range they hold.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    ReplyPtr reply(manager().sendCustomRequest(request, method, body));
+    if (onProgress) {
+        QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
+                         [onProgress](qint64 sent, qint64 total) {
+                             if (total > 0)
+                                 onProgress(sent, total);
+                         });
+    }
+
+    co_await reply.get();
+
+    if (failedInTransport(reply.get()))
+        throw TransportError(transportDescription(reply.get()));
+    co_return responseOf(reply.get(), reply->readAll());
+}
+
+namespace {
+
+// The thread that sends bodies synchronously, and its own manager (a manager is used only on
+// the thread it lives on). Both live as long as the program.
+class OffThreadSender : public QObject {
+public:
+    static OffThreadSender &shared() {
+        static OffThreadSender *sender = [] {
+            auto *thread = new QThread;
+            thread->setObjectName(QStringLiteral("vantrove-upload"));
+            thread->start();
+            auto *created = new OffThreadSender;
+            created->moveToThread(thread);
+            return created;
+        }();
+        return *sender;
+    }
+
+    QNetworkAccessManager *manager() {
+        if (!m_manager)
+            m_manager = new QNetworkAccessManager(this);
+        return m_manager;
+    }
+
+private:
+    QNetworkAccessManager *m_manager = nullptr;
+};
+
+} // namespace
+
+QFuture<Response> exchangeOffThread(QNetworkRequest request, QByteArray method, QByteArray body) {
+    auto promise = std::make_shared<QPromise<Response>>();
+    QFuture<Response> future = promise->future();
+    promise->start();
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::SynchronousRequestAttribute, true);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    OffThreadSender &sender = OffThreadSender::shared();
+    QMetaObject::invokeMethod(&sender, [&sender, promise, request, method, body] {
+        // Synchronous: the reply is finished when the call returns. Qt ends such a request
+        // after 30 s whatever happens, and keeps no connection open between two of them.
+        std::unique_ptr<QNetworkReply> reply(
+            sender.manager()->sendCustomRequest(request, method, body));
+        if (failedInTransport(reply.get())) {
+            promise->setException(
+                std::make_exception_ptr(TransportError(transportDescription(reply.get()))));
+        } else {
+            promise->addResult(responseOf(reply.get(), reply->readAll()));
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+std::optional<QByteArray> headerOf(const Response &response, const QByteArray &name) {
+    for (const auto &[key, value] : response.headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<Download> download(QUrl url) {
     auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() +
                                                  QStringLiteral("/vantrove-download-XXXXXX"));
@@ -181,6 +273,402 @@ QCoro::Task<Download> download(QUrl url) {
     result.status = statusOf(reply.get());
     file->close();
     co_return result;
+}
+
+} // namespace Http
+
+// --- Downloads of large files ------------------------------------------------------------------
+
+namespace Http {
+
+TimedOut::TimedOut()
+    : TransportError(QStringLiteral("Délai d'attente dépassé")) {}
+
+Cancelled::Cancelled()
+    : Error(QStringLiteral("Téléchargement annulé")) {}
+
+TooLarge::TooLarge(qint64 limit)
+    : Error(QStringLiteral("Fichier trop volumineux (plus de %1 Mio)").arg(limit >> 20)) {}
+
+void CancelToken::cancel() {
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    Q_EMIT cancelled();
+}
+
+namespace {
+
+// Each read hands at most this much to the writer, and no more than maxInFlight bytes wait to be
+// written: when the disk is slower than the network, the reply's own bounded buffer fills and
+// Qt stops reading the socket until the writer catches up.
+constexpr qint64 chunkSize = qint64(1) << 20;
+constexpr qint64 maxInFlight = qint64(8) << 20;
+
+// Touched only on the writer's thread.
+struct SinkState {
+    QFile file;
+    QCryptographicHash hash{QCryptographicHash::Sha256};
+    qint64 size = 0;
+    bool failed = false;
+};
+
+// One download: the reply (or the local copy) and its writer thread, driven from the interface
+// thread. It ends exactly once, with the result or an error, by finishing its promise.
+class FileDownloadJob : public std::enable_shared_from_this<FileDownloadJob> {
+public:
+    FileDownloadJob(QUrl url, DownloadOptions options)
+        : m_url(std::move(url))
+        , m_options(std::move(options)) {}
+
+    ~FileDownloadJob() {
+        m_stop->store(true);
+        stopWriter();
+    }
+
+    QFuture<void> start();
+
+    FileDownload result;
+    std::exception_ptr error;
+
+private:
+    enum class Failure { transport, timedOut, cancelled, tooLarge, disk };
+
+    void startNetwork();
+    void startLocalCopy();
+    void pull();
+    void onWritten(qint64 bytes);
+    void onReplyFinished();
+    void finishWhenDrained();
+    void fail(Failure failure, const QString &text = {});
+    void succeed(const QByteArray &sha256, qint64 size);
+    void touch();
+    void report();
+    void stopWriter();
+    template <typename F> void onWriter(F &&work);
+    // From the writer's thread: runs work on the interface thread if the job still exists.
+    template <typename F> static void post(const std::weak_ptr<FileDownloadJob> &job, F &&work);
+
+    QUrl m_url;
+    DownloadOptions m_options;
+    QPromise<void> m_promise;
+    bool m_done = false;
+
+    QObject m_context; // interface-thread receiver of the writer's reports
+    QThread *m_thread = nullptr;
+    QObject *m_writer = nullptr; // lives on m_thread
+    std::shared_ptr<SinkState> m_sink = std::make_shared<SinkState>();
+    std::shared_ptr<std::atomic_bool> m_stop = std::make_shared<std::atomic_bool>(false);
+
+    ReplyPtr m_reply;
+    QTimer m_idle;
+    qint64 m_total = -1;
+    qint64 m_read = 0;    // taken from the reply
+    qint64 m_written = 0; // written to disk
+    bool m_replyFinished = false;
+    bool m_finishing = false;
+};
+
+template <typename F> void FileDownloadJob::onWriter(F &&work) {
+    QMetaObject::invokeMethod(m_writer, std::forward<F>(work), Qt::QueuedConnection);
+}
+
+template <typename F>
+void FileDownloadJob::post(const std::weak_ptr<FileDownloadJob> &job, F &&work) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [job, work = std::forward<F>(work)]() mutable {
+            if (auto self = job.lock())
+                work(*self);
+        },
+        Qt::QueuedConnection);
+}
+
+// The writer's thread ends after the work already handed to it (queued events to one receiver
+// are delivered in order); it is deleted once its loop has ended, never waited for here.
+void FileDownloadJob::stopWriter() {
+    if (!m_writer)
+        return;
+    QMetaObject::invokeMethod(
+        m_writer, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
+    m_writer = nullptr;
+}
+
+QFuture<void> FileDownloadJob::start() {
+    QFuture<void> future = m_promise.future();
+    m_promise.start();
+
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(qMax(1, m_options.idleTimeoutSeconds) * 1000);
+    QObject::connect(&m_idle, &QTimer::timeout, &m_context, [this] { fail(Failure::timedOut); });
+    if (m_options.cancel) {
+        if (m_options.cancel->isCancelled()) {
+            fail(Failure::cancelled);
+            return future;
+        }
+        QObject::connect(m_options.cancel.get(), &CancelToken::cancelled, &m_context,
+                         [this] { fail(Failure::cancelled); });
+    }
+
+    m_thread = new QThread;
+    m_writer = new QObject;
+    m_writer->moveToThread(m_thread);
+    QObject::connect(m_thread, &QThread::finished, m_writer, &QObject::deleteLater);
+    QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+    m_thread->start();
+
+    // The file is opened by the writer: even creating it may wait on the disk.
+    const QString path = m_options.filePath;
+    onWriter([job = weak_from_this(), sink = m_sink, path] {
+        sink->file.setFileName(path);
+        if (!sink->file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            sink->failed = true;
+            post(job, [text = sink->file.errorString()](FileDownloadJob &job) {
+                job.fail(Failure::disk, text);
+            });
+        }
+    });
+
+    touch();
+    if (m_url.isLocalFile())
+        startLocalCopy();
+    else
+        startNetwork();
+    return future;
+}
+
+void FileDownloadJob::startNetwork() {
+    QNetworkRequest request(m_url);
+    // The idle time-out is this job's own timer: Qt's would abort with a text that reads as if
+    // the user had cancelled.
+    request.setTransferTimeout(0);
+    m_reply.reset(manager().get(request));
+    m_reply->setReadBufferSize(2 * chunkSize);
+    QObject::connect(m_reply.get(), &QNetworkReply::metaDataChanged, &m_context, [this] {
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid()) {
+            m_total = length.toLongLong();
+            if (m_options.maxBytes > 0 && m_total > m_options.maxBytes)
+                fail(Failure::tooLarge);
+        }
+    });
+    QObject::connect(m_reply.get(), &QNetworkReply::readyRead, &m_context, [this] {
+        touch();
+        pull();
+    });
+    QObject::connect(m_reply.get(), &QNetworkReply::finished, &m_context,
+                     [this] { onReplyFinished(); });
+}
+
+void FileDownloadJob::startLocalCopy() {
+    const QString source = m_url.toLocalFile();
+    const qint64 maxBytes = m_options.maxBytes;
+    // The whole copy runs on the writer's thread in bounded chunks; only progress comes back.
+    onWriter([job = weak_from_this(), sink = m_sink, stop = m_stop, source, maxBytes] {
+        if (sink->failed)
+            return;
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly)) {
+            sink->failed = true;
+            post(job, [text = in.errorString()](FileDownloadJob &job) {
+                job.fail(Failure::transport, text);
+            });
+            return;
+        }
+        const qint64 total = in.size();
+        post(job, [total](FileDownloadJob &job) { job.m_total = total; });
+        if (maxBytes > 0 && total > maxBytes) {
+            sink->failed = true;
+            post(job, [](FileDownloadJob &job) { job.fail(Failure::tooLarge); });
+            return;
+        }
+        QByteArray buffer(chunkSize, Qt::Uninitialized);
+        while (!stop->load()) {
+            const qint64 n = in.read(buffer.data(), buffer.size());
+            if (n < 0) {
+                sink->failed = true;
+                post(job, [text = in.errorString()](FileDownloadJob &job) {
+                    job.fail(Failure::transport, text);
+                });
+                return;
+            }
+            if (n == 0)
+                break;
+            if (maxBytes > 0 && sink->size + n > maxBytes) {
+                sink->failed = true;
+                post(job, [](FileDownloadJob &job) { job.fail(Failure::tooLarge); });
+                return;
+            }
+            if (sink->file.write(buffer.constData(), n) != n) {
+                sink->failed = true;
+                post(job, [text = sink->file.errorString()](FileDownloadJob &job) {
+                    job.fail(Failure::disk, text);
+                });
+                return;
+            }
+            sink->hash.addData(QByteArrayView(buffer.constData(), n));
+            sink->size += n;
+            post(job, [n](FileDownloadJob &job) {
+                job.m_read += n;
+                job.onWritten(n);
+            });
+        }
+        if (stop->load())
+            return;
+        post(job, [](FileDownloadJob &job) {
+            job.m_replyFinished = true;
+            job.finishWhenDrained();
+        });
+    });
+}
+
+// Takes what the reply holds, as long as the writer is not too far behind.
+void FileDownloadJob::pull() {
+    if (m_done || !m_reply)
+        return;
+    while (m_read - m_written < maxInFlight && m_reply->bytesAvailable() > 0) {
+        const QByteArray chunk = m_reply->read(qMin(chunkSize, m_reply->bytesAvailable()));
+        if (chunk.isEmpty())
+            break;
+        m_read += chunk.size();
+        if (m_options.maxBytes > 0 && m_read > m_options.maxBytes) {
+            fail(Failure::tooLarge);
+            return;
+        }
+        onWriter([job = weak_from_this(), sink = m_sink, chunk] {
+            if (sink->failed)
+                return;
+            if (sink->file.write(chunk) != chunk.size()) {
+                sink->failed = true;
+                post(job, [text = sink->file.errorString()](FileDownloadJob &job) {
+                    job.fail(Failure::disk, text);
+                });
+                return;
+            }
+            sink->hash.addData(chunk);
+            sink->size += chunk.size();
+            const qint64 n = chunk.size();
+            post(job, [n](FileDownloadJob &job) { job.onWritten(n); });
+        });
+    }
+}
+
+void FileDownloadJob::onWritten(qint64 bytes) {
+    if (m_done)
+        return;
+    m_written += bytes;
+    touch();
+    report();
+    pull();
+    finishWhenDrained();
+}
+
+void FileDownloadJob::onReplyFinished() {
+    if (m_done)
+        return;
+    if (failedInTransport(m_reply.get())) {
+        fail(Failure::transport, transportDescription(m_reply.get()));
+        return;
+    }
+    result.status = statusOf(m_reply.get());
+    m_replyFinished = true;
+    pull();
+    finishWhenDrained();
+}
+
+void FileDownloadJob::finishWhenDrained() {
+    if (m_done || m_finishing || !m_replyFinished || m_read != m_written)
+        return;
+    if (m_reply && m_reply->bytesAvailable() > 0)
+        return;
+    m_finishing = true;
+    onWriter([job = weak_from_this(), sink = m_sink] {
+        if (sink->failed)
+            return;
+        if (!sink->file.flush()) {
+            sink->failed = true;
+            post(job, [text = sink->file.errorString()](FileDownloadJob &job) {
+                job.fail(Failure::disk, text);
+            });
+            return;
+        }
+        sink->file.close();
+        const QByteArray digest = sink->hash.result().toHex();
+        const qint64 size = sink->size;
+        post(job, [digest, size](FileDownloadJob &job) { job.succeed(digest, size); });
+    });
+}
+
+void FileDownloadJob::touch() {
+    if (!m_done)
+        m_idle.start();
+}
+
+void FileDownloadJob::report() {
+    if (m_options.onProgress)
+        m_options.onProgress(m_written, m_total);
+}
+
+void FileDownloadJob::succeed(const QByteArray &sha256, qint64 size) {
+    if (m_done)
+        return;
+    m_done = true;
+    m_idle.stop();
+    result.filePath = m_options.filePath;
+    result.sha256 = sha256;
+    result.size = size;
+    stopWriter();
+    m_promise.finish();
+}
+
+void FileDownloadJob::fail(Failure failure, const QString &text) {
+    if (m_done)
+        return;
+    m_done = true;
+    m_idle.stop();
+    m_stop->store(true);
+    if (m_reply) {
+        QObject::disconnect(m_reply.get(), nullptr, &m_context, nullptr);
+        m_reply->abort();
+    }
+    switch (failure) {
+    case Failure::transport:
+        error = std::make_exception_ptr(TransportError(text));
+        break;
+    case Failure::timedOut:
+        error = std::make_exception_ptr(TimedOut());
+        break;
+    case Failure::cancelled:
+        error = std::make_exception_ptr(Cancelled());
+        break;
+    case Failure::tooLarge:
+        error = std::make_exception_ptr(TooLarge(m_options.maxBytes));
+        break;
+    case Failure::disk:
+        error = std::make_exception_ptr(Error(text));
+        break;
+    }
+    // The partial file goes with the failure; the writer removes it after whatever it was doing.
+    if (m_writer) {
+        onWriter([sink = m_sink] {
+            sink->failed = true;
+            sink->file.close();
+            sink->file.remove();
+        });
+        stopWriter();
+    }
+    m_promise.finish();
+}
+
+} // namespace
+
+QCoro::Task<FileDownload> downloadToFile(QUrl url, DownloadOptions options) {
+    auto job = std::make_shared<FileDownloadJob>(std::move(url), std::move(options));
+    QFuture<void> done = job->start();
+    co_await done;
+    if (job->error)
+        std::rethrow_exception(job->error);
+    co_return job->result;
 }
 
 } // namespace Http

@@ -35,6 +35,8 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
     connect(&m_update, &UpdateController::pendingUpdateChanged, this,
             &AppModel::pendingUpdateChanged);
     connect(&m_update, &UpdateController::isUpdatingChanged, this, &AppModel::isUpdatingChanged);
+    connect(&m_update, &UpdateController::updateProgressChanged, this,
+            &AppModel::updateProgressChanged);
     connect(&m_update, &UpdateController::message, this,
             [this](const QString &text) { setDropError(text); });
 

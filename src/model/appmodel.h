@@ -29,6 +29,8 @@ class AppModel : public QObject {
     Q_PROPERTY(bool isAuthenticating READ isAuthenticating NOTIFY isAuthenticatingChanged)
     Q_PROPERTY(QVariant pendingUpdate READ pendingUpdateVariant NOTIFY pendingUpdateChanged)
     Q_PROPERTY(bool isUpdating READ isUpdating NOTIFY isUpdatingChanged)
+    // The downloaded fraction of an update's archive, 0 to 1; -1 when not known.
+    Q_PROPERTY(double updateProgress READ updateProgress NOTIFY updateProgressChanged)
     Q_PROPERTY(QVariant filterPackage READ filterPackageVariant WRITE setFilterPackageVariant NOTIFY
                    filterPackageChanged)
     Q_PROPERTY(QString selectedTrack READ selectedTrackRaw WRITE setSelectedTrackRaw NOTIFY
@@ -68,6 +70,7 @@ public:
         return m_update.pendingUpdate();
     }
     [[nodiscard]] bool isUpdating() const { return m_update.isUpdating(); }
+    [[nodiscard]] double updateProgress() const { return m_update.updateProgress(); }
     [[nodiscard]] bool isSending() const { return m_send.isSending(); }
     [[nodiscard]] std::optional<QString> filterPackage() const { return m_filterPackage; }
     [[nodiscard]] PlayTrack selectedTrack() const { return m_selectedTrack; }
@@ -98,6 +101,7 @@ public:
     Q_INVOKABLE void checkForUpdates(bool silent) { m_update.checkForUpdates(silent); }
     Q_INVOKABLE void installUpdate() { m_update.installUpdate(); }
     Q_INVOKABLE void dismissUpdate() { m_update.dismissUpdate(); }
+    Q_INVOKABLE void cancelUpdate() { m_update.cancelUpdate(); }
     // Clears the message line.
     Q_INVOKABLE void dismissMessage() { setDropError(std::nullopt); }
 
@@ -113,6 +117,7 @@ Q_SIGNALS:
     void isAuthenticatingChanged();
     void pendingUpdateChanged();
     void isUpdatingChanged();
+    void updateProgressChanged();
     void filterPackageChanged();
     void selectedTrackChanged();
     void accountTextChanged();

@@ -1,6 +1,7 @@
 #include "updatecontroller.h"
 
 #include "error.h"
+#include "http.h"
 
 #include <QPointer>
 
@@ -9,12 +10,7 @@ UpdateController::UpdateController(Updater::InstallTarget installTarget, QObject
     , m_installTarget(std::move(installTarget)) {}
 
 void UpdateController::setPendingUpdate(const std::optional<Updater::Manifest> &update) {
-    const bool same =
-        update.has_value() == m_pendingUpdate.has_value() &&
-        (!update ||
-         (update->version == m_pendingUpdate->version && update->url == m_pendingUpdate->url &&
-          update->sha256 == m_pendingUpdate->sha256 && update->notes == m_pendingUpdate->notes));
-    if (same)
+    if (update == m_pendingUpdate)
         return;
     m_pendingUpdate = update;
     Q_EMIT pendingUpdateChanged();
@@ -25,6 +21,35 @@ void UpdateController::setIsUpdating(bool value) {
         return;
     m_isUpdating = value;
     Q_EMIT isUpdatingChanged();
+}
+
+void UpdateController::setUpdateProgress(double value) {
+    if (value == m_updateProgress)
+        return;
+    m_updateProgress = value;
+    Q_EMIT updateProgressChanged();
+}
+
+void UpdateController::start() {
+    reportLastFailure();
+    checkForUpdates(true);
+}
+
+QCoro::Task<> UpdateController::reportLastFailure() {
+    QPointer<UpdateController> self(this);
+    std::optional<QString> failure;
+    try {
+        failure = co_await Updater::takeLastUpdateFailure();
+    } catch (const std::exception &) {
+        // An unreadable log is no reason to stop the program.
+    }
+    if (self && failure)
+        Q_EMIT message(*failure);
+}
+
+void UpdateController::cancelUpdate() {
+    if (m_cancel)
+        m_cancel->cancel();
 }
 
 void UpdateController::checkForUpdates(bool silent) {
@@ -56,20 +81,34 @@ QCoro::Task<> UpdateController::runCheck(bool silent) {
 void UpdateController::installUpdate() {
     if (!m_pendingUpdate || m_isUpdating)
         return;
+    setUpdateProgress(-1);
+    m_cancel = std::make_shared<Http::CancelToken>();
     setIsUpdating(true);
     runInstall(*m_pendingUpdate);
 }
 
 QCoro::Task<> UpdateController::runInstall(Updater::Manifest manifest) {
     QPointer<UpdateController> self(this);
+    Updater::UpdateOptions options;
+    options.cancel = m_cancel;
+    options.onProgress = [self](double fraction) {
+        if (self)
+            self->setUpdateProgress(fraction);
+    };
     std::optional<QString> failure;
+    bool cancelled = false;
     try {
-        co_await Updater::performUpdate(manifest, m_installTarget);
+        co_await Updater::performUpdate(manifest, m_installTarget, options);
+    } catch (const Http::Cancelled &) {
+        cancelled = true;
     } catch (const std::exception &e) {
         failure = describe(e);
     }
-    if (!self || !failure)
+    if (!self || (!failure && !cancelled))
         co_return; // on success the program is about to quit and stays "updating"
+    m_cancel.reset();
     setIsUpdating(false);
-    Q_EMIT message(QStringLiteral("Mise à jour échouée : ") + *failure);
+    setUpdateProgress(-1);
+    if (failure)
+        Q_EMIT message(QStringLiteral("Mise à jour échouée : ") + *failure);
 }

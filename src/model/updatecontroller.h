@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <memory>
 #include <optional>
 
 // Self-update: the feed check (silent at start-up, with a message when asked for) and the
@@ -17,27 +18,37 @@ public:
 
     [[nodiscard]] std::optional<Updater::Manifest> pendingUpdate() const { return m_pendingUpdate; }
     [[nodiscard]] bool isUpdating() const { return m_isUpdating; }
+    // The downloaded fraction of the archive while updating: 0 to 1, or -1 when unknown.
+    [[nodiscard]] double updateProgress() const { return m_updateProgress; }
 
-    // The silent check of start-up; started, not awaited.
-    void start() { checkForUpdates(true); }
+    // Reports a failed swap of the previous run once, then starts the silent check; neither is
+    // awaited.
+    void start();
 
     void setPendingUpdate(const std::optional<Updater::Manifest> &update);
     void checkForUpdates(bool silent);
     void installUpdate();
     void dismissUpdate() { setPendingUpdate(std::nullopt); }
+    // Stops a running download; the offer stays, with no message.
+    void cancelUpdate();
 
 Q_SIGNALS:
     void pendingUpdateChanged();
     void isUpdatingChanged();
+    void updateProgressChanged();
     // A text for the message line.
     void message(const QString &text);
 
 private:
     void setIsUpdating(bool value);
+    void setUpdateProgress(double value);
+    QCoro::Task<> reportLastFailure();
     QCoro::Task<> runCheck(bool silent);
     QCoro::Task<> runInstall(Updater::Manifest manifest);
 
     std::optional<Updater::Manifest> m_pendingUpdate;
     bool m_isUpdating = false;
+    double m_updateProgress = -1;
+    std::shared_ptr<Http::CancelToken> m_cancel;
     Updater::InstallTarget m_installTarget;
 };

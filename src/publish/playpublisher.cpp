@@ -1,9 +1,9 @@
 #include "playpublisher.h"
 
+#include "settings.h"
 #include "utf8.h"
 
-#include "settings.h"
-
+#include <QCoro/QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int apiIdleTimeoutSeconds = 120;
-constexpr int uploadIdleTimeoutSeconds = 600;
 constexpr int errorBodyGraphemes = 200;
 
 bool keptInPath(uchar c) {
@@ -82,27 +81,46 @@ QString firstGraphemes(const QString &text, int count) {
     return text.left(end);
 }
 
+// A whole number held by a JSON value, as a number or as a decimal text (Play writes 64-bit
+// integers as texts).
+std::optional<qint64> integerOf(const QJsonValue &value) {
+    if (value.isDouble()) {
+        // toInteger() falls back to its default for anything but a whole number that fits in
+        // 64 bits; two different defaults tell that case apart from a genuine value.
+        const qint64 number = value.toInteger(0);
+        if (number == value.toInteger(1))
+            return number;
+        return std::nullopt;
+    }
+    if (value.isString()) {
+        bool ok = false;
+        const qint64 number = value.toString().toLongLong(&ok);
+        if (ok && QString::number(number) == value.toString())
+            return number;
+    }
+    return std::nullopt;
+}
+
+QString trackSegmentDetail() {
+    return QStringLiteral("canal invalide");
+}
+
 } // namespace
-
-PlayPublisherError::PlayPublisherError(Kind kind, QString description)
-    : Error(std::move(description))
-    , m_kind(kind) {}
-
-PlayPublisherError PlayPublisherError::api(const QString &message) {
-    return PlayPublisherError(Kind::api, message);
-}
-
-PlayPublisherError PlayPublisherError::unexpectedResponse(const QString &detail) {
-    return PlayPublisherError(Kind::unexpectedResponse,
-                              QStringLiteral("Réponse inattendue de l'API Play (%1)").arg(detail));
-}
 
 PlayPublisher::PlayPublisher(QString token)
     : token(std::move(token))
     , apiBase(Settings::playApiBase())
     , uploadBase(Settings::playUploadBase()) {}
 
-void PlayPublisher::check(const Http::Response &response, const QByteArray &body) {
+bool PlayPublisher::isPassing(const Http::Response &response) {
+    if (!response.status)
+        return false;
+    const int status = *response.status;
+    return status == 429 || status == 408 || (status >= 500 && status <= 599);
+}
+
+void PlayPublisher::check(const Http::Response &response, const QByteArray &body,
+                          const QString &packageName, std::optional<qint64> versionCode) {
     if (!response.status)
         return;
     const int status = *response.status;
@@ -113,9 +131,16 @@ void PlayPublisher::check(const Http::Response &response, const QByteArray &body
     if (document.isObject()) {
         const QJsonValue error = document.object().value(QLatin1String("error"));
         if (error.isObject()) {
-            const QJsonValue message = error.toObject().value(QLatin1String("message"));
-            if (message.isString())
-                throw PlayPublisherError::api(message.toString());
+            const QJsonObject object = error.toObject();
+            const QJsonValue message = object.value(QLatin1String("message"));
+            if (message.isString()) {
+                QString reason;
+                const QJsonArray errors = object.value(QLatin1String("errors")).toArray();
+                if (!errors.isEmpty())
+                    reason = errors.first().toObject().value(QLatin1String("reason")).toString();
+                throw PlayPublisherError::fromGoogle(status, message.toString(), reason,
+                                                     packageName, versionCode);
+            }
         }
     }
     throw PlayPublisherError::api(
@@ -124,8 +149,18 @@ void PlayPublisher::check(const Http::Response &response, const QByteArray &body
             .arg(firstGraphemes(strictUtf8(body).value_or(QString()), errorBodyGraphemes)));
 }
 
+QCoro::Task<void> PlayPublisher::waitBeforeRetry(std::chrono::milliseconds wait) const {
+    if (onRetryWait)
+        onRetryWait(true);
+    co_await QCoro::sleepFor(wait);
+    if (onRetryWait)
+        onRetryWait(false);
+}
+
 QCoro::Task<QByteArray> PlayPublisher::send(QUrl url, QByteArray method,
-                                            std::optional<QByteArray> jsonBody) const {
+                                            std::optional<QByteArray> jsonBody, bool repeatable,
+                                            QString packageName,
+                                            std::optional<RetryPolicy> policy) const {
     QNetworkRequest request = Http::makeRequest(url, apiIdleTimeoutSeconds);
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     QByteArray body;
@@ -133,15 +168,54 @@ QCoro::Task<QByteArray> PlayPublisher::send(QUrl url, QByteArray method,
         request.setRawHeader("Content-Type", "application/json");
         body = *jsonBody;
     }
-    const Http::Response response = co_await Http::data(request, method, body);
-    check(response, response.body);
-    co_return response.body;
+    const RetryPolicy used = policy.value_or(retry);
+    Backoff backoff(used);
+    for (;;) {
+        Http::Response response;
+        std::optional<QString> lost;
+        try {
+            response = co_await Http::data(request, method, body);
+        } catch (const Http::TransportError &e) {
+            if (!repeatable)
+                throw;
+            lost = e.description();
+        }
+        if (lost) {
+            const auto wait = backoff.nextWait();
+            if (!wait) {
+                throw PlayPublisherError::connectionLost(*lost,
+                                                         (used.giveUpAfter.count() + 999) / 1000);
+            }
+            co_await waitBeforeRetry(*wait);
+            continue;
+        }
+        if (repeatable && isPassing(response)) {
+            if (const auto wait = backoff.nextWait()) {
+                co_await waitBeforeRetry(*wait);
+                continue;
+            }
+        }
+        check(response, response.body, packageName);
+        co_return response.body;
+    }
+}
+
+QByteArray PlayPublisher::editAddress(const QString &packageName, const QString &editId) const {
+    return baseOf(apiBase) + "/applications/" + packageSegment(packageName) + "/edits/" +
+           editSegment(editId);
+}
+
+QUrl PlayPublisher::bundlesUrl(const QString &packageName, const QString &editId,
+                               const QByteArray &query) const {
+    return addressOf(baseOf(uploadBase) + "/applications/" + packageSegment(packageName) +
+                     "/edits/" + editSegment(editId) + "/bundles?" + query);
 }
 
 QCoro::Task<QString> PlayPublisher::insertEdit(QString packageName) const {
     const QByteArray address =
         baseOf(apiBase) + "/applications/" + packageSegment(packageName) + "/edits";
-    const QByteArray answer = co_await send(addressOf(address), "POST", std::nullopt);
+    const QByteArray answer =
+        co_await send(addressOf(address), "POST", std::nullopt, false, packageName);
     const QJsonDocument document = QJsonDocument::fromJson(answer);
     if (document.isObject()) {
         const QJsonValue id = document.object().value(QLatin1String("id"));
@@ -153,9 +227,11 @@ QCoro::Task<QString> PlayPublisher::insertEdit(QString packageName) const {
 
 QCoro::Task<std::optional<QString>> PlayPublisher::fetchAppName(QString packageName,
                                                                 QString editId) const {
-    const QByteArray address = baseOf(apiBase) + "/applications/" + packageSegment(packageName) +
-                               "/edits/" + editSegment(editId) + "/listings";
-    const QByteArray answer = co_await send(addressOf(address), "GET", std::nullopt);
+    const QByteArray address = editAddress(packageName, editId) + "/listings";
+    RetryPolicy brief = retry;
+    brief.giveUpAfter = std::min(brief.giveUpAfter, titleRetryBound);
+    const QByteArray answer =
+        co_await send(addressOf(address), "GET", std::nullopt, true, packageName, brief);
     const QJsonDocument document = QJsonDocument::fromJson(answer);
     if (!document.isObject())
         co_return std::nullopt;
@@ -175,49 +251,147 @@ QCoro::Task<std::optional<QString>> PlayPublisher::fetchAppName(QString packageN
     co_return std::nullopt;
 }
 
-QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, QString editId,
-                                                Http::UploadProgress onProgress) const {
-    const QByteArray address = baseOf(uploadBase) + "/applications/" + packageSegment(packageName) +
-                               "/edits/" + editSegment(editId) + "/bundles?uploadType=media";
-    QNetworkRequest request = Http::makeRequest(addressOf(address), uploadIdleTimeoutSeconds);
-    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    request.setRawHeader("Content-Type", "application/octet-stream");
-    const Http::Response response =
-        co_await Http::upload(request, "POST", aab.toLocalFile(), std::move(onProgress));
-    check(response, response.body);
-
-    const QJsonDocument document = QJsonDocument::fromJson(response.body);
+QCoro::Task<QString> PlayPublisher::fetchDefaultLanguage(QString packageName,
+                                                         QString editId) const {
+    const QByteArray address = editAddress(packageName, editId) + "/details";
+    const QByteArray answer =
+        co_await send(addressOf(address), "GET", std::nullopt, true, packageName);
+    const QJsonDocument document = QJsonDocument::fromJson(answer);
     if (document.isObject()) {
-        const QJsonValue versionCode = document.object().value(QLatin1String("versionCode"));
-        // toInteger() falls back to its default for anything but a whole number that fits in
-        // 64 bits; two different defaults tell that case apart from a genuine value.
-        if (versionCode.isDouble()) {
-            const qint64 value = versionCode.toInteger(0);
-            if (value == versionCode.toInteger(1))
-                co_return value;
-        }
+        const QJsonValue language = document.object().value(QLatin1String("defaultLanguage"));
+        if (language.isString() && !language.toString().isEmpty())
+            co_return language.toString();
     }
-    throw PlayPublisherError::unexpectedResponse(
-        QStringLiteral("versionCode manquant après upload"));
+    throw PlayPublisherError::unexpectedResponse(QStringLiteral("langue par défaut manquante"));
 }
 
 QCoro::Task<void> PlayPublisher::assignTrack(QString packageName, QString editId,
-                                             qint64 versionCode, QString track) const {
-    const QByteArray address = baseOf(apiBase) + "/applications/" + packageSegment(packageName) +
-                               "/edits/" + editSegment(editId) + "/tracks/" +
-                               pathSegment(track, QStringLiteral("canal invalide"));
+                                             qint64 versionCode, QString track,
+                                             ReleaseOptions options) const {
+    const QByteArray address =
+        editAddress(packageName, editId) + "/tracks/" + pathSegment(track, trackSegmentDetail());
+
+    // Everything the user chose is checked before the first request.
+    const QString notes = options.releaseNotes.value_or(QString());
+    const qsizetype notesLength = notes.toUcs4().size();
+    if (notesLength > maxReleaseNotesLength) {
+        throw PlayPublisherError::invalidRelease(
+            QStringLiteral("Les notes de version font %1 caractères, Google Play en accepte %2 "
+                           "au plus : raccourcis-les.")
+                .arg(notesLength)
+                .arg(maxReleaseNotesLength));
+    }
+    if (!(options.rolloutPercent > 0 && options.rolloutPercent <= 100)) {
+        throw PlayPublisherError::invalidRelease(
+            QStringLiteral("Pourcentage de déploiement invalide (%1) : choisis une valeur "
+                           "au-dessus de 0 et jusqu'à 100.")
+                .arg(options.rolloutPercent));
+    }
+
     QJsonObject release;
-    release.insert(QLatin1String("status"), QStringLiteral("completed"));
+    if (options.draft) {
+        release.insert(QLatin1String("status"), QStringLiteral("draft"));
+    } else if (options.rolloutPercent < 100) {
+        release.insert(QLatin1String("status"), QStringLiteral("inProgress"));
+        release.insert(QLatin1String("userFraction"), options.rolloutPercent / 100.0);
+    } else {
+        release.insert(QLatin1String("status"), QStringLiteral("completed"));
+    }
     release.insert(QLatin1String("versionCodes"), QJsonArray{QString::number(versionCode)});
+    if (notesLength > 0) {
+        QString language = options.notesLanguage;
+        if (language.isEmpty())
+            language = co_await fetchDefaultLanguage(packageName, editId);
+        release.insert(QLatin1String("releaseNotes"),
+                       QJsonArray{QJsonObject{{QStringLiteral("language"), language},
+                                              {QStringLiteral("text"), notes}}});
+    }
     QJsonObject body;
     body.insert(QLatin1String("track"), track);
     body.insert(QLatin1String("releases"), QJsonArray{release});
     const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    co_await send(addressOf(address), "PUT", json);
+    // The same body put twice leaves the track as once: safe to repeat.
+    co_await send(addressOf(address), "PUT", json, true, packageName);
 }
 
-QCoro::Task<void> PlayPublisher::commit(QString packageName, QString editId) const {
-    const QByteArray address = baseOf(apiBase) + "/applications/" + packageSegment(packageName) +
-                               "/edits/" + editSegment(editId) + ":commit";
-    co_await send(addressOf(address), "POST", std::nullopt);
+QCoro::Task<void> PlayPublisher::commit(QString packageName, QString editId,
+                                        bool changesNotSentForReview) const {
+    QByteArray address = editAddress(packageName, editId) + ":commit";
+    if (changesNotSentForReview)
+        address += "?changesNotSentForReview=true";
+    try {
+        co_await send(addressOf(address), "POST", std::nullopt, false, packageName);
+    } catch (const Http::TransportError &e) {
+        // Whether Play applied it is unknown; repeating it could publish twice or fail on an
+        // edit already gone. The track tells.
+        throw PlayPublisherError::commitUnconfirmed(e.description());
+    }
+}
+
+QCoro::Task<QList<TrackRelease>> PlayPublisher::fetchTrack(QString packageName, QString editId,
+                                                           QString track) const {
+    const QByteArray address =
+        editAddress(packageName, editId) + "/tracks/" + pathSegment(track, trackSegmentDetail());
+    const QByteArray answer =
+        co_await send(addressOf(address), "GET", std::nullopt, true, packageName);
+    const QJsonDocument document = QJsonDocument::fromJson(answer);
+    if (!document.isObject())
+        throw PlayPublisherError::unexpectedResponse(QStringLiteral("canal illisible"));
+    QList<TrackRelease> releases;
+    // Google leaves an empty list out.
+    const QJsonValue list = document.object().value(QLatin1String("releases"));
+    if (!list.isUndefined() && !list.isArray())
+        throw PlayPublisherError::unexpectedResponse(QStringLiteral("canal illisible"));
+    for (const QJsonValue &value : list.toArray()) {
+        if (!value.isObject())
+            throw PlayPublisherError::unexpectedResponse(QStringLiteral("canal illisible"));
+        const QJsonObject object = value.toObject();
+        TrackRelease release;
+        release.status = object.value(QLatin1String("status")).toString();
+        for (const QJsonValue &code : object.value(QLatin1String("versionCodes")).toArray()) {
+            const std::optional<qint64> versionCode = integerOf(code);
+            if (!versionCode)
+                throw PlayPublisherError::unexpectedResponse(QStringLiteral("canal illisible"));
+            release.versionCodes.append(*versionCode);
+        }
+        const QJsonValue fraction = object.value(QLatin1String("userFraction"));
+        if (fraction.isDouble())
+            release.userFraction = fraction.toDouble();
+        for (const QJsonValue &note : object.value(QLatin1String("releaseNotes")).toArray()) {
+            release.releaseNotes.append(
+                {note.toObject().value(QLatin1String("language")).toString(),
+                 note.toObject().value(QLatin1String("text")).toString()});
+        }
+        releases.append(release);
+    }
+    co_return releases;
+}
+
+QCoro::Task<bool> PlayPublisher::trackHasVersionCode(QString packageName, QString track,
+                                                     qint64 versionCode) const {
+    const QString editId = co_await insertEdit(packageName);
+    std::optional<QList<TrackRelease>> releases;
+    std::exception_ptr failure;
+    try {
+        releases = co_await fetchTrack(packageName, editId, track);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        co_await deleteEdit(packageName, editId);
+    } catch (const std::exception &) {
+        // An edit left open expires on its own and changes nothing on Play.
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    for (const TrackRelease &release : std::as_const(*releases)) {
+        if (release.versionCodes.contains(versionCode))
+            co_return true;
+    }
+    co_return false;
+}
+
+QCoro::Task<void> PlayPublisher::deleteEdit(QString packageName, QString editId) const {
+    co_await send(addressOf(editAddress(packageName, editId)), "DELETE", std::nullopt, false,
+                  packageName);
 }

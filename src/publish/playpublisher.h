@@ -1,52 +1,114 @@
 #pragma once
 
-#include "error.h"
 #include "http.h"
+#include "playpublishererror.h"
+#include "retry.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
-class PlayPublisherError : public Error {
-public:
-    enum class Kind { api, unexpectedResponse };
+// What goes on a track with the version code.
+struct ReleaseOptions {
+    // "What's new": at most maxReleaseNotesLength characters; empty or absent: none.
+    std::optional<QString> releaseNotes;
+    // The notes' language (BCP 47, e.g. "fr-FR"); empty: the app's default language on Play,
+    // read from the edit's details.
+    QString notesLanguage;
+    // Share of users who get the release, in percent (0 excluded, 100 included). Below 100 the
+    // release is a staged rollout (status inProgress with userFraction).
+    double rolloutPercent = 100;
+    // A draft release (status draft): the only kind an app still in draft on Play accepts.
+    bool draft = false;
+};
 
-    // api: the message itself, unchanged.
-    static PlayPublisherError api(const QString &message);
-    // "Réponse inattendue de l'API Play (<detail>)"
-    static PlayPublisherError unexpectedResponse(const QString &detail);
-
-    [[nodiscard]] Kind kind() const { return m_kind; }
-
-private:
-    PlayPublisherError(Kind kind, QString description);
-    Kind m_kind;
+// One release of a track as Play holds it.
+struct TrackRelease {
+    QString status; // completed, inProgress, halted or draft
+    QList<qint64> versionCodes;
+    std::optional<double> userFraction;
+    QList<QPair<QString, QString>> releaseNotes; // language, text
 };
 
 // Client of Google's Android Publisher API v3 for one send: one value per access token.
 class PlayPublisher {
 public:
+    static constexpr int maxReleaseNotesLength = 500;
+    static constexpr qint64 defaultChunkSize = qint64(8) << 20;
+    // What a row shows while a step waits before trying again.
+    static inline const QString retryingText = QStringLiteral("Nouvelle tentative…");
+
     explicit PlayPublisher(QString token);
 
     QString token;
     QString apiBase;    // Settings::playApiBase() at construction
     QString uploadBase; // Settings::playUploadBase() at construction
+    // How passing failures (a dropped connection, 5xx, 429) of the steps that may safely be
+    // repeated are retried: the upload's chunks, reading the title, the details and a track,
+    // putting a release on a track. Creating an edit and committing are never repeated.
+    RetryPolicy retry;
+    // The most bytes per upload request: a multiple of 256 KiB, read into memory one at a time.
+    // Chunks start at 1 MiB and grow to this while the link takes them in a few seconds each.
+    qint64 chunkSize = defaultChunkSize;
+    // Called with true when a step starts waiting before trying again, with false when the
+    // next attempt starts.
+    std::function<void(bool waiting)> onRetryWait;
 
     [[nodiscard]] QCoro::Task<QString> insertEdit(QString packageName) const;
+    // The store title. It is only shown, so a busy Play is asked again for a short while only
+    // (at most titleRetryBound, within `retry`).
     [[nodiscard]] QCoro::Task<std::optional<QString>> fetchAppName(QString packageName,
                                                                    QString editId) const;
-    // Streams the file as the raw body; onProgress reports the bytes sent.
-    [[nodiscard]] QCoro::Task<qint64> uploadBundle(QUrl aab, QString packageName, QString editId,
-                                                   Http::UploadProgress onProgress = {}) const;
+    static constexpr std::chrono::milliseconds titleRetryBound{3000};
+    // The app's default language on Play (the edit's details), e.g. "en-US".
+    [[nodiscard]] QCoro::Task<QString> fetchDefaultLanguage(QString packageName,
+                                                            QString editId) const;
+    // Uploads the bundle with Google's resumable protocol, chunk by chunk, resuming from what
+    // Play holds after a passing failure; the version code comes from Play's final answer.
+    // onProgress reports the bytes Play holds, after each chunk. knownVersionCode (the bundle's
+    // own, when read beforehand) is named in a "version code already used" refusal.
+    [[nodiscard]] QCoro::Task<qint64>
+    uploadBundle(QUrl aab, QString packageName, QString editId,
+                 Http::UploadProgress onProgress = {},
+                 std::optional<qint64> knownVersionCode = std::nullopt) const;
     [[nodiscard]] QCoro::Task<void> assignTrack(QString packageName, QString editId,
-                                                qint64 versionCode, QString track) const;
-    [[nodiscard]] QCoro::Task<void> commit(QString packageName, QString editId) const;
+                                                qint64 versionCode, QString track,
+                                                ReleaseOptions options = {}) const;
+    // Sent once, never repeated: when its answer is lost the error is commitUnconfirmed, and
+    // trackHasVersionCode() tells what became of it.
+    [[nodiscard]] QCoro::Task<void> commit(QString packageName, QString editId,
+                                           bool changesNotSentForReview = false) const;
+    // The releases of a track as the edit sees them.
+    [[nodiscard]] QCoro::Task<QList<TrackRelease>> fetchTrack(QString packageName, QString editId,
+                                                              QString track) const;
+    // Whether the track on Play holds the version code now: reads it in an edit of its own,
+    // which it deletes again.
+    [[nodiscard]] QCoro::Task<bool> trackHasVersionCode(QString packageName, QString track,
+                                                        qint64 versionCode) const;
+    [[nodiscard]] QCoro::Task<void> deleteEdit(QString packageName, QString editId) const;
 
 private:
-    // One authorised request; the answer's body once check() accepted its status.
+    // One authorised JSON request; the answer's body once check() accepted its status. With
+    // repeatable set, passing failures are retried under `retry`.
     [[nodiscard]] QCoro::Task<QByteArray> send(QUrl url, QByteArray method,
-                                               std::optional<QByteArray> jsonBody) const;
-    // Throws PlayPublisherError::api for a status outside 200–299.
-    static void check(const Http::Response &response, const QByteArray &body);
+                                               std::optional<QByteArray> jsonBody, bool repeatable,
+                                               QString packageName,
+                                               std::optional<RetryPolicy> policy = {}) const;
+    [[nodiscard]] QCoro::Task<void> waitBeforeRetry(std::chrono::milliseconds wait) const;
+    [[nodiscard]] QCoro::Task<QUrl> startUploadSession(QString packageName, QString editId,
+                                                       qint64 size) const;
+    [[nodiscard]] QUrl bundlesUrl(const QString &packageName, const QString &editId,
+                                  const QByteArray &query) const;
+    [[nodiscard]] QByteArray editAddress(const QString &packageName, const QString &editId) const;
+
+public:
+    // Throws PlayPublisherError for a status outside 200–299, recognising Play's refusals.
+    static void check(const Http::Response &response, const QByteArray &body,
+                      const QString &packageName = {},
+                      std::optional<qint64> versionCode = std::nullopt);
+    // A dropped connection, a 5xx or a 429: worth trying again.
+    [[nodiscard]] static bool isPassing(const Http::Response &response);
 };

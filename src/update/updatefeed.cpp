@@ -41,6 +41,29 @@ UpdaterError UpdaterError::notInBundle() {
                        "un dossier Vantrove.app (aucune installation à remplacer)"));
 }
 
+UpdaterError UpdaterError::badSignature() {
+    return UpdaterError(Kind::badSignature, QStringLiteral("Signature invalide"));
+}
+
+UpdaterError UpdaterError::missingSignature() {
+    return UpdaterError(Kind::badSignature,
+                        QStringLiteral("Signature invalide (absente du flux de mise à jour)"));
+}
+
+UpdaterError UpdaterError::noPublicKey() {
+    return UpdaterError(Kind::noPublicKey,
+                        QStringLiteral("Aucune clé de vérification des versions n'est configurée "
+                                       "(VANTROVE_UPDATE_PUBLIC_KEY) : installez la nouvelle "
+                                       "version à la main"));
+}
+
+UpdaterError UpdaterError::invalidPublicKey() {
+    return UpdaterError(Kind::noPublicKey,
+                        QStringLiteral("Clé de vérification des versions invalide "
+                                       "(VANTROVE_UPDATE_PUBLIC_KEY) : installez la nouvelle "
+                                       "version à la main"));
+}
+
 namespace {
 
 // The reader's own error: a fixed text with what made the document unreadable as its detail.
@@ -80,6 +103,7 @@ Manifest readManifest(const QByteArray &body) {
     manifest.url = requiredText(object, QStringLiteral("url"));
     manifest.sha256 = optionalText(object, QStringLiteral("sha256"));
     manifest.notes = optionalText(object, QStringLiteral("notes"));
+    manifest.signature = optionalText(object, QStringLiteral("signature"));
     return manifest;
 }
 

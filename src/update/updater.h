@@ -5,7 +5,12 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace Http {
+class CancelToken;
+}
 
 // The update feed, the version comparison and the installation of a new version.
 namespace Updater {
@@ -16,6 +21,8 @@ struct Manifest {
     QString url;
     std::optional<QString> sha256;
     std::optional<QString> notes;
+    // Base64 Ed25519 signature of releaseMessage(version, sha256 of the archive).
+    std::optional<QString> signature;
 
     bool operator==(const Manifest &) const = default;
 };
@@ -23,16 +30,22 @@ struct Manifest {
 class UpdaterError : public Error {
 public:
     enum class Kind {
-        badArchive,  // "Archive invalide (<detail>)"
-        badURL,      // "Lien de mise à jour invalide"
-        checksum,    // "Somme de contrôle invalide (archive corrompue)"
-        notInBundle, // the program does not run from a <Name>.app folder: nothing to replace
+        badArchive,   // "Archive invalide (<detail>)"
+        badURL,       // "Lien de mise à jour invalide"
+        checksum,     // "Somme de contrôle invalide (archive corrompue)"
+        notInBundle,  // the program does not run from a <Name>.app folder: nothing to replace
+        badSignature, // "Signature invalide", or absent from the feed
+        noPublicKey,  // no usable release key is configured: nothing can be verified
     };
 
     static UpdaterError badArchive(const QString &detail);
     static UpdaterError badURL();
     static UpdaterError checksum();
     static UpdaterError notInBundle();
+    static UpdaterError badSignature();
+    static UpdaterError missingSignature();
+    static UpdaterError noPublicKey();
+    static UpdaterError invalidPublicKey();
 
     [[nodiscard]] Kind kind() const { return m_kind; }
 
@@ -55,12 +68,49 @@ private:
 struct InstallTarget {
     std::optional<QString> runningBundlePath;
     std::function<void()> quit;
+    // The process the swap waits for before it touches the install; 0: this program.
+    qint64 processId = 0;
 };
 [[nodiscard]] InstallTarget currentInstallTarget();
 
-// Downloads, verifies and extracts the offered archive, writes and starts the swap script, then
-// asks the program to quit. Throws UpdaterError or a platform Error.
+// What the window gives an installation besides the offer.
+struct UpdateOptions {
+    // Called on the interface thread with the fraction of the archive received, 0 to 1; -1 when
+    // the server gives no length.
+    std::function<void(double fraction)> onProgress;
+    // Cancels the download (and anything before the swap is started): the installation then
+    // fails with Http::Cancelled, "Téléchargement annulé".
+    std::shared_ptr<Http::CancelToken> cancel;
+    // A download that receives nothing for this long fails with Http::TimedOut,
+    // "Délai d'attente dépassé".
+    int idleTimeoutSeconds = 30;
+};
+
+// The largest archive accepted.
+constexpr qint64 maxArchiveBytes = qint64(4) << 30;
+
+// Downloads the offered archive into a work folder beside the installed bundle (hashing it as it
+// arrives), checks its checksum and its signature, extracts it there, checks the new bundle
+// (real folders, an executable bin/vantrove, bin/vantrove-cli --version giving the offered
+// version), then starts the swap script and asks the program to quit. The script swaps the
+// bundles by renames once this process has exited and logs what it did (swapLogPath()). Any
+// failure before the script starts removes the work folder and leaves the install untouched.
+// Throws UpdaterError, Http::TransportError (Http::TimedOut), Http::Cancelled or an Error.
 [[nodiscard]] QCoro::Task<void> performUpdate(Manifest manifest);
 [[nodiscard]] QCoro::Task<void> performUpdate(Manifest manifest, InstallTarget target);
+[[nodiscard]] QCoro::Task<void> performUpdate(Manifest manifest, InstallTarget target,
+                                              UpdateOptions options);
+
+// The swap script's log: $XDG_DATA_HOME/Vantrove/update.log.
+[[nodiscard]] QString swapLogPath();
+
+// Reads the log of the last swap, once, at start-up: "Mise à jour échouée : <reason>" when that
+// swap failed or was interrupted before this version was in place, otherwise nothing. The log is
+// then archived as update.log.1 (replacing an older one), so the message is shown once. The
+// disk is read off the interface thread.
+[[nodiscard]] QCoro::Task<std::optional<QString>> takeLastUpdateFailure();
+// The same decision on a log's text, for the running version.
+[[nodiscard]] std::optional<QString> updateFailureInLog(const QString &log,
+                                                        const QString &runningVersion);
 
 } // namespace Updater

@@ -437,8 +437,7 @@ private Q_SLOTS:
             << QStringLiteral("Réponse du serveur de tokens invalide (access_token manquant)") << 1;
         QTest::newRow("revoked token")
             << "revoked"
-            << QStringLiteral("Réponse du serveur de tokens invalide (Token has been expired or "
-                              "revoked.)")
+            << QStringLiteral("Connexion à Google expirée ou révoquée : reconnecte-toi à Google.")
             << 1;
     }
 

@@ -5,7 +5,7 @@ vantrove_add_test(tst_e2e
 
 vantrove_add_test(tst_fakegoogle
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fakegoogle.cpp
-    LIBS vantrove_inspect Qt6::Network)
+    LIBS vantrove_inspect vantrove_fakegoogle Qt6::Network)
 target_compile_definitions(tst_fakegoogle PRIVATE
     VANTROVE_FAKEGOOGLE="$<TARGET_FILE:vantrove-fakegoogle>" VANTROVE_VERSION="${PROJECT_VERSION}")
 add_dependencies(tst_fakegoogle vantrove-fakegoogle)

@@ -33,7 +33,8 @@ constexpr int patience = 30000; // ms; the machine running the tests may be slow
 const QString demoPackage = QStringLiteral("com.example.demo");
 const QString storeTitle = QStringLiteral("Démo Vantrove");
 const QString usedMessage =
-    QStringLiteral("APK specifies a version code that has already been used.");
+    QStringLiteral("Ce code de version est déjà utilisé sur Google Play : augmente versionCode "
+                   "dans le build, puis renvoie.");
 
 // Plays the user's browser: follows the authorization address to the local Google, whose
 // answer sends it back to the application's loopback address, which it then loads.

@@ -3,6 +3,9 @@
 
 #include "aabbuilder.h"
 #include "aabinspector.h"
+#include "releasesignature.h"
+#include "releasesigner.h"
+#include "updater.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -204,8 +207,15 @@ void TestFakeGoogle::feedOffersGivenArchive() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
 
+    const QString key = m_folder.filePath(QStringLiteral("release-key.pem"));
+    const ReleaseSigner signer;
+    QFile keyFile(key);
+    QVERIFY(keyFile.open(QIODevice::WriteOnly));
+    keyFile.write(signer.privateKeyPem());
+    keyFile.close();
+
     Server server({QStringLiteral("--feed-version"), QStringLiteral("9.9"),
-                   QStringLiteral("--feed-archive"), path});
+                   QStringLiteral("--feed-archive"), path, QStringLiteral("--signing-key"), key});
     const QJsonObject offer =
         server.fetch("GET", server.url(QStringLiteral("/latest.json"))).json();
     QCOMPARE(offer.value(QStringLiteral("version")).toString(), QStringLiteral("9.9"));
@@ -215,6 +225,13 @@ void TestFakeGoogle::feedOffersGivenArchive() {
     const Answer archive = server.fetch("GET", QUrl(offer.value(QStringLiteral("url")).toString()));
     QCOMPARE(archive.status, 200);
     QCOMPARE(archive.body, bytes);
+    // Signed as a release is: the application's own check accepts it for this version only.
+    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    const QString signature = offer.value(QStringLiteral("signature")).toString();
+    Updater::verifyRelease(QStringLiteral("9.9"), digest, signature, signer.publicKeyBase64());
+    QVERIFY_THROWS_EXCEPTION(
+        Updater::UpdaterError,
+        Updater::verifyRelease(QStringLiteral("9.8"), digest, signature, signer.publicKeyBase64()));
 }
 
 void TestFakeGoogle::consentPageSendsBrowserBack_data() {

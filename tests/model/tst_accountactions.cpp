@@ -11,6 +11,8 @@
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpSocket>
@@ -278,6 +280,58 @@ private Q_SLOTS:
             downloads += request.path == QStringLiteral("/update.zip");
         QCOMPARE(downloads, 1);
         QVERIFY(QDir(home).exists());
+    }
+
+    void cancelledDownloadKeepsTheOfferQuietly() {
+        serveFeed(QStringLiteral("999.0"));
+        m_server->route("GET", QStringLiteral("/update.zip"), [](const FakeRequest &) {
+            FakeResponse response = FakeResponse::text(200, "application/zip",
+                                                       QByteArray(1 << 20, 'x'));
+            response.stallAfterBytes = 4096;
+            return response;
+        });
+        const QString home = QDir::tempPath() + QStringLiteral("/cancel/Vantrove.app");
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/bin")));
+        bool quit = false;
+        AppModel model(Updater::InstallTarget{home, [&quit] { quit = true; }});
+        startUp(model);
+        QTRY_VERIFY_WITH_TIMEOUT(model.pendingUpdate().has_value(), 20000);
+        model.installUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(model.updateProgress() > 0, 20000);
+        QVERIFY(model.updateProgress() < 1);
+        model.cancelUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isUpdating(), 20000);
+        QVERIFY(!model.dropError());
+        QVERIFY(model.pendingUpdate().has_value());
+        QCOMPARE(model.updateProgress(), -1.0);
+        QVERIFY(!quit);
+        // Nothing of the attempt stays beside the install.
+        QCOMPARE(QDir(home + QStringLiteral("/..")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                                 QDir::Hidden),
+                 QStringList{QStringLiteral("Vantrove.app")});
+    }
+
+    void failedSwapOfThePreviousRunIsShownOnce() {
+        const QString log = Updater::swapLogPath();
+        QVERIFY(QDir().mkpath(QFileInfo(log).path()));
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("2026-12-16T10:00:00Z début : version 999.0\n"
+                   "2026-12-16T10:00:01Z échec : le nouveau programme ne démarre pas\n");
+        file.close();
+        {
+            AppModel model(noInstall());
+            startUp(model);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                model.dropError(),
+                std::optional<QString>(QStringLiteral(
+                    "Mise à jour échouée : le nouveau programme ne démarre pas")),
+                20000);
+        }
+        AppModel again(noInstall());
+        startUp(again);
+        QTest::qWait(300);
+        QVERIFY(!again.dropError());
     }
 
     void installOutsideABundleIsRefused() {

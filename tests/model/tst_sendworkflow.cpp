@@ -180,12 +180,12 @@ private Q_SLOTS:
 
     void failureAtUploadKeepsDateAndVersionCode() {
         const BuildItem item = takeIn();
-        m_play->setOverride(FakePlay::Step::upload, FakePlay::htmlPage(500, 1000));
+        m_play->setOverride(FakePlay::Step::upload, FakePlay::htmlPage(400, 1000));
         m_model->send(item);
         QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::failed, 20000);
         const BuildItem failed = row(item.id);
         QVERIFY(failed.detail);
-        QVERIFY(failed.detail->startsWith(QStringLiteral("HTTP 500 ")));
+        QVERIFY(failed.detail->startsWith(QStringLiteral("HTTP 400 ")));
         QCOMPARE(failed.date, item.date);
         QCOMPARE(failed.versionCode, item.versionCode);
         QCOMPARE(failed.track, QStringLiteral("internal"));

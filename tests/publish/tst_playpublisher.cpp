@@ -1,6 +1,7 @@
 #include "fakeplay.h"
 #include "fakeserver.h"
 #include "playpublisher.h"
+#include "publishtest.h"
 
 #include <QCoro/QCoroTask>
 #include <QCryptographicHash>
@@ -22,39 +23,8 @@ namespace {
 const QString token = QStringLiteral("ya29.test-access-token");
 const QString package = QStringLiteral("com.example.app");
 
-// What an operation ended with: its value, or the error it threw.
-template <typename T> struct Outcome {
-    using Value = std::conditional_t<std::is_void_v<T>, bool, T>;
-    std::optional<Value> value;
-    std::optional<QString> error;
-    std::optional<PlayPublisherError::Kind> kind; // set for PlayPublisherError
-    bool transport = false;                       // set for Http::TransportError
-};
-
-template <typename T> QCoro::Task<void> capture(QCoro::Task<T> task, Outcome<T> &outcome) {
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await std::move(task);
-            outcome.value = true;
-        } else {
-            outcome.value = co_await std::move(task);
-        }
-    } catch (const PlayPublisherError &e) {
-        outcome.error = e.description();
-        outcome.kind = e.kind();
-    } catch (const Http::TransportError &e) {
-        outcome.error = e.description();
-        outcome.transport = true;
-    } catch (const std::exception &e) {
-        outcome.error = describe(e);
-    }
-}
-
-template <typename T> Outcome<T> await(QCoro::Task<T> task) {
-    Outcome<T> outcome;
-    QCoro::waitFor(capture(std::move(task), outcome));
-    return outcome;
-}
+using publishtest::await;
+using publishtest::Outcome;
 
 } // namespace
 
@@ -82,8 +52,19 @@ private Q_SLOTS:
     void dotPiecesAreRefused_data();
     void dotPiecesAreRefused();
     void transportFailurePassesThrough();
+    void releaseReachesTheTrackBody_data();
+    void releaseReachesTheTrackBody();
+    void refusedReleaseSendsNothing_data();
+    void refusedReleaseSendsNothing();
+    void refusalsHaveTheirKindAndAction_data();
+    void refusalsHaveTheirKindAndAction();
+    void readBackNeedsTheVersionCodeOnTheTrack();
+    void lostCommitIsNeverRepeated();
+    void safeStepsRetryPassingFailures();
 
 private:
+    // Opens an edit and uploads a bundle of version code 42 into it; the edit's id.
+    QString editWithBundle();
     QString writeFile(qint64 size);
 
     std::unique_ptr<FakeServer> m_server;
@@ -132,7 +113,8 @@ void TestPlayPublisher::publishesThroughEveryStep() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray sha256 =
         QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
-    const PlayPublisher publisher(token);
+    PlayPublisher publisher(token);
+    publisher.chunkSize = 1024 * 1024;
 
     const auto edit = await(publisher.insertEdit(package));
     QVERIFY2(edit.value, qPrintable(edit.error.value_or(QString())));
@@ -162,12 +144,18 @@ void TestPlayPublisher::publishesThroughEveryStep() {
     QVERIFY2(committed.value, qPrintable(committed.error.value_or(QString())));
 
     const QList<FakeRequest> requests = m_server->requests();
-    QCOMPARE(requests.size(), 5);
+    QCOMPARE(requests.size(), 9);
     const QByteArray editPath = "/applications/com.example.app/edits/" + editId.toUtf8();
+    const QByteArray session = "/upload/androidpublisher/v3" + editPath +
+                               "/bundles?uploadType=resumable&upload_id=ADPycdt-session-1";
     const QList<QPair<QByteArray, QByteArray>> expected{
         {"POST", "/androidpublisher/v3/applications/com.example.app/edits"},
         {"GET", "/androidpublisher/v3" + editPath + "/listings"},
-        {"POST", "/upload/androidpublisher/v3" + editPath + "/bundles?uploadType=media"},
+        {"POST", "/upload/androidpublisher/v3" + editPath + "/bundles?uploadType=resumable"},
+        {"PUT", session},
+        {"PUT", session},
+        {"PUT", session},
+        {"PUT", session},
         {"PUT", "/androidpublisher/v3" + editPath + "/tracks/beta"},
         {"POST", "/androidpublisher/v3" + editPath + ":commit"},
     };
@@ -177,17 +165,27 @@ void TestPlayPublisher::publishesThroughEveryStep() {
         QCOMPARE(requests[i].header("authorization"), "Bearer " + token.toUtf8());
     }
     // Requests without a JSON body carry neither a body nor a Content-Type.
-    for (int i : {0, 1, 4}) {
+    for (int i : {0, 1, 2, 8}) {
         QCOMPARE(requests[i].bodySize, qint64(0));
         QVERIFY2(!requests[i].headers.contains("content-type"), requests[i].target.constData());
     }
 
-    const FakeRequest &upload = requests[2];
-    QCOMPARE(upload.header("content-type"), QByteArray("application/octet-stream"));
-    QCOMPARE(upload.bodySize, file.size());
-    QCOMPARE(upload.bodySha256, sha256);
+    const FakeRequest &start = requests[2];
+    QCOMPARE(start.header("x-upload-content-type"), QByteArray("application/octet-stream"));
+    QCOMPARE(start.header("x-upload-content-length"), QByteArray::number(file.size()));
+    const QList<QByteArray> ranges{"bytes 0-1048575/3145745", "bytes 1048576-2097151/3145745",
+                                   "bytes 2097152-3145727/3145745",
+                                   "bytes 3145728-3145744/3145745"};
+    for (int i = 0; i < ranges.size(); ++i) {
+        QCOMPARE(requests[3 + i].header("content-range"), ranges[i]);
+        QCOMPARE(requests[3 + i].header("content-type"), QByteArray("application/octet-stream"));
+    }
+    QCOMPARE(m_play->uploads().size(), 1);
+    QCOMPARE(m_play->uploads().at(0).size, file.size());
+    QCOMPARE(m_play->uploads().at(0).sha256, sha256);
+    QVERIFY(m_play->uploads().at(0).resumable);
 
-    const FakeRequest &track = requests[3];
+    const FakeRequest &track = requests[7];
     QCOMPARE(track.header("content-type"), QByteArray("application/json"));
     QVERIFY2(!track.body.contains(' ') && !track.body.contains('\n'), track.body.constData());
     const QJsonObject release{{QStringLiteral("status"), QStringLiteral("completed")},
@@ -215,9 +213,9 @@ void TestPlayPublisher::checkMapsStatuses_data() {
     QTest::newRow("200") << FakeResponse::text(200, "text/plain", "ok") << QString();
     QTest::newRow("299") << FakeResponse::text(299, "text/plain", "ok") << QString();
     QTest::newRow("404 google error")
-        << FakePlay::googleError(404, QStringLiteral("Package not found: com.x."),
+        << FakePlay::googleError(404, QStringLiteral("Edit not found: 123."),
                                  QStringLiteral("NOT_FOUND"))
-        << QStringLiteral("Package not found: com.x.");
+        << QStringLiteral("Edit not found: 123.");
     QTest::newRow("500 html cut to 200")
         << FakePlay::htmlPage(500, 1000)
         << QStringLiteral("HTTP 500 ") + QString::fromUtf8(html.left(200));
@@ -346,12 +344,14 @@ void TestPlayPublisher::uploadNeedsIntegralVersionCode_data() {
 void TestPlayPublisher::uploadNeedsIntegralVersionCode() {
     QFETCH(QByteArray, answer);
     QFETCH(std::optional<qint64>, versionCode);
-    m_play->setOverride(FakePlay::Step::upload,
+    m_play->setOverride(FakePlay::Step::uploadChunk,
                         FakeResponse::text(200, "application/json", answer));
     const PlayPublisher publisher(token);
+    const auto edit = await(publisher.insertEdit(package));
+    QVERIFY(edit.value);
 
-    const auto outcome = await(
-        publisher.uploadBundle(QUrl::fromLocalFile(writeFile(1000)), package, QStringLiteral("1")));
+    const auto outcome =
+        await(publisher.uploadBundle(QUrl::fromLocalFile(writeFile(1000)), package, *edit.value));
     if (versionCode) {
         QCOMPARE(outcome.value, versionCode);
     } else {
@@ -369,11 +369,15 @@ void TestPlayPublisher::usedVersionCodeGivesGoogleMessage() {
     const auto edit = await(publisher.insertEdit(package));
     QVERIFY(edit.value);
 
-    const auto outcome =
-        await(publisher.uploadBundle(QUrl::fromLocalFile(writeFile(2000)), package, *edit.value));
-    QCOMPARE(outcome.error, std::optional(QStringLiteral(
-                                "APK specifies a version code that has already been used.")));
-    QCOMPARE(outcome.kind, std::optional(PlayPublisherError::Kind::api));
+    const auto outcome = await(
+        publisher.uploadBundle(QUrl::fromLocalFile(writeFile(2000)), package, *edit.value, {}, 42));
+    QCOMPARE(outcome.error,
+             std::optional(QStringLiteral("Le code de version 42 est déjà utilisé sur Google "
+                                          "Play : augmente versionCode dans le build, puis "
+                                          "renvoie.")));
+    QCOMPARE(outcome.kind, std::optional(PlayPublisherError::Kind::versionCodeUsed));
+    QCOMPARE(outcome.googleMessage,
+             QStringLiteral("APK specifies a version code that has already been used."));
 }
 
 void TestPlayPublisher::unreadableFileFailsInTheClient() {
@@ -395,7 +399,8 @@ void TestPlayPublisher::committedEditIsGone() {
     const auto again = await(publisher.commit(package, *edit.value));
     QCOMPARE(again.error, std::optional(QStringLiteral("This Edit has been deleted.")));
     const auto unknown = await(publisher.insertEdit(QStringLiteral("com.unknown")));
-    QCOMPARE(unknown.error, std::optional(QStringLiteral("Package not found: com.unknown.")));
+    QCOMPARE(unknown.kind, std::optional(PlayPublisherError::Kind::packageNotFound));
+    QCOMPARE(unknown.googleMessage, QStringLiteral("Package not found: com.unknown."));
 }
 
 void TestPlayPublisher::piecesAreOneSegment_data() {
@@ -493,6 +498,322 @@ void TestPlayPublisher::transportFailurePassesThrough() {
     QVERIFY(outcome.transport);
     QVERIFY(outcome.error && !outcome.error->isEmpty());
     QVERIFY(!outcome.error->startsWith(QLatin1String("HTTP ")));
+}
+
+QString TestPlayPublisher::editWithBundle() {
+    const PlayPublisher publisher(token);
+    const auto edit = await(publisher.insertEdit(package));
+    if (!edit.value)
+        return {};
+    const auto uploaded =
+        await(publisher.uploadBundle(QUrl::fromLocalFile(writeFile(5000)), package, *edit.value));
+    return uploaded.value == 42 ? *edit.value : QString();
+}
+
+void TestPlayPublisher::releaseReachesTheTrackBody_data() {
+    QTest::addColumn<QString>("track");
+    QTest::addColumn<std::optional<QString>>("notes");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<double>("percent");
+    QTest::addColumn<bool>("draft");
+    QTest::addColumn<QByteArray>("release"); // the release object expected in the body
+
+    const QString longest = QString(499, QLatin1Char('a')) + QStringLiteral("😀");
+    QTest::newRow("production at 20 %")
+        << "production" << std::optional<QString>() << QString() << 20.0 << false
+        << QByteArray(R"({"status":"inProgress","userFraction":0.2,"versionCodes":["42"]})");
+    QTest::newRow("full rollout is completed")
+        << "production" << std::optional<QString>() << QString() << 100.0 << false
+        << QByteArray(R"({"status":"completed","versionCodes":["42"]})");
+    QTest::newRow("half a percent")
+        << "production" << std::optional<QString>() << QString() << 0.5 << false
+        << QByteArray(R"({"status":"inProgress","userFraction":0.005,"versionCodes":["42"]})");
+    QTest::newRow("notes in the default language")
+        << "beta" << std::optional(QStringLiteral("Corrige l'écran « Réglages »\nEt plus…"))
+        << QString() << 100.0 << false
+        << QByteArray(R"({"status":"completed","versionCodes":["42"],"releaseNotes":)"
+                      R"([{"language":"fr-FR","text":"Corrige l'écran « Réglages »\nEt plus…"}]})");
+    QTest::newRow("notes in a chosen language")
+        << "internal" << std::optional(QStringLiteral("Fixes")) << QStringLiteral("en-GB") << 100.0
+        << false
+        << QByteArray(R"({"status":"completed","versionCodes":["42"],"releaseNotes":)"
+                      R"([{"language":"en-GB","text":"Fixes"}]})");
+    QTest::newRow("500 characters, one outside the BMP")
+        << "beta" << std::optional(longest) << QStringLiteral("fr-FR") << 100.0 << false
+        << QByteArray(R"({"status":"completed","versionCodes":["42"],"releaseNotes":)"
+                      R"([{"language":"fr-FR","text":")" +
+                      longest.toUtf8() + R"("}]})");
+    QTest::newRow("empty notes are none")
+        << "beta" << std::optional(QString()) << QString() << 100.0 << false
+        << QByteArray(R"({"status":"completed","versionCodes":["42"]})");
+    QTest::newRow("draft keeps no fraction")
+        << "production" << std::optional<QString>() << QString() << 20.0 << true
+        << QByteArray(R"({"status":"draft","versionCodes":["42"]})");
+}
+
+void TestPlayPublisher::releaseReachesTheTrackBody() {
+    QFETCH(QString, track);
+    QFETCH(std::optional<QString>, notes);
+    QFETCH(QString, language);
+    QFETCH(double, percent);
+    QFETCH(bool, draft);
+    QFETCH(QByteArray, release);
+    m_play->setDefaultLanguage(package, QStringLiteral("fr-FR"));
+    const QString editId = editWithBundle();
+    QVERIFY(!editId.isEmpty());
+    m_server->clearRequests();
+
+    const PlayPublisher publisher(token);
+    const auto assigned = await(publisher.assignTrack(
+        package, editId, 42, track, ReleaseOptions{notes, language, percent, draft}));
+    QVERIFY2(assigned.value, qPrintable(assigned.error.value_or(QString())));
+
+    const FakeRequest put = m_server->requests().last();
+    QCOMPARE(put.method, QByteArray("PUT"));
+    const QJsonObject expected{
+        {QStringLiteral("track"), track},
+        {QStringLiteral("releases"), QJsonArray{QJsonDocument::fromJson(release).object()}}};
+    QVERIFY(!expected.value(QStringLiteral("releases")).toArray().first().toObject().isEmpty());
+    QCOMPARE(QJsonDocument::fromJson(put.body).object(), expected);
+    // The default language is asked of the edit only when notes need it.
+    const bool asked = m_server->requests().size() == 2;
+    QCOMPARE(asked, notes && !notes->isEmpty() && language.isEmpty());
+    if (asked)
+        QVERIFY(m_server->requests().first().target.endsWith("/details"));
+}
+
+void TestPlayPublisher::refusedReleaseSendsNothing_data() {
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<double>("percent");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("501 characters")
+        << QString(501, QLatin1Char('x')) << 100.0
+        << QStringLiteral("Les notes de version font 501 caractères, Google Play en accepte 500 "
+                          "au plus : raccourcis-les.");
+    QTest::newRow("no user at all") << QString() << 0.0
+                                    << QStringLiteral("Pourcentage de déploiement invalide (0) : "
+                                                      "choisis une valeur au-dessus de 0 et "
+                                                      "jusqu'à 100.");
+    QTest::newRow("more than everyone")
+        << QString() << 150.0
+        << QStringLiteral("Pourcentage de déploiement invalide (150) : "
+                          "choisis une valeur au-dessus de 0 et jusqu'à "
+                          "100.");
+    QTest::newRow("not a number") << QString() << qQNaN() << QString();
+}
+
+void TestPlayPublisher::refusedReleaseSendsNothing() {
+    QFETCH(QString, notes);
+    QFETCH(double, percent);
+    QFETCH(QString, error);
+    const PlayPublisher publisher(token);
+    const auto outcome =
+        await(publisher.assignTrack(package, QStringLiteral("1"), 42, QStringLiteral("production"),
+                                    ReleaseOptions{notes, {}, percent, false}));
+    QCOMPARE(outcome.kind, std::optional(PlayPublisherError::Kind::invalidRelease));
+    if (!error.isEmpty())
+        QCOMPARE(outcome.error, std::optional(error));
+    QVERIFY(m_server->requests().isEmpty());
+}
+
+namespace {
+
+enum class Refusal { draftApp, reviewNotAutomatic, reviewIsAutomatic };
+
+} // namespace
+
+void TestPlayPublisher::refusalsHaveTheirKindAndAction_data() {
+    QTest::addColumn<int>("refusal");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("google");
+
+    QTest::newRow("draft app")
+        << int(Refusal::draftApp) << int(PlayPublisherError::Kind::draftApp)
+        << QStringLiteral("L'application est encore à l'état de brouillon sur Google Play : "
+                          "seule une version brouillon peut y être créée. Envoie-la en "
+                          "brouillon, puis publie-la depuis la Play Console.")
+        << QStringLiteral("Only releases with status draft may be created on draft app.");
+    QTest::newRow("review by hand only")
+        << int(Refusal::reviewNotAutomatic) << int(PlayPublisherError::Kind::reviewNotAutomatic)
+        << QStringLiteral("Google Play ne peut pas envoyer ces changements en examen "
+                          "automatiquement. Valide-les sans envoi en examen, puis envoie-les en "
+                          "examen depuis la Play Console.")
+        << QStringLiteral("Changes cannot be sent for review automatically. Please set the "
+                          "query parameter changesNotSentForReview to true. Once committed, the "
+                          "changes in this edit can be sent for review from the Google Play "
+                          "Console UI.");
+    QTest::newRow("review automatic")
+        << int(Refusal::reviewIsAutomatic) << int(PlayPublisherError::Kind::reviewIsAutomatic)
+        << QStringLiteral("Google Play envoie les changements de cette application en examen "
+                          "automatiquement : valide-les sans demander l'envoi manuel.")
+        << QStringLiteral("Changes are sent for review automatically. The query parameter "
+                          "changesNotSentForReview must not be set.");
+}
+
+// Each refusal ends in its kind and text with Google's words kept, and the action it offers
+// (a draft release, the other review choice) then goes through in a new edit.
+void TestPlayPublisher::refusalsHaveTheirKindAndAction() {
+    QFETCH(int, refusal);
+    QFETCH(int, kind);
+    QFETCH(QString, error);
+    QFETCH(QString, google);
+    const auto which = Refusal(refusal);
+    if (which == Refusal::draftApp)
+        m_play->setDraftApp(package);
+    if (which == Refusal::reviewNotAutomatic)
+        m_play->setReviewMode(package, FakePlay::ReviewMode::manualOnly);
+    const bool notSentAtFirst = which == Refusal::reviewIsAutomatic;
+    const PlayPublisher publisher(token);
+
+    const QString first = editWithBundle();
+    QVERIFY(!first.isEmpty());
+    QVERIFY(await(publisher.assignTrack(package, first, 42, QStringLiteral("beta"))).value);
+    const auto refused = await(publisher.commit(package, first, notSentAtFirst));
+    QCOMPARE(refused.kind, std::optional(PlayPublisherError::Kind(kind)));
+    QCOMPARE(refused.error, std::optional(error));
+    QCOMPARE(refused.googleMessage, google);
+    QVERIFY(!m_play->edit(first)->committed);
+
+    // The action, in a fresh edit as a send run again makes it.
+    const auto again = await(publisher.insertEdit(package));
+    QVERIFY(again.value);
+    const auto uploaded =
+        await(publisher.uploadBundle(QUrl::fromLocalFile(writeFile(5000)), package, *again.value));
+    QCOMPARE(uploaded.value, std::optional<qint64>(42));
+    ReleaseOptions options;
+    options.draft = which == Refusal::draftApp;
+    QVERIFY(await(publisher.assignTrack(package, *again.value, 42, QStringLiteral("beta"), options))
+                .value);
+    const bool notSent = which == Refusal::reviewNotAutomatic;
+    const auto committed = await(publisher.commit(package, *again.value, notSent));
+    QVERIFY2(committed.value, qPrintable(committed.error.value_or(QString())));
+    QCOMPARE(m_play->edit(*again.value)->changesNotSentForReview, std::optional(notSent));
+    QCOMPARE(m_play->publishedTrack(package, QStringLiteral("beta"))
+                 .first()
+                 .toObject()
+                 .value(QStringLiteral("status"))
+                 .toString(),
+             options.draft ? QStringLiteral("draft") : QStringLiteral("completed"));
+    const QByteArray target = m_server->requests().last().target;
+    QCOMPARE(target.endsWith("?changesNotSentForReview=true"), notSent);
+}
+
+void TestPlayPublisher::readBackNeedsTheVersionCodeOnTheTrack() {
+    const PlayPublisher publisher(token);
+    m_play->setPublishedTrack(
+        package, QStringLiteral("production"),
+        QJsonArray{QJsonObject{{QStringLiteral("status"), QStringLiteral("completed")},
+                               {QStringLiteral("versionCodes"), QJsonArray{QStringLiteral("7")}}}});
+
+    // Uploaded and put on the track but not committed: not on Play.
+    const QString open = editWithBundle();
+    QVERIFY(await(publisher.assignTrack(package, open, 42, QStringLiteral("beta"))).value);
+    QCOMPARE(await(publisher.trackHasVersionCode(package, QStringLiteral("beta"), 42)).value,
+             std::optional(false));
+
+    const QString sent = editWithBundle();
+    QVERIFY(!sent.isEmpty());
+    ReleaseOptions staged;
+    staged.rolloutPercent = 10;
+    staged.releaseNotes = QStringLiteral("Notes");
+    QVERIFY(await(publisher.assignTrack(package, sent, 42, QStringLiteral("beta"), staged)).value);
+    QVERIFY(await(publisher.commit(package, sent)).value);
+
+    QCOMPARE(await(publisher.trackHasVersionCode(package, QStringLiteral("beta"), 42)).value,
+             std::optional(true));
+    QCOMPARE(await(publisher.trackHasVersionCode(package, QStringLiteral("beta"), 43)).value,
+             std::optional(false));
+    QCOMPARE(await(publisher.trackHasVersionCode(package, QStringLiteral("production"), 42)).value,
+             std::optional(false));
+    QCOMPARE(await(publisher.trackHasVersionCode(package, QStringLiteral("production"), 7)).value,
+             std::optional(true));
+    // The edits opened to read are deleted again.
+    for (const FakePlay::Edit &edit : m_play->edits()) {
+        if (edit.id != open && edit.id != sent)
+            QVERIFY(edit.deleted);
+    }
+
+    // The releases as Play holds them.
+    const auto edit = await(publisher.insertEdit(package));
+    const auto releases = await(publisher.fetchTrack(package, *edit.value, QStringLiteral("beta")));
+    QVERIFY(releases.value);
+    QCOMPARE(releases.value->size(), 1);
+    const TrackRelease release = releases.value->first();
+    QCOMPARE(release.status, QStringLiteral("inProgress"));
+    QCOMPARE(release.versionCodes, QList<qint64>{42});
+    QCOMPARE(release.userFraction, std::optional(0.1));
+    QCOMPARE(release.releaseNotes.value(0).second, QStringLiteral("Notes"));
+
+    // A track Play cannot read makes no answer at all, not a "no".
+    m_play->setOverride(FakePlay::Step::readTrack, FakePlay::htmlPage(403, 100));
+    const auto unreadable =
+        await(publisher.trackHasVersionCode(package, QStringLiteral("beta"), 42));
+    QVERIFY(!unreadable.value);
+    QVERIFY(unreadable.error);
+}
+
+void TestPlayPublisher::lostCommitIsNeverRepeated() {
+    const QString editId = editWithBundle();
+    const PlayPublisher publisher(token);
+    QVERIFY(await(publisher.assignTrack(package, editId, 42, QStringLiteral("beta"))).value);
+    FakeResponse drop;
+    drop.dropConnection = true;
+    m_play->setOverride(FakePlay::Step::commit, drop);
+    m_server->clearRequests();
+
+    const auto outcome = await(publisher.commit(package, editId));
+    QCOMPARE(outcome.kind, std::optional(PlayPublisherError::Kind::commitUnconfirmed));
+    QVERIFY(!outcome.googleMessage.isEmpty());
+    // The network layer may send a request again once on a connection closed before any
+    // answer; the program itself never does.
+    QVERIFY(m_server->requests().size() <= 2);
+
+    m_play->setOverride(FakePlay::Step::commit, FakePlay::htmlPage(503, 100));
+    m_server->clearRequests();
+    const auto busy = await(publisher.commit(package, editId));
+    QCOMPARE(busy.kind, std::optional(PlayPublisherError::Kind::api));
+    QCOMPARE(m_server->requests().size(), 1);
+}
+
+void TestPlayPublisher::safeStepsRetryPassingFailures() {
+    PlayPublisher publisher(token);
+    publisher.retry = RetryPolicy{std::chrono::milliseconds(5), std::chrono::milliseconds(20),
+                                  std::chrono::milliseconds(3000)};
+    int waits = 0;
+    publisher.onRetryWait = [&waits](bool waiting) { waits += waiting ? 1 : 0; };
+    const auto edit = await(publisher.insertEdit(package));
+    QVERIFY(edit.value);
+
+    m_play->failNext(FakePlay::Step::listings, 2, FakePlay::htmlPage(503, 100));
+    m_play->failNext(FakePlay::Step::listings, 1,
+                     FakePlay::googleError(429, QStringLiteral("Rate limit exceeded."),
+                                           QStringLiteral("RESOURCE_EXHAUSTED")));
+    QCOMPARE(await(publisher.fetchAppName(package, *edit.value)).value,
+             std::optional(std::optional(QStringLiteral("Example"))));
+    QCOMPARE(waits, 3);
+
+    m_play->failNext(FakePlay::Step::details, 1, FakePlay::htmlPage(502, 100));
+    QCOMPARE(await(publisher.fetchDefaultLanguage(package, *edit.value)).value,
+             std::optional(QStringLiteral("en-US")));
+
+    // A refusal is not retried, and an answer that stays busy ends within the bound with it.
+    waits = 0;
+    m_play->setOverride(FakePlay::Step::listings, FakePlay::htmlPage(404, 100));
+    QVERIFY(await(publisher.fetchAppName(package, *edit.value)).error);
+    QCOMPARE(waits, 0);
+    publisher.retry.giveUpAfter = std::chrono::milliseconds(200);
+    m_play->setOverride(FakePlay::Step::listings, FakePlay::htmlPage(503, 100));
+    const auto busy = await(publisher.fetchAppName(package, *edit.value));
+    QVERIFY(busy.error && busy.error->startsWith(QLatin1String("HTTP 503 ")));
+    QVERIFY(waits >= 1);
+
+    // Creating an edit is not repeated.
+    m_server->clearRequests();
+    m_play->failNext(FakePlay::Step::insertEdit, 1, FakePlay::htmlPage(503, 100));
+    QVERIFY(await(publisher.insertEdit(package)).error);
+    QCOMPARE(m_server->requests().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestPlayPublisher)

@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -52,8 +54,22 @@ struct FakePlay::Address {
     QUrlQuery query;
 };
 
+// A resumable upload session: what it holds so far, as Google keeps it between requests.
+struct FakePlay::Session {
+    QString packageName;
+    QString editId;
+    qint64 size = 0;
+    QByteArray contentType;
+    qint64 held = 0;
+    QByteArray kept; // the bytes held, up to the server's body limit
+    std::shared_ptr<QCryptographicHash> sha256 =
+        std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
+    std::optional<FakeResponse> finalAnswer;
+};
+
 FakePlay::FakePlay(FakeServer &server, QObject *parent)
-    : QObject(parent) {
+    : QObject(parent)
+    , m_server(server) {
     setVersionCode(42);
     server.setFallback([this](const FakeRequest &request) { return handle(request); });
 }
@@ -68,6 +84,45 @@ QString FakePlay::expectedToken() const {
 
 void FakePlay::addApp(const QString &packageName, const QList<Listing> &listings) {
     m_apps.insert(packageName, listings);
+    AppState &state = m_state[packageName];
+    if (state.defaultLanguage.isEmpty())
+        state.defaultLanguage =
+            listings.isEmpty() ? QStringLiteral("en-US") : listings.first().language;
+}
+
+void FakePlay::setDefaultLanguage(const QString &packageName, const QString &language) {
+    m_state[packageName].defaultLanguage = language;
+}
+
+void FakePlay::setDraftApp(const QString &packageName, bool draft) {
+    m_state[packageName].draft = draft;
+}
+
+void FakePlay::setReviewMode(const QString &packageName, ReviewMode mode) {
+    m_state[packageName].review = mode;
+}
+
+void FakePlay::setPublishedTrack(const QString &packageName, const QString &track,
+                                 const QJsonArray &releases) {
+    m_state[packageName].tracks.insert(track, releases);
+}
+
+QJsonArray FakePlay::publishedTrack(const QString &packageName, const QString &track) const {
+    return m_state.value(packageName).tracks.value(track);
+}
+
+void FakePlay::cutUploadAt(qint64 offset, int thenDrops) {
+    m_cuts.append({offset, thenDrops});
+    std::sort(m_cuts.begin(), m_cuts.end());
+}
+
+void FakePlay::failUploadChunks(int count, int status) {
+    for (int i = 0; i < count; ++i)
+        m_chunkFaults.append(status);
+}
+
+void FakePlay::setUploadNeverHeals(bool never) {
+    m_neverHeals = never;
 }
 
 void FakePlay::markVersionCodeUsed(const QString &packageName, qint64 versionCode) {
@@ -88,6 +143,11 @@ void FakePlay::setOverride(Step step, const FakeResponse &response) {
 
 void FakePlay::clearOverride(Step step) {
     m_overrides.remove(int(step));
+}
+
+void FakePlay::failNext(Step step, int count, const FakeResponse &response) {
+    for (int i = 0; i < count; ++i)
+        m_nextFaults[int(step)].append(response);
 }
 
 void FakePlay::setDelay(Step step, int milliseconds) {
@@ -122,11 +182,18 @@ FakeResponse FakePlay::htmlPage(int status, int length) {
     return FakeResponse::text(status, "text/html; charset=UTF-8", page);
 }
 
-FakeResponse FakePlay::googleError(int code, const QString &message, const QString &status) {
-    return FakeResponse::json(code, QJsonObject{{QStringLiteral("error"),
-                                                 QJsonObject{{QStringLiteral("code"), code},
-                                                             {QStringLiteral("message"), message},
-                                                             {QStringLiteral("status"), status}}}});
+FakeResponse FakePlay::googleError(int code, const QString &message, const QString &status,
+                                   const QString &reason) {
+    QJsonObject error{{QStringLiteral("code"), code},
+                      {QStringLiteral("message"), message},
+                      {QStringLiteral("status"), status}};
+    if (!reason.isEmpty()) {
+        error.insert(QStringLiteral("errors"),
+                     QJsonArray{QJsonObject{{QStringLiteral("domain"), QStringLiteral("global")},
+                                            {QStringLiteral("message"), message},
+                                            {QStringLiteral("reason"), reason}}});
+    }
+    return FakeResponse::json(code, QJsonObject{{QStringLiteral("error"), error}});
 }
 
 FakeResponse FakePlay::handle(const FakeRequest &request) {
@@ -177,27 +244,55 @@ FakeResponse FakePlay::dispatch(const FakeRequest &request, const Address &addre
         step = Step::listings;
         editId = decoded(raw[2]);
     } else if (!address.upload && n == 5 && underEdits && raw[3] == "tracks" &&
-               request.method == "PUT") {
-        step = Step::assignTrack;
+               (request.method == "PUT" || request.method == "GET")) {
+        step = request.method == "PUT" ? Step::assignTrack : Step::readTrack;
         editId = decoded(raw[2]);
         track = decoded(raw[4]);
-    } else if (address.upload && n == 4 && underEdits && raw[3] == "bundles" &&
-               request.method == "POST" &&
-               address.query.queryItemValue(QStringLiteral("uploadType")) ==
-                   QLatin1String("media")) {
-        step = Step::upload;
+    } else if (!address.upload && n == 4 && underEdits && raw[3] == "details" &&
+               request.method == "GET") {
+        step = Step::details;
         editId = decoded(raw[2]);
+    } else if (!address.upload && n == 3 && underEdits && !raw[2].contains(':') &&
+               request.method == "DELETE") {
+        step = Step::deleteEdit;
+        editId = decoded(raw[2]);
+    } else if (address.upload && n == 4 && underEdits && raw[3] == "bundles") {
+        const QString uploadType = address.query.queryItemValue(QStringLiteral("uploadType"));
+        const QString sessionId = address.query.queryItemValue(QStringLiteral("upload_id"));
+        if (request.method == "POST" && sessionId.isEmpty() &&
+            (uploadType == QLatin1String("media") || uploadType == QLatin1String("resumable"))) {
+            step = Step::upload;
+            editId = decoded(raw[2]);
+        } else if (request.method == "PUT" && uploadType == QLatin1String("resumable") &&
+                   !sessionId.isEmpty()) {
+            // A session's address stands for its package and edit: they are checked when the
+            // session starts.
+            const bool query = request.header("content-range").startsWith("bytes */");
+            if (!query) {
+                if (const auto fault = m_overrides.constFind(int(Step::uploadChunk));
+                    fault != m_overrides.constEnd())
+                    return *fault;
+            }
+            FakeResponse response = sessionRequest(request, sessionId);
+            response.delayMs += m_delays.value(int(Step::uploadChunk));
+            return response;
+        }
     }
     if (!step)
         return notFoundPage();
 
     if (const auto fault = m_overrides.constFind(int(*step)); fault != m_overrides.constEnd())
         return *fault;
+    if (QList<FakeResponse> &next = m_nextFaults[int(*step)]; !next.isEmpty())
+        return next.takeFirst();
 
     const QString packageName = decoded(raw[0]);
     FakeResponse response = [&]() -> FakeResponse {
         const bool jsonStep = *step == Step::assignTrack;
-        const bool fileStep = *step == Step::upload;
+        const bool resumable =
+            *step == Step::upload && address.query.queryItemValue(QStringLiteral("uploadType")) ==
+                                         QLatin1String("resumable");
+        const bool fileStep = *step == Step::upload && !resumable;
         if (!jsonStep && !fileStep && request.bodySize != 0)
             return invalidArgument(QStringLiteral("This method does not take a request body."));
         if (jsonStep && !request.header("content-type").startsWith("application/json"))
@@ -221,12 +316,20 @@ FakeResponse FakePlay::dispatch(const FakeRequest &request, const Address &addre
         case Step::listings:
             return listings(edit);
         case Step::upload:
-            return upload(request, edit);
+            return resumable ? startSession(request, edit) : upload(request, edit);
         case Step::assignTrack:
             return assignTrack(request, edit, track);
         case Step::commit:
-            return commit(edit);
+            return commit(address, edit);
+        case Step::details:
+            return details(edit);
+        case Step::readTrack:
+            return readTrack(edit, track);
+        case Step::deleteEdit:
+            edit.deleted = true;
+            return FakeResponse::text(204, {}, {});
         case Step::insertEdit:
+        case Step::uploadChunk:
             break;
         }
         return notFoundPage();
@@ -240,7 +343,7 @@ std::variant<FakePlay::Edit *, FakeResponse> FakePlay::usableEdit(const QString 
     for (Edit &edit : m_edits) {
         if (edit.id != editId || edit.packageName != packageName)
             continue;
-        if (edit.committed) {
+        if (edit.committed || edit.deleted) {
             return googleError(400, QStringLiteral("This Edit has been deleted."),
                                QStringLiteral("FAILED_PRECONDITION"));
         }
@@ -255,6 +358,8 @@ FakeResponse FakePlay::insertEdit(const FakeRequest &, const QString &packageNam
     // Google's edit ids are long decimal texts.
     edit.id = QString::number(Q_UINT64_C(17034567890123450000) + ++m_nextEdit);
     edit.packageName = packageName;
+    // An edit starts from what the app's tracks hold on Play.
+    edit.tracks = m_state.value(packageName).tracks;
     m_edits.append(edit);
     return FakeResponse::json(200, editResource(edit.id));
 }
@@ -274,6 +379,10 @@ FakeResponse FakePlay::listings(const Edit &edit) const {
 }
 
 FakeResponse FakePlay::upload(const FakeRequest &request, Edit &edit) {
+    return acceptBundle(request, edit, false);
+}
+
+FakeResponse FakePlay::acceptBundle(const FakeRequest &request, Edit &edit, bool resumable) {
     const std::optional<qint64> versionCode = m_versionCode(request);
     if (!versionCode)
         return invalidArgument(QStringLiteral("The Android App Bundle is invalid."));
@@ -281,11 +390,11 @@ FakeResponse FakePlay::upload(const FakeRequest &request, Edit &edit) {
         edit.versionCodes.contains(*versionCode)) {
         return googleError(
             403, QStringLiteral("APK specifies a version code that has already been used."),
-            QStringLiteral("PERMISSION_DENIED"));
+            QStringLiteral("PERMISSION_DENIED"), QStringLiteral("apkUpgradeVersionConflict"));
     }
     edit.versionCodes.append(*versionCode);
     m_uploads.append(Upload{edit.packageName, edit.id, *versionCode, request.bodySize,
-                            request.bodySha256, request.header("content-type")});
+                            request.bodySha256, request.header("content-type"), resumable});
 
     QJsonObject bundle{{QStringLiteral("versionCode"), *versionCode},
                        {QStringLiteral("sha256"), QString::fromLatin1(request.bodySha256)}};
@@ -322,6 +431,24 @@ FakeResponse FakePlay::assignTrack(const FakeRequest &request, Edit &edit, const
         if (status != QLatin1String("completed") && status != QLatin1String("draft") &&
             status != QLatin1String("inProgress") && status != QLatin1String("halted"))
             return invalidArgument(QStringLiteral("Invalid release status: %1.").arg(status));
+        const QJsonValue fraction = release.value(QStringLiteral("userFraction"));
+        const bool staged =
+            status == QLatin1String("inProgress") || status == QLatin1String("halted");
+        if (staged && !(fraction.isDouble() && fraction.toDouble() > 0 && fraction.toDouble() < 1))
+            return invalidArgument(
+                QStringLiteral("A staged rollout needs a user fraction between 0 and 1."));
+        if (!staged && !fraction.isUndefined())
+            return invalidArgument(
+                QStringLiteral("User fraction can only be set on a staged rollout."));
+        for (const QJsonValue &note : release.value(QStringLiteral("releaseNotes")).toArray()) {
+            const QJsonObject text = note.toObject();
+            if (text.value(QStringLiteral("language")).toString().isEmpty() ||
+                !text.value(QStringLiteral("text")).isString())
+                return invalidArgument(QStringLiteral("Invalid release notes."));
+            if (text.value(QStringLiteral("text")).toString().toUcs4().size() > 500)
+                return invalidArgument(
+                    QStringLiteral("Release notes cannot be longer than 500 characters."));
+        }
         const QJsonArray codes = release.value(QStringLiteral("versionCodes")).toArray();
         if (codes.isEmpty())
             return invalidArgument(QStringLiteral("A release needs version codes."));
@@ -340,12 +467,192 @@ FakeResponse FakePlay::assignTrack(const FakeRequest &request, Edit &edit, const
         }
     }
     edit.trackReleases.insert(track, assigned);
+    edit.tracks.insert(track, releases);
     return FakeResponse::json(
         200, QJsonObject{{QStringLiteral("track"), track}, {QStringLiteral("releases"), releases}});
 }
 
-FakeResponse FakePlay::commit(Edit &edit) {
+FakeResponse FakePlay::commit(const Address &address, Edit &edit) {
+    AppState &app = m_state[edit.packageName];
+    if (app.draft) {
+        for (auto track = edit.tracks.cbegin(); track != edit.tracks.cend(); ++track) {
+            for (const QJsonValue &release : track.value()) {
+                if (release.toObject().value(QStringLiteral("status")).toString() !=
+                    QLatin1String("draft"))
+                    return googleError(
+                        400,
+                        QStringLiteral(
+                            "Only releases with status draft may be created on draft app."),
+                        QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("badRequest"));
+            }
+        }
+    }
+    const bool notSent = address.query.queryItemValue(QStringLiteral("changesNotSentForReview")) ==
+                         QLatin1String("true");
+    if (notSent && app.review == ReviewMode::automatic) {
+        return googleError(400,
+                           QStringLiteral("Changes are sent for review automatically. The query "
+                                          "parameter changesNotSentForReview must not be set."),
+                           QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("badRequest"));
+    }
+    if (!notSent && app.review == ReviewMode::manualOnly) {
+        return googleError(
+            400,
+            QStringLiteral("Changes cannot be sent for review automatically. Please set the query "
+                           "parameter changesNotSentForReview to true. Once committed, the "
+                           "changes in this edit can be sent for review from the Google Play "
+                           "Console UI."),
+            QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("badRequest"));
+    }
     edit.committed = true;
+    edit.changesNotSentForReview = notSent;
     m_usedVersionCodes[edit.packageName].append(edit.versionCodes);
+    for (auto track = edit.tracks.cbegin(); track != edit.tracks.cend(); ++track)
+        app.tracks.insert(track.key(), track.value());
     return FakeResponse::json(200, editResource(edit.id));
+}
+
+FakeResponse FakePlay::details(const Edit &edit) const {
+    return FakeResponse::json(
+        200, QJsonObject{{QStringLiteral("defaultLanguage"),
+                          m_state.value(edit.packageName).defaultLanguage},
+                         {QStringLiteral("contactEmail"), QStringLiteral("dev@example.com")}});
+}
+
+FakeResponse FakePlay::readTrack(const Edit &edit, const QString &track) const {
+    if (!knownTracks.contains(track)) {
+        return googleError(404, QStringLiteral("Track not found: %1.").arg(track),
+                           QStringLiteral("NOT_FOUND"));
+    }
+    QJsonObject answer{{QStringLiteral("track"), track}};
+    const QJsonArray releases = edit.tracks.value(track);
+    // Google leaves empty repeated fields out.
+    if (!releases.isEmpty())
+        answer.insert(QStringLiteral("releases"), releases);
+    return FakeResponse::json(200, answer);
+}
+
+FakeResponse FakePlay::startSession(const FakeRequest &request, Edit &edit) {
+    if (request.bodySize != 0)
+        return invalidArgument(QStringLiteral("Metadata is not accepted for this upload."));
+    const QByteArray type = request.header("x-upload-content-type");
+    if (type != "application/octet-stream")
+        return invalidArgument(
+            QStringLiteral("Media type '%1' is not supported.").arg(QString::fromUtf8(type)));
+    bool ok = false;
+    const qint64 size = request.header("x-upload-content-length").toLongLong(&ok);
+    if (!ok || size <= 0)
+        return invalidArgument(QStringLiteral("Invalid X-Upload-Content-Length."));
+
+    auto session = std::make_shared<Session>();
+    session->packageName = edit.packageName;
+    session->editId = edit.id;
+    session->size = size;
+    session->contentType = type;
+    const QString id = QStringLiteral("ADPycdt-session-%1").arg(++m_nextSession);
+    m_sessions.insert(id, session);
+
+    const qsizetype question = request.target.indexOf('?');
+    const QByteArray location = m_server.url().toEncoded(QUrl::RemovePath) +
+                                request.target.left(question) +
+                                "?uploadType=resumable&upload_id=" + id.toUtf8();
+    FakeResponse response = FakeResponse::text(200, {}, {});
+    response.headers.append({"Location", location});
+    return response;
+}
+
+FakeResponse FakePlay::sessionRequest(const FakeRequest &request, const QString &id) {
+    const std::shared_ptr<Session> session = m_sessions.value(id);
+    if (!session) {
+        return googleError(404, QStringLiteral("No upload session found."),
+                           QStringLiteral("NOT_FOUND"));
+    }
+    if (m_neverHeals || m_dropsLeft > 0) {
+        m_dropsLeft = std::max(0, m_dropsLeft - 1);
+        FakeResponse drop;
+        drop.dropConnection = true;
+        return drop;
+    }
+    const auto incomplete = [&session] {
+        FakeResponse response = FakeResponse::text(308, {}, {});
+        response.reason = "Resume Incomplete";
+        if (session->held > 0)
+            response.headers.append({"Range", "bytes=0-" + QByteArray::number(session->held - 1)});
+        return response;
+    };
+
+    static const QRegularExpression queryForm(QStringLiteral("^bytes \\*/(\\d+)$"));
+    static const QRegularExpression chunkForm(QStringLiteral("^bytes (\\d+)-(\\d+)/(\\d+)$"));
+    const QString range = QString::fromLatin1(request.header("content-range"));
+    if (const QRegularExpressionMatch query = queryForm.match(range); query.hasMatch()) {
+        if (request.bodySize != 0 || query.captured(1).toLongLong() != session->size)
+            return invalidArgument(QStringLiteral("Invalid status query."));
+        return session->finalAnswer ? *session->finalAnswer : incomplete();
+    }
+    const QRegularExpressionMatch chunk = chunkForm.match(range);
+    if (!chunk.hasMatch())
+        return invalidArgument(QStringLiteral("Invalid Content-Range: %1.").arg(range));
+    const qint64 first = chunk.captured(1).toLongLong();
+    const qint64 last = chunk.captured(2).toLongLong();
+    const qint64 size = chunk.captured(3).toLongLong();
+    if (session->finalAnswer)
+        return *session->finalAnswer;
+    if (size != session->size || last < first || last >= size ||
+        request.bodySize != last - first + 1 || request.body.size() != request.bodySize)
+        return invalidArgument(QStringLiteral("Content-Range does not match the body."));
+    if (last + 1 != size && request.bodySize % (256 * 1024) != 0)
+        return invalidArgument(
+            QStringLiteral("Chunks other than the last must be a multiple of 256 KiB."));
+    if (first > session->held)
+        return invalidArgument(QStringLiteral("Chunk starts past the bytes received."));
+
+    if (!m_chunkFaults.isEmpty()) {
+        const int status = m_chunkFaults.takeFirst();
+        if (status == 429)
+            return googleError(429, QStringLiteral("Rate limit exceeded."),
+                               QStringLiteral("RESOURCE_EXHAUSTED"),
+                               QStringLiteral("rateLimitExceeded"));
+        return googleError(status, QStringLiteral("Backend Error"), QStringLiteral("UNAVAILABLE"),
+                           QStringLiteral("backendError"));
+    }
+
+    // Bytes the session already holds are skipped, as Google skips them.
+    qint64 end = last + 1;
+    bool cut = false;
+    while (!m_cuts.isEmpty() && m_cuts.first().first < session->held)
+        m_cuts.removeFirst();
+    if (!m_cuts.isEmpty() && m_cuts.first().first < end) {
+        const auto [offset, drops] = m_cuts.takeFirst();
+        end = offset;
+        m_dropsLeft = drops;
+        cut = true;
+    }
+    if (end > session->held) {
+        const QByteArray fresh = request.body.mid(session->held - first, end - session->held);
+        session->sha256->addData(fresh);
+        if (session->kept.size() + fresh.size() <= m_server.bodyLimit())
+            session->kept += fresh;
+        session->held = end;
+    }
+    if (cut) {
+        FakeResponse drop;
+        drop.dropConnection = true;
+        return drop;
+    }
+    if (session->held < session->size)
+        return incomplete();
+
+    auto usable = usableEdit(session->packageName, session->editId);
+    if (auto *answer = std::get_if<FakeResponse>(&usable))
+        return *answer;
+    FakeRequest whole;
+    whole.method = "PUT";
+    whole.target = request.target;
+    whole.headers.insert("content-type", session->contentType);
+    whole.body = session->kept;
+    whole.bodySize = session->size;
+    whole.bodySha256 = session->sha256->result().toHex();
+    FakeResponse answer = acceptBundle(whole, *std::get<Edit *>(usable), true);
+    session->finalAnswer = answer;
+    return answer;
 }

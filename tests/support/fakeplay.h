@@ -4,16 +4,21 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonArray>
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
 // The Android Publisher API v3 as the program uses it, played on a FakeServer: edits that open,
-// list the store titles, take a streamed bundle, put version codes on tracks and commit. It
+// list the store titles and give the app's details, take a bundle (in one request or through a
+// resumable session, chunk by chunk), put releases on tracks, read tracks back, commit and are
+// deleted. Apps can be drafts or need their changes sent for review by hand, as on Play; the
+// resumable sessions can be cut at chosen offsets or answer 503/429 for a while. It
 // checks what Google checks (bearer token, method, address, content type, body, the edit's
 // state) and answers with Google's resources and error objects. Requests are routed on the raw
 // request target, segment by segment, so an escaped "/" inside a piece never moves a request.
@@ -23,7 +28,23 @@ class FakePlay : public QObject {
     Q_OBJECT
 
 public:
-    enum class Step { insertEdit, listings, upload, assignTrack, commit };
+    // upload: the request that starts an upload (the one-request upload, or the start of a
+    // resumable session); uploadChunk: each chunk of a session (not its status queries).
+    enum class Step {
+        insertEdit,
+        listings,
+        upload,
+        assignTrack,
+        commit,
+        details,
+        readTrack,
+        uploadChunk,
+        deleteEdit
+    };
+
+    // How the app's changes reach review: sent automatically (a commit that asks otherwise is
+    // refused), or only by hand from the Play Console (a commit must say so).
+    enum class ReviewMode { automatic, manualOnly };
 
     struct Listing {
         QString language;
@@ -34,8 +55,11 @@ public:
         QString id;
         QString packageName;
         bool committed = false;
+        bool deleted = false;
         QList<qint64> versionCodes;           // bundles uploaded into this edit
         QHash<QString, qint64> trackReleases; // track -> version code assigned in this edit
+        QHash<QString, QJsonArray> tracks;    // track -> its releases, as this edit sees them
+        std::optional<bool> changesNotSentForReview; // how the commit asked, once committed
     };
 
     struct Upload {
@@ -45,6 +69,7 @@ public:
         qint64 size = 0;
         QByteArray sha256; // hex
         QByteArray contentType;
+        bool resumable = false;
     };
 
     // Gives the version code of an uploaded bundle, or nothing when the bundle is unreadable
@@ -62,6 +87,28 @@ public:
     // Version codes the app already has on Play: uploading one of them again is refused.
     void markVersionCodeUsed(const QString &packageName, qint64 versionCode);
 
+    // The app's default language on Play (default: the language of its first listing, else
+    // "en-US").
+    void setDefaultLanguage(const QString &packageName, const QString &language);
+    // An app still in draft on Play takes only releases of status draft (refused at commit).
+    void setDraftApp(const QString &packageName, bool draft = true);
+    void setReviewMode(const QString &packageName, ReviewMode mode);
+    // The releases a track of the app holds on Play (as if committed earlier).
+    void setPublishedTrack(const QString &packageName, const QString &track,
+                           const QJsonArray &releases);
+    [[nodiscard]] QJsonArray publishedTrack(const QString &packageName, const QString &track) const;
+
+    // Faults of resumable sessions. A cut: the chunk that reaches this offset of the bundle
+    // keeps the bytes before it and the connection closes without an answer (once per call);
+    // the next `thenDrops` requests of the session (the HTTP layer's own resends, then the
+    // client's status queries) lose their connection too, as while a link is down.
+    void cutUploadAt(qint64 offset, int thenDrops = 0);
+    // The next `count` chunks are answered with this status (503: Google's "backend error",
+    // 429: its rate limit) and keep nothing.
+    void failUploadChunks(int count, int status);
+    // Every chunk and every status query of every session loses its connection.
+    void setUploadNeverHeals(bool never);
+
     void setVersionCode(qint64 versionCode);
     void setVersionCodeFunction(VersionCodeFunction function);
 
@@ -69,6 +116,8 @@ public:
     // checks), e.g. an HTML error page or a stall; or delay the normal answer.
     void setOverride(Step step, const FakeResponse &response);
     void clearOverride(Step step);
+    // Answers the next `count` requests of the step with this instead (then normally again).
+    void failNext(Step step, int count, const FakeResponse &response);
     void setDelay(Step step, int milliseconds);
 
     [[nodiscard]] QList<Edit> edits() const;
@@ -79,10 +128,18 @@ public:
     [[nodiscard]] static FakeResponse htmlPage(int status, int length = 1000);
     // Google's error object: {"error":{"code":…,"message":…,"status":…}}.
     [[nodiscard]] static FakeResponse googleError(int code, const QString &message,
-                                                  const QString &status);
+                                                  const QString &status,
+                                                  const QString &reason = {});
 
 private:
     struct Address;
+    struct Session;
+    struct AppState {
+        QString defaultLanguage;
+        bool draft = false;
+        ReviewMode review = ReviewMode::automatic;
+        QHash<QString, QJsonArray> tracks; // committed
+    };
 
     [[nodiscard]] FakeResponse handle(const FakeRequest &request);
     [[nodiscard]] FakeResponse dispatch(const FakeRequest &request, const Address &address);
@@ -91,17 +148,32 @@ private:
     [[nodiscard]] FakeResponse upload(const FakeRequest &request, Edit &edit);
     [[nodiscard]] FakeResponse assignTrack(const FakeRequest &request, Edit &edit,
                                            const QString &track);
-    [[nodiscard]] FakeResponse commit(Edit &edit);
+    [[nodiscard]] FakeResponse commit(const Address &address, Edit &edit);
+    [[nodiscard]] FakeResponse details(const Edit &edit) const;
+    [[nodiscard]] FakeResponse readTrack(const Edit &edit, const QString &track) const;
+    [[nodiscard]] FakeResponse startSession(const FakeRequest &request, Edit &edit);
+    [[nodiscard]] FakeResponse sessionRequest(const FakeRequest &request, const QString &id);
+    // Records a whole bundle and answers as Google answers its upload.
+    [[nodiscard]] FakeResponse acceptBundle(const FakeRequest &request, Edit &edit, bool resumable);
     // The edit named in the address, or the error answer when it cannot be used.
     [[nodiscard]] std::variant<Edit *, FakeResponse> usableEdit(const QString &packageName,
                                                                 const QString &editId);
 
     QString m_expectedToken = QStringLiteral("play-access-token");
+    FakeServer &m_server;
     QHash<QString, QList<Listing>> m_apps;
+    QHash<QString, AppState> m_state;
+    QHash<QString, std::shared_ptr<Session>> m_sessions;
+    QList<QPair<qint64, int>> m_cuts; // offset, drops after it
+    int m_dropsLeft = 0;
+    QList<int> m_chunkFaults;
+    bool m_neverHeals = false;
+    quint64 m_nextSession = 0;
     QHash<QString, QList<qint64>> m_usedVersionCodes;
     VersionCodeFunction m_versionCode;
     QHash<int, FakeResponse> m_overrides;
     QHash<int, int> m_delays;
+    QHash<int, QList<FakeResponse>> m_nextFaults;
     QList<Edit> m_edits;
     QList<Upload> m_uploads;
     quint64 m_nextEdit = 0;

@@ -191,6 +191,11 @@ void TestUpdateFeed::readsTheFeed_data() {
         << QByteArray(
                R"({"version":"1.4.2","url":"https://h/v.zip","sha256":"ab12","notes":"Corrections"})")
         << true << "1.4.2";
+    QTest::newRow("signed")
+        << 200
+        << QByteArray(
+               R"({"version":"1.5","url":"https://h/v.zip","sha256":"ab","signature":"c2ln"})")
+        << true << "1.5";
     QTest::newRow("extra fields ignored")
         << 200 << QByteArray(R"({"version":"2.0","url":"https://h/v.zip","size":12,"x":{"y":[1]}})")
         << true << "2.0";
@@ -210,6 +215,9 @@ void TestUpdateFeed::readsTheFeed_data() {
     QTest::newRow("sha256 not text")
         << 200 << QByteArray(R"({"version":"1","url":"u","sha256":5})") << false
         << unreadable + QStringLiteral("champ « sha256 » n'est pas un texte)");
+    QTest::newRow("signature not text")
+        << 200 << QByteArray(R"({"version":"1","url":"u","signature":{}})") << false
+        << unreadable + QStringLiteral("champ « signature » n'est pas un texte)");
     QTest::newRow("notes not text")
         << 200 << QByteArray(R"({"version":"1","url":"u","notes":["a"]})") << false
         << unreadable + QStringLiteral("champ « notes » n'est pas un texte)");
@@ -253,6 +261,8 @@ void TestUpdateFeed::readsTheFeed() {
         wanted.sha256 = document.value(QStringLiteral("sha256")).toString();
     if (document.value(QStringLiteral("notes")).isString())
         wanted.notes = document.value(QStringLiteral("notes")).toString();
+    if (document.value(QStringLiteral("signature")).isString())
+        wanted.signature = document.value(QStringLiteral("signature")).toString();
     QCOMPARE(*outcome.manifest, wanted);
 }
 

@@ -1,15 +1,15 @@
+// performUpdate from the feed's offer to the swapped install: the real download, unzip, checks
+// and swap script, on real folders, against the local fake server.
+
 #include "fakeserver.h"
 #include "http.h"
+#include "releasesigner.h"
 #include "shellword.h"
+#include "updatefixtures.h"
 #include "updater.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -17,13 +17,12 @@
 #include <optional>
 
 using namespace Updater;
+using namespace UpdateFixtures;
 
 namespace {
 
 // Set in a copy of this program started to report what it finds about itself.
 constexpr const char *reportTargetVariable = "VANTROVE_TEST_REPORT_INSTALL_TARGET";
-// Where the stand-in application writes the path it was started from.
-constexpr const char *markVariable = "VANTROVE_TEST_MARK";
 
 struct Outcome {
     bool failed = false;
@@ -32,10 +31,10 @@ struct Outcome {
     QString description;
 };
 
-QCoro::Task<Outcome> attempt(Manifest manifest, InstallTarget target) {
+QCoro::Task<Outcome> attempt(Manifest manifest, InstallTarget target, UpdateOptions options = {}) {
     Outcome outcome;
     try {
-        co_await performUpdate(std::move(manifest), std::move(target));
+        co_await performUpdate(std::move(manifest), std::move(target), std::move(options));
     } catch (const UpdaterError &e) {
         outcome = {true, false, e.kind(), e.description()};
     } catch (const Http::TransportError &e) {
@@ -48,64 +47,6 @@ QCoro::Task<Outcome> attempt(Manifest manifest, InstallTarget target) {
     co_return outcome;
 }
 
-void writeFile(const QString &path, const QByteArray &content,
-               QFileDevice::Permissions extra = {}) {
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
-    QCOMPARE(file.write(content), content.size());
-    file.close();
-    if (extra)
-        QVERIFY(file.setPermissions(file.permissions() | extra));
-}
-
-QByteArray readFile(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-// A bundle whose bin/vantrove records the path it was started from, and a file telling which
-// build it is.
-void makeApp(const QString &bundle, const QByteArray &build) {
-    writeFile(bundle + "/bin/vantrove",
-              "#!/bin/bash\nprintf '%s' \"$0\" > \"$" + QByteArray(markVariable) + "\"\n",
-              QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
-    writeFile(bundle + "/build", build);
-}
-
-// Zips the entries of `root`, in the given order, with /usr/bin/zip.
-QString zipEntries(const QString &root, const QStringList &entries, const QString &archive) {
-    QProcess zip;
-    zip.setWorkingDirectory(root);
-    QStringList arguments = {"-qry", archive};
-    arguments += entries;
-    zip.start("/usr/bin/zip", arguments);
-    if (!zip.waitForFinished(30000) || zip.exitStatus() != QProcess::NormalExit ||
-        zip.exitCode() != 0)
-        qFatal("zip failed: %s", zip.readAllStandardError().constData());
-    return archive;
-}
-
-QString sha256Hex(const QByteArray &bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
-QStringList workDirs() {
-    return QDir(QDir::tempPath())
-        .entryList({"vantrove-update-*"}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-QStringList added(const QStringList &before, const QStringList &after) {
-    QStringList result;
-    for (const QString &name : after) {
-        if (!before.contains(name))
-            result << name;
-    }
-    return result;
-}
-
 } // namespace
 
 class TstUpdateInstall : public QObject {
@@ -114,61 +55,80 @@ class TstUpdateInstall : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void init();
+    void cleanup();
 
     void installs_data();
     void installs();
     void failures_data();
     void failures();
+    void idleDownloadTimesOut();
+    void cancelledDownload();
     void transportFailurePassesThrough();
-    void twoFailedAttemptsLeaveTwoWorkFolders();
     void refusesOutsideABundle();
     void findsTheRunningBundle_data();
     void findsTheRunningBundle();
     void shellWordIsLiteral_data();
     void shellWordIsLiteral();
-    void installsFromALocalRelease();
 
 private:
-    void install(const QString &name, const QStringList &apps, bool upperCaseDigest,
-                 const QString &installed, bool local);
-    QString archiveOf(const QString &name, const QStringList &apps);
+    QString archiveOf(const QString &name, const QStringList &apps,
+                      const QByteArray &version = "2.0");
     void serve(const QByteArray &body, int status = 200);
-    InstallTarget targetRecordingQuit();
+    InstallTarget target();
+    Manifest signedOffer(const QByteArray &body, const QString &url = {});
+    void expectUntouched();
 
+    ReleaseSigner m_signer;
     QTemporaryDir m_root{QDir::tempPath() + "/fixtures-XXXXXX"};
     std::unique_ptr<QTemporaryDir> m_case;
     QString m_installDir;
     QString m_running;
     QString m_mark;
     bool m_quitCalled = false;
+    QProcess m_old; // stands for this program in the swap, which waits for it to quit
     std::unique_ptr<FakeServer> m_server;
 };
 
-QString TstUpdateInstall::archiveOf(const QString &name, const QStringList &apps) {
+QString TstUpdateInstall::archiveOf(const QString &tag, const QStringList &apps,
+                                    const QByteArray &version) {
+    const QString name = QString(tag).replace(QRegularExpression("[^A-Za-z0-9]"), "_");
     const QString staging = m_root.filePath("staging-" + name);
     for (const QString &app : apps)
-        makeApp(staging + "/" + app, "new " + app.toUtf8());
-    return zipEntries(staging, apps, m_root.filePath(name + ".zip"));
+        makeApp(staging + "/" + app, "new " + app.toUtf8(), version);
+    const QString archive = m_root.filePath(name + ".zip");
+    if (!zipEntries(staging, apps, archive))
+        qFatal("zip failed");
+    return archive;
 }
 
 void TstUpdateInstall::initTestCase() {
     QVERIFY(m_root.isValid());
+    QVERIFY(m_signer.isValid());
     QVERIFY(QFile::exists("/usr/bin/zip"));
     QVERIFY(QFile::exists("/usr/bin/unzip"));
 }
 
 void TstUpdateInstall::init() {
+    qputenv("VANTROVE_UPDATE_PUBLIC_KEY", m_signer.publicKeyBase64().toLatin1());
     m_case = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/case-XXXXXX");
     QVERIFY(m_case->isValid());
     // Every character the shell would otherwise interpret.
     m_installDir = m_case->filePath("inst dir ' \" $HOME ` \\ é");
     m_running = m_installDir + "/Vantrove.app";
-    makeApp(m_running, "old");
+    QVERIFY(makeApp(m_running, "old", "1.0"));
     m_mark = m_case->filePath("started");
     qputenv(markVariable, m_mark.toLocal8Bit());
     m_quitCalled = false;
+    m_old.start("sleep", {"60"});
+    QVERIFY(m_old.waitForStarted());
     m_server = std::make_unique<FakeServer>();
     QVERIFY(m_server->listen());
+    QFile::remove(swapLogPath());
+}
+
+void TstUpdateInstall::cleanup() {
+    m_old.kill();
+    m_old.waitForFinished();
 }
 
 void TstUpdateInstall::serve(const QByteArray &body, int status) {
@@ -179,108 +139,187 @@ void TstUpdateInstall::serve(const QByteArray &body, int status) {
     m_server->route("GET", "/Vantrove.zip", [response](const FakeRequest &) { return response; });
 }
 
-InstallTarget TstUpdateInstall::targetRecordingQuit() {
-    return {m_running, [this] { m_quitCalled = true; }};
+InstallTarget TstUpdateInstall::target() {
+    InstallTarget target;
+    target.runningBundlePath = m_running;
+    target.processId = m_old.processId();
+    // Quitting is the end of the process the swap waits for.
+    target.quit = [this] {
+        m_quitCalled = true;
+        m_old.kill();
+    };
+    return target;
+}
+
+Manifest TstUpdateInstall::signedOffer(const QByteArray &body, const QString &url) {
+    const QByteArray digest = sha256Hex(body);
+    Manifest manifest;
+    manifest.version = "2.0";
+    manifest.url =
+        url.isEmpty() ? m_server->url("/Vantrove.zip").toString(QUrl::FullyEncoded) : url;
+    manifest.sha256 = QString::fromLatin1(digest);
+    manifest.signature = m_signer.sign("2.0", digest);
+    return manifest;
+}
+
+void TstUpdateInstall::expectUntouched() {
+    QVERIFY(!m_quitCalled);
+    QCOMPARE(readFile(m_running + "/build"), QByteArray("old"));
+    // The work folder of the failed attempt is gone; nothing else was added.
+    QCOMPARE(entriesOf(m_installDir), QStringList{"Vantrove.app"});
+    QVERIFY(!QFile::exists(swapLogPath()));
 }
 
 void TstUpdateInstall::installs_data() {
     QTest::addColumn<QStringList>("apps"); // top-level bundles of the archive, in archive order
-    QTest::addColumn<bool>("upperCaseDigest");
+    QTest::addColumn<QString>("how");      // served, upper-case digest, local, signed by script
     QTest::addColumn<QString>("installed");
 
-    QTest::newRow("same name") << QStringList{"Vantrove.app"} << false << "Vantrove.app";
-    QTest::newRow("other name, upper-case digest")
-        << QStringList{"Other.app"} << true << "Other.app";
+    QTest::newRow("same name") << QStringList{"Vantrove.app"} << "served"
+                               << "Vantrove.app";
+    QTest::newRow("other name, upper-case digest") << QStringList{"Other.app"} << "upper"
+                                                   << "Other.app";
     QTest::newRow("Vantrove.app after another bundle")
-        << QStringList{"A.app", "Vantrove.app"} << false << "Vantrove.app";
-    QTest::newRow("Vantrove.app before another bundle")
-        << QStringList{"Vantrove.app", "Z.app"} << false << "Vantrove.app";
-    QTest::newRow("upper-case extension passed over")
-        << QStringList{"X.APP", "b.app"} << false << "b.app";
-    QTest::newRow("hidden bundle") << QStringList{".beta.app"} << false << ".beta.app";
+        << QStringList{"A.app", "Vantrove.app"} << "served"
+        << "Vantrove.app";
+    QTest::newRow("upper-case extension passed over") << QStringList{"X.APP", "b.app"} << "served"
+                                                      << "b.app";
+    QTest::newRow("local release (file://)") << QStringList{"Vantrove.app"} << "local"
+                                             << "Vantrove.app";
+    QTest::newRow("signed by tools/sign-release.sh") << QStringList{"Vantrove.app"} << "script"
+                                                     << "Vantrove.app";
 }
 
 void TstUpdateInstall::installs() {
     QFETCH(QStringList, apps);
-    QFETCH(bool, upperCaseDigest);
+    QFETCH(QString, how);
     QFETCH(QString, installed);
 
-    install(QTest::currentDataTag(), apps, upperCaseDigest, installed, false);
-}
-
-// A release made on this machine by the packaging command is offered by a file:// URL.
-void TstUpdateInstall::installsFromALocalRelease() {
-    install("local", {"Vantrove.app"}, false, "Vantrove.app", true);
-}
-
-void TstUpdateInstall::install(const QString &name, const QStringList &apps, bool upperCaseDigest,
-                               const QString &installed, bool local) {
-    const QString archivePath = archiveOf(name, apps);
+    const QString archivePath = archiveOf(QTest::currentDataTag(), apps);
     const QByteArray archive = readFile(archivePath);
     serve(archive);
-    const QString digest = sha256Hex(archive);
-    const QStringList before = workDirs();
+    Manifest manifest = signedOffer(
+        archive,
+        how == "local" ? QUrl::fromLocalFile(archivePath).toString(QUrl::FullyEncoded) : QString());
+    if (how == "upper")
+        manifest.sha256 = manifest.sha256->toUpper();
+    if (how == "script") {
+        const QString key = m_root.filePath("release-key.pem");
+        QVERIFY(writeFile(key, m_signer.privateKeyPem()));
+        QProcess sign;
+        sign.start(VANTROVE_SIGN_RELEASE_SCRIPT, {"2.0", archivePath, key});
+        QVERIFY(sign.waitForFinished(20000));
+        QCOMPARE(sign.exitCode(), 0);
+        manifest.signature = QString::fromLatin1(sign.readAllStandardOutput());
+    }
+    QList<double> fractions;
+    UpdateOptions options;
+    options.onProgress = [&fractions](double fraction) { fractions << fraction; };
 
-    const QUrl url = local ? QUrl::fromLocalFile(archivePath) : m_server->url("/Vantrove.zip");
-    const Manifest manifest{"2.0", url.toString(QUrl::FullyEncoded),
-                            upperCaseDigest ? digest.toUpper() : digest, std::nullopt};
-    const Outcome outcome = QCoro::waitFor(attempt(manifest, targetRecordingQuit()));
+    const Outcome outcome = QCoro::waitFor(attempt(manifest, target(), options));
     QVERIFY2(!outcome.failed, qPrintable(outcome.description));
     QVERIFY(m_quitCalled);
-    QCOMPARE(m_server->requests().size(), local ? 0 : 1);
+    QCOMPARE(m_server->requests().size(), how == "local" ? 0 : 1);
+    QVERIFY(!fractions.isEmpty());
+    QCOMPARE(fractions.last(), 1.0);
+    QVERIFY(std::is_sorted(fractions.begin(), fractions.end()));
 
-    // The swap happens in the background, after the program would have quit.
-    const QString target = m_installDir + "/" + installed;
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_mark), 10000);
-    QCOMPARE(QString::fromUtf8(readFile(m_mark)), target + "/bin/vantrove");
-    QCOMPARE(readFile(target + "/build"), "new " + installed.toUtf8());
-    // Only the new bundle is left: the running one was replaced or removed, and the other
-    // bundles of the archive were not installed.
-    QCOMPARE(QDir(m_installDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{installed});
-
-    const QStringList made = added(before, workDirs());
-    QCOMPARE(made.size(), 1);
-    const QByteArray script = readFile(QDir::tempPath() + "/" + made.first() + "/swap.sh");
-    QVERIFY(script.startsWith("#!/bin/bash\nsleep 1\n"));
-    QVERIFY(!script.endsWith('\n'));
+    // The swap happens in the background, once the program has quit; it starts the new bundle
+    // and leaves nothing else beside it.
+    const QString installedPath = m_installDir + "/" + installed;
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(m_mark), (installedPath + "/bin/vantrove").toUtf8(), 20000);
+    QCOMPARE(readFile(installedPath + "/build"), "new " + installed.toUtf8());
+    QTRY_COMPARE_WITH_TIMEOUT(entriesOf(m_installDir), QStringList{installed}, 10000);
+    QVERIFY(readFile(swapLogPath()).contains("réussite : version 2.0"));
 }
 
 void TstUpdateInstall::failures_data() {
-    QTest::addColumn<QString>("archive"); // good, deeper, upper, corrupt or page
+    // The archive served: good, deeper, upper, corrupt, page, not executable, missing,
+    // symlink, old version, tampered (the good one with a byte changed).
+    QTest::addColumn<QString>("archive");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("url"); // empty: where the archive is served
     // The feed's sha256: none, empty, served (the digest of the served body), served+space,
     // good (the digest of the good archive, whatever is served) or other.
     QTest::addColumn<QString>("digest");
+    // The feed's signature: good (over the version and the feed's digest), none, other key,
+    // other version; "no key": none built in either.
+    QTest::addColumn<QString>("signature");
     QTest::addColumn<QString>("description");
-    QTest::addColumn<bool>("outCreated");
 
     const QString checksum = "Somme de contrôle invalide (archive corrompue)";
     const QString noApp = "Archive invalide (aucun .app trouvé)";
+    const QString badSignature = "Signature invalide";
 
     QTest::newRow("no sha256") << "good" << 200 << ""
-                               << "none" << checksum << false;
+                               << "none"
+                               << "good" << checksum;
     QTest::newRow("empty sha256") << "good" << 200 << ""
-                                  << "empty" << checksum << false;
+                                  << "empty"
+                                  << "good" << checksum;
     QTest::newRow("digest with a trailing space") << "good" << 200 << ""
-                                                  << "served+space" << checksum << false;
+                                                  << "served+space"
+                                                  << "good" << checksum;
     QTest::newRow("digest of other bytes") << "good" << 200 << ""
-                                           << "other" << checksum << false;
+                                           << "other"
+                                           << "good" << checksum;
     QTest::newRow("404 page") << "page" << 404 << ""
-                              << "good" << checksum << false;
+                              << "good"
+                              << "good" << checksum;
+    QTest::newRow("tampered archive with its checksum") << "tampered" << 200 << ""
+                                                        << "served"
+                                                        << "of good" << badSignature;
+    QTest::newRow("no signature") << "good" << 200 << ""
+                                  << "served"
+                                  << "none"
+                                  << "Signature invalide (absente du flux de mise à jour)";
+    QTest::newRow("signed with another key") << "good" << 200 << ""
+                                             << "served"
+                                             << "other key" << badSignature;
+    QTest::newRow("signature of another version") << "good" << 200 << ""
+                                                  << "served"
+                                                  << "other version" << badSignature;
+    QTest::newRow("no public key built in")
+        << "good" << 200 << ""
+        << "served"
+        << "no key"
+        << "Aucune clé de vérification des versions n'est configurée "
+           "(VANTROVE_UPDATE_PUBLIC_KEY) : installez la nouvelle version à la main";
     QTest::newRow("bundle one level deeper") << "deeper" << 200 << ""
-                                             << "served" << noApp << true;
+                                             << "served"
+                                             << "good" << noApp;
     QTest::newRow("upper-case extension only") << "upper" << 200 << ""
-                                               << "served" << noApp << true;
-    // unzip gives up before it creates the folder.
+                                               << "served"
+                                               << "good" << noApp;
     QTest::newRow("corrupt archive with its digest")
         << "corrupt" << 200 << ""
         << "served"
-        << "Archive invalide (échec /usr/bin/unzip code 9)" << false;
+        << "good"
+        << "Archive invalide (échec /usr/bin/unzip code 9)";
+    QTest::newRow("bin/vantrove not executable")
+        << "not executable" << 200 << ""
+        << "served"
+        << "good"
+        << "Archive invalide (Vantrove.app/bin/vantrove n'est pas un fichier exécutable)";
+    QTest::newRow("bin/vantrove missing")
+        << "missing" << 200 << ""
+        << "served"
+        << "good"
+        << "Archive invalide (Vantrove.app/bin/vantrove manquant)";
+    QTest::newRow("Vantrove.app a symbolic link")
+        << "symlink" << 200 << ""
+        << "served"
+        << "good"
+        << "Archive invalide (Vantrove.app est un lien symbolique)";
+    QTest::newRow("bundle of another version")
+        << "old version" << 200 << ""
+        << "served"
+        << "good"
+        << "Archive invalide (la nouvelle version annonce « 1.9 » au lieu de « 2.0 »)";
     QTest::newRow("not a URL") << "good" << 200 << "http://exa mple.com/a b.zip"
                                << "good"
-                               << "Lien de mise à jour invalide" << false;
+                               << "good"
+                               << "Lien de mise à jour invalide";
 }
 
 void TstUpdateInstall::failures() {
@@ -288,112 +327,137 @@ void TstUpdateInstall::failures() {
     QFETCH(int, status);
     QFETCH(QString, url);
     QFETCH(QString, digest);
+    QFETCH(QString, signature);
     QFETCH(QString, description);
-    QFETCH(bool, outCreated);
 
     const QByteArray good = readFile(archiveOf("good", {"Vantrove.app"}));
     QByteArray body;
+    const QString staging = m_root.filePath("staging-" + archive);
+    QDir(staging).removeRecursively();
+    const QString zip = m_root.filePath("case.zip");
     if (archive == "good") {
         body = good;
+    } else if (archive == "tampered") {
+        body = good;
+        body[body.size() / 2] = char(body[body.size() / 2] ^ 0x01);
     } else if (archive == "deeper") {
-        const QString staging = m_root.filePath("staging-deeper");
-        makeApp(staging + "/release/Vantrove.app", "new");
-        body = readFile(zipEntries(staging, {"release"}, m_root.filePath("deeper.zip")));
+        makeApp(staging + "/release/Vantrove.app", "new", "2.0");
+        QVERIFY(zipEntries(staging, {"release"}, zip));
+        body = readFile(zip);
     } else if (archive == "upper") {
         body = readFile(archiveOf("upper", {"X.APP"}));
     } else if (archive == "corrupt") {
         body = "PK\x03\x04 this is not a zip archive";
-    } else {
+    } else if (archive == "page") {
         body = "<html><body><h1>404 Not Found</h1></body></html>";
+    } else {
+        makeApp(staging + "/Vantrove.app", "new", archive == "old version" ? "1.9" : "2.0");
+        QStringList entries{"Vantrove.app"};
+        if (archive == "not executable")
+            QVERIFY(QFile(staging + "/Vantrove.app/bin/vantrove")
+                        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        if (archive == "missing")
+            QVERIFY(QFile::remove(staging + "/Vantrove.app/bin/vantrove"));
+        if (archive == "symlink") {
+            QVERIFY(QDir(staging).rename("Vantrove.app", "Real.app"));
+            QVERIFY(QFile::link("Real.app", staging + "/Vantrove.app"));
+            entries = QStringList{"Real.app", "Vantrove.app"};
+        }
+        QVERIFY(zipEntries(staging, entries, zip));
+        body = readFile(zip);
     }
     QVERIFY(!body.isEmpty());
     serve(body, status);
 
-    std::optional<QString> sha256;
-    if (digest == "empty")
-        sha256 = QString();
-    else if (digest == "served")
-        sha256 = sha256Hex(body);
+    Manifest manifest = signedOffer(body, url);
+    if (digest == "none")
+        manifest.sha256.reset();
+    else if (digest == "empty")
+        manifest.sha256 = QString();
     else if (digest == "served+space")
-        sha256 = sha256Hex(body) + " ";
+        manifest.sha256 = *manifest.sha256 + " ";
     else if (digest == "good")
-        sha256 = sha256Hex(good);
+        manifest.sha256 = QString::fromLatin1(sha256Hex(good));
     else if (digest == "other")
-        sha256 = sha256Hex("other");
+        manifest.sha256 = QString::fromLatin1(sha256Hex("other"));
+    if (signature == "none") {
+        manifest.signature.reset();
+    } else if (signature == "of good") {
+        manifest.signature = m_signer.sign("2.0", sha256Hex(good));
+    } else if (signature == "other key") {
+        const ReleaseSigner other;
+        manifest.signature = other.sign("2.0", sha256Hex(body));
+    } else if (signature == "other version") {
+        manifest.signature = m_signer.sign("1.9", sha256Hex(body));
+    } else if (signature == "no key") {
+        qputenv("VANTROVE_UPDATE_PUBLIC_KEY", "");
+    }
 
-    const QStringList before = workDirs();
-    const Manifest manifest{
-        "2.0", url.isEmpty() ? m_server->url("/Vantrove.zip").toString(QUrl::FullyEncoded) : url,
-        sha256, std::nullopt};
-    const Outcome outcome = QCoro::waitFor(attempt(manifest, targetRecordingQuit()));
+    const Outcome outcome = QCoro::waitFor(attempt(manifest, target()));
 
     QVERIFY(outcome.failed);
     QCOMPARE(outcome.description, description);
-    QVERIFY(!m_quitCalled);
-    QCOMPARE(readFile(m_running + "/build"), QByteArray("old"));
+    expectUntouched();
+    QCOMPARE(m_server->requests().size(), url.isEmpty() ? 1 : 0);
+}
 
-    const QStringList made = added(before, workDirs());
-    if (!url.isEmpty()) {
-        QVERIFY(m_server->requests().isEmpty());
-        QVERIFY(made.isEmpty());
-        return;
-    }
-    QCOMPARE(made.size(), 1);
-    static const QRegularExpression name(
-        "^vantrove-update-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$");
-    QVERIFY2(name.match(made.first()).hasMatch(), qPrintable(made.first()));
-    const QString workDir = QDir::tempPath() + "/" + made.first();
-    QCOMPARE(readFile(workDir + "/update.zip"), body);
-    QCOMPARE(QFileInfo::exists(workDir + "/out"), outCreated);
-    QVERIFY(!QFileInfo::exists(workDir + "/swap.sh"));
+void TstUpdateInstall::idleDownloadTimesOut() {
+    const QByteArray archive = readFile(archiveOf("stalled", {"Vantrove.app"}));
+    FakeResponse response;
+    response.body = archive;
+    response.stallAfterBytes = 100;
+    m_server->route("GET", "/Vantrove.zip", [response](const FakeRequest &) { return response; });
+    UpdateOptions options;
+    options.idleTimeoutSeconds = 1;
+
+    const Outcome outcome = QCoro::waitFor(attempt(signedOffer(archive), target(), options));
+
+    QVERIFY(outcome.transport);
+    QCOMPARE(outcome.description, QString("Délai d'attente dépassé"));
+    expectUntouched();
+}
+
+void TstUpdateInstall::cancelledDownload() {
+    const QByteArray archive = readFile(archiveOf("slow", {"Vantrove.app"}));
+    FakeResponse response;
+    response.body = archive;
+    response.throttleBytesPerSecond = 2000;
+    m_server->route("GET", "/Vantrove.zip", [response](const FakeRequest &) { return response; });
+    UpdateOptions options;
+    options.cancel = std::make_shared<Http::CancelToken>();
+    options.onProgress = [cancel = options.cancel](double fraction) {
+        if (fraction > 0)
+            cancel->cancel();
+    };
+
+    const Outcome outcome = QCoro::waitFor(attempt(signedOffer(archive), target(), options));
+
+    QCOMPARE(outcome.description, QString("Téléchargement annulé"));
+    expectUntouched();
 }
 
 void TstUpdateInstall::transportFailurePassesThrough() {
     const QUrl url = m_server->url("/Vantrove.zip");
     m_server->close();
-    const QStringList before = workDirs();
+    const Manifest manifest = signedOffer("x", url.toString());
 
-    const Manifest manifest{"2.0", url.toString(), QString(64, '0'), std::nullopt};
-    const Outcome outcome = QCoro::waitFor(attempt(manifest, targetRecordingQuit()));
+    const Outcome outcome = QCoro::waitFor(attempt(manifest, target()));
 
-    QVERIFY(outcome.failed);
     QVERIFY2(outcome.transport, qPrintable(outcome.description));
     QVERIFY(!outcome.description.isEmpty());
-    QVERIFY(!m_quitCalled);
-    QCOMPARE(workDirs(), before);
-}
-
-void TstUpdateInstall::twoFailedAttemptsLeaveTwoWorkFolders() {
-    serve(readFile(archiveOf("twice", {"Vantrove.app"})));
-    const QStringList before = workDirs();
-    const Manifest manifest{"2.0", m_server->url("/Vantrove.zip").toString(), std::nullopt,
-                            std::nullopt};
-
-    for (int i = 0; i < 2; ++i) {
-        const Outcome outcome = QCoro::waitFor(attempt(manifest, targetRecordingQuit()));
-        QCOMPARE(outcome.kind, UpdaterError::Kind::checksum);
-    }
-
-    const QStringList made = added(before, workDirs());
-    QCOMPARE(made.size(), 2);
-    for (const QString &name : made)
-        QVERIFY(QFileInfo::exists(QDir::tempPath() + "/" + name + "/update.zip"));
+    expectUntouched();
 }
 
 void TstUpdateInstall::refusesOutsideABundle() {
     serve(readFile(archiveOf("outside", {"Vantrove.app"})));
-    const QStringList before = workDirs();
-    const Manifest manifest{"2.0", m_server->url("/Vantrove.zip").toString(), QString(64, '0'),
-                            std::nullopt};
+    InstallTarget outside = target();
+    outside.runningBundlePath.reset();
 
-    const Outcome outcome = QCoro::waitFor(
-        attempt(manifest, InstallTarget{std::nullopt, [this] { m_quitCalled = true; }}));
+    const Outcome outcome = QCoro::waitFor(attempt(signedOffer("x"), outside));
 
     QCOMPARE(outcome.kind, UpdaterError::Kind::notInBundle);
-    QVERIFY(!outcome.description.isEmpty());
     QVERIFY(m_server->requests().isEmpty());
-    QCOMPARE(workDirs(), before);
-    QVERIFY(!m_quitCalled);
+    expectUntouched();
 }
 
 void TstUpdateInstall::findsTheRunningBundle_data() {

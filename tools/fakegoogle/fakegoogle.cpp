@@ -3,7 +3,6 @@
 #include "aabinspector.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -72,7 +71,10 @@ FakeGoogle::FakeGoogle(FakeGoogleOptions options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
     , m_oauth(m_server, m_options.clientId, m_options.clientSecret)
-    , m_play(m_server) {
+    , m_play(m_server)
+    , m_signer(m_options.signingKeyFile.isEmpty()
+                   ? std::make_unique<ReleaseSigner>()
+                   : std::make_unique<ReleaseSigner>(m_options.signingKeyFile)) {
     // Bundles are inspected whole; a demo bundle is far below this.
     m_server.setBodyLimit(qint64(512) * 1024 * 1024);
     m_oauth.setEmail(m_options.email);
@@ -97,6 +99,18 @@ FakeGoogle::FakeGoogle(FakeGoogleOptions options, QObject *parent)
         stall.stall = true;
         m_play.setOverride(FakePlay::Step::upload, stall);
     }
+    for (const auto &[package, title] : std::as_const(m_options.apps)) {
+        m_play.setDraftApp(package, m_options.draftApps);
+        if (m_options.reviewByHand)
+            m_play.setReviewMode(package, FakePlay::ReviewMode::manualOnly);
+    }
+    // Long enough for the client's own resend and a status query or two to fail as well.
+    constexpr int dropsWhileDown = 4;
+    for (const qint64 offset : std::as_const(m_options.uploadCuts))
+        m_play.cutUploadAt(offset, dropsWhileDown);
+    m_play.failUploadChunks(m_options.uploadBusy, 503);
+    m_play.failUploadChunks(m_options.uploadRateLimited, 429);
+    m_play.setUploadNeverHeals(m_options.uploadDown);
 
     // Replaces the fake's immediate redirect with a page the user answers.
     m_server.route("GET", authPath, [this](const FakeRequest &r) { return authorize(r); });
@@ -132,6 +146,10 @@ QUrl FakeGoogle::feedUrl() const {
     return m_server.url(feedPath);
 }
 
+QString FakeGoogle::releasePublicKey() const {
+    return m_signer->publicKeyBase64();
+}
+
 QList<QPair<QString, QString>> FakeGoogle::applicationSettings() const {
     return {{QStringLiteral("VANTROVE_GOOGLE_CLIENT_ID"), m_options.clientId},
             {QStringLiteral("VANTROVE_GOOGLE_CLIENT_SECRET"), m_options.clientSecret},
@@ -140,18 +158,24 @@ QList<QPair<QString, QString>> FakeGoogle::applicationSettings() const {
             {QStringLiteral("VANTROVE_GOOGLE_USERINFO_URL"), userinfoUrl().toString()},
             {QStringLiteral("VANTROVE_PLAY_API_BASE"), playApiBase()},
             {QStringLiteral("VANTROVE_PLAY_UPLOAD_BASE"), playUploadBase()},
-            {QStringLiteral("VANTROVE_UPDATE_FEED_URL"), feedUrl().toString()}};
+            {QStringLiteral("VANTROVE_UPDATE_FEED_URL"), feedUrl().toString()},
+            {QStringLiteral("VANTROVE_UPDATE_PUBLIC_KEY"), releasePublicKey()}};
 }
 
 void FakeGoogle::setFeed(const QString &version, const QString &archivePath) {
     m_feedVersion = version;
     m_feedArchive = archivePath.isEmpty() ? QString() : QFileInfo(archivePath).absoluteFilePath();
     m_feedSha256.reset();
+    m_feedSignature.reset();
     if (!m_feedArchive.isEmpty()) {
-        QFile archive(m_feedArchive);
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (archive.open(QIODevice::ReadOnly) && hash.addData(&archive))
-            m_feedSha256 = QString::fromLatin1(hash.result().toHex());
+        // Signed as tools/package.sh signs a release: the statement of version and digest.
+        const QByteArray digest = ReleaseSigner::sha256OfFile(m_feedArchive);
+        if (!digest.isEmpty()) {
+            m_feedSha256 = QString::fromLatin1(digest);
+            const QString signature = m_signer->sign(version, digest);
+            if (!signature.isEmpty())
+                m_feedSignature = signature;
+        }
     }
     const QString archive = m_feedArchive;
     m_server.route(
@@ -171,7 +195,11 @@ std::optional<FakePlay::Step> FakeGoogle::stepNamed(const QString &name) {
         {QStringLiteral("listings"), FakePlay::Step::listings},
         {QStringLiteral("upload"), FakePlay::Step::upload},
         {QStringLiteral("assignTrack"), FakePlay::Step::assignTrack},
-        {QStringLiteral("commit"), FakePlay::Step::commit}};
+        {QStringLiteral("commit"), FakePlay::Step::commit},
+        {QStringLiteral("details"), FakePlay::Step::details},
+        {QStringLiteral("readTrack"), FakePlay::Step::readTrack},
+        {QStringLiteral("uploadChunk"), FakePlay::Step::uploadChunk},
+        {QStringLiteral("deleteEdit"), FakePlay::Step::deleteEdit}};
     for (const auto &[stepName, step] : steps) {
         if (stepName == name)
             return step;
@@ -263,5 +291,7 @@ FakeResponse FakeGoogle::feed() const {
          QStringLiteral("Version %1, servie par le Google de démonstration.").arg(m_feedVersion)}};
     if (m_feedSha256)
         offer.insert(QStringLiteral("sha256"), *m_feedSha256);
+    if (m_feedSignature)
+        offer.insert(QStringLiteral("signature"), *m_feedSignature);
     return FakeResponse::json(200, offer);
 }

@@ -3,6 +3,7 @@
 #include "fakeoauth.h"
 #include "fakeplay.h"
 #include "fakeserver.h"
+#include "releasesigner.h"
 
 #include <QList>
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QUrl>
+#include <memory>
 #include <optional>
 
 // How the local Google stands in for the real one: the OAuth client it accepts, the account,
@@ -31,10 +33,22 @@ struct FakeGoogleOptions {
     std::optional<QString> feedVersion;
     // A zip served as that version's archive; empty: the archive address answers 404.
     QString feedArchive;
+    // The Ed25519 key (PEM) the feed signs archives with; empty: a key made at start.
+    QString signingKeyFile;
     // Faults of the Play steps.
     QList<QPair<FakePlay::Step, int>> failures; // step -> HTTP status of an HTML error page
     int uploadDelayMs = 0;
     bool stallUpload = false;
+    // Every app of the account is still a draft on Play: only draft releases are taken.
+    bool draftApps = false;
+    // Commits must ask that changes are not sent for review (changesNotSentForReview=true).
+    bool reviewByHand = false;
+    // Offsets of the bundle where the upload's connection drops, the link staying down for a
+    // few requests each time.
+    QList<qint64> uploadCuts;
+    int uploadBusy = 0;        // chunks answered 503 before the upload goes through
+    int uploadRateLimited = 0; // chunks answered 429 before the upload goes through
+    bool uploadDown = false;   // the upload's connection never comes back
 
     // The sample apps of the demo.
     [[nodiscard]] static QList<QPair<QString, QString>> sampleApps();
@@ -49,7 +63,7 @@ struct FakeGoogleOptions {
 //   GET  /o/oauth2/consent  the page's answer: 302 to the loopback address with a code or
 //                           error=access_denied
 //   POST /token, GET /v1/userinfo, /androidpublisher/v3/..., /upload/androidpublisher/v3/...
-//   GET  /latest.json, GET /Vantrove-<version>.zip
+//   GET  /latest.json (signed with the feed's release key), GET /Vantrove-<version>.zip
 class FakeGoogle : public QObject {
     Q_OBJECT
 
@@ -67,6 +81,9 @@ public:
     [[nodiscard]] QString playApiBase() const;
     [[nodiscard]] QString playUploadBase() const;
     [[nodiscard]] QUrl feedUrl() const;
+    // The public key matching the feed's signatures (VANTROVE_UPDATE_PUBLIC_KEY); empty when
+    // the signing key could not be read.
+    [[nodiscard]] QString releasePublicKey() const;
 
     // The settings that point the application at this server, as environment variables.
     [[nodiscard]] QList<QPair<QString, QString>> applicationSettings() const;
@@ -79,7 +96,7 @@ public:
     [[nodiscard]] FakePlay &play() { return m_play; }
 
     // Reads a step name as the command line gives it: insertEdit, listings, upload,
-    // assignTrack or commit.
+    // assignTrack, commit, details, readTrack, uploadChunk or deleteEdit.
     [[nodiscard]] static std::optional<FakePlay::Step> stepNamed(const QString &name);
 
 private:
@@ -97,4 +114,6 @@ private:
     QString m_feedVersion;
     QString m_feedArchive;
     std::optional<QString> m_feedSha256;
+    std::optional<QString> m_feedSignature;
+    std::unique_ptr<ReleaseSigner> m_signer;
 };

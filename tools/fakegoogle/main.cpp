@@ -76,6 +76,11 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption feedArchive(QStringLiteral("feed-archive"),
                                          QStringLiteral("Archive .zip servie pour cette version."),
                                          QStringLiteral("FICHIER"));
+    const QCommandLineOption signingKey(
+        QStringLiteral("signing-key"),
+        QStringLiteral("Clé privée Ed25519 (PEM) qui signe l'archive offerte (défaut : une clé "
+                       "créée au démarrage)."),
+        QStringLiteral("FICHIER"));
     const QCommandLineOption slowUpload(QStringLiteral("slow-upload"),
                                         QStringLiteral("Répond à l'upload après 8 secondes."));
     const QCommandLineOption uploadDelay(QStringLiteral("upload-delay"),
@@ -85,16 +90,40 @@ int main(int argc, char *argv[]) {
                                          QStringLiteral("Ne répond jamais à l'upload."));
     const QCommandLineOption fail(
         QStringLiteral("fail"),
-        QStringLiteral("Étape en échec (insertEdit, listings, upload, assignTrack, commit) et son "
-                       "statut HTTP (répétable)."),
+        QStringLiteral("Étape en échec (insertEdit, listings, upload, assignTrack, commit, "
+                       "details, readTrack, uploadChunk, deleteEdit) et son statut HTTP "
+                       "(répétable)."),
         QStringLiteral("ÉTAPE=STATUT"));
+    const QCommandLineOption draftApp(
+        QStringLiteral("draft-app"),
+        QStringLiteral("Les applications sont encore en brouillon sur Play : seules les versions "
+                       "brouillon sont acceptées."));
+    const QCommandLineOption reviewManual(
+        QStringLiteral("review-manual"),
+        QStringLiteral("Play n'envoie pas les changements en examen automatiquement : la "
+                       "validation doit le demander (changesNotSentForReview=true)."));
+    const QCommandLineOption cutUpload(
+        QStringLiteral("cut-upload"),
+        QStringLiteral("Coupe la connexion de l'upload à cet octet du bundle, le temps de "
+                       "quelques requêtes (répétable)."),
+        QStringLiteral("OCTET"));
+    const QCommandLineOption uploadBusy(
+        QStringLiteral("upload-busy"),
+        QStringLiteral("Répond 503 à ce nombre de morceaux de l'upload."), QStringLiteral("N"));
+    const QCommandLineOption uploadRateLimit(
+        QStringLiteral("upload-rate-limit"),
+        QStringLiteral("Répond 429 à ce nombre de morceaux de l'upload."), QStringLiteral("N"));
+    const QCommandLineOption uploadDown(
+        QStringLiteral("upload-down"),
+        QStringLiteral("La connexion de l'upload ne revient jamais."));
     const QCommandLineOption writeSamples(
         QStringLiteral("write-samples"),
         QStringLiteral("Écrit les .aab d'exemple dans ce dossier, puis s'arrête."),
         QStringLiteral("DOSSIER"));
     parser.addOptions({port, autoApprove, email, clientId, clientSecret, apps, noSamples, used,
-                       feedVersion, feedArchive, slowUpload, uploadDelay, stallUpload, fail,
-                       writeSamples});
+                       feedVersion, feedArchive, signingKey, slowUpload, uploadDelay, stallUpload,
+                       fail, draftApp, reviewManual, cutUpload, uploadBusy, uploadRateLimit,
+                       uploadDown, writeSamples});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         usageError(
@@ -143,18 +172,40 @@ int main(int argc, char *argv[]) {
     if (parser.isSet(feedVersion))
         options.feedVersion = parser.value(feedVersion);
     options.feedArchive = parser.value(feedArchive);
+    options.signingKeyFile = parser.value(signingKey);
     if (parser.isSet(slowUpload))
         options.uploadDelayMs = 8000;
     if (parser.isSet(uploadDelay))
         options.uploadDelayMs =
             int(integerOf(parser.value(uploadDelay), uploadDelay.names().first()));
     options.stallUpload = parser.isSet(stallUpload);
+    options.draftApps = parser.isSet(draftApp);
+    options.reviewByHand = parser.isSet(reviewManual);
+    for (const QString &text : parser.values(cutUpload)) {
+        const qint64 offset = integerOf(text, cutUpload.names().first());
+        if (offset < 0)
+            usageError(QStringLiteral("--cut-upload attend un octet positif"));
+        options.uploadCuts.append(offset);
+    }
+    if (parser.isSet(uploadBusy))
+        options.uploadBusy =
+            int(qBound(qint64(0), integerOf(parser.value(uploadBusy), uploadBusy.names().first()),
+                       qint64(1000)));
+    if (parser.isSet(uploadRateLimit))
+        options.uploadRateLimited = int(qBound(
+            qint64(0), integerOf(parser.value(uploadRateLimit), uploadRateLimit.names().first()),
+            qint64(1000)));
+    options.uploadDown = parser.isSet(uploadDown);
 
     const qint64 portNumber = integerOf(parser.value(port), port.names().first());
     if (portNumber < 0 || portNumber > 65535)
         usageError(QStringLiteral("--port hors limites"));
 
     FakeGoogle google(options);
+    if (google.releasePublicKey().isEmpty()) {
+        QTextStream(stderr) << "vantrove-fakegoogle : clé de signature illisible" << Qt::endl;
+        return 1;
+    }
     if (!google.listen(quint16(portNumber))) {
         QTextStream(stderr) << "vantrove-fakegoogle : écoute impossible sur le port " << portNumber
                             << Qt::endl;

@@ -1,0 +1,213 @@
+// Downloads a 1 GiB archive with Http::downloadToFile, the way the updater does, from a local
+// server (this program started with --serve, so that only the client is measured here) and
+// from a file:// URL; the same bytes with curl and cp in the same run are the baselines. Prints
+// the throughputs, the client's peak memory over its idle size, and the interface thread's
+// longest stall: the worst lateness of a 5 ms timer while the download runs.
+
+#include "fakeserver.h"
+#include "http.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+constexpr qint64 bigSize = qint64(1) << 30;
+constexpr qint64 warmUpSize = qint64(4) << 20;
+constexpr int tickMs = 5;
+
+// Serves the big archive and the small one of the warm-up.
+int runServer(const QString &big, const QString &small) {
+    FakeServer server;
+    for (const auto &[path, file] : {std::pair{QStringLiteral("/archive.zip"), big},
+                                     std::pair{QStringLiteral("/small.zip"), small}}) {
+        FakeResponse response;
+        response.bodyFile = file;
+        response.headers = {{"Content-Type", "application/zip"}};
+        server.route("GET", path, [response](const FakeRequest &) { return response; });
+    }
+    if (!server.listen())
+        return 1;
+    std::printf("%u\n", unsigned(server.port()));
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+qint64 statusKiB(const char *field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+bool resetPeak() {
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+bool makeFile(const QString &path, qint64 size) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < block.size(); ++i)
+        block[i] = char((i * 131 + 7) & 0xFF);
+    for (qint64 written = 0; written < size; written += block.size()) {
+        if (file.write(block.constData(), qMin<qint64>(block.size(), size - written)) < 0)
+            return false;
+    }
+    return true;
+}
+
+struct Run {
+    double seconds = -1;
+    qint64 peakOverIdleKiB = 0;
+    double longestStallMs = 0;
+};
+
+// One download, with the stall probe running on this (the interface) thread.
+Run download(const QUrl &url, const QString &target, bool measureMemory) {
+    Run run;
+    QFile::remove(target);
+    qint64 idleKiB = 0;
+    if (measureMemory) {
+        resetPeak();
+        idleKiB = statusKiB("VmHWM");
+    }
+    QElapsedTimer sinceTick;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(tickMs);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const double late = sinceTick.nsecsElapsed() / 1e6 - tickMs;
+        run.longestStallMs = qMax(run.longestStallMs, late);
+        sinceTick.restart();
+    });
+    QString failure;
+    QElapsedTimer timer;
+    timer.start();
+    sinceTick.start();
+    probe.start();
+    auto fetch = [&]() -> QCoro::Task<void> {
+        try {
+            Http::DownloadOptions options;
+            options.filePath = target;
+            QCoro::Task<Http::FileDownload> downloading = Http::downloadToFile(url, options);
+            const Http::FileDownload done = co_await std::move(downloading);
+            if (done.size != QFileInfo(target).size())
+                failure = QStringLiteral("size mismatch");
+        } catch (const std::exception &e) {
+            failure = describe(e);
+        }
+    };
+    QCoro::waitFor(fetch());
+    probe.stop();
+    run.seconds = timer.nsecsElapsed() / 1e9;
+    if (measureMemory)
+        run.peakOverIdleKiB = statusKiB("VmHWM") - idleKiB;
+    if (!failure.isEmpty()) {
+        std::fprintf(stderr, "download failed: %s\n", qPrintable(failure));
+        run.seconds = -1;
+    }
+    QFile::remove(target);
+    return run;
+}
+
+double timed(const QString &program, const QStringList &arguments) {
+    QProcess process;
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program),
+                     process.readAllStandardError().constData());
+        return -1;
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+void print(const char *name, const Run &run, double baselineSeconds, const char *baseline) {
+    const double mb = bigSize / 1e6;
+    const double rate = mb / run.seconds;
+    const double baseRate = mb / baselineSeconds;
+    const double overIdleMiB = run.peakOverIdleKiB / 1024.0;
+    std::printf("  %s\n", name);
+    std::printf("    downloadToFile     %8.1f MB/s\n", rate);
+    std::printf("    %-18s %8.1f MB/s   ratio %.2f\n", baseline, baseRate, rate / baseRate);
+    std::printf("    peak over idle     %8.1f MiB  (goal < 64)   %s\n", overIdleMiB,
+                overIdleMiB < 64 ? "ok" : "MISSED");
+    std::printf("    longest stall      %8.1f ms   (goal < 50)   %s\n", run.longestStallMs,
+                run.longestStallMs < 50 ? "ok" : "MISSED");
+}
+
+int runClient() {
+    QTemporaryDir dir;
+    const QString big = dir.filePath(QStringLiteral("big.zip"));
+    const QString small = dir.filePath(QStringLiteral("small.zip"));
+    const QString target = dir.filePath(QStringLiteral("update.zip"));
+    if (!dir.isValid() || !makeFile(big, bigSize) || !makeFile(small, warmUpSize)) {
+        std::fprintf(stderr, "cannot write the test files\n");
+        return 1;
+    }
+
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve"), big, small});
+    if (!server.waitForStarted() || !server.waitForReadyRead(10000)) {
+        std::fprintf(stderr, "the server did not start\n");
+        return 1;
+    }
+    const auto port = quint16(server.readLine().trimmed().toUInt());
+    auto stopServer = qScopeGuard([&server] {
+        server.kill();
+        server.waitForFinished();
+    });
+    const QUrl remote(QStringLiteral("http://127.0.0.1:%1/archive.zip").arg(port));
+
+    // Warm up the network stack (its first request loads plugins), the page cache and the
+    // writer thread.
+    const QUrl smallRemote(QStringLiteral("http://127.0.0.1:%1/small.zip").arg(port));
+    if (download(QUrl::fromLocalFile(small), target, false).seconds < 0 ||
+        download(smallRemote, target, false).seconds < 0)
+        return 1;
+
+    const Run network = download(remote, target, true);
+    const double curl = timed(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("-o"),
+                                                       target, remote.toString()});
+    QFile::remove(target);
+    const Run local = download(QUrl::fromLocalFile(big), target, true);
+    const double cp = timed(QStringLiteral("cp"), {big, target});
+    QFile::remove(target);
+    if (network.seconds < 0 || local.seconds < 0 || curl < 0 || cp < 0)
+        return 1;
+
+    std::printf("bench_download: 1 GiB archive written to disk and hashed\n");
+    print("from the local server (http)", network, curl, "curl -o");
+    print("from file://", local, cp, "cp");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    const qsizetype serve = arguments.indexOf(QStringLiteral("--serve"));
+    if (serve > 0 && serve + 2 < arguments.size())
+        return runServer(arguments.at(serve + 1), arguments.at(serve + 2));
+    return runClient();
+}

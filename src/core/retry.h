@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <chrono>
+#include <optional>
+
+// How long to keep trying a step that failed for a passing reason (a dropped connection, a
+// server busy or overloaded): exponential waits with jitter, given up once failures have
+// followed one another for longer than giveUpAfter without any progress in between.
+struct RetryPolicy {
+    std::chrono::milliseconds firstWait{1000};
+    std::chrono::milliseconds longestWait{30000};
+    std::chrono::milliseconds giveUpAfter{120000};
+};
+
+class Backoff {
+public:
+    explicit Backoff(RetryPolicy policy = {});
+
+    // The wait before the next attempt, or nothing when the next attempt would start past the
+    // bound. The first call starts the clock of the current run of failures.
+    [[nodiscard]] std::optional<std::chrono::milliseconds> nextWait();
+    // Progress was made: the next failure starts a new run.
+    void reset();
+
+    [[nodiscard]] const RetryPolicy &policy() const { return m_policy; }
+
+private:
+    RetryPolicy m_policy;
+    int m_attempt = 0;
+    QElapsedTimer m_since;
+};

@@ -1,0 +1,275 @@
+// The bundle upload through Play's resumable sessions, against the local Play: cuts, 503 and
+// 429 answers are survived with the bytes exact, and a link that never comes back ends within
+// the retry bound.
+
+#include "fakeplay.h"
+#include "fakeserver.h"
+#include "playpublisher.h"
+#include "publishtest.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using publishtest::await;
+
+namespace {
+
+const QString token = QStringLiteral("ya29.test-access-token");
+const QString package = QStringLiteral("com.example.app");
+constexpr qint64 chunk = 256 * 1024;
+
+RetryPolicy quickRetries(int giveUpAfterMs = 5000) {
+    return RetryPolicy{std::chrono::milliseconds(5), std::chrono::milliseconds(40),
+                       std::chrono::milliseconds(giveUpAfterMs)};
+}
+
+bool isChunk(const FakeRequest &request) {
+    return request.method == "PUT" && request.target.contains("upload_id=") &&
+           !request.header("content-range").startsWith("bytes */");
+}
+
+} // namespace
+
+class TestResumableUpload : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void survivesPassingFailures_data();
+    void survivesPassingFailures();
+    void cutThatNeverHealsEndsWithinTheBound();
+    void failedSessionStartIsRetriedThenReported();
+    void sessionAddressStaysOnTheService();
+    void expiredSessionIsSaidSo();
+    void backoffGrowsWithJitterAndGivesUp();
+
+private:
+    QString writeFile(qint64 size);
+    [[nodiscard]] PlayPublisher publisher() const;
+    QString openEdit();
+
+    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<FakePlay> m_play;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QByteArray m_sha256;
+};
+
+void TestResumableUpload::init() {
+    m_server = std::make_unique<FakeServer>();
+    QVERIFY(m_server->listen());
+    m_play = std::make_unique<FakePlay>(*m_server);
+    m_play->setExpectedToken(token);
+    m_play->addApp(package);
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    qputenv("VANTROVE_PLAY_API_BASE",
+            m_server->url(QStringLiteral("/androidpublisher/v3")).toString().toUtf8());
+    qputenv("VANTROVE_PLAY_UPLOAD_BASE",
+            m_server->url(QStringLiteral("/upload/androidpublisher/v3")).toString().toUtf8());
+}
+
+void TestResumableUpload::cleanup() {
+    m_play.reset();
+    m_server.reset();
+    m_dir.reset();
+}
+
+QString TestResumableUpload::writeFile(qint64 size) {
+    const QString path = m_dir->filePath(QStringLiteral("bundle.aab"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator{quint32(size)};
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(generator.bounded(256));
+    file.write(bytes);
+    m_sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    return path;
+}
+
+PlayPublisher TestResumableUpload::publisher() const {
+    PlayPublisher publisher(token);
+    publisher.chunkSize = chunk;
+    publisher.retry = quickRetries();
+    return publisher;
+}
+
+QString TestResumableUpload::openEdit() {
+    const auto edit = await(publisher().insertEdit(package));
+    return edit.value.value_or(QString());
+}
+
+void TestResumableUpload::survivesPassingFailures_data() {
+    QTest::addColumn<QList<qint64>>("cuts");
+    QTest::addColumn<int>("dropsAfterCut"); // connections lost after each cut
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<int>("status");
+
+    const qint64 size = 5 * chunk + 1234;
+    // The HTTP layer itself sends a request again once when its connection closes before any
+    // answer; drops after a cut go past that, to the status query and the resume.
+    QTest::newRow("cut inside the first chunk") << QList<qint64>{1000} << 0 << 0 << 0;
+    QTest::newRow("cuts at several offsets")
+        << QList<qint64>{chunk + 17, 3 * chunk - 1, 4 * chunk + 200000} << 0 << 0 << 0;
+    QTest::newRow("cut on a chunk boundary") << QList<qint64>{2 * chunk} << 0 << 0 << 0;
+    QTest::newRow("cut in the last piece") << QList<qint64>{size - 1} << 0 << 0 << 0;
+    QTest::newRow("link down after a cut") << QList<qint64>{chunk + 4096} << 4 << 0 << 0;
+    QTest::newRow("link down after two cuts") << QList<qint64>{1000, 3 * chunk + 77} << 3 << 0 << 0;
+    QTest::newRow("two 503") << QList<qint64>{} << 0 << 2 << 503;
+    QTest::newRow("three 429") << QList<qint64>{} << 0 << 3 << 429;
+    QTest::newRow("cut then 503") << QList<qint64>{chunk + 5} << 0 << 1 << 503;
+}
+
+void TestResumableUpload::survivesPassingFailures() {
+    QFETCH(QList<qint64>, cuts);
+    QFETCH(int, dropsAfterCut);
+    QFETCH(int, failures);
+    QFETCH(int, status);
+    const qint64 size = 5 * chunk + 1234;
+    const QString path = writeFile(size);
+    const QString editId = openEdit();
+    QVERIFY(!editId.isEmpty());
+    for (const qint64 cut : std::as_const(cuts))
+        m_play->cutUploadAt(cut, dropsAfterCut);
+    if (failures > 0)
+        m_play->failUploadChunks(failures, status);
+
+    PlayPublisher client = publisher();
+    QList<bool> waits;
+    client.onRetryWait = [&waits](bool waiting) { waits.append(waiting); };
+    qint64 lastSent = 0;
+    const auto outcome = await(client.uploadBundle(QUrl::fromLocalFile(path), package, editId,
+                                                   [&lastSent](qint64 sent, qint64 total) {
+                                                       QVERIFY(sent <= total);
+                                                       lastSent = sent;
+                                                   }));
+    QVERIFY2(outcome.value, qPrintable(outcome.error.value_or(QString())));
+    QCOMPARE(*outcome.value, qint64(42));
+    QCOMPARE(lastSent, size);
+
+    QCOMPARE(m_play->uploads().size(), 1);
+    QCOMPARE(m_play->uploads().at(0).size, size);
+    QCOMPARE(m_play->uploads().at(0).sha256, m_sha256);
+
+    // Every lost connection or refused chunk costs at most the one chunk that was on the wire.
+    const int faults = int(cuts.size()) * (1 + dropsAfterCut) + failures;
+    qint64 sentInChunks = 0;
+    bool resumedInsideAChunk = false;
+    for (const FakeRequest &request : m_server->requests()) {
+        if (!isChunk(request))
+            continue;
+        sentInChunks += request.bodySize;
+        const QByteArray range = request.header("content-range");
+        const qint64 first = range.mid(6, range.indexOf('-') - 6).toLongLong();
+        resumedInsideAChunk = resumedInsideAChunk || first % chunk != 0;
+    }
+    QVERIFY2(sentInChunks <= size + faults * chunk, qPrintable(QString::number(sentInChunks)));
+    QVERIFY(sentInChunks >= size);
+    // The row is told when a wait starts and when it ends; every refused chunk was waited out.
+    QVERIFY(waits.size() >= 2 * failures);
+    for (int i = 0; i < waits.size(); ++i)
+        QCOMPARE(waits[i], i % 2 == 0);
+    if (dropsAfterCut > 0) {
+        QVERIFY(!waits.isEmpty());
+        // The session was asked what it held and the upload went on from the cut itself.
+        QVERIFY(resumedInsideAChunk);
+    }
+}
+
+void TestResumableUpload::cutThatNeverHealsEndsWithinTheBound() {
+    const QString path = writeFile(3 * chunk);
+    const QString editId = openEdit();
+    m_play->setUploadNeverHeals(true);
+    PlayPublisher client = publisher();
+    client.retry = quickRetries(400);
+
+    QElapsedTimer timer;
+    timer.start();
+    const auto outcome = await(client.uploadBundle(QUrl::fromLocalFile(path), package, editId));
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY(!outcome.value);
+    QCOMPARE(outcome.kind, std::optional(PlayPublisherError::Kind::connectionLost));
+    QCOMPARE(outcome.error,
+             std::optional(QStringLiteral("Connexion à Google Play perdue : l'envoi a été "
+                                          "réessayé pendant 1 s sans succès. Vérifie la "
+                                          "connexion Internet, puis renvoie.")));
+    QVERIFY(!outcome.googleMessage.isEmpty());
+    QVERIFY2(elapsed < 400 + 3000, qPrintable(QString::number(elapsed)));
+    // It did try again more than once before giving up.
+    int queries = 0;
+    for (const FakeRequest &request : m_server->requests())
+        queries += request.header("content-range").startsWith("bytes */") ? 1 : 0;
+    QVERIFY(queries >= 2);
+    QVERIFY(m_play->uploads().isEmpty());
+}
+
+void TestResumableUpload::failedSessionStartIsRetriedThenReported() {
+    const QString path = writeFile(chunk + 1);
+    const QString editId = openEdit();
+    m_play->failNext(FakePlay::Step::upload, 2, FakePlay::htmlPage(503, 300));
+    const auto healed = await(publisher().uploadBundle(QUrl::fromLocalFile(path), package, editId));
+    QCOMPARE(healed.value, std::optional<qint64>(42));
+
+    // A refusal that is no passing failure ends at once, with its own text.
+    const QString second = openEdit();
+    m_server->clearRequests();
+    m_play->setOverride(FakePlay::Step::upload, FakePlay::htmlPage(400, 300));
+    const auto refused =
+        await(publisher().uploadBundle(QUrl::fromLocalFile(path), package, second));
+    QVERIFY(refused.error && refused.error->startsWith(QLatin1String("HTTP 400 ")));
+    QCOMPARE(m_server->requests().size(), 1);
+}
+
+void TestResumableUpload::sessionAddressStaysOnTheService() {
+    const QString path = writeFile(chunk);
+    const QString editId = openEdit();
+    FakeServer elsewhere;
+    QVERIFY(elsewhere.listen());
+    FakeResponse redirected = FakeResponse::text(200, {}, {});
+    redirected.headers.append({"Location", elsewhere.url(QStringLiteral("/steal")).toEncoded()});
+    m_play->setOverride(FakePlay::Step::upload, redirected);
+
+    const auto outcome =
+        await(publisher().uploadBundle(QUrl::fromLocalFile(path), package, editId));
+    QCOMPARE(outcome.kind, std::optional(PlayPublisherError::Kind::unexpectedResponse));
+    QVERIFY(elsewhere.requests().isEmpty());
+}
+
+void TestResumableUpload::expiredSessionIsSaidSo() {
+    const QString path = writeFile(2 * chunk);
+    const QString editId = openEdit();
+    m_play->setOverride(
+        FakePlay::Step::uploadChunk,
+        FakePlay::googleError(404, QStringLiteral("Not Found"), QStringLiteral("NOT_FOUND")));
+    const auto outcome =
+        await(publisher().uploadBundle(QUrl::fromLocalFile(path), package, editId));
+    QCOMPARE(outcome.kind, std::optional(PlayPublisherError::Kind::uploadSessionExpired));
+}
+
+void TestResumableUpload::backoffGrowsWithJitterAndGivesUp() {
+    Backoff backoff(RetryPolicy{std::chrono::milliseconds(100), std::chrono::milliseconds(400),
+                                std::chrono::milliseconds(100000)});
+    const QList<qint64> ceilings{100, 200, 400, 400, 400};
+    for (const qint64 ceiling : ceilings) {
+        const auto wait = backoff.nextWait();
+        QVERIFY(wait);
+        QVERIFY2(wait->count() >= ceiling / 2 && wait->count() <= ceiling,
+                 qPrintable(QString::number(wait->count())));
+    }
+    backoff.reset();
+    QVERIFY(backoff.nextWait()->count() <= 100);
+
+    Backoff bounded(RetryPolicy{std::chrono::milliseconds(100), std::chrono::milliseconds(400),
+                                std::chrono::milliseconds(40)});
+    QVERIFY(!bounded.nextWait());
+}
+
+QTEST_GUILESS_MAIN(TestResumableUpload)
+#include "tst_resumableupload.moc"

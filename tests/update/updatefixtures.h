@@ -1,0 +1,90 @@
+#pragma once
+
+// Small bundles, archives and processes shared by the update tests.
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QtTest>
+
+namespace UpdateFixtures {
+
+// Where the stand-in application writes the path it was started from.
+constexpr const char *markVariable = "VANTROVE_TEST_MARK";
+
+inline bool writeFile(const QString &path, const QByteArray &content, bool executable = false) {
+    if (!QDir().mkpath(QFileInfo(path).path()))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return false;
+    file.close();
+    if (executable)
+        return file.setPermissions(file.permissions() | QFileDevice::ExeOwner |
+                                   QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    return true;
+}
+
+inline QByteArray readFile(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// A bundle whose bin/vantrove records the path it was started from, whose bin/vantrove-cli
+// reports `version`, and whose file "build" tells which build it is.
+inline bool makeApp(const QString &bundle, const QByteArray &build, const QByteArray &version) {
+    return writeFile(bundle + "/bin/vantrove",
+                     "#!/bin/bash\nprintf '%s' \"$0\" > \"$" + QByteArray(markVariable) + "\"\n",
+                     true) &&
+           writeFile(bundle + "/bin/vantrove-cli",
+                     "#!/bin/bash\necho 'vantrove-cli " + version + "'\n", true) &&
+           writeFile(bundle + "/build", build);
+}
+
+// Zips the entries of `root`, in the given order, keeping symbolic links as links.
+inline bool zipEntries(const QString &root, const QStringList &entries, const QString &archive) {
+    QFile::remove(archive);
+    QProcess zip;
+    zip.setWorkingDirectory(root);
+    zip.start("/usr/bin/zip", QStringList{"-qry", archive} + entries);
+    return zip.waitForFinished(30000) && zip.exitStatus() == QProcess::NormalExit &&
+           zip.exitCode() == 0;
+}
+
+inline QByteArray sha256Hex(const QByteArray &bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// A bundle is whole and runnable when its bin/vantrove starts and reports its path.
+inline bool runsFrom(const QString &bundle, const QString &mark) {
+    QFile::remove(mark);
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(markVariable, mark);
+    app.setProcessEnvironment(environment);
+    app.start(bundle + "/bin/vantrove", {});
+    return app.waitForFinished(10000) && app.exitCode() == 0 &&
+           readFile(mark) == (bundle + "/bin/vantrove").toUtf8();
+}
+
+// Entries of a folder, hidden ones included.
+inline QStringList entriesOf(const QString &dir) {
+    return QDir(dir).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// chattr +i on a path; the file system and the privileges must allow it.
+inline bool setImmutable(const QString &path, bool on) {
+    QProcess chattr;
+    chattr.start("chattr", {on ? "+i" : "-i", path});
+    return chattr.waitForFinished(10000) && chattr.exitStatus() == QProcess::NormalExit &&
+           chattr.exitCode() == 0;
+}
+
+} // namespace UpdateFixtures
