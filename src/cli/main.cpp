@@ -8,7 +8,7 @@ namespace {
 int usage() {
     QTextStream(stderr) << "Usage : vantrove-cli inspect FICHIER...\n"
                            "        vantrove-cli send FICHIER.aab --track CANAL "
-                           "[--service-account CLÉ.json]\n"
+                           "[--notes TEXTE] [--rollout POURCENTAGE] [--service-account CLÉ.json]\n"
                            "        vantrove-cli history\n"
                            "        vantrove-cli check-update\n"
                            "        vantrove-cli desktop install|uninstall\n"

@@ -17,6 +17,7 @@ namespace {
 
 const char *const usageText =
     "Usage : vantrove-cli send FICHIER.aab --track internal|alpha|beta|production\n"
+    "                          [--notes TEXTE] [--rollout POURCENTAGE]\n"
     "                          [--service-account CLÉ.json]\n";
 
 struct Options {
@@ -74,14 +75,17 @@ std::variant<Options, QString> parse(const QStringList &arguments) {
     if (!PlayTrack::fromRawValue(*track))
         return QStringLiteral("Canal inconnu : « %1 » (internal, alpha, beta ou production).")
             .arg(*track);
-    // Release notes and staged rollout need a publisher that sends them; refusing is safer
-    // than publishing a release that silently lacks what the script asked for.
-    if (options.notes)
-        return QStringLiteral("L'option --notes n'est pas encore prise en charge : rien n'a "
-                              "été envoyé.");
-    if (options.rollout)
-        return QStringLiteral("L'option --rollout n'est pas encore prise en charge : rien n'a "
-                              "été envoyé.");
+    if (options.notes && options.notes->size() > PlayPublisher::maxReleaseNotesLength)
+        return QStringLiteral("Les notes de version dépassent %1 caractères.")
+            .arg(PlayPublisher::maxReleaseNotesLength);
+    if (options.rollout) {
+        bool isNumber = false;
+        const double percent = options.rollout->toDouble(&isNumber);
+        if (!isNumber || !(percent > 0) || percent > 100)
+            return QStringLiteral("Le déploiement (--rollout) est un pourcentage entre 0 "
+                                  "(exclu) et 100, pas « %1 ».")
+                .arg(*options.rollout);
+    }
     if (options.serviceAccountKey && options.serviceAccountKey->isEmpty())
         return QStringLiteral("L'option --service-account attend le chemin d'une clé JSON.");
     options.file = *file;
@@ -138,7 +142,13 @@ QCoro::Task<void> send(Options options, Outcome &outcome) {
         SendPipeline::Observer observer;
         observer.progress = say;
         try {
-            const SendPipeline::Sent sent = co_await SendPipeline::publish(token, row, observer);
+            ReleaseOptions release;
+            if (options.notes && !options.notes->isEmpty())
+                release.releaseNotes = *options.notes;
+            if (options.rollout)
+                release.rolloutPercent = options.rollout->toDouble();
+            const SendPipeline::Sent sent =
+                co_await SendPipeline::publish(token, row, observer, release);
             outcome.versionCode = sent.versionCode;
             row = SendPipeline::sentRow(row, sent);
         } catch (const std::exception &e) {

@@ -1,6 +1,5 @@
 #include "sendpipeline.h"
 
-#include "playpublisher.h"
 #include "playtrack.h"
 
 #include <QDateTime>
@@ -8,7 +7,7 @@
 
 namespace SendPipeline {
 
-QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer) {
+QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer, ReleaseOptions release) {
     auto post = [&observer](const QString &text) {
         if (observer.progress)
             observer.progress(text);
@@ -45,7 +44,7 @@ QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer) {
 
     post(QStringLiteral("Assignation au canal ") + PlayTrack::label(row.track) +
          QStringLiteral("…"));
-    co_await publisher.assignTrack(package, editId, sent.versionCode, row.track);
+    co_await publisher.assignTrack(package, editId, sent.versionCode, row.track, release);
 
     post(QStringLiteral("Validation…"));
     co_await publisher.commit(package, editId);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "builditem.h"
+#include "playpublisher.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -25,9 +26,11 @@ struct Sent {
     std::optional<QString> appName;
 };
 
-// Sends the row's file for its package to the row's track (a raw track name). Throws the
-// publisher's and the HTTP client's errors; the observer's callbacks may be empty.
-[[nodiscard]] QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer);
+// Sends the row's file for its package to the row's track (a raw track name), with the release
+// notes and rollout of `release`. Throws the publisher's and the HTTP client's errors; the
+// observer's callbacks may be empty.
+[[nodiscard]] QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer,
+                                        ReleaseOptions release = {});
 
 // The row as a send leaves it: sent, dated now to the second, with the version code and title
 // Play gave; or failed with the text of the failure.

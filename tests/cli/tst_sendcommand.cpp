@@ -11,6 +11,7 @@
 #include "storedsecrets.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
@@ -65,6 +66,7 @@ private slots:
     void cleanup();
     void sendsWithStoredSignIn();
     void failedSendUpdatesTheSameRow();
+    void notesAndRolloutReachTheTrack();
     void sendsWithServiceAccount();
     void badKeyFileFailsWithoutTouchingHistory();
     void notSignedIn();
@@ -226,6 +228,24 @@ void TestSendCommand::failedSendUpdatesTheSameRow() {
     QCOMPARE(rows.last().id, before.first().id);
 }
 
+void TestSendCommand::notesAndRolloutReachTheTrack() {
+    const QString file = bundle("staged.aab", 57);
+    expectNextToken();
+    const Run result = run({file, "--track", "production", "--notes", "Corrections « diverses »",
+                            "--rollout", "12.5"});
+    QCOMPARE(result.status, 0);
+    QCOMPARE(m_play->edits().size(), 1);
+    const QJsonArray releases = m_play->edits().first().tracks.value("production");
+    QCOMPARE(releases.size(), 1);
+    const QJsonObject release = releases.first().toObject();
+    QCOMPARE(release.value("status").toString(), QStringLiteral("inProgress"));
+    QCOMPARE(release.value("userFraction").toDouble(), 0.125);
+    const QJsonArray notes = release.value("releaseNotes").toArray();
+    QCOMPARE(notes.size(), 1);
+    QCOMPARE(notes.first().toObject().value("text").toString(),
+             QStringLiteral("Corrections « diverses »"));
+}
+
 void TestSendCommand::sendsWithServiceAccount() {
     // No sign-in at all: the key alone authenticates.
     StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
@@ -313,10 +333,13 @@ void TestSendCommand::usageErrors_data() {
                                << "Un seul fichier par envoi.";
     QTest::newRow("twice") << QStringList{f, "--track", "beta", "--track=alpha"}
                            << "L'option --track est donnée deux fois.";
-    QTest::newRow("notes") << QStringList{f, "--track", "beta", "--notes", "Corrections"}
-                           << "L'option --notes n'est pas encore prise en charge";
-    QTest::newRow("rollout") << QStringList{f, "--track", "production", "--rollout", "10"}
-                             << "L'option --rollout n'est pas encore prise en charge";
+    QTest::newRow("notes too long")
+        << QStringList{f, "--track", "beta", "--notes", QString(501, QLatin1Char('x'))}
+        << "Les notes de version dépassent 500 caractères.";
+    for (const char *bad : {"0", "100.5", "-5", "dix", "10,5", "nan"})
+        QTest::addRow("rollout %s", bad)
+            << QStringList{f, "--track", "production", "--rollout", QString::fromLatin1(bad)}
+            << "Le déploiement (--rollout) est un pourcentage";
 }
 
 void TestSendCommand::usageErrors() {
