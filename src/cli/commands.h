@@ -8,3 +8,4 @@ int runInspect(const QStringList &arguments);
 int runHistory(const QStringList &arguments);
 int runCheckUpdate(const QStringList &arguments);
 int runDesktop(const QStringList &arguments);
+int runSend(const QStringList &arguments);

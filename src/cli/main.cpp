@@ -7,6 +7,8 @@ namespace {
 
 int usage() {
     QTextStream(stderr) << "Usage : vantrove-cli inspect FICHIER...\n"
+                           "        vantrove-cli send FICHIER.aab --track CANAL "
+                           "[--notes TEXTE] [--rollout POURCENTAGE] [--service-account CLÉ.json]\n"
                            "        vantrove-cli history\n"
                            "        vantrove-cli check-update\n"
                            "        vantrove-cli desktop install|uninstall\n"
@@ -32,6 +34,8 @@ int main(int argc, char *argv[]) {
     }
     if (command == QLatin1String("inspect"))
         return runInspect(arguments);
+    if (command == QLatin1String("send"))
+        return runSend(arguments);
     if (command == QLatin1String("history"))
         return runHistory(arguments);
     if (command == QLatin1String("check-update"))

@@ -2,7 +2,7 @@
 
 #include "buildlistmodel.h"
 #include "googleauth.h"
-#include "playpublisher.h"
+#include "sendpipeline.h"
 
 #include <QPointer>
 
@@ -47,41 +47,14 @@ QCoro::Task<> SendController::run(BuildItem snapshot) {
     };
 
     std::optional<QString> failure;
-    std::optional<QString> appName;
-    qint64 versionCode = 0;
+    SendPipeline::Sent sent;
     try {
         // Waits for the credential store as long as it takes (an unlock prompt): the row
         // keeps "Préparation…" meanwhile.
         const QString token = co_await GoogleAuth::shared().accessToken();
-        const PlayPublisher publisher(token);
-        const QUrl aab = QUrl::fromLocalFile(snapshot.filePath);
-        const QString package = snapshot.packageName;
-
-        post(QStringLiteral("Création d'une révision…"));
-        const QString editId = co_await publisher.insertEdit(package);
-
-        try {
-            appName = co_await publisher.fetchAppName(package, editId);
-        } catch (const std::exception &) {
-            // The title is only shown; a send does not fail for want of it.
-            appName.reset();
-        }
-
-        post(QStringLiteral("Upload de l'AAB…"));
-        auto onProgress = [fraction](qint64 sent, qint64 total) {
-            if (total > 0)
-                fraction(double(sent) / double(total));
-        };
-        fraction(0.0);
-        versionCode = co_await publisher.uploadBundle(aab, package, editId, onProgress);
-        fraction(std::nullopt);
-
-        post(QStringLiteral("Assignation au canal ") + PlayTrack::label(snapshot.track) +
-             QStringLiteral("…"));
-        co_await publisher.assignTrack(package, editId, versionCode, snapshot.track);
-
-        post(QStringLiteral("Validation…"));
-        co_await publisher.commit(package, editId);
+        // A named observer: GCC 12 destroys a braced temporary passed to a coroutine twice.
+        const SendPipeline::Observer observer{post, fraction};
+        sent = co_await SendPipeline::publish(token, snapshot, observer);
     } catch (const std::exception &e) {
         failure = describe(e);
     }
@@ -92,20 +65,9 @@ QCoro::Task<> SendController::run(BuildItem snapshot) {
     // The list may have changed while the send ran: the row is looked up again by its id.
     const int row = m_items.indexOf(id);
     if (row >= 0) {
-        BuildItem item = m_items.items().at(row);
-        if (failure) {
-            item.status = BuildItem::Status::failed;
-            item.detail = failure;
-        } else {
-            item.status = BuildItem::Status::sent;
-            const QDateTime now = QDateTime::currentDateTimeUtc();
-            item.date = now.addMSecs(-now.time().msec());
-            item.versionCode = versionCode;
-            if (appName)
-                item.appName = appName;
-            item.detail.reset();
-        }
-        m_items.replace(row, item);
+        const BuildItem item = m_items.items().at(row);
+        m_items.replace(row, failure ? SendPipeline::failedRow(item, *failure)
+                                     : SendPipeline::sentRow(item, sent));
         Q_EMIT listChanged();
     }
     setProgress(id, std::nullopt);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "builditem.h"
+
+#include <QLockFile>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+// The history as `vantrove-cli send` writes it: only while holding the same lock as the
+// window (instance.lock beside items.json), and for the whole send, so that no window starts
+// over a list that is about to change under it. A window that is already open keeps the list
+// in memory and saves all of it after each change: the CLI then leaves the history alone
+// rather than have its row overwritten (or overwrite the window's rows).
+class SendHistory {
+public:
+    SendHistory();
+    ~SendHistory();
+
+    // Takes the lock and reads the history (rows cut off by an earlier exit come back failed).
+    // False when another program holds the lock: nothing is written then.
+    [[nodiscard]] bool open();
+
+    // Marks the newest row of this file and version as uploading to the track, or adds one
+    // at the top, and saves. Returns the row as written.
+    BuildItem begin(const BuildItem &inspected, const QString &track);
+    // Replaces the row of the same id and saves.
+    void finish(const BuildItem &row);
+
+    // French texts for standard error: a history put aside at reading, a save refused.
+    [[nodiscard]] QStringList takeWarnings();
+
+private:
+    void save();
+
+    std::unique_ptr<QLockFile> m_lock;
+    QList<BuildItem> m_items;
+    QStringList m_warnings;
+};

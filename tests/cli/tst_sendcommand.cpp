@@ -1,0 +1,358 @@
+// `vantrove-cli send` run as a script runs it, against the local fake Google server: with the
+// refresh token the window's sign-in stored, and with a service-account key whose assertion
+// the fake checks with the key's public half. The history row it leaves, its output and its
+// exit status.
+#include "aabbuilder.h"
+#include "fakeoauth.h"
+#include "fakeplay.h"
+#include "fakeserver.h"
+#include "googleauth.h"
+#include "storage.h"
+#include "storedsecrets.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+namespace {
+
+const QString package = QStringLiteral("com.example.app");
+const QString refreshToken = QStringLiteral("1//stored-refresh");
+const QString serviceEmail = QStringLiteral("ci@vantrove-ci.iam.gserviceaccount.com");
+
+struct Run {
+    int status = -1;
+    QByteArray out;
+    QString err;
+};
+
+struct KeyPair {
+    QByteArray privatePem;
+    QByteArray publicPem;
+};
+
+QByteArray bioText(BIO *bio) {
+    char *data = nullptr;
+    const long size = BIO_get_mem_data(bio, &data);
+    return QByteArray(data, qsizetype(size));
+}
+
+KeyPair rsaPair() {
+    EVP_PKEY *key = EVP_RSA_gen(2048);
+    const std::unique_ptr<BIO, decltype(&BIO_free)> priv(BIO_new(BIO_s_mem()), BIO_free);
+    const std::unique_ptr<BIO, decltype(&BIO_free)> pub(BIO_new(BIO_s_mem()), BIO_free);
+    PEM_write_bio_PKCS8PrivateKey(priv.get(), key, nullptr, nullptr, 0, nullptr, nullptr);
+    PEM_write_bio_PUBKEY(pub.get(), key);
+    EVP_PKEY_free(key);
+    return {bioText(priv.get()), bioText(pub.get())};
+}
+
+} // namespace
+
+class TestSendCommand : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void sendsWithStoredSignIn();
+    void failedSendUpdatesTheSameRow();
+    void notesAndRolloutReachTheTrack();
+    void sendsWithServiceAccount();
+    void badKeyFileFailsWithoutTouchingHistory();
+    void notSignedIn();
+    void openWindowKeepsItsHistory();
+    void usageErrors_data();
+    void usageErrors();
+
+private:
+    // Runs vantrove-cli with these arguments, serving the fake meanwhile.
+    Run run(const QStringList &arguments);
+    // The access token the fake issues next, made the one Play accepts.
+    void expectNextToken();
+    QString bundle(const QString &name, qint64 versionCode);
+
+    QTemporaryDir m_dir;
+    KeyPair m_pair;
+    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<FakeOAuth> m_oauth;
+    std::unique_ptr<FakePlay> m_play;
+    bool m_leaked = false;
+};
+
+void TestSendCommand::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    m_pair = rsaPair();
+    QVERIFY(m_pair.privatePem.startsWith("-----BEGIN PRIVATE KEY-----"));
+}
+
+void TestSendCommand::init() {
+    m_server = std::make_unique<FakeServer>();
+    QVERIFY(m_server->listen());
+    m_oauth = std::make_unique<FakeOAuth>(*m_server, QStringLiteral("client-id"),
+                                          QStringLiteral("client-secret"));
+    m_oauth->addRefreshToken(refreshToken);
+    m_oauth->addServiceAccount(serviceEmail, m_pair.publicPem);
+    m_play = std::make_unique<FakePlay>(*m_server);
+    m_play->addApp(package, {{QStringLiteral("fr-FR"), QStringLiteral("Mon appli")}});
+    m_play->setVersionCode(57);
+    StoredSecrets::setString(refreshToken, GoogleAuth::shared().refreshAccount);
+    QFile::remove(Storage::fileURL());
+}
+
+void TestSendCommand::cleanup() {
+    QVERIFY2(!m_leaked, "a token was printed");
+}
+
+void TestSendCommand::expectNextToken() {
+    // The fake numbers the access tokens it issues.
+    m_play->setExpectedToken(
+        QStringLiteral("ya29.fake-access-%1").arg(m_oauth->issuedAccessTokens().size() + 1));
+}
+
+QString TestSendCommand::bundle(const QString &name, qint64 versionCode) {
+    return AabBuilder::writeBundle(m_dir.filePath(name), package, versionCode,
+                                   QStringLiteral("1.0"));
+}
+
+Run TestSendCommand::run(const QStringList &arguments) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VANTROVE_GOOGLE_CLIENT_ID", "client-id");
+    env.insert("VANTROVE_GOOGLE_CLIENT_SECRET", "client-secret");
+    env.insert("VANTROVE_GOOGLE_TOKEN_URL", m_oauth->tokenUrl().toString());
+    env.insert("VANTROVE_PLAY_API_BASE", m_server->url("/androidpublisher/v3").toString());
+    env.insert("VANTROVE_PLAY_UPLOAD_BASE",
+               m_server->url("/upload/androidpublisher/v3").toString());
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(qEnvironmentVariable("VANTROVE_BINARY_DIR") + "/src/cli/vantrove-cli",
+                  QStringList{"send"} + arguments);
+    Run result;
+    if (!process.waitForStarted(10000))
+        return result;
+    // The fake answers from this thread's event loop: wait by spinning it.
+    if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 60000))
+        process.kill();
+    process.waitForFinished(5000);
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    // Nothing secret ever reaches the terminal.
+    const QStringList secrets = m_oauth->issuedAccessTokens() << refreshToken;
+    for (const QString &secret : secrets)
+        if (result.out.contains(secret.toUtf8()) || result.err.contains(secret))
+            m_leaked = true;
+    return result;
+}
+
+void TestSendCommand::sendsWithStoredSignIn() {
+    const QString file = bundle("app-release.aab", 57);
+    expectNextToken();
+    const Run result = run({file, "--track", "beta"});
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out, QByteArray("{\"file\":\"" + file.toUtf8() +
+                                    "\",\"applicationId\":\"com.example.app\",\"versionCode\":57,"
+                                    "\"track\":\"beta\",\"status\":\"sent\"}\n"));
+    // The row's progress texts, in order, then the outcome.
+    const QStringList lines = result.err.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines,
+             (QStringList{"Préparation…", "Création d'une révision…", "Upload de l'AAB…",
+                          "Assignation au canal Test ouvert (bêta)…", "Validation…", "Envoyé."}));
+    QVERIFY(!result.err.contains(m_oauth->issuedAccessTokens().value(0)));
+
+    QCOMPARE(m_play->edits().size(), 1);
+    QVERIFY(m_play->edits().first().committed);
+    QCOMPARE(m_play->edits().first().trackReleases.value("beta"), 57);
+    QCOMPARE(m_oauth->tokenRequests().size(), 1);
+    QCOMPARE(FakeOAuth::decodeForm(m_oauth->tokenRequests().first().body).value("grant_type"),
+             QStringLiteral("refresh_token"));
+
+    const QList<BuildItem> history = Storage::read();
+    QCOMPARE(history.size(), 1);
+    QCOMPARE(history.first().status, BuildItem::Status::sent);
+    QCOMPARE(history.first().filePath, file);
+    QCOMPARE(history.first().track, QStringLiteral("beta"));
+    QCOMPARE(history.first().versionCode, 57);
+    QCOMPARE(history.first().appName, QStringLiteral("Mon appli"));
+    QVERIFY(!history.first().detail);
+}
+
+void TestSendCommand::failedSendUpdatesTheSameRow() {
+    const QString file = bundle("again.aab", 57);
+    expectNextToken();
+    QCOMPARE(run({file, "--track=internal"}).status, 0);
+    const QList<BuildItem> before = Storage::read();
+    QCOMPARE(before.size(), 1);
+
+    // Sent again: Play refuses a version code it already has.
+    m_play->markVersionCodeUsed(package, 57);
+    expectNextToken();
+    const Run result = run({"--track", "production", file});
+    QCOMPARE(result.status, 1);
+    const QJsonObject line = QJsonDocument::fromJson(result.out).object();
+    QCOMPARE(line.keys(),
+             (QStringList{"applicationId", "error", "file", "status", "track", "versionCode"}));
+    QCOMPARE(line.value("status").toString(), QStringLiteral("failed"));
+    QCOMPARE(line.value("track").toString(), QStringLiteral("production"));
+    QVERIFY(result.out.indexOf("\"status\"") < result.out.indexOf("\"error\""));
+    const QString error = line.value("error").toString();
+    QVERIFY(!error.isEmpty());
+    QVERIFY(result.err.contains("Échec : " + error));
+
+    const QList<BuildItem> after = Storage::read();
+    QCOMPARE(after.size(), 1);
+    QCOMPARE(after.first().id, before.first().id);
+    QCOMPARE(after.first().status, BuildItem::Status::failed);
+    QCOMPARE(after.first().detail, error);
+    QCOMPARE(after.first().track, QStringLiteral("production"));
+    // What the first send learnt stays.
+    QCOMPARE(after.first().appName, QStringLiteral("Mon appli"));
+
+    // Another file of the same version is another row, at the top.
+    const QString copy = bundle("copy.aab", 58);
+    m_play->setVersionCode(58);
+    expectNextToken();
+    QCOMPARE(run({copy, "--track", "alpha"}).status, 0);
+    const QList<BuildItem> rows = Storage::read();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.first().filePath, copy);
+    QCOMPARE(rows.last().id, before.first().id);
+}
+
+void TestSendCommand::notesAndRolloutReachTheTrack() {
+    const QString file = bundle("staged.aab", 57);
+    expectNextToken();
+    const Run result = run({file, "--track", "production", "--notes", "Corrections « diverses »",
+                            "--rollout", "12.5"});
+    QCOMPARE(result.status, 0);
+    QCOMPARE(m_play->edits().size(), 1);
+    const QJsonArray releases = m_play->edits().first().tracks.value("production");
+    QCOMPARE(releases.size(), 1);
+    const QJsonObject release = releases.first().toObject();
+    QCOMPARE(release.value("status").toString(), QStringLiteral("inProgress"));
+    QCOMPARE(release.value("userFraction").toDouble(), 0.125);
+    const QJsonArray notes = release.value("releaseNotes").toArray();
+    QCOMPARE(notes.size(), 1);
+    QCOMPARE(notes.first().toObject().value("text").toString(),
+             QStringLiteral("Corrections « diverses »"));
+}
+
+void TestSendCommand::sendsWithServiceAccount() {
+    // No sign-in at all: the key alone authenticates.
+    StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
+    const QByteArray key =
+        QJsonDocument(QJsonObject{{"type", "service_account"},
+                                  {"project_id", "vantrove-ci"},
+                                  {"private_key_id", "4f1c2b9a7d0e3f5a"},
+                                  {"private_key", QString::fromLatin1(m_pair.privatePem)},
+                                  {"client_email", serviceEmail},
+                                  {"token_uri", "https://oauth2.googleapis.com/token"}})
+            .toJson();
+    QFile keyFile(m_dir.filePath("ci-key.json"));
+    QVERIFY(keyFile.open(QIODevice::WriteOnly));
+    keyFile.write(key);
+    keyFile.close();
+
+    const QString file = bundle("ci.aab", 57);
+    expectNextToken();
+    const Run result = run({file, "--track", "internal", "--service-account", keyFile.fileName()});
+    QCOMPARE(result.status, 0);
+    QVERIFY(result.out.contains("\"status\":\"sent\""));
+    QVERIFY(!result.out.contains("PRIVATE KEY") && !result.err.contains("PRIVATE KEY"));
+    QCOMPARE(m_oauth->tokenRequests().size(), 1);
+    QCOMPARE(FakeOAuth::decodeForm(m_oauth->tokenRequests().first().body).value("grant_type"),
+             QStringLiteral("urn:ietf:params:oauth:grant-type:jwt-bearer"));
+    QVERIFY(m_play->edits().first().committed);
+    QCOMPARE(Storage::read().size(), 1);
+    QCOMPARE(Storage::read().first().status, BuildItem::Status::sent);
+}
+
+void TestSendCommand::badKeyFileFailsWithoutTouchingHistory() {
+    QFile keyFile(m_dir.filePath("broken.json"));
+    QVERIFY(keyFile.open(QIODevice::WriteOnly));
+    keyFile.write("{\"type\": \"service_account\", ");
+    keyFile.close();
+
+    const Run result =
+        run({bundle("k.aab", 57), "--track", "beta", "--service-account", keyFile.fileName()});
+    QCOMPARE(result.status, 1);
+    const QJsonObject line = QJsonDocument::fromJson(result.out).object();
+    QCOMPARE(line.value("status").toString(), QStringLiteral("failed"));
+    QVERIFY2(line.value("error").toString().contains("broken.json"),
+             qPrintable(line.value("error").toString()));
+    QVERIFY(m_oauth->tokenRequests().isEmpty());
+    QVERIFY(m_play->edits().isEmpty());
+    QVERIFY(!QFile::exists(Storage::fileURL()));
+}
+
+void TestSendCommand::notSignedIn() {
+    StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
+    const Run result = run({bundle("n.aab", 57), "--track", "beta"});
+    QCOMPARE(result.status, 1);
+    QCOMPARE(QJsonDocument::fromJson(result.out).object().value("error").toString(),
+             QStringLiteral("Non connecté à Google"));
+    QVERIFY(m_play->edits().isEmpty());
+    QVERIFY(Storage::read().isEmpty());
+}
+
+void TestSendCommand::openWindowKeepsItsHistory() {
+    // A window holds the history's lock: the send goes through, the history is left to it.
+    QLockFile window(QFileInfo(Storage::fileURL()).absolutePath() + "/instance.lock");
+    QVERIFY(window.tryLock(0));
+    const QString file = bundle("w.aab", 57);
+    expectNextToken();
+    const Run result = run({file, "--track", "alpha"});
+    QCOMPARE(result.status, 0);
+    QVERIFY(result.err.contains("Vantrove est ouvert sur cet historique"));
+    QVERIFY(m_play->edits().first().committed);
+    QVERIFY(!QFile::exists(Storage::fileURL()));
+}
+
+void TestSendCommand::usageErrors_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    const QString f = QStringLiteral("x.aab");
+    QTest::newRow("nothing") << QStringList{} << "Le fichier .aab à envoyer manque.";
+    QTest::newRow("no track") << QStringList{f} << "Le canal manque (--track).";
+    QTest::newRow("unknown track")
+        << QStringList{f, "--track", "internalTest"} << "Canal inconnu : « internalTest »";
+    QTest::newRow("track without value")
+        << QStringList{f, "--track"} << "L'option --track attend une valeur.";
+    QTest::newRow("unknown option")
+        << QStringList{f, "--track", "beta", "--force"} << "Option inconnue : --force";
+    QTest::newRow("two files") << QStringList{f, f, "--track", "beta"}
+                               << "Un seul fichier par envoi.";
+    QTest::newRow("twice") << QStringList{f, "--track", "beta", "--track=alpha"}
+                           << "L'option --track est donnée deux fois.";
+    QTest::newRow("notes too long")
+        << QStringList{f, "--track", "beta", "--notes", QString(501, QLatin1Char('x'))}
+        << "Les notes de version dépassent 500 caractères.";
+    for (const char *bad : {"0", "100.5", "-5", "dix", "10,5", "nan"})
+        QTest::addRow("rollout %s", bad)
+            << QStringList{f, "--track", "production", "--rollout", QString::fromLatin1(bad)}
+            << "Le déploiement (--rollout) est un pourcentage";
+}
+
+void TestSendCommand::usageErrors() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const Run result = run(arguments);
+    QCOMPARE(result.status, 2);
+    QVERIFY(result.out.isEmpty());
+    QVERIFY2(result.err.startsWith(message), qPrintable(result.err));
+    QVERIFY(result.err.contains("Usage : vantrove-cli send"));
+    QVERIFY(m_oauth->tokenRequests().isEmpty());
+    QVERIFY(!QFile::exists(Storage::fileURL()));
+}
+
+QTEST_GUILESS_MAIN(TestSendCommand)
+#include "tst_sendcommand.moc"
