@@ -43,6 +43,7 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
     connect(&m_send, &SendController::isSendingChanged, this, &AppModel::isSendingChanged);
     connect(&m_send, &SendController::progressChanged, this, &AppModel::progressByIDChanged);
     connect(&m_send, &SendController::listChanged, this, &AppModel::listChanged);
+    connect(&m_send, &SendController::signInRevoked, &m_account, &AccountController::signOut);
 
     connect(&m_intake, &IntakeController::message, this, &AppModel::setDropError);
     connect(&m_intake, &IntakeController::listChanged, this, &AppModel::listChanged);

@@ -47,6 +47,7 @@ QCoro::Task<> SendController::run(BuildItem snapshot) {
     };
 
     std::optional<QString> failure;
+    bool revoked = false;
     SendPipeline::Sent sent;
     try {
         // Waits for the credential store as long as it takes (an unlock prompt): the row
@@ -55,6 +56,9 @@ QCoro::Task<> SendController::run(BuildItem snapshot) {
         // A named observer: GCC 12 destroys a braced temporary passed to a coroutine twice.
         const SendPipeline::Observer observer{post, fraction};
         sent = co_await SendPipeline::publish(token, snapshot, observer);
+    } catch (const GoogleAuthError &e) {
+        failure = e.description();
+        revoked = e.kind() == GoogleAuthError::Kind::grantRevoked;
     } catch (const std::exception &e) {
         failure = describe(e);
     }
@@ -74,4 +78,6 @@ QCoro::Task<> SendController::run(BuildItem snapshot) {
     m_running.remove(id);
     if (!isSending())
         Q_EMIT isSendingChanged();
+    if (revoked)
+        Q_EMIT signInRevoked();
 }

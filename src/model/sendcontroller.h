@@ -32,6 +32,9 @@ Q_SIGNALS:
     // A row changed; the list is to be saved.
     void listChanged();
     void progressChanged();
+    // Google no longer honours the stored sign-in (expired or revoked): the account is to be
+    // signed out, so that the window offers to sign in again.
+    void signInRevoked();
 
 private:
     void setProgress(const QUuid &id, const std::optional<QString> &text);

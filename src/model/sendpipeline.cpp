@@ -4,20 +4,31 @@
 
 #include <QDateTime>
 #include <QUrl>
+#include <memory>
 
 namespace SendPipeline {
 
 QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer, ReleaseOptions release) {
-    auto post = [&observer](const QString &text) {
-        if (observer.progress)
-            observer.progress(text);
-    };
+    std::function<void(const QString &)> post;
     auto fraction = [&observer](std::optional<double> value) {
         if (observer.uploadFraction)
             observer.uploadFraction(value);
     };
 
-    const PlayPublisher publisher(token);
+    PlayPublisher publisher(token);
+    // While a step waits to try again after a dropped connection or a busy Play, the row says
+    // so, then goes back to the step's own text. The publisher dies with this frame, and the
+    // callback with it.
+    auto step = std::make_shared<QString>();
+    publisher.onRetryWait = [report = observer.progress, step](bool waiting) {
+        if (report)
+            report(waiting ? PlayPublisher::retryingText : *step);
+    };
+    post = [&observer, step](const QString &text) {
+        *step = text;
+        if (observer.progress)
+            observer.progress(text);
+    };
     const QUrl aab = QUrl::fromLocalFile(row.filePath);
     const QString package = row.packageName;
     Sent sent;

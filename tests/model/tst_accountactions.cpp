@@ -285,8 +285,8 @@ private Q_SLOTS:
     void cancelledDownloadKeepsTheOfferQuietly() {
         serveFeed(QStringLiteral("999.0"));
         m_server->route("GET", QStringLiteral("/update.zip"), [](const FakeRequest &) {
-            FakeResponse response = FakeResponse::text(200, "application/zip",
-                                                       QByteArray(1 << 20, 'x'));
+            FakeResponse response =
+                FakeResponse::text(200, "application/zip", QByteArray(1 << 20, 'x'));
             response.stallAfterBytes = 4096;
             return response;
         });
@@ -306,8 +306,8 @@ private Q_SLOTS:
         QCOMPARE(model.updateProgress(), -1.0);
         QVERIFY(!quit);
         // Nothing of the attempt stays beside the install.
-        QCOMPARE(QDir(home + QStringLiteral("/..")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                                 QDir::Hidden),
+        QCOMPARE(QDir(home + QStringLiteral("/.."))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{QStringLiteral("Vantrove.app")});
     }
 
@@ -324,8 +324,8 @@ private Q_SLOTS:
             startUp(model);
             QTRY_COMPARE_WITH_TIMEOUT(
                 model.dropError(),
-                std::optional<QString>(QStringLiteral(
-                    "Mise à jour échouée : le nouveau programme ne démarre pas")),
+                std::optional<QString>(
+                    QStringLiteral("Mise à jour échouée : le nouveau programme ne démarre pas")),
                 20000);
         }
         AppModel again(noInstall());

@@ -265,6 +265,34 @@ private Q_SLOTS:
         QVERIFY(m_play->edits().isEmpty());
     }
 
+    void revokedSignInFailsTheRowAndSignsOut() {
+        const BuildItem item = takeIn();
+        m_oauth->setTokenOverride(FakeResponse::json(
+            400, QJsonObject{{"error", "invalid_grant"},
+                             {"error_description", "Token has been expired or revoked."}}));
+        m_model->send(item);
+        QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::failed, 20000);
+        QCOMPARE(row(item.id).detail,
+                 std::optional<QString>(QStringLiteral(
+                     "Connexion à Google expirée ou révoquée : reconnecte-toi à Google.")));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_model->isSignedIn(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !StoredSecrets::get(GoogleAuth::shared().refreshAccount).has_value(), 20000);
+        QVERIFY(m_play->edits().isEmpty());
+    }
+
+    void busyUploadShowsItsRetryThenSends() {
+        const BuildItem item = takeIn();
+        m_play->failUploadChunks(1, 503);
+        m_model->send(item);
+        QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::sent, 30000);
+        const qsizetype retry = m_progressSeen.indexOf(QStringLiteral("Nouvelle tentative…"));
+        QVERIFY2(retry > 0, qPrintable(m_progressSeen.join(QLatin1String(" | "))));
+        // After the wait the row goes back to the step it was at.
+        QCOMPARE(m_progressSeen.value(retry - 1), QStringLiteral("Upload de l'AAB…"));
+        QCOMPARE(m_progressSeen.value(retry + 1), QStringLiteral("Upload de l'AAB…"));
+    }
+
     void unreadableTitleStillSucceeds() {
         const BuildItem item = takeIn();
         m_play->setOverride(FakePlay::Step::listings, FakePlay::htmlPage(500, 100));

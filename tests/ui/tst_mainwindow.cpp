@@ -15,8 +15,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -651,9 +651,9 @@ void TestMainWindow::quitAsksWhileSending() {
     });
     qputenv("VANTROVE_GOOGLE_CLIENT_ID", "client-id");
     qputenv("VANTROVE_GOOGLE_CLIENT_SECRET", "client-secret");
-    qputenv("VANTROVE_GOOGLE_TOKEN_URL",
-            QByteArray("http://127.0.0.1:") + QByteArray::number(tokenServer.serverPort()) +
-                "/token");
+    qputenv("VANTROVE_GOOGLE_TOKEN_URL", QByteArray("http://127.0.0.1:") +
+                                             QByteArray::number(tokenServer.serverPort()) +
+                                             "/token");
     StoredSecrets::setString(QStringLiteral("refresh"), GoogleAuth::shared().refreshAccount);
     harness.model().setIsSignedIn(true);
     const BuildItem row = harness.model().items().first();
