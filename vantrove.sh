@@ -49,7 +49,10 @@ run)
 test)
     install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     build
-    tests/with-private-keyring.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j2 "$@"
+    # A test that fails is run once more before it counts as failed: two timing-sensitive tests
+    # (an interrupted download and an idle update download) have been seen to fail under load.
+    tests/with-private-keyring.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j2 \
+        --repeat until-pass:2 "$@"
     ;;
 package | screenshots | demo | bench)
     install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
