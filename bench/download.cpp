@@ -6,6 +6,7 @@
 
 #include "fakeserver.h"
 #include "http.h"
+#include "measure.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -39,37 +40,6 @@ int runServer(const QString &big, const QString &small) {
     std::printf("%u\n", unsigned(server.port()));
     std::fflush(stdout);
     return QCoreApplication::exec();
-}
-
-qint64 statusKiB(const char *field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-bool resetPeak() {
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
-}
-
-bool makeFile(const QString &path, qint64 size) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    for (qsizetype i = 0; i < block.size(); ++i)
-        block[i] = char((i * 131 + 7) & 0xFF);
-    for (qint64 written = 0; written < size; written += block.size()) {
-        if (file.write(block.constData(), qMin<qint64>(block.size(), size - written)) < 0)
-            return false;
-    }
-    return true;
 }
 
 struct Run {

@@ -53,6 +53,18 @@ bool failedInTransport(const QNetworkReply *reply) {
            error == QNetworkReply::ProtocolUnknownError;
 }
 
+// Passes the reply's upload progress on. Qt reports (0, 0) once the request is done; that is no
+// progress.
+void reportUploadProgress(QNetworkReply *reply, UploadProgress onProgress) {
+    if (!onProgress)
+        return;
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                     [onProgress = std::move(onProgress)](qint64 sent, qint64 total) {
+                         if (total > 0)
+                             onProgress(sent, total);
+                     });
+}
+
 QString transportDescription(const QNetworkReply *reply) {
     QString text = reply->errorString();
     if (!text.isEmpty())
@@ -119,14 +131,7 @@ QCoro::Task<Response> upload(QNetworkRequest request, QByteArray method, QString
 
     ReplyPtr reply(manager().sendCustomRequest(request, method, file.get()));
     file.release()->setParent(reply.get());
-    if (onProgress) {
-        QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
-                         [onProgress](qint64 sent, qint64 total) {
-                             // Qt reports (0, 0) once the request is done; that is no progress.
-                             if (total > 0)
-                                 onProgress(sent, total);
-                         });
-    }
+    reportUploadProgress(reply.get(), std::move(onProgress));
 
     co_await reply.get();
 
@@ -143,13 +148,7 @@ QCoro::Task<Response> exchange(QNetworkRequest request, QByteArray method, QByte
                          QNetworkRequest::ManualRedirectPolicy);
     request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
     ReplyPtr reply(manager().sendCustomRequest(request, method, body));
-    if (onProgress) {
-        QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
-                         [onProgress](qint64 sent, qint64 total) {
-                             if (total > 0)
-                                 onProgress(sent, total);
-                         });
-    }
+    reportUploadProgress(reply.get(), std::move(onProgress));
 
     co_await reply.get();
 
