@@ -1,6 +1,7 @@
 // Start-up over a long history: how long the model takes to be ready (rows read, checked and
 // repaired) for 10,000 rows, against the floor of reading and parsing the same file as JSON.
 #include "appmodel.h"
+#include "history.h"
 #include "storage.h"
 
 #include <QElapsedTimer>
@@ -14,33 +15,7 @@
 
 namespace {
 
-constexpr int rowCount = 10000;
 constexpr int rounds = 5;
-
-QList<BuildItem> history() {
-    QList<BuildItem> rows;
-    rows.reserve(rowCount);
-    const QDateTime start(QDate(2024, 1, 1), QTime(8, 0), Qt::UTC);
-    for (int i = 0; i < rowCount; ++i) {
-        BuildItem item;
-        item.id = QUuid::createUuid();
-        item.packageName = QStringLiteral("com.example.app%1").arg(i % 40);
-        if (i % 3 == 0)
-            item.appName = QStringLiteral("Application %1").arg(i % 40);
-        item.versionCode = 1000 + i;
-        item.versionName = QStringLiteral("1.%1.%2").arg(i / 100).arg(i % 100);
-        item.filePath = QStringLiteral("/home/dev/builds/app-%1/app-release.aab").arg(i);
-        item.track = PlayTrack::allCases().at(i % 4).rawValue();
-        item.status = i % 50 == 0
-                          ? BuildItem::Status::uploading
-                          : (i % 7 == 0 ? BuildItem::Status::failed : BuildItem::Status::sent);
-        if (item.status == BuildItem::Status::failed)
-            item.detail = QStringLiteral("HTTP 500 ");
-        item.date = start.addSecs(qint64(i) * 3600);
-        rows.append(item);
-    }
-    return rows;
-}
 
 double median(QList<double> values) {
     std::sort(values.begin(), values.end());
@@ -57,7 +32,7 @@ int main(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
-    Storage::save(history());
+    Storage::save(benchHistory(rowCount));
     const QString path = Storage::fileURL();
     const qint64 size = QFile(path).size();
 

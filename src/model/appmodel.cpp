@@ -47,6 +47,10 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
 
     connect(&m_intake, &IntakeController::message, this, &AppModel::setDropError);
     connect(&m_intake, &IntakeController::listChanged, this, &AppModel::listChanged);
+
+    // A refused save leaves the file on disk as it was; say why rather than pretend it is kept.
+    connect(&m_history, &HistoryWriter::refused, this,
+            [this](const QString &text) { setDropError(text); });
 }
 
 void AppModel::start() {
@@ -115,9 +119,7 @@ void AppModel::setDropError(const std::optional<QString> &message) {
 
 void AppModel::listChanged() {
     Q_EMIT itemsChanged();
-    // A refused save leaves the file on disk as it was; say why rather than pretend it is kept.
-    if (const std::optional<QString> refusal = Storage::save(m_items.items()))
-        setDropError(*refusal);
+    m_history.save(m_items.items());
 }
 
 void AppModel::handleDroppedFile(const QUrl &url) {

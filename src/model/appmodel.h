@@ -3,6 +3,7 @@
 #include "accountcontroller.h"
 #include "builditem.h"
 #include "buildlistmodel.h"
+#include "historywriter.h"
 #include "intakecontroller.h"
 #include "playtrack.h"
 #include "sendcontroller.h"
@@ -19,7 +20,8 @@
 // The one state object of the application: the window observes its properties and calls its
 // actions. Lives on the interface thread; its state is only read and written there. The work
 // is done by four controllers (account, update, send, intake); this object holds the list,
-// the message line, the filter and the track, and saves the list after every change.
+// the message line, the filter and the track, and saves the list after every change, on a
+// thread of its own.
 class AppModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -75,6 +77,8 @@ public:
     [[nodiscard]] bool isUpdating() const { return m_update.isUpdating(); }
     [[nodiscard]] double updateProgress() const { return m_update.updateProgress(); }
     [[nodiscard]] bool isSending() const { return m_send.isSending(); }
+    // True while a change of the list is still on its way to the history file.
+    [[nodiscard]] bool isSaving() const { return m_history.isBusy(); }
     [[nodiscard]] std::optional<QString> filterPackage() const { return m_filterPackage; }
     [[nodiscard]] PlayTrack selectedTrack() const { return m_selectedTrack; }
     [[nodiscard]] QString accountText() const { return m_account.accountText(); }
@@ -148,6 +152,8 @@ private:
     UpdateController m_update;
     SendController m_send;
     IntakeController m_intake;
+    // Written off the interface thread; the last list is on disk when the model is gone.
+    HistoryWriter m_history;
     std::optional<QString> m_dropError;
     std::optional<QString> m_filterPackage;
     PlayTrack m_selectedTrack = PlayTrack::internalTest;

@@ -28,3 +28,7 @@ foreach(zone IN ITEMS Pacific/Chatham America/St_Johns)
         TIMEOUT 120 ENVIRONMENT
         "VANTROVE_TEST_TZ=${zone};VANTROVE_FIXTURES=${VANTROVE_FIXTURES_DIR};VANTROVE_SOURCE_DIR=${CMAKE_SOURCE_DIR};VANTROVE_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endforeach()
+
+# The history written off the interface thread: last list wins, kept at exit, refusals told.
+vantrove_add_test(tst_historywriter SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_historywriter.cpp
+    LIBS vantrove_core)

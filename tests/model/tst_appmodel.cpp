@@ -32,7 +32,10 @@ private:
         return written;
     }
 
-    static QJsonArray savedRows() {
+    // The history as written once the model's saves have reached the disk.
+    static QJsonArray savedRows(const AppModel &model) {
+        if (!QTest::qWaitFor([&model] { return !model.isSaving(); }, 10000))
+            return {};
         QFile file(Storage::fileURL());
         if (!file.open(QIODevice::ReadOnly))
             return {};
@@ -276,7 +279,7 @@ private Q_SLOTS:
         // Rows come in as insertions, never as a reset of the list.
         QCOMPARE(resets.size(), 0);
         QCOMPARE(inserts.size(), 2);
-        const QJsonArray saved = savedRows();
+        const QJsonArray saved = savedRows(model);
         QCOMPARE(saved.size(), 2);
         QCOMPARE(saved.at(0).toObject().value("packageName").toString(),
                  QStringLiteral("com.example.second"));
@@ -370,17 +373,18 @@ private Q_SLOTS:
         model.remove(rows.at(1));
         QCOMPARE(removals.size(), 1);
         QCOMPARE(model.items(), (QList<BuildItem>{rows.at(0), rows.at(2)}));
-        QCOMPARE(savedRows().size(), 2);
+        QCOMPARE(savedRows(model).size(), 2);
 
         // Removing a row that is no longer there still saves the list.
         QFile::remove(Storage::fileURL());
         model.remove(rows.at(1));
         QCOMPARE(model.items().size(), 2);
-        QCOMPARE(savedRows().size(), 2);
+        QCOMPARE(savedRows(model).size(), 2);
 
         model.remove(rows.at(0).id.toString());
         model.remove(rows.at(2));
         QVERIFY(model.items().isEmpty());
+        QTRY_VERIFY(!model.isSaving());
         QFile file(Storage::fileURL());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QJsonDocument::fromJson(file.readAll()).array().size(), 0);
@@ -423,7 +427,7 @@ private Q_SLOTS:
                  std::optional<QString>(QStringLiteral("Envoi interrompu")));
         QCOMPARE(model.items().at(0).date, row.date);
         // The repair reaches the disk only with the next save.
-        QCOMPARE(savedRows().at(0).toObject().value("status").toString(),
+        QCOMPARE(savedRows(model).at(0).toObject().value("status").toString(),
                  QStringLiteral("uploading"));
     }
 
@@ -444,7 +448,7 @@ private Q_SLOTS:
         for (const BuildItem &item : model.items())
             packages.insert(item.packageName);
         QCOMPARE(packages.size(), 10);
-        QCOMPARE(savedRows().size(), 10);
+        QCOMPARE(savedRows(model).size(), 10);
     }
 
     void filePickerIsAskedOfTheWindow() {

@@ -56,7 +56,10 @@ private:
         return {};
     }
 
-    static QJsonArray savedRows() {
+    // The history as written once the model's saves have reached the disk.
+    [[nodiscard]] QJsonArray savedRows() const {
+        if (!QTest::qWaitFor([this] { return !m_model->isSaving(); }, 10000))
+            return {};
         QFile file(Storage::fileURL());
         if (!file.open(QIODevice::ReadOnly))
             return {};
