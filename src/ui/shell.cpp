@@ -2,6 +2,7 @@
 
 #include "appmodel.h"
 #include "mainwindow.h"
+#include "quitonsignal.h"
 #include "singleinstance.h"
 #include "storage.h"
 
@@ -41,6 +42,7 @@ int runApplication(int argc, char *argv[]) {
     // The standard dialogs and controls speak the same language as the rest of the window.
     installQtTranslation(app, QStringLiteral("qtbase"));
     installQtTranslation(app, QStringLiteral("qtdeclarative"));
+    quitOnTerminationSignals(app);
 
     // The only arguments are files to take in, as a desktop entry's %F passes them.
     const QList<QUrl> files =

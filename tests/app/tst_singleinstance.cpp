@@ -8,12 +8,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 
@@ -116,6 +119,35 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(savedPackages().size(), 4, 20000);
         next.kill();
         next.waitForFinished();
+    }
+
+    // Ended by the session (SIGTERM) or a closed terminal (SIGHUP): the program quits normally,
+    // its rows on disk and its lock released, rather than dying where it stands.
+    void terminationSignalsQuitCleanly_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    void terminationSignalsQuitCleanly() {
+        QFETCH(int, signal);
+        QFile::remove(Storage::fileURL());
+        const QString lock =
+            QFileInfo(Storage::fileURL()).absolutePath() + QStringLiteral("/instance.lock");
+        QProcess first;
+        startFirst(first, {bundle(QStringLiteral("kept"))});
+        QTRY_COMPARE_WITH_TIMEOUT(savedPackages(), QStringList{QStringLiteral("com.example.kept")},
+                                  20000);
+        QVERIFY(QFile::exists(lock));
+
+        QCOMPARE(::kill(pid_t(first.processId()), signal), 0);
+        QVERIFY(first.waitForFinished(20000));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+        QVERIFY(!QFile::exists(lock));
+        QVERIFY(!socketExists());
+        QCOMPARE(savedPackages(), QStringList{QStringLiteral("com.example.kept")});
     }
 
     void argumentsBecomeAddresses() {
