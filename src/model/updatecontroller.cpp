@@ -32,6 +32,8 @@ void UpdateController::setUpdateProgress(double value) {
 
 void UpdateController::start() {
     reportLastFailure();
+    if (m_installTarget.runningBundlePath)
+        Updater::removeStaleWorkFolders(*m_installTarget.runningBundlePath);
     checkForUpdates(true);
 }
 

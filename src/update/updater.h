@@ -4,6 +4,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -109,6 +111,12 @@ constexpr qint64 maxArchiveBytes = qint64(4) << 30;
 // then archived as update.log.1 (replacing an older one), so the message is shown once. The
 // disk is read off the interface thread.
 [[nodiscard]] QCoro::Task<std::optional<QString>> takeLastUpdateFailure();
+
+// Work folders (.vantrove-update-*) beside the bundle that an attempt cut off by a crash or a
+// power cut left behind, untouched for longer than staleWorkFolderAge: removed on a worker
+// thread. Returns their names. A recent one may still belong to a swap under way.
+inline constexpr std::chrono::minutes staleWorkFolderAge{10};
+QCoro::Task<QStringList> removeStaleWorkFolders(QString runningBundlePath);
 // The same decision on a log's text, for the running version.
 [[nodiscard]] std::optional<QString> updateFailureInLog(const QString &log,
                                                         const QString &runningVersion);

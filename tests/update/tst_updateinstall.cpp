@@ -15,6 +15,7 @@
 #include <QTextStream>
 #include <QtTest>
 #include <optional>
+#include <sys/time.h>
 
 using namespace Updater;
 using namespace UpdateFixtures;
@@ -65,6 +66,7 @@ private Q_SLOTS:
     void cancelledDownload();
     void transportFailurePassesThrough();
     void refusesOutsideABundle();
+    void staleWorkFoldersRemoved();
     void findsTheRunningBundle_data();
     void findsTheRunningBundle();
     void shellWordIsLiteral_data();
@@ -446,6 +448,27 @@ void TstUpdateInstall::transportFailurePassesThrough() {
     QVERIFY2(outcome.transport, qPrintable(outcome.description));
     QVERIFY(!outcome.description.isEmpty());
     expectUntouched();
+}
+
+// A work folder left by an attempt cut off long ago goes at the next start; a recent one (a swap
+// may be under way), an old copy of the install and other folders stay.
+void TstUpdateInstall::staleWorkFoldersRemoved() {
+    const struct timeval anHourAgo = {time(nullptr) - 3600, 0};
+    const struct timeval times[2] = {anHourAgo, anHourAgo};
+    for (const QString name : {".vantrove-update-OLD", ".vantrove-update-NEW",
+                               "Vantrove.app.old-20240101T000000Z", "vantrove-update-NOTHIDDEN"}) {
+        QVERIFY(QDir().mkpath(m_installDir + "/" + name + "/Vantrove.app/bin"));
+        if (!name.endsWith("NEW"))
+            QCOMPARE(::utimes(QFile::encodeName(m_installDir + "/" + name).constData(), times), 0);
+    }
+
+    const QStringList removed = QCoro::waitFor(removeStaleWorkFolders(m_running));
+
+    QCOMPARE(removed, QStringList{".vantrove-update-OLD"});
+    QCOMPARE(entriesOf(m_installDir),
+             (QStringList{".vantrove-update-NEW", "Vantrove.app",
+                          "Vantrove.app.old-20240101T000000Z", "vantrove-update-NOTHIDDEN"}));
+    QCOMPARE(readFile(m_running + "/build"), QByteArray("old"));
 }
 
 void TstUpdateInstall::refusesOutsideABundle() {
