@@ -6,10 +6,14 @@
 #include "sendhistory.h"
 #include "sendpipeline.h"
 #include "serviceaccount.h"
+#include "singleinstance.h"
+#include "storage.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <variant>
 
@@ -104,6 +108,15 @@ struct Outcome {
     bool done = false;
 };
 
+// Gives the finished row to the window that holds the history; false when it did not take it.
+QCoro::Task<bool> handToWindow(BuildItem row) {
+    SingleInstance window(QFileInfo(Storage::fileURL()).absolutePath(),
+                          QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    window.handOverRow(row);
+    const bool delivered = co_await qCoro(&window, &SingleInstance::handOverFinished);
+    co_return delivered;
+}
+
 // One send, on the event loop where the HTTP client and the credential store live. Every
 // failure is caught here so that nothing escapes the loop.
 QCoro::Task<void> send(Options options, Outcome &outcome) {
@@ -131,11 +144,9 @@ QCoro::Task<void> send(Options options, Outcome &outcome) {
         SendHistory history;
         const bool recorded = history.open();
         if (!recorded)
-            say(QStringLiteral("Vantrove est ouvert sur cet historique : cet envoi n'y sera pas "
-                               "inscrit (la fenêtre ne verrait pas la ligne et l'écraserait)."));
-        else
-            row = history.begin(row, options.track);
-        row.track = options.track;
+            say(QStringLiteral("Vantrove est ouvert sur cet historique : la ligne de cet envoi "
+                               "sera remise à sa fenêtre à la fin."));
+        row = history.begin(row, options.track);
         for (const QString &warning : history.takeWarnings())
             say(warning);
 
@@ -155,10 +166,13 @@ QCoro::Task<void> send(Options options, Outcome &outcome) {
             outcome.error = describe(e);
             row = SendPipeline::failedRow(row, *outcome.error);
         }
-        if (recorded)
-            history.finish(row);
+        history.finish(row);
         for (const QString &warning : history.takeWarnings())
             say(warning);
+        if (!recorded && !co_await handToWindow(row))
+            say(QStringLiteral("La fenêtre de Vantrove n'a pas répondu : la ligne de cet envoi "
+                               "n'est pas dans son historique (le résultat ci-dessous reste "
+                               "valable)."));
     } catch (const std::exception &e) {
         outcome.error = describe(e);
     }

@@ -15,6 +15,7 @@ bool SendHistory::open() {
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {
         m_lock.reset();
+        m_items = Storage::read();
         return false;
     }
     Storage::LoadResult loaded = Storage::load();
@@ -66,6 +67,8 @@ QStringList SendHistory::takeWarnings() {
 }
 
 void SendHistory::save() {
+    if (!m_lock)
+        return;
     if (const std::optional<QString> refusal = Storage::save(m_items))
         m_warnings.append(*refusal);
 }

@@ -11,15 +11,16 @@
 // The history as `vantrove-cli send` writes it: only while holding the same lock as the
 // window (instance.lock beside items.json), and for the whole send, so that no window starts
 // over a list that is about to change under it. A window that is already open keeps the list
-// in memory and saves all of it after each change: the CLI then leaves the history alone
-// rather than have its row overwritten (or overwrite the window's rows).
+// in memory and saves all of it after each change: the CLI then writes nothing (its row would
+// be overwritten, or overwrite the window's rows); it reads the file only to know the row, and
+// the send hands the finished row to the window instead.
 class SendHistory {
 public:
     SendHistory();
     ~SendHistory();
 
     // Takes the lock and reads the history (rows cut off by an earlier exit come back failed).
-    // False when another program holds the lock: nothing is written then.
+    // False when another program holds the lock: the history is then only read, never written.
     [[nodiscard]] bool open();
 
     // Marks the newest row of this file and version as uploading to the track, or adds one
@@ -34,7 +35,7 @@ public:
 private:
     void save();
 
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<QLockFile> m_lock; // held: the history is ours to write
     QList<BuildItem> m_items;
     QStringList m_warnings;
 };

@@ -126,6 +126,21 @@ void AppModel::handleDroppedFile(const QUrl &url) {
     m_intake.takeIn(url);
 }
 
+void AppModel::takeInFinishedRow(const BuildItem &row) {
+    if (row.status != BuildItem::Status::sent && row.status != BuildItem::Status::failed)
+        return;
+    const int index = m_items.indexOf(row.id);
+    if (index >= 0 && !m_send.isRunning(row.id)) {
+        m_items.replace(index, row);
+    } else {
+        BuildItem added = row;
+        if (index >= 0)
+            added.id = QUuid::createUuid();
+        m_items.insertAtFront(added);
+    }
+    listChanged();
+}
+
 void AppModel::handlePickedFiles(const QList<QUrl> &urls) {
     m_intake.takeIn(urls);
 }

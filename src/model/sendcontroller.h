@@ -22,6 +22,7 @@ public:
 
     // True while at least one send runs.
     [[nodiscard]] bool isSending() const { return !m_running.isEmpty(); }
+    [[nodiscard]] bool isRunning(const QUuid &id) const { return m_running.contains(id); }
 
     // Starts sending the row with this id to the track; returns at once. The pipeline reads
     // the package, the file and the track from the row as it is now only.

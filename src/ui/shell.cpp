@@ -74,6 +74,7 @@ int runApplication(int argc, char *argv[]) {
     window->show();
     QObject::connect(&instance, &SingleInstance::filesReceived, &model,
                      &AppModel::handlePickedFiles);
+    QObject::connect(&instance, &SingleInstance::rowReceived, &model, &AppModel::takeInFinishedRow);
     QObject::connect(&instance, &SingleInstance::activationRequested, window.get(),
                      [window = window.get()] {
                          window->show();

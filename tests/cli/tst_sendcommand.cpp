@@ -7,6 +7,7 @@
 #include "fakeplay.h"
 #include "fakeserver.h"
 #include "googleauth.h"
+#include "singleinstance.h"
 #include "storage.h"
 #include "storedsecrets.h"
 
@@ -16,6 +17,8 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +30,11 @@ namespace {
 const QString package = QStringLiteral("com.example.app");
 const QString refreshToken = QStringLiteral("1//stored-refresh");
 const QString serviceEmail = QStringLiteral("ci@vantrove-ci.iam.gserviceaccount.com");
+
+QByteArray readAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 struct Run {
     int status = -1;
@@ -71,6 +79,7 @@ private slots:
     void badKeyFileFailsWithoutTouchingHistory();
     void notSignedIn();
     void openWindowKeepsItsHistory();
+    void silentWindowIsReported();
     void usageErrors_data();
     void usageErrors();
 
@@ -305,15 +314,51 @@ void TestSendCommand::notSignedIn() {
 }
 
 void TestSendCommand::openWindowKeepsItsHistory() {
-    // A window holds the history's lock: the send goes through, the history is left to it.
-    QLockFile window(QFileInfo(Storage::fileURL()).absolutePath() + "/instance.lock");
-    QVERIFY(window.tryLock(0));
-    const QString file = bundle("w.aab", 57);
+    // A window holds the history: the send goes through, the file is left to the window, and
+    // the finished row goes to the window, with the id of the row it already shows.
+    BuildItem shown;
+    shown.id = QUuid::createUuid();
+    shown.packageName = package;
+    shown.versionCode = 57;
+    shown.filePath = bundle("w.aab", 57);
+    shown.track = "internal";
+    shown.date = QDateTime(QDate(2024, 5, 3), QTime(9, 41, 7), Qt::UTC);
+    QVERIFY(!Storage::save({shown}));
+    const QByteArray before = readAll(Storage::fileURL());
+
+    SingleInstance window(QFileInfo(Storage::fileURL()).absolutePath(),
+                          QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    QVERIFY(window.tryBecomePrimary());
+    QSignalSpy rows(&window, &SingleInstance::rowReceived);
+    QSignalSpy raised(&window, &SingleInstance::activationRequested);
     expectNextToken();
-    const Run result = run({file, "--track", "alpha"});
+    const Run result = run({shown.filePath, "--track", "alpha"});
+
     QCOMPARE(result.status, 0);
     QVERIFY(result.err.contains("Vantrove est ouvert sur cet historique"));
     QVERIFY(m_play->edits().first().committed);
+    QCOMPARE(readAll(Storage::fileURL()), before);
+    QCOMPARE(rows.size(), 1);
+    const BuildItem row = rows.at(0).at(0).value<BuildItem>();
+    QCOMPARE(row.id, shown.id);
+    QCOMPARE(row.status, BuildItem::Status::sent);
+    QCOMPARE(row.track, QStringLiteral("alpha"));
+    QCOMPARE(row.versionCode, std::optional<qint64>(57));
+    QCOMPARE(raised.size(), 0);
+}
+
+void TestSendCommand::silentWindowIsReported() {
+    // The history is locked but nothing answers: the send still counts, and says where its row
+    // went.
+    QLockFile window(QFileInfo(Storage::fileURL()).absolutePath() + "/instance.lock");
+    QVERIFY(window.tryLock(0));
+    const QString file = bundle("s.aab", 58);
+    expectNextToken();
+    const Run result = run({file, "--track", "beta"});
+    QCOMPARE(result.status, 0);
+    QCOMPARE(QJsonDocument::fromJson(result.out).object().value("status").toString(),
+             QStringLiteral("sent"));
+    QVERIFY(result.err.contains("La fenêtre de Vantrove n'a pas répondu"));
     QVERIFY(!QFile::exists(Storage::fileURL()));
 }
 

@@ -408,6 +408,42 @@ private Q_SLOTS:
         QCOMPARE(restarted.items(), before);
     }
 
+    // Rows a command-line send hands over: a finished row replaces the row of its id or comes in
+    // at the top, and is saved; a row still under way is not taken.
+    void finishedRowsFromTheCommandLine() {
+        AppModel model(noInstall());
+        startUp(model);
+        model.handleDroppedFile(QUrl::fromLocalFile(
+            bundle(QStringLiteral("a.aab"), QStringLiteral("com.example.shown"))));
+        QTRY_COMPARE(model.items().size(), 1);
+        const BuildItem shown = model.items().at(0);
+
+        BuildItem sent = shown;
+        sent.status = BuildItem::Status::sent;
+        sent.track = QStringLiteral("beta");
+        model.takeInFinishedRow(sent);
+        QCOMPARE(model.items(), QList<BuildItem>{sent});
+
+        BuildItem other = shown;
+        other.id = QUuid::createUuid();
+        other.packageName = QStringLiteral("com.example.other");
+        other.status = BuildItem::Status::failed;
+        other.detail = QStringLiteral("Envoi interrompu");
+        model.takeInFinishedRow(other);
+        QCOMPARE(model.items(), (QList<BuildItem>{other, sent}));
+
+        for (const BuildItem::Status status :
+             {BuildItem::Status::uploading, BuildItem::Status::ready}) {
+            BuildItem unfinished = sent;
+            unfinished.status = status;
+            model.takeInFinishedRow(unfinished);
+        }
+        QCOMPARE(model.items(), (QList<BuildItem>{other, sent}));
+        QCOMPARE(savedRows(model).size(), 2);
+        QCOMPARE(savedRows(model).at(1).toObject().value("status").toString(),
+                 QStringLiteral("sent"));
+    }
+
     void uploadingRowComesBackFailed() {
         BuildItem row;
         row.id = QUuid::createUuid();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "builditem.h"
+
 #include <QDeadlineTimer>
 #include <QList>
 #include <QLockFile>
@@ -10,11 +12,13 @@
 
 class QLocalServer;
 class QLocalSocket;
+class QJsonObject;
 
 // One running instance per history. The first instance holds a lock file in the history's
 // folder (a lock whose owner died is taken over: a crash never blocks the next start) and
 // listens on a local socket in the runtime folder, named after that folder. A later start
-// over the same history hands its files to it, asks it to show its window, and ends.
+// over the same history hands its files to it, asks it to show its window, and ends; a send
+// from the command line hands it the row it leaves, so that the window shows and keeps it.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -30,6 +34,9 @@ public:
     // to the running instance, then reports handOverFinished. Returns at once; gives up after
     // a few seconds when the running instance does not answer.
     void handOver(const QList<QUrl> &files);
+    // For `vantrove-cli send` while a window holds the history: sends the row as the send left
+    // it, without raising the window, then reports handOverFinished.
+    void handOverRow(const BuildItem &row);
 
     // The command line's files as addresses: paths are taken relative to folder; "file:"
     // addresses are kept; anything else becomes an address the intake ignores.
@@ -42,11 +49,15 @@ Q_SIGNALS:
     // In the first instance: a later start's files, and its request to show the window.
     void filesReceived(const QList<QUrl> &files);
     void activationRequested();
+    // In the first instance: a row a command-line send left, read and checked like a row of
+    // the history file.
+    void rowReceived(const BuildItem &row);
     // In a later start: whether the running instance took the request.
     void handOverFinished(bool delivered);
 
 private:
     void serve(QLocalSocket *connection);
+    void startHandOver(const QJsonObject &message);
     void attemptHandOver(const QByteArray &message);
 
     std::unique_ptr<QLockFile> m_lock;

@@ -97,6 +97,18 @@ void SingleInstance::serve(QLocalSocket *connection) {
         }
         const QByteArray line = connection->readLine(maxMessageBytes + 1);
         const QJsonDocument document = QJsonDocument::fromJson(line);
+        const QJsonValue rowValue = document.object().value(QStringLiteral("row"));
+        if (document.isObject() && !rowValue.isUndefined()) {
+            const std::optional<BuildItem> row = BuildItem::fromJson(rowValue);
+            if (!row) {
+                connection->abort();
+                return;
+            }
+            connection->write(accepted);
+            connection->disconnectFromServer();
+            Q_EMIT rowReceived(*row);
+            return;
+        }
         const QJsonArray array = document.object().value(QStringLiteral("files")).toArray();
         if (!document.isObject() || array.size() > maxFiles) {
             connection->abort();
@@ -121,8 +133,15 @@ void SingleInstance::handOver(const QList<QUrl> &files) {
     QJsonArray array;
     for (const QUrl &url : files)
         array.append(url.toString(QUrl::FullyEncoded));
-    QByteArray message =
-        QJsonDocument(QJsonObject{{QStringLiteral("files"), array}}).toJson(QJsonDocument::Compact);
+    startHandOver(QJsonObject{{QStringLiteral("files"), array}});
+}
+
+void SingleInstance::handOverRow(const BuildItem &row) {
+    startHandOver(QJsonObject{{QStringLiteral("row"), row.toJson()}});
+}
+
+void SingleInstance::startHandOver(const QJsonObject &object) {
+    QByteArray message = QJsonDocument(object).toJson(QJsonDocument::Compact);
     message.append('\n');
     if (m_socketPath.isEmpty() || message.size() > maxMessageBytes) {
         QTimer::singleShot(0, this, [this] { Q_EMIT handOverFinished(false); });
