@@ -36,19 +36,25 @@ Dialog {
     height: Math.min(implicitHeight, parent ? parent.height - 24 : implicitHeight)
     padding: 14
 
-    Connections {
-        target: dialog.appModel
-        function onOauthClientRequested() {
-            dialog.openFor(true)
-        }
-        function onOauthClientSaved() {
-            if (!dialog.opened)
-                return
-            const signIn = dialog.signInAfter
-            dialog.close()
-            if (signIn)
-                dialog.appModel.signIn()
-        }
+    function openForSignIn() {
+        openFor(true)
+    }
+    function closeWhenSaved() {
+        if (!opened)
+            return
+        const signIn = signInAfter
+        close()
+        if (signIn)
+            appModel.signIn()
+    }
+    // As for the file picker: each window's dialog listens while it exists.
+    Component.onCompleted: {
+        appModel.oauthClientRequested.connect(openForSignIn)
+        appModel.oauthClientSaved.connect(closeWhenSaved)
+    }
+    Component.onDestruction: {
+        appModel.oauthClientRequested.disconnect(openForSignIn)
+        appModel.oauthClientSaved.disconnect(closeWhenSaved)
     }
 
     FilePicker {
@@ -62,8 +68,8 @@ Dialog {
         onFilesChosen: urls => dialog.appModel.importOAuthClient(urls[0])
     }
 
-    // "Enregistrer" and "Oublier" act without closing: the dialog closes once the model says
-    // the client is kept, and stays up with the error otherwise.
+    // No button has a role that closes: "Enregistrer" and "Oublier" act and the dialog closes
+    // once the model says the client is kept, staying up with the error otherwise.
     footer: DialogButtonBox {
         PushButton {
             objectName: "forgetOAuthClientButton"
@@ -71,7 +77,6 @@ Dialog {
             visible: dialog.source === "imported"
             enabled: !dialog.busy
             palette.buttonText: Theme.red
-            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: dialog.appModel.forgetOAuthClient()
             Accessible.name: text
             Accessible.description: "Supprime l'identifiant et le code secret, et déconnecte le compte"
@@ -79,7 +84,6 @@ Dialog {
         PushButton {
             objectName: "closeOAuthClientButton"
             text: "Fermer"
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             onClicked: dialog.close()
             Accessible.name: text
         }
@@ -87,7 +91,6 @@ Dialog {
             objectName: "saveOAuthClientButton"
             text: "Enregistrer"
             enabled: dialog.canSave
-            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: dialog.appModel.setOAuthClient(idField.text, secretField.text)
             Accessible.name: text
         }
@@ -174,7 +177,6 @@ Dialog {
                 placeholderText: "…apps.googleusercontent.com"
                 enabled: !dialog.busy
                 selectByMouse: true
-                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 Accessible.name: idLabel.text
             }
 
@@ -190,7 +192,6 @@ Dialog {
                 echoMode: TextInput.Password
                 enabled: !dialog.busy
                 selectByMouse: true
-                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
                 Accessible.name: secretLabel.text
                 onAccepted: {
                     if (dialog.canSave)
