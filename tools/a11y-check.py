@@ -292,10 +292,11 @@ def check_oauth_client_dialog(app):
     if not check(importer is not None,
                  "sans client OAuth, la connexion ouvre « Client OAuth Google » avec « Importer le fichier JSON… »"):
         return
-    for role, name in ((pyatspi.ROLE_TEXT, "ID client"),
-                       (pyatspi.ROLE_PASSWORD_TEXT, "Code secret du client"),
-                       (pyatspi.ROLE_PUSH_BUTTON, "Enregistrer")):
-        check(find_one(app, role, name) is not None, f"la boîte du client OAuth a « {name} »")
+    for roles, name in (((pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY), "ID client"),
+                        ((pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY), "Code secret du client"),
+                        ((pyatspi.ROLE_PUSH_BUTTON,), "Enregistrer")):
+        found = [n for n in find_all(app, None, name) if n.getRole() in roles]
+        check(bool(found), f"la boîte du client OAuth a « {name} »")
     check_controls(app)
     closers = find_all(app, pyatspi.ROLE_PUSH_BUTTON, "Fermer")
     closer = next((n for n in closers if extents(n)[1] > extents(importer)[1]), None)

@@ -189,7 +189,9 @@ Dialog {
                 id: secretField
                 objectName: "oauthClientSecretField"
                 Layout.fillWidth: true
-                echoMode: TextInput.Password
+                // Shown as typed: Google's console shows this secret in the clear and says a
+                // desktop client's secret is not confidential; a masked field would also lose its
+                // name on the accessibility bus (Qt 6.4 gives a password field none there).
                 enabled: !dialog.busy
                 selectByMouse: true
                 Accessible.name: secretLabel.text
