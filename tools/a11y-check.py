@@ -267,7 +267,7 @@ def check_menu_bar(app):
     about = wait_for(lambda: find_one(app, pyatspi.ROLE_MENU_ITEM, "À propos de Vantrove"))
     if not check(about is not None, "le menu ouvert montre « À propos de Vantrove »"):
         return
-    for title in ("Rechercher les mises à jour…", "Quitter"):
+    for title in ("Rechercher les mises à jour…", "Client OAuth…", "Quitter"):
         check(find_one(app, pyatspi.ROLE_MENU_ITEM, title) is not None,
               f"le menu ouvert montre « {title} »")
     check(press(about), "« press » sur « À propos de Vantrove » est accepté")
@@ -280,6 +280,31 @@ def check_menu_bar(app):
         closed = wait_for(lambda: not any(n.name.startswith("Version ") and showing(n)
                                           for n, _ in walk(app)))
         check(closed, "« press » sur « OK » ferme la boîte « À propos »")
+
+
+def check_oauth_client_dialog(app):
+    """No OAuth client is configured: "Se connecter avec Google" opens "Client OAuth Google"."""
+    sign_in = find_one(app, pyatspi.ROLE_PUSH_BUTTON, "Se connecter avec Google")
+    if not check(sign_in is not None, "le bouton « Se connecter avec Google » est là"):
+        return
+    check(press(sign_in), "« press » sur « Se connecter avec Google » est accepté")
+    importer = wait_for(lambda: find_one(app, pyatspi.ROLE_PUSH_BUTTON, "Importer le fichier JSON…"))
+    if not check(importer is not None,
+                 "sans client OAuth, la connexion ouvre « Client OAuth Google » avec « Importer le fichier JSON… »"):
+        return
+    for roles, name in (((pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY), "ID client"),
+                        ((pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY), "Code secret du client"),
+                        ((pyatspi.ROLE_PUSH_BUTTON,), "Enregistrer")):
+        found = [n for n in find_all(app, None, name) if n.getRole() in roles]
+        check(bool(found), f"la boîte du client OAuth a « {name} »")
+    check_controls(app)
+    closers = find_all(app, pyatspi.ROLE_PUSH_BUTTON, "Fermer")
+    closer = next((n for n in closers if extents(n)[1] > extents(importer)[1]), None)
+    if check(closer is not None, "la boîte du client OAuth a un bouton « Fermer »"):
+        press(closer)
+        closed = wait_for(lambda: find_one(app, pyatspi.ROLE_PUSH_BUTTON,
+                                           "Importer le fichier JSON…") is None)
+        check(closed, "« press » sur « Fermer » ferme la boîte du client OAuth")
 
 
 def check_row_menu(app):
@@ -467,6 +492,7 @@ def main():
     check_track_choice(app)
     check_dismiss_update(app)
     check_menu_bar(app)
+    check_oauth_client_dialog(app)
     check_row_menu(app)
     check_file_dialog(app)
     check_quit(app)

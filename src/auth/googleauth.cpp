@@ -5,6 +5,7 @@
 #include "http.h"
 #include "keychainstore.h"
 #include "loopbackauthreceiver.h"
+#include "oauthclient.h"
 #include "pkce.h"
 #include "settings.h"
 
@@ -55,8 +56,8 @@ GoogleAuthError GoogleAuthError::credentialStore() {
 
 GoogleAuthError GoogleAuthError::notConfigured() {
     return {Kind::notConfigured,
-            QStringLiteral("Client OAuth non configuré : définis la variable "
-                           "VANTROVE_GOOGLE_CLIENT_ID (et VANTROVE_GOOGLE_CLIENT_SECRET)")};
+            QStringLiteral("Client OAuth non configuré : importe le client de ton projet Google "
+                           "Cloud par Vantrove ▸ Client OAuth…")};
 }
 
 GoogleAuthError GoogleAuthError::cancelled() {
@@ -188,11 +189,12 @@ QCoro::Task<QJsonObject> postForm(const QString &endpoint, Form form) {
     co_return answer.object;
 }
 
-QCoro::Task<QJsonObject> exchangeCode(QString code, QString verifier, QString redirectUri) {
+QCoro::Task<QJsonObject> exchangeCode(QString code, QString verifier, QString redirectUri,
+                                      OAuthClient::Client client) {
     const Form form{
         {QStringLiteral("code"), code},
-        {QStringLiteral("client_id"), Settings::googleClientId()},
-        {QStringLiteral("client_secret"), Settings::googleClientSecret()},
+        {QStringLiteral("client_id"), client.id},
+        {QStringLiteral("client_secret"), client.secret},
         {QStringLiteral("code_verifier"), verifier},
         {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
         {QStringLiteral("redirect_uri"), redirectUri},
@@ -241,9 +243,11 @@ QCoro::Task<void> GoogleAuth::signIn(std::shared_ptr<SignInAttempt> attempt) con
             throw GoogleAuthError::cancelled();
     };
 
-    const QString clientId = Settings::googleClientId();
-    if (clientId.isEmpty())
+    const std::optional<OAuthClient::Client> client = co_await OAuthClient::configured();
+    if (!client)
         throw GoogleAuthError::notConfigured();
+    stopIfCancelled();
+    const QString clientId = client->id;
 
     const QString verifier = PKCE::randomURLSafe(32);
     const QString challenge = PKCE::challenge(verifier);
@@ -292,7 +296,7 @@ QCoro::Task<void> GoogleAuth::signIn(std::shared_ptr<SignInAttempt> attempt) con
     if (!code || code->isEmpty())
         throw GoogleAuthError::oauthError(QStringLiteral("code manquant"));
 
-    const QJsonObject tokens = co_await exchangeCode(*code, verifier, redirectUri);
+    const QJsonObject tokens = co_await exchangeCode(*code, verifier, redirectUri, *client);
     stopIfCancelled();
     const std::optional<QString> refreshToken = textItem(tokens, QStringLiteral("refresh_token"));
     if (!refreshToken)
@@ -335,9 +339,12 @@ QCoro::Task<QString> GoogleAuth::accessToken() const {
         throw GoogleAuthError::notSignedIn();
 
     const QString refreshToken = *decoded;
+    const std::optional<OAuthClient::Client> client = co_await OAuthClient::configured();
+    if (!client)
+        throw GoogleAuthError::notConfigured();
     const Form form{
-        {QStringLiteral("client_id"), Settings::googleClientId()},
-        {QStringLiteral("client_secret"), Settings::googleClientSecret()},
+        {QStringLiteral("client_id"), client->id},
+        {QStringLiteral("client_secret"), client->secret},
         {QStringLiteral("refresh_token"), refreshToken},
         {QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
     };

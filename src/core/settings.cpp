@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include <QStandardPaths>
 #include <QtGlobal>
 
 namespace {
@@ -40,6 +41,15 @@ QString updateFeedUrl() {
 }
 QString credentialService() {
     return value("VANTROVE_CREDENTIAL_SERVICE", VANTROVE_DEFAULT_CREDENTIAL_SERVICE);
+}
+
+bool googleClientIdFromEnvironment() {
+    return !qEnvironmentVariable("VANTROVE_GOOGLE_CLIENT_ID").isEmpty();
+}
+
+QString oauthClientFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Vantrove/oauth-client.json");
 }
 
 QString googleScope() {

@@ -17,6 +17,13 @@ namespace Settings {
 [[nodiscard]] QString updateFeedUrl();      // VANTROVE_UPDATE_FEED_URL
 [[nodiscard]] QString credentialService();  // VANTROVE_CREDENTIAL_SERVICE
 
+// Whether VANTROVE_GOOGLE_CLIENT_ID is set to an identifier: the environment's client then wins
+// over one brought from the window.
+[[nodiscard]] bool googleClientIdFromEnvironment();
+// Where the identifier of the OAuth client brought from the window is kept:
+// $XDG_CONFIG_HOME/Vantrove/oauth-client.json (normally ~/.config/Vantrove).
+[[nodiscard]] QString oauthClientFile();
+
 // Fixed: the three scopes the sign-in asks for, in order.
 [[nodiscard]] QString googleScope();
 

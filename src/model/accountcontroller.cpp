@@ -2,6 +2,7 @@
 
 #include "googleauth.h"
 #include "keychainstore.h"
+#include "oauthclient.h"
 #include "utf8.h"
 
 #include <QPointer>
@@ -38,6 +39,7 @@ AccountController::~AccountController() {
 
 void AccountController::start() {
     readSignedInState();
+    readOAuthClient();
 }
 
 QCoro::Task<> AccountController::readSignedInState() {
@@ -111,6 +113,10 @@ void AccountController::setAccountText(const QString &text) {
 void AccountController::signIn() {
     if (m_isAuthenticating)
         return;
+    if (m_isOAuthClientKnown && !hasOAuthClient()) {
+        Q_EMIT oauthClientRequested();
+        return;
+    }
     m_attempt = std::make_shared<SignInAttempt>();
     setIsAuthenticating(true);
     runSignIn(m_attempt);
@@ -128,8 +134,12 @@ void AccountController::cancelSignIn() {
 QCoro::Task<> AccountController::runSignIn(std::shared_ptr<SignInAttempt> attempt) {
     QPointer<AccountController> self(this);
     std::optional<QString> failure;
+    bool noClient = false;
     try {
         co_await GoogleAuth::shared().signIn(attempt);
+    } catch (const GoogleAuthError &e) {
+        noClient = e.kind() == GoogleAuthError::Kind::notConfigured;
+        failure = e.description();
     } catch (const std::exception &e) {
         failure = describe(e);
     }
@@ -137,6 +147,13 @@ QCoro::Task<> AccountController::runSignIn(std::shared_ptr<SignInAttempt> attemp
     if (!self || attempt->isCancelled() || attempt != m_attempt)
         co_return;
     m_attempt.reset();
+    if (noClient) {
+        // Asked before the client was read at start-up, or the client went away since.
+        setIsAuthenticating(false);
+        setOAuthClientState(QString(), QString());
+        Q_EMIT oauthClientRequested();
+        co_return;
+    }
     if (failure) {
         setIsAuthenticating(false);
         Q_EMIT failed(QStringLiteral("Connexion échouée : ") + *failure);
@@ -172,4 +189,149 @@ QCoro::Task<> AccountController::runSignOut() {
     }
     if (self && failure)
         Q_EMIT failed(QStringLiteral("Déconnexion incomplète : ") + *failure);
+}
+
+namespace {
+
+QString sourceName(OAuthClient::Source source) {
+    switch (source) {
+    case OAuthClient::Source::environment:
+        return QStringLiteral("environment");
+    case OAuthClient::Source::imported:
+        return QStringLiteral("imported");
+    case OAuthClient::Source::builtIn:
+        return QStringLiteral("builtIn");
+    case OAuthClient::Source::none:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+QCoro::Task<> AccountController::readOAuthClient() {
+    QPointer<AccountController> self(this);
+    const OAuthClient::Current current = co_await OAuthClient::current();
+    if (self)
+        setOAuthClientState(current.id, sourceName(current.source));
+}
+
+void AccountController::setOAuthClientState(const QString &id, const QString &source) {
+    if (m_isOAuthClientKnown && id == m_oauthClientId && source == m_oauthClientSource)
+        return;
+    m_isOAuthClientKnown = true;
+    m_oauthClientId = id;
+    m_oauthClientSource = source;
+    Q_EMIT oauthClientChanged();
+}
+
+void AccountController::setOAuthClientBusy(bool busy) {
+    if (busy == m_isOAuthClientBusy)
+        return;
+    m_isOAuthClientBusy = busy;
+    Q_EMIT oauthClientChanged();
+}
+
+void AccountController::setOAuthClientError(const QString &text) {
+    if (text == m_oauthClientError)
+        return;
+    m_oauthClientError = text;
+    Q_EMIT oauthClientChanged();
+}
+
+void AccountController::clearOAuthClientError() {
+    setOAuthClientError(QString());
+}
+
+void AccountController::importOAuthClient(const QUrl &file) {
+    if (m_isOAuthClientBusy)
+        return;
+    if (!file.isLocalFile()) {
+        setOAuthClientError(QStringLiteral("Choisis un fichier de ce poste : « %1 » n'en est pas "
+                                           "un.")
+                                .arg(file.toDisplayString()));
+        return;
+    }
+    setOAuthClientBusy(true);
+    setOAuthClientError(QString());
+    runImportOAuthClient(file.toLocalFile());
+}
+
+void AccountController::setOAuthClient(const QString &id, const QString &secret) {
+    if (m_isOAuthClientBusy)
+        return;
+    setOAuthClientBusy(true);
+    setOAuthClientError(QString());
+    runSetOAuthClient(id, secret);
+}
+
+void AccountController::forgetOAuthClient() {
+    if (m_isOAuthClientBusy)
+        return;
+    setOAuthClientBusy(true);
+    setOAuthClientError(QString());
+    runForgetOAuthClient();
+}
+
+QCoro::Task<> AccountController::runImportOAuthClient(QString path) {
+    QPointer<AccountController> self(this);
+    std::optional<OAuthClient::Client> client;
+    try {
+        client = co_await OAuthClient::readClientFile(path);
+    } catch (const std::exception &e) {
+        if (self) {
+            setOAuthClientError(describe(e));
+            setOAuthClientBusy(false);
+        }
+        co_return;
+    }
+    if (self)
+        co_await runSetOAuthClient(client->id, client->secret);
+}
+
+QCoro::Task<> AccountController::runSetOAuthClient(QString id, QString secret) {
+    QPointer<AccountController> self(this);
+    std::optional<QString> failure;
+    // A sign-in belongs to the client that made it: with another client in use, Google no
+    // longer honours it.
+    const bool otherClient =
+        m_oauthClientSource != QLatin1String("environment") && id.trimmed() != m_oauthClientId;
+    try {
+        const OAuthClient::Client client = OAuthClient::fromText(id, secret);
+        co_await OAuthClient::store(client);
+    } catch (const std::exception &e) {
+        failure = describe(e);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setOAuthClientError(*failure);
+        setOAuthClientBusy(false);
+        co_return;
+    }
+    if (otherClient && (m_isSignedIn || m_isAuthenticating))
+        signOut();
+    co_await readOAuthClient();
+    if (!self)
+        co_return;
+    setOAuthClientBusy(false);
+    Q_EMIT oauthClientSaved();
+}
+
+QCoro::Task<> AccountController::runForgetOAuthClient() {
+    QPointer<AccountController> self(this);
+    signOut();
+    std::optional<QString> failure;
+    try {
+        co_await OAuthClient::forget();
+    } catch (const std::exception &e) {
+        failure = describe(e);
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        setOAuthClientError(*failure);
+    co_await readOAuthClient();
+    if (self)
+        setOAuthClientBusy(false);
 }

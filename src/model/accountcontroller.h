@@ -3,13 +3,15 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <memory>
 #include <optional>
 
 class SignInAttempt;
 
 // The Google account: whether one is signed in, the text the account control shows, sign-in
-// (cancellable), sign-out. Every credential-store access is awaited, never waited for: until
+// (cancellable), sign-out, and the OAuth client the sign-in uses (imported from Google's file,
+// typed in, or forgotten). Every credential-store access is awaited, never waited for: until
 // the stored token has been read at start-up the state is not known (isAccountKnown false) and
 // the account control shows neither "signed in" nor "sign in".
 class AccountController : public QObject {
@@ -35,6 +37,26 @@ public:
     void cancelSignIn();
     void signOut();
 
+    // The OAuth client. Known once start() has read it; until then hasOAuthClient is false and
+    // a sign-in finds out for itself.
+    [[nodiscard]] bool hasOAuthClient() const { return !m_oauthClientId.isEmpty(); }
+    // The identifier in use; empty when there is none.
+    [[nodiscard]] QString oauthClientId() const { return m_oauthClientId; }
+    // Where it comes from: "environment", "imported", "builtIn", or empty.
+    [[nodiscard]] QString oauthClientSource() const { return m_oauthClientSource; }
+    // True while a client is being read, kept or forgotten: other changes wait for its end.
+    [[nodiscard]] bool isOAuthClientBusy() const { return m_isOAuthClientBusy; }
+    // Why the last import, entry or removal failed, for the client dialog; empty otherwise.
+    [[nodiscard]] QString oauthClientError() const { return m_oauthClientError; }
+
+    // Reads the client file Google's console downloads (client_secret_….json) and keeps it.
+    void importOAuthClient(const QUrl &file);
+    // Keeps an identifier and secret typed or pasted in.
+    void setOAuthClient(const QString &id, const QString &secret);
+    // Removes the imported client and signs out: the stored sign-in belongs to that client.
+    void forgetOAuthClient();
+    void clearOAuthClientError();
+
 Q_SIGNALS:
     void isSignedInChanged();
     void isAuthenticatingChanged();
@@ -42,6 +64,12 @@ Q_SIGNALS:
     void accountTextChanged();
     // A failure to show in the message line.
     void failed(const QString &message);
+    void oauthClientChanged();
+    // A sign-in was asked for while no OAuth client is configured: the window shows the
+    // client dialog instead.
+    void oauthClientRequested();
+    // A client was kept: the dialog closes.
+    void oauthClientSaved();
 
 private:
     void setSignedInState(bool signedIn, const QString &text);
@@ -53,12 +81,24 @@ private:
     QCoro::Task<> refreshAccountText();
     QCoro::Task<> runSignIn(std::shared_ptr<SignInAttempt> attempt);
     QCoro::Task<> runSignOut();
+    QCoro::Task<> readOAuthClient();
+    QCoro::Task<> runImportOAuthClient(QString path);
+    QCoro::Task<> runSetOAuthClient(QString id, QString secret);
+    QCoro::Task<> runForgetOAuthClient();
+    void setOAuthClientState(const QString &id, const QString &source);
+    void setOAuthClientBusy(bool busy);
+    void setOAuthClientError(const QString &text);
 
     bool m_isSignedIn = false;
     bool m_isAuthenticating = false;
     bool m_isAccountKnown = false;
     QString m_accountText;
     std::shared_ptr<SignInAttempt> m_attempt;
+    bool m_isOAuthClientKnown = false;
+    QString m_oauthClientId;
+    QString m_oauthClientSource;
+    bool m_isOAuthClientBusy = false;
+    QString m_oauthClientError;
     // Bumped at each change of the signed-in state: a read of the store that started before
     // it does not apply its answer after it.
     quint64 m_generation = 0;

@@ -31,6 +31,11 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
             &AppModel::accountTextChanged);
     connect(&m_account, &AccountController::failed, this,
             [this](const QString &text) { setDropError(text); });
+    connect(&m_account, &AccountController::oauthClientChanged, this,
+            &AppModel::oauthClientChanged);
+    connect(&m_account, &AccountController::oauthClientRequested, this,
+            &AppModel::oauthClientRequested);
+    connect(&m_account, &AccountController::oauthClientSaved, this, &AppModel::oauthClientSaved);
 
     connect(&m_update, &UpdateController::pendingUpdateChanged, this,
             &AppModel::pendingUpdateChanged);

@@ -51,6 +51,12 @@ class AppModel : public QObject {
     Q_PROPERTY(bool isAccountKnown READ isAccountKnown NOTIFY isAccountKnownChanged)
     // True while any send runs.
     Q_PROPERTY(bool isSending READ isSending NOTIFY isSendingChanged)
+    // The OAuth client the sign-in uses (see AccountController).
+    Q_PROPERTY(bool hasOAuthClient READ hasOAuthClient NOTIFY oauthClientChanged)
+    Q_PROPERTY(QString oauthClientId READ oauthClientId NOTIFY oauthClientChanged)
+    Q_PROPERTY(QString oauthClientSource READ oauthClientSource NOTIFY oauthClientChanged)
+    Q_PROPERTY(bool isOAuthClientBusy READ isOAuthClientBusy NOTIFY oauthClientChanged)
+    Q_PROPERTY(QString oauthClientError READ oauthClientError NOTIFY oauthClientChanged)
 
 public:
     // Touches nothing outside itself: start() does the start-up.
@@ -116,6 +122,19 @@ public:
     // Clears the message line.
     Q_INVOKABLE void dismissMessage() { setDropError(std::nullopt); }
 
+    // The OAuth client: each returns at once; the client dialog shows the outcome.
+    [[nodiscard]] bool hasOAuthClient() const { return m_account.hasOAuthClient(); }
+    [[nodiscard]] QString oauthClientId() const { return m_account.oauthClientId(); }
+    [[nodiscard]] QString oauthClientSource() const { return m_account.oauthClientSource(); }
+    [[nodiscard]] bool isOAuthClientBusy() const { return m_account.isOAuthClientBusy(); }
+    [[nodiscard]] QString oauthClientError() const { return m_account.oauthClientError(); }
+    Q_INVOKABLE void importOAuthClient(const QUrl &file) { m_account.importOAuthClient(file); }
+    Q_INVOKABLE void setOAuthClient(const QString &id, const QString &secret) {
+        m_account.setOAuthClient(id, secret);
+    }
+    Q_INVOKABLE void forgetOAuthClient() { m_account.forgetOAuthClient(); }
+    Q_INVOKABLE void clearOAuthClientError() { m_account.clearOAuthClientError(); }
+
     // Helpers for the row menu.
     Q_INVOKABLE static bool fileExists(const QString &path);
     Q_INVOKABLE static void revealInFileManager(const QString &path);
@@ -136,6 +155,11 @@ Q_SIGNALS:
     void isSendingChanged();
     // Asks the window to show its file-open dialog; it answers with handlePickedFiles().
     void filePickerRequested();
+    void oauthClientChanged();
+    // A sign-in needs an OAuth client first: the window shows the client dialog.
+    void oauthClientRequested();
+    // The client dialog's import or entry was kept.
+    void oauthClientSaved();
 
 private:
     [[nodiscard]] QVariantMap progressByIDVariant() const;

@@ -19,8 +19,6 @@ const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString fileChooser = QStringLiteral("org.freedesktop.portal.FileChooser");
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
-const QString acceptLabel = QStringLiteral("Ajouter");
-const QString bundlesName = QStringLiteral("Android App Bundle");
 const QString allFilesName = QStringLiteral("Tous les fichiers");
 
 // One entry of the portal's filters: a(sa(us)), where each rule is (0, glob) or (1, MIME type).
@@ -142,18 +140,19 @@ void FilePicker::open(QWindow *parent) {
     });
 }
 
-QVariantMap FilePicker::portalOptions(const QString &token) {
+QVariantMap FilePicker::portalOptions(const QString &token) const {
     registerPortalTypes();
-    const PortalFilter bundles{bundlesName,
-                               {{0, QStringLiteral("*.aab")}, {0, QStringLiteral("*.AAB")}}};
+    PortalFilter chosen{m_filterName, {}};
+    for (const QString &pattern : m_filterPatterns)
+        chosen.rules.append({0, pattern});
     const PortalFilter all{allFilesName, {{0, QStringLiteral("*")}}};
     return {
         {QStringLiteral("handle_token"), token},
-        {QStringLiteral("accept_label"), acceptLabel},
-        {QStringLiteral("multiple"), true},
+        {QStringLiteral("accept_label"), m_acceptLabel},
+        {QStringLiteral("multiple"), m_multiple},
         {QStringLiteral("modal"), true},
-        {QStringLiteral("filters"), QVariant::fromValue(QList<PortalFilter>{bundles, all})},
-        {QStringLiteral("current_filter"), QVariant::fromValue(bundles)},
+        {QStringLiteral("filters"), QVariant::fromValue(QList<PortalFilter>{chosen, all})},
+        {QStringLiteral("current_filter"), QVariant::fromValue(chosen)},
     };
 }
 
@@ -225,10 +224,11 @@ void FilePicker::showWidgetDialog(QWindow *parent) {
     auto *dialog = new QFileDialog(nullptr, m_title);
     dialog->setObjectName(QStringLiteral("fileDialog"));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setNameFilters(
-        {bundlesName + QStringLiteral(" (*.aab *.AAB)"), allFilesName + QStringLiteral(" (*)")});
-    dialog->setLabelText(QFileDialog::Accept, acceptLabel);
+    dialog->setFileMode(m_multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog->setNameFilters({m_filterName + QStringLiteral(" (") +
+                                m_filterPatterns.join(QLatin1Char(' ')) + QLatin1Char(')'),
+                            allFilesName + QStringLiteral(" (*)")});
+    dialog->setLabelText(QFileDialog::Accept, m_acceptLabel);
     dialog->setWindowModality(Qt::WindowModal);
     m_dialog = dialog;
     // Read on acceptance: Qt's widget dialog reports its choice through filesSelected() and a

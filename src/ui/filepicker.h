@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 #include <QWindow>
@@ -15,12 +16,17 @@
 // Qt's widget file dialog is shown, in French through Qt's translations. Either way the filter
 // is "*.aab" (and "*.AAB") with a "Tous les fichiers" alternative, the accept button reads
 // "Ajouter", and the chosen files come back together in one filesChosen(). Nothing waits: both
-// dialogs are opened and answered through the event loop.
+// dialogs are opened and answered through the event loop. The filter, the accept button and
+// whether several files may be chosen can be set for other kinds of files.
 class FilePicker : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
     Q_PROPERTY(bool isOpen READ isOpen NOTIFY isOpenChanged)
+    Q_PROPERTY(QString filterName MEMBER m_filterName)
+    Q_PROPERTY(QStringList filterPatterns MEMBER m_filterPatterns)
+    Q_PROPERTY(QString acceptLabel MEMBER m_acceptLabel)
+    Q_PROPERTY(bool multiple MEMBER m_multiple)
 public:
     explicit FilePicker(QObject *parent = nullptr);
     ~FilePicker() override;
@@ -36,7 +42,7 @@ public:
     [[nodiscard]] QFileDialog *widgetDialog() const { return m_dialog; }
 
     // What the portal is asked for; public so that the request can be checked without a portal.
-    [[nodiscard]] static QVariantMap portalOptions(const QString &token);
+    [[nodiscard]] QVariantMap portalOptions(const QString &token) const;
 
 Q_SIGNALS:
     void filesChosen(const QList<QUrl> &urls);
@@ -53,6 +59,10 @@ private:
     void setOpen(bool open);
 
     QString m_title;
+    QString m_filterName = QStringLiteral("Android App Bundle");
+    QStringList m_filterPatterns{QStringLiteral("*.aab"), QStringLiteral("*.AAB")};
+    QString m_acceptLabel = QStringLiteral("Ajouter");
+    bool m_multiple = true;
     bool m_isOpen = false;
     QPointer<QFileDialog> m_dialog;
     QString m_requestPath;

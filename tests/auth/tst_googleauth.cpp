@@ -362,8 +362,8 @@ private Q_SLOTS:
         qputenv("VANTROVE_GOOGLE_CLIENT_ID", "");
         const auto outcome = signIn();
         QCOMPARE(outcome->error,
-                 QStringLiteral("Client OAuth non configuré : définis la variable "
-                                "VANTROVE_GOOGLE_CLIENT_ID (et VANTROVE_GOOGLE_CLIENT_SECRET)"));
+                 QStringLiteral("Client OAuth non configuré : importe le client de ton projet "
+                                "Google Cloud par Vantrove ▸ Client OAuth…"));
         QVERIFY(m_opened.isEmpty());
         QVERIFY(m_server->requests().isEmpty());
     }

@@ -69,6 +69,11 @@ ApplicationWindow {
                 text: "Rechercher les mises à jour…"
                 onTriggered: window.appModel.checkForUpdates(false)
             }
+            MenuEntry {
+                objectName: "oauthClientItem"
+                text: "Client OAuth…"
+                onTriggered: oauthClientDialog.openFor(false)
+            }
             MenuSeparator {}
             MenuEntry {
                 objectName: "quitItem"
@@ -158,6 +163,11 @@ ApplicationWindow {
             text: "Un envoi est en cours. Quitter quand même ?"
             wrapMode: Text.Wrap
         }
+    }
+
+    OAuthClientDialog {
+        id: oauthClientDialog
+        appModel: window.appModel
     }
 
     FilePicker {

@@ -1,0 +1,202 @@
+// The "Client OAuth Google" dialog in the real scene: opened by "Se connecter avec Google" when
+// no client is configured and by "Vantrove ▸ Client OAuth…", its file picker set for client
+// files, a refused file's error shown in it, a typed client kept (and the sign-in going on),
+// and an imported client forgotten from it.
+#include "googleauth.h"
+#include "oauthclient.h"
+#include "settings.h"
+#include "storedsecrets.h"
+#include "windowharness.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+namespace {
+
+class BrowserRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+QVariant prop(QObject *object, const char *name) {
+    return object ? object->property(name) : QVariant();
+}
+
+void clickItem(QQuickWindow *window, QQuickItem *item) {
+    QVERIFY(item);
+    QVERIFY(item->isVisible() && item->isEnabled());
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+QFileDialog *shownFileDialog() {
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+QString accessibleName(QQuickItem *item) {
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+} // namespace
+
+class TestOAuthClientDialog : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_data;
+    BrowserRecorder m_browser;
+
+    static bool isOpen(WindowHarness &harness) {
+        return prop(harness.find(QStringLiteral("oauthClientDialog")), "opened").toBool();
+    }
+
+private Q_SLOTS:
+    // The authorization address is Google's own (https): recorded, never loaded.
+    void initTestCase() {
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "open");
+    }
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+
+    void init() {
+        m_data = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_DATA_HOME", m_data->path().toLocal8Bit());
+        qunsetenv("VANTROVE_GOOGLE_CLIENT_ID");
+        qunsetenv("VANTROVE_GOOGLE_CLIENT_SECRET");
+        QFile::remove(Settings::oauthClientFile());
+        StoredSecrets::remove(OAuthClient::secretAccount);
+        StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
+        m_browser.opened.clear();
+    }
+    void cleanup() { m_data.reset(); }
+
+    void opensFromSignInAndFromTheMenu() {
+        WindowHarness harness;
+        QTRY_VERIFY(harness.isShown(QStringLiteral("signInButton")));
+        QObject *dialog = harness.find(QStringLiteral("oauthClientDialog"));
+        QVERIFY(dialog);
+        QVERIFY(!isOpen(harness));
+
+        clickItem(harness.window(), harness.item(QStringLiteral("signInButton")));
+        QTRY_VERIFY(isOpen(harness));
+        QCOMPARE(prop(dialog, "title").toString(), QStringLiteral("Client OAuth Google"));
+        QVERIFY(prop(dialog, "signInAfter").toBool());
+        QVERIFY(m_browser.opened.isEmpty());
+        QVERIFY(!harness.model().isAuthenticating());
+        QVERIFY(prop(harness.find(QStringLiteral("oauthClientHelp")), "text")
+                    .toString()
+                    .contains(QStringLiteral("« Application de bureau »")));
+        QCOMPARE(prop(harness.find(QStringLiteral("oauthClientState")), "text").toString(),
+                 QStringLiteral("Aucun client OAuth n'est configuré."));
+        QVERIFY(!harness.isShown(QStringLiteral("forgetOAuthClientButton")));
+        QVERIFY(!harness.isShown(QStringLiteral("oauthClientError")));
+        // Nothing typed: nothing to keep.
+        QVERIFY(!prop(harness.find(QStringLiteral("saveOAuthClientButton")), "enabled").toBool());
+        for (const auto &[name, expected] :
+             {std::pair{"importOAuthClientButton", "Importer le fichier JSON…"},
+              std::pair{"oauthClientIdField", "ID client"},
+              std::pair{"oauthClientSecretField", "Code secret du client"},
+              std::pair{"saveOAuthClientButton", "Enregistrer"}})
+            QCOMPARE(accessibleName(harness.item(QString::fromLatin1(name))),
+                     QString::fromUtf8(expected));
+
+        clickItem(harness.window(), harness.item(QStringLiteral("closeOAuthClientButton")));
+        QTRY_VERIFY(!isOpen(harness));
+
+        QObject *menuItem = harness.find(QStringLiteral("oauthClientItem"));
+        QVERIFY(menuItem);
+        QCOMPARE(prop(menuItem, "text").toString(), QStringLiteral("Client OAuth…"));
+        QMetaObject::invokeMethod(menuItem, "triggered");
+        QTRY_VERIFY(isOpen(harness));
+        QVERIFY(!prop(dialog, "signInAfter").toBool());
+    }
+
+    // A web client chosen in the file dialog: the dialog stays and says what is wrong; then a
+    // client typed in is kept, the dialog closes and the sign-in it was opened for goes on.
+    void refusedFileThenTypedClient() {
+        QFile web(m_data->filePath(QStringLiteral("client_secret_web.json")));
+        QVERIFY(web.open(QIODevice::WriteOnly));
+        web.write(R"({"web":{"client_id":"w.apps.googleusercontent.com","client_secret":"s"}})");
+        web.close();
+
+        WindowHarness harness;
+        QTRY_VERIFY(harness.isShown(QStringLiteral("signInButton")));
+        clickItem(harness.window(), harness.item(QStringLiteral("signInButton")));
+        QTRY_VERIFY(isOpen(harness));
+        harness.settle();
+
+        clickItem(harness.window(), harness.item(QStringLiteral("importOAuthClientButton")));
+        QTRY_VERIFY(shownFileDialog());
+        QFileDialog *files = shownFileDialog();
+        QCOMPARE(files->fileMode(), QFileDialog::ExistingFile);
+        QCOMPARE(files->nameFilters(),
+                 QStringList({QStringLiteral("Client OAuth Google (*.json *.JSON)"),
+                              QStringLiteral("Tous les fichiers (*)")}));
+        files->setDirectory(m_data->path());
+        auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(QStringLiteral("client_secret_web.json"));
+        QPushButton *open = files->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
+                                ->button(QDialogButtonBox::Open);
+        QCOMPARE(open->text(), QStringLiteral("Importer"));
+        QTRY_VERIFY(open->isEnabled());
+        open->click();
+
+        QTRY_VERIFY(harness.isShown(QStringLiteral("oauthClientError")));
+        const QString error =
+            prop(harness.find(QStringLiteral("oauthClientError")), "text").toString();
+        QVERIFY2(error.contains(QStringLiteral("« Application Web »")), qPrintable(error));
+        QCOMPARE(accessibleName(harness.item(QStringLiteral("oauthClientError"))), error);
+        QVERIFY(isOpen(harness));
+        QVERIFY(!harness.model().hasOAuthClient());
+
+        harness.find(QStringLiteral("oauthClientIdField"))
+            ->setProperty("text", QStringLiteral("typed.apps.googleusercontent.com"));
+        harness.find(QStringLiteral("oauthClientSecretField"))
+            ->setProperty("text", QStringLiteral("typed-secret"));
+        harness.settle();
+        clickItem(harness.window(), harness.item(QStringLiteral("saveOAuthClientButton")));
+        QTRY_VERIFY(!isOpen(harness));
+        QVERIFY(harness.model().hasOAuthClient());
+        QTRY_COMPARE(m_browser.opened.size(), 1);
+        QVERIFY(harness.model().isAuthenticating());
+        QCOMPARE(QUrlQuery(m_browser.opened.first()).queryItemValue(QStringLiteral("client_id")),
+                 QStringLiteral("typed.apps.googleusercontent.com"));
+        harness.model().cancelSignIn();
+
+        // Opened again from the menu: the kept client is named and can be forgotten.
+        QMetaObject::invokeMethod(harness.find(QStringLiteral("oauthClientItem")), "triggered");
+        QTRY_VERIFY(isOpen(harness));
+        harness.settle();
+        QCOMPARE(prop(harness.find(QStringLiteral("oauthClientState")), "text").toString(),
+                 QStringLiteral("Client enregistré : typed.apps.googleusercontent.com"));
+        QCOMPARE(prop(harness.find(QStringLiteral("oauthClientError")), "text").toString(),
+                 QString());
+        clickItem(harness.window(), harness.item(QStringLiteral("forgetOAuthClientButton")));
+        QTRY_VERIFY(!harness.model().hasOAuthClient());
+        QTRY_VERIFY(!harness.model().isOAuthClientBusy());
+        QVERIFY(!QFile::exists(Settings::oauthClientFile()));
+        harness.settle();
+        QVERIFY(!harness.isShown(QStringLiteral("forgetOAuthClientButton")));
+    }
+};
+
+QTEST_MAIN(TestOAuthClientDialog)
+#include "tst_oauthclientdialog.moc"
