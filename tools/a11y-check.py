@@ -292,6 +292,10 @@ def check_oauth_client_dialog(app):
     if not check(importer is not None,
                  "sans client OAuth, la connexion ouvre « Client OAuth Google » avec « Importer le fichier JSON… »"):
         return
+    # The secret is masked until shown; Qt 6.4 names a masked field nothing on the bus.
+    show = find_one(app, pyatspi.ROLE_CHECK_BOX, "Afficher le code secret")
+    if check(show is not None, "la boîte du client OAuth a « Afficher le code secret »"):
+        check(press(show), "« press » sur « Afficher le code secret » est accepté")
     for roles, name in (((pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY), "ID client"),
                         ((pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY), "Code secret du client"),
                         ((pyatspi.ROLE_PUSH_BUTTON,), "Enregistrer")):

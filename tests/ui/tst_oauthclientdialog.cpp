@@ -112,10 +112,17 @@ private Q_SLOTS:
         for (const auto &[name, expected] :
              {std::pair{"importOAuthClientButton", "Importer le fichier JSON…"},
               std::pair{"oauthClientIdField", "ID client"},
-              std::pair{"oauthClientSecretField", "Code secret du client"},
+              std::pair{"oauthClientShowSecret", "Afficher le code secret"},
               std::pair{"saveOAuthClientButton", "Enregistrer"}})
             QCOMPARE(accessibleName(harness.item(QString::fromLatin1(name))),
                      QString::fromUtf8(expected));
+        // The secret is masked until the user asks to see it; shown, it has its name.
+        QQuickItem *secret = harness.item(QStringLiteral("oauthClientSecretField"));
+        QCOMPARE(prop(secret, "echoMode").toInt(), 2); // TextInput.Password
+        QVERIFY(QMetaObject::invokeMethod(harness.item(QStringLiteral("oauthClientShowSecret")),
+                                          "toggle"));
+        QTRY_COMPARE(prop(secret, "echoMode").toInt(), 0); // TextInput.Normal
+        QCOMPARE(accessibleName(secret), QStringLiteral("Code secret du client"));
 
         clickItem(harness.window(), harness.item(QStringLiteral("closeOAuthClientButton")));
         QTRY_VERIFY(!isOpen(harness));

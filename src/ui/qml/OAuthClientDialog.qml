@@ -189,16 +189,26 @@ Dialog {
                 id: secretField
                 objectName: "oauthClientSecretField"
                 Layout.fillWidth: true
-                // Shown as typed: Google's console shows this secret in the clear and says a
-                // desktop client's secret is not confidential; a masked field would also lose its
-                // name on the accessibility bus (Qt 6.4 gives a password field none there).
+                // Masked like any secret, so that it is not read over a shoulder or left on a
+                // screenshot, until the user asks to see it. Qt 6.4 gives a masked field no name
+                // on the accessibility bus: shown, it has one.
+                echoMode: showSecret.checked ? TextInput.Normal : TextInput.Password
                 enabled: !dialog.busy
                 selectByMouse: true
                 Accessible.name: secretLabel.text
+                Accessible.passwordEdit: !showSecret.checked
                 onAccepted: {
                     if (dialog.canSave)
                         dialog.appModel.setOAuthClient(idField.text, secretField.text)
                 }
+            }
+
+            CheckBox {
+                id: showSecret
+                objectName: "oauthClientShowSecret"
+                text: "Afficher le code secret"
+                enabled: !dialog.busy
+                Accessible.name: text
             }
 
             Label {
