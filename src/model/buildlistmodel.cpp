@@ -199,9 +199,9 @@ QString BuildListModel::actionText(RowAction action) {
     case SendAsDraft:
         return QStringLiteral("Envoyer en brouillon");
     case CommitWithoutReview:
-        return QStringLiteral("Valider sans envoi en examen");
+        return QStringLiteral("Valider sans examen");
     case CommitWithReview:
-        return QStringLiteral("Valider avec envoi en examen");
+        return QStringLiteral("Valider avec examen");
     case VerifyOnPlay:
         return QStringLiteral("Vérifier sur Google Play");
     }

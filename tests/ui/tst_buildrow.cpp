@@ -305,10 +305,10 @@ void TestBuildRow::refusalRows_data() {
                                << "Envoyer en brouillon" << false;
     QTest::newRow("review by hand") << "reviewNotAutomatic"
                                     << "Google Play ne peut pas envoyer ces changements"
-                                    << "Valider sans envoi en examen" << false;
+                                    << "Valider sans examen" << false;
     QTest::newRow("review automatic") << "reviewIsAutomatic"
                                       << "Google Play envoie les changements"
-                                      << "Valider avec envoi en examen" << false;
+                                      << "Valider avec examen" << false;
     QTest::newRow("version code used") << "versionCodeUsed"
                                        << "Le code de version 42 est déjà utilisé"
                                        << "Réessayer" << false;
@@ -352,7 +352,8 @@ void TestBuildRow::refusalRows() {
     QObject *status = WindowHarness::inRow(row, QStringLiteral("statusText"));
     const QString tip =
         QQmlProperty::read(status, QStringLiteral("ToolTip.text"), qmlContext(status)).toString();
-    QCOMPARE(tip, refusal.isEmpty() ? detail : google);
+    QCOMPARE(tip,
+             refusal.isEmpty() ? detail : detail + QStringLiteral("\n\nGoogle Play : ") + google);
     if (!refusal.isEmpty()) {
         QAccessibleInterface *spoken =
             QAccessible::queryAccessibleInterface(qobject_cast<QQuickItem *>(status));
@@ -473,8 +474,10 @@ void TestBuildRow::releaseDialog() {
     clickItem(harness.window(), qobject_cast<QQuickItem *>(
                                     WindowHarness::inRow(row, QStringLiteral("rowMenuButton"))));
     QTRY_VERIFY(prop(WindowHarness::inRow(row, QStringLiteral("rowMenu")), "opened").toBool());
-    QCOMPARE(rowText(row, QStringLiteral("releaseSummaryItem")),
-             QStringLiteral("Notes : Corrige l'envoi 🚀 Deuxième ligne · Déploiement : 20 %"));
+    QCOMPARE(rowText(row, QStringLiteral("notesSummaryItem")),
+             QStringLiteral("Notes : Corrige l'envoi 🚀 Deuxième li…"));
+    QCOMPARE(rowText(row, QStringLiteral("rolloutSummaryItem")),
+             QStringLiteral("Déploiement : 20 %"));
     QMetaObject::invokeMethod(WindowHarness::inRow(row, QStringLiteral("rowMenu")), "close");
 
     BuildItem sent = harness.model().items().first();

@@ -32,18 +32,15 @@ Item {
     readonly property bool hasAction: status === RowStatus.Failed
                                       && model.action !== BuildListModel.NoAction
     readonly property string googleMessage: model.googleMessage ? model.googleMessage : ""
-    readonly property string releaseSummary: {
-        const m = row.model
-        const parts = []
-        if (m.releaseNotes) {
-            const notes = m.releaseNotes.replace(/\s+/g, " ").trim()
-            parts.push("Notes : " + (notes.length > 40 ? notes.substring(0, 40).trim() + "…"
-                                                       : notes))
-        }
-        if (m.rolloutPercent < 100)
-            parts.push("Déploiement : " + String(m.rolloutPercent).replace(".", ",") + " %")
-        return parts.join(" · ")
+    // The release choices kept on the row, as the menu shows them.
+    readonly property string notesSummary: {
+        if (!model.releaseNotes)
+            return ""
+        const notes = model.releaseNotes.replace(/\s+/g, " ").trim()
+        return "Notes : " + (notes.length > 30 ? notes.substring(0, 30).trim() + "…" : notes)
     }
+    readonly property string rolloutSummary: model.rolloutPercent < 100
+        ? "Déploiement : " + String(model.rolloutPercent).replace(".", ",") + " %" : ""
 
     implicitHeight: content.implicitHeight + 20 + divider.height
 
@@ -155,8 +152,9 @@ Item {
                     HoverHandler {
                         id: statusHover
                     }
-                    // Google's own words about a refusal; otherwise the whole text when cut.
-                    ToolTip.text: row.googleMessage.length > 0 ? row.googleMessage : text
+                    // The whole text (two lines may cut it), and Google's own words after it.
+                    ToolTip.text: row.googleMessage.length > 0
+                                  ? text + "\n\nGoogle Play : " + row.googleMessage : text
                     ToolTip.visible: statusHover.hovered
                                      && (truncated || row.googleMessage.length > 0)
                     ToolTip.delay: 500
@@ -228,20 +226,26 @@ Item {
                     onAboutToShow: fileExists = row.appModel.fileExists(row.model.filePath)
 
                     MenuEntry {
-                        id: summaryEntry
-                        objectName: "releaseSummaryItem"
-                        visible: row.releaseSummary.length > 0
+                        id: notesEntry
+                        objectName: "notesSummaryItem"
+                        visible: row.notesSummary.length > 0
                         height: visible ? implicitHeight : 0
                         enabled: false
-                        text: row.releaseSummary
+                        text: row.notesSummary
                         // The user's own notes, never read as markup.
                         contentItem: Label {
-                            text: summaryEntry.text
+                            text: notesEntry.text
                             textFormat: Text.PlainText
                             color: Theme.secondary
-                            font.pointSize: Theme.caption
                             elide: Text.ElideRight
                         }
+                    }
+                    MenuEntry {
+                        objectName: "rolloutSummaryItem"
+                        visible: row.rolloutSummary.length > 0
+                        height: visible ? implicitHeight : 0
+                        enabled: false
+                        text: row.rolloutSummary
                     }
                     MenuEntry {
                         objectName: "releaseItem"

@@ -28,6 +28,7 @@ Dialog {
     width: Math.min(440, parent ? parent.width - 40 : 440)
     focus: true
 
+    onOpened: notesArea.forceActiveFocus()
     Component.onCompleted: {
         notesArea.text = dialog.initialNotes
         rolloutBox.value = Math.max(1, Math.min(100, Math.round(dialog.initialRollout)))
@@ -73,6 +74,15 @@ Dialog {
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.PlainText
                 placeholderText: "Nouveautés de cette version"
+                background: Rectangle {
+                    color: Theme.palette.base
+                    radius: 3
+                    border.width: notesArea.activeFocus ? 2 : 1
+                    border.color: dialog.tooLong ? Theme.red
+                                                 : notesArea.activeFocus
+                                                   ? Theme.accent
+                                                   : Theme.withAlpha(Theme.palette.windowText, 0.3)
+                }
                 Accessible.name: "Notes de version"
                 Accessible.description: countLabel.text
             }
