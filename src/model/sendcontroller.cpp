@@ -180,7 +180,7 @@ QCoro::Task<> SendController::runVerify(BuildItem snapshot) {
         } else {
             item = SendPipeline::failedRow(
                 item, QStringLiteral("La version %1 n'est pas sur le canal %2 de Google Play : "
-                                     "elle n'a pas été publiée et peut être renvoyée.")
+                                     "elle peut être renvoyée.")
                           .arg(versionCode)
                           .arg(PlayTrack::label(snapshot.track)));
             item.refusal = SendPipeline::Refusal::notOnTrack;

@@ -646,7 +646,7 @@ private Q_SLOTS:
         QCOMPARE(checked.detail,
                  std::optional<QString>(QStringLiteral(
                      "La version 57 n'est pas sur le canal Test interne de Google Play : elle "
-                     "n'a pas été publiée et peut être renvoyée.")));
+                     "peut être renvoyée.")));
         QCOMPARE(action(item.id), BuildListModel::NoAction);
         QVERIFY(!SendPipeline::canVerify(checked));
     }
@@ -695,7 +695,7 @@ private Q_SLOTS:
             QCOMPARE(after.detail,
                      std::optional<QString>(QStringLiteral(
                          "La version 3 n'est pas sur le canal Test fermé (alpha) de Google Play : "
-                         "elle n'a pas été publiée et peut être renvoyée.")));
+                         "elle peut être renvoyée.")));
             QCOMPARE(after.date, cut.date);
         }
         QCOMPARE(savedRows().at(0).toObject().value("status").toString(),
