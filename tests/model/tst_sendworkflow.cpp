@@ -730,7 +730,10 @@ private Q_SLOTS:
         int next = 100;
         m_play->setVersionCodeFunction(
             [&next](const FakeRequest &) { return std::optional<qint64>(next++); });
+        // Two tracks: on one track the later commit replaces the earlier release, which the
+        // read-back then rightly finds missing.
         m_model->send(first);
+        m_model->setSelectedTrack(PlayTrack::alpha);
         m_model->send(second);
         QTRY_COMPARE_WITH_TIMEOUT(row(first.id).status, BuildItem::Status::sent, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(row(second.id).status, BuildItem::Status::sent, 20000);
