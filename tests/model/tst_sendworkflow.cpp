@@ -724,6 +724,29 @@ private Q_SLOTS:
         QCOMPARE(action(cut.id), BuildListModel::VerifyOnPlay);
     }
 
+    // A track that cannot be read settles nothing: the row says so and still offers the check.
+    void verifyWithUnreadableTrack() {
+        BuildItem cut = takeIn();
+        cut.status = BuildItem::Status::uploading;
+        restartWith(cut);
+        m_play->setOverride(FakePlay::Step::readTrack, FakePlay::htmlPage(403, 100));
+        m_model->verifyOnPlay(cut.id.toString(QUuid::WithoutBraces));
+        QTRY_VERIFY_WITH_TIMEOUT(row(cut.id).status != BuildItem::Status::uploading, 20000);
+        const BuildItem after = row(cut.id);
+        QCOMPARE(after.status, BuildItem::Status::failed);
+        QVERIFY2(after.detail && after.detail->startsWith(QStringLiteral(
+                                     "Vérification sur Google Play impossible (HTTP 403")),
+                 qPrintable(after.detail.value_or(QString())));
+        QCOMPARE(action(cut.id), BuildListModel::VerifyOnPlay);
+        QVERIFY(m_model->isSignedIn());
+
+        m_play->clearOverride(FakePlay::Step::readTrack);
+        m_play->setPublishedTrack(
+            package, QStringLiteral("internal"),
+            QJsonArray{QJsonObject{{"status", "completed"}, {"versionCodes", QJsonArray{"3"}}}});
+        QCOMPARE(actAndWait(cut.id).status, BuildItem::Status::sent);
+    }
+
     void twoSendsAtOnceEachWithItsOwnEdit() {
         const BuildItem first = takeIn();
         const BuildItem second = takeIn(QStringLiteral("second.aab"));
