@@ -8,6 +8,10 @@
 #   ./vantrove.sh demo --cut-upload 1000      an upload whose connection drops, then resumes
 #   ./vantrove.sh demo --draft-app            apps still in draft on Play
 #   ./vantrove.sh demo --review-manual        changes Play does not send for review by itself
+#   ./vantrove.sh demo --review-manual-once   both review refusals, one after the other
+#   ./vantrove.sh demo --used com.example.demo=1      a version code already used
+#   ./vantrove.sh demo --no-sample-apps --app com.example.other=Autre   an unknown package
+#   ./vantrove.sh demo --lose-release         a commit the track read back does not confirm
 #   ./vantrove.sh demo --feed-version 9.9     the update feed offers a newer version
 # With VANTROVE_DEMO_NO_BROWSER=1 the consent page is skipped and the authorization address is
 # followed by curl instead of a browser (for machines without one).

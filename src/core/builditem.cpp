@@ -68,6 +68,18 @@ QJsonObject BuildItem::toJson() const {
     object.insert(QStringLiteral("date"), formatDate(date));
     if (detail)
         object.insert(QStringLiteral("detail"), *detail);
+    if (releaseNotes)
+        object.insert(QStringLiteral("releaseNotes"), *releaseNotes);
+    if (rolloutPercent)
+        object.insert(QStringLiteral("rolloutPercent"), *rolloutPercent);
+    if (sendAsDraft)
+        object.insert(QStringLiteral("sendAsDraft"), *sendAsDraft);
+    if (changesNotSentForReview)
+        object.insert(QStringLiteral("changesNotSentForReview"), *changesNotSentForReview);
+    if (refusal)
+        object.insert(QStringLiteral("refusal"), *refusal);
+    if (googleMessage)
+        object.insert(QStringLiteral("googleMessage"), *googleMessage);
     return object;
 }
 
@@ -108,6 +120,31 @@ Presence readInteger(const QJsonObject &object, const char *key, qint64 &out) {
     if (integer == sentinel)
         return Presence::wrongType;
     out = integer;
+    return Presence::present;
+}
+
+Presence readBool(const QJsonObject &object, const char *key, bool &out) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined() || value.isNull())
+        return Presence::absent;
+    if (!value.isBool())
+        return Presence::wrongType;
+    out = value.toBool();
+    return Presence::present;
+}
+
+// A share of users in percent: a number above 0 and up to 100. Anything else cannot be sent, so
+// it is read as a value of the wrong type.
+Presence readPercent(const QJsonObject &object, const char *key, double &out) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined() || value.isNull())
+        return Presence::absent;
+    if (!value.isDouble())
+        return Presence::wrongType;
+    const double percent = value.toDouble();
+    if (!(percent > 0 && percent <= 100))
+        return Presence::wrongType;
+    out = percent;
     return Presence::present;
 }
 
@@ -172,7 +209,13 @@ std::optional<BuildItem> BuildItem::fromJson(const QJsonValue &value) {
     if (!readOptional(object, "appName", item.appName, readString) ||
         !readOptional(object, "versionName", item.versionName, readString) ||
         !readOptional(object, "detail", item.detail, readString) ||
-        !readOptional(object, "versionCode", item.versionCode, readInteger))
+        !readOptional(object, "versionCode", item.versionCode, readInteger) ||
+        !readOptional(object, "releaseNotes", item.releaseNotes, readString) ||
+        !readOptional(object, "rolloutPercent", item.rolloutPercent, readPercent) ||
+        !readOptional(object, "sendAsDraft", item.sendAsDraft, readBool) ||
+        !readOptional(object, "changesNotSentForReview", item.changesNotSentForReview, readBool) ||
+        !readOptional(object, "refusal", item.refusal, readString) ||
+        !readOptional(object, "googleMessage", item.googleMessage, readString))
         return std::nullopt;
     return item;
 }

@@ -21,6 +21,18 @@ struct BuildItem {
     Status status = Status::ready;
     QDateTime date;
     std::optional<QString> detail;
+    // What the user chose for the release, kept for the row's next send. The rollout (percent,
+    // above 0 and up to 100) applies on the production track only; absent means 100.
+    std::optional<QString> releaseNotes;
+    std::optional<double> rolloutPercent;
+    // Answers to Play's refusals, remembered so that a later send of the row asks the same:
+    // a draft release (for an app still in draft on Play), and how the commit asks for review.
+    std::optional<bool> sendAsDraft;
+    std::optional<bool> changesNotSentForReview;
+    // Of a failed send: the refusal Play gave (a name the send pipeline knows; any other text is
+    // kept and offers nothing), and Google's own words for the tooltip.
+    std::optional<QString> refusal;
+    std::optional<QString> googleMessage;
 
     // The version shown in a row: "1.4.2 (57)", "1.4.2", "build 57" or an em dash.
     [[nodiscard]] QString versionLabel() const;
@@ -31,7 +43,8 @@ struct BuildItem {
     // The row's JSON form: optional fields left out when absent; dates to whole seconds, UTC, Z.
     [[nodiscard]] QJsonObject toJson() const;
     // Absent when a required key is missing, a value has the wrong JSON type, the id is not a
-    // UUID, the status is unknown or the date does not read.
+    // UUID, the status is unknown or the date does not read. A rollout outside (0, 100] is a
+    // number of the wrong kind, like a version code beyond 64 bits.
     [[nodiscard]] static std::optional<BuildItem> fromJson(const QJsonValue &value);
 
     // The history's date form, e.g. 2024-05-03T09:41:07Z (fractions dropped when written).

@@ -1,5 +1,6 @@
 #include "appmodel.h"
 
+#include "playpublisher.h"
 #include "storage.h"
 
 #include <QDBusConnection>
@@ -165,6 +166,27 @@ void AppModel::send(const QString &id) {
     item.id = QUuid::fromString(id);
     if (!item.id.isNull())
         send(item);
+}
+
+void AppModel::runRowAction(const QString &id) {
+    const QUuid uuid = QUuid::fromString(id);
+    if (!uuid.isNull() && isSignedIn())
+        m_send.runAction(uuid);
+}
+
+void AppModel::verifyOnPlay(const QString &id) {
+    const QUuid uuid = QUuid::fromString(id);
+    if (!uuid.isNull() && isSignedIn())
+        m_send.verify(uuid);
+}
+
+bool AppModel::setReleaseChoices(const QString &id, const QString &notes, double rolloutPercent) {
+    const QUuid uuid = QUuid::fromString(id);
+    return !uuid.isNull() && m_send.setReleaseChoices(uuid, notes, rolloutPercent);
+}
+
+int AppModel::maxReleaseNotesLength() {
+    return PlayPublisher::maxReleaseNotesLength;
 }
 
 void AppModel::remove(const BuildItem &item) {

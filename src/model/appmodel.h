@@ -57,6 +57,8 @@ class AppModel : public QObject {
     Q_PROPERTY(QString oauthClientSource READ oauthClientSource NOTIFY oauthClientChanged)
     Q_PROPERTY(bool isOAuthClientBusy READ isOAuthClientBusy NOTIFY oauthClientChanged)
     Q_PROPERTY(QString oauthClientError READ oauthClientError NOTIFY oauthClientChanged)
+    // The longest release notes Play takes, in characters.
+    Q_PROPERTY(int maxReleaseNotesLength READ maxReleaseNotesLength CONSTANT)
 
 public:
     // Touches nothing outside itself: start() does the start-up.
@@ -134,6 +136,16 @@ public:
     }
     Q_INVOKABLE void forgetOAuthClient() { m_account.forgetOAuthClient(); }
     Q_INVOKABLE void clearOAuthClientError() { m_account.clearOAuthClientError(); }
+    // A failed row's answer to Play's refusal ("Envoyer en brouillon", …): the choice is kept
+    // on the row and the row sent again, or its track looked at.
+    Q_INVOKABLE void runRowAction(const QString &id);
+    // "Vérifier sur Google Play" of the row menu.
+    Q_INVOKABLE void verifyOnPlay(const QString &id);
+    // The release notes and rollout of a row's next send; false when refused (too long, out of
+    // range, the row being sent or sent).
+    Q_INVOKABLE bool setReleaseChoices(const QString &id, const QString &notes,
+                                       double rolloutPercent);
+    [[nodiscard]] static int maxReleaseNotesLength();
 
     // Helpers for the row menu.
     Q_INVOKABLE static bool fileExists(const QString &path);

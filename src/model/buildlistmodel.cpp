@@ -1,6 +1,7 @@
 #include "buildlistmodel.h"
 
 #include "playtrack.h"
+#include "sendpipeline.h"
 
 #include <QLocale>
 
@@ -55,6 +56,20 @@ QVariant BuildListModel::data(const QModelIndex &index, int role) const {
     }
     case UploadFractionRole:
         return m_uploadFraction.value(item.id, -1.0);
+    case ReleaseNotesRole:
+        return optionalText(item.releaseNotes);
+    case RolloutPercentRole:
+        return item.rolloutPercent.value_or(100.0);
+    case TrackTextRole:
+        return trackText(item);
+    case GoogleMessageRole:
+        return optionalText(item.googleMessage);
+    case ActionRole:
+        return int(rowAction(item));
+    case ActionTextRole:
+        return actionText(rowAction(item));
+    case CanVerifyRole:
+        return SendPipeline::canVerify(item);
     default:
         return {};
     }
@@ -76,6 +91,13 @@ QHash<int, QByteArray> BuildListModel::roleNames() const {
         {DetailRole, "detail"},
         {ProgressTextRole, "progressText"},
         {UploadFractionRole, "uploadFraction"},
+        {ReleaseNotesRole, "releaseNotes"},
+        {RolloutPercentRole, "rolloutPercent"},
+        {TrackTextRole, "trackText"},
+        {GoogleMessageRole, "googleMessage"},
+        {ActionRole, "action"},
+        {ActionTextRole, "actionText"},
+        {CanVerifyRole, "canVerify"},
     };
 }
 
@@ -142,6 +164,48 @@ void BuildListModel::rowChanged(const QUuid &id, const QList<int> &roles) {
 QString BuildListModel::formatted(const QDateTime &date) {
     const QLocale french(QLocale::French, QLocale::France);
     return french.toString(date.toLocalTime(), QStringLiteral("d MMM yyyy HH:mm"));
+}
+
+QString BuildListModel::trackText(const BuildItem &item) {
+    const QString label = PlayTrack::label(item.track);
+    if (!item.rolloutPercent || *item.rolloutPercent >= 100 ||
+        item.track != PlayTrack(PlayTrack::production).rawValue())
+        return label;
+    const QLocale french(QLocale::French, QLocale::France);
+    return label + QStringLiteral(" · ") + french.toString(*item.rolloutPercent, 'g', 6) +
+           QStringLiteral(" %");
+}
+
+BuildListModel::RowAction BuildListModel::rowAction(const BuildItem &item) {
+    switch (SendPipeline::actionFor(item)) {
+    case SendPipeline::Action::none:
+        return NoAction;
+    case SendPipeline::Action::sendAsDraft:
+        return SendAsDraft;
+    case SendPipeline::Action::commitWithoutReview:
+        return CommitWithoutReview;
+    case SendPipeline::Action::commitWithReview:
+        return CommitWithReview;
+    case SendPipeline::Action::verifyOnPlay:
+        return VerifyOnPlay;
+    }
+    return NoAction;
+}
+
+QString BuildListModel::actionText(RowAction action) {
+    switch (action) {
+    case NoAction:
+        return {};
+    case SendAsDraft:
+        return QStringLiteral("Envoyer en brouillon");
+    case CommitWithoutReview:
+        return QStringLiteral("Valider sans examen");
+    case CommitWithReview:
+        return QStringLiteral("Valider avec examen");
+    case VerifyOnPlay:
+        return QStringLiteral("Vérifier sur Google Play");
+    }
+    return {};
 }
 
 FilteredBuildList::FilteredBuildList(BuildListModel *source, QObject *parent)

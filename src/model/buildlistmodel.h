@@ -32,8 +32,19 @@ public:
         DetailRole,         // string or null
         ProgressTextRole,   // string or null: the running send's progress text
         UploadFractionRole, // 0..1 while the bundle is being uploaded, else -1
+        ReleaseNotesRole,   // string or null
+        RolloutPercentRole, // the share of users of the next production release, 100 when unset
+        TrackTextRole,      // the track label, with the rollout on production: "Production · 20 %"
+        GoogleMessageRole,  // string or null: Google's own words about the last failure
+        ActionRole,         // RowAction: what the row offers in place of "Réessayer"
+        ActionTextRole,     // the action's button text, empty for NoAction
+        CanVerifyRole,      // "Vérifier sur Google Play" is offered
     };
     Q_ENUM(Role)
+
+    // The answer a failed row offers to Play's refusal (see SendPipeline::Action).
+    enum RowAction { NoAction, SendAsDraft, CommitWithoutReview, CommitWithReview, VerifyOnPlay };
+    Q_ENUM(RowAction)
 
     explicit BuildListModel(QObject *parent = nullptr);
 
@@ -55,6 +66,10 @@ public:
 
     // The fr_FR date text of a sent row.
     [[nodiscard]] static QString formatted(const QDateTime &date);
+    // "Production · 20 %" for a staged production release, else the track's label.
+    [[nodiscard]] static QString trackText(const BuildItem &item);
+    [[nodiscard]] static RowAction rowAction(const BuildItem &item);
+    [[nodiscard]] static QString actionText(RowAction action);
 
 private:
     void rowChanged(const QUuid &id, const QList<int> &roles);

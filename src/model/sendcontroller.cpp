@@ -5,6 +5,30 @@
 #include "sendpipeline.h"
 
 #include <QPointer>
+#include <exception>
+
+namespace {
+
+// The row failed with what was thrown (its refusal and Google's words included).
+BuildItem failedWith(const BuildItem &row, const std::exception_ptr &failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        return SendPipeline::failedRow(row, e);
+    }
+}
+
+bool isRevoked(const std::exception_ptr &failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const GoogleAuthError &e) {
+        return e.kind() == GoogleAuthError::Kind::grantRevoked;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+} // namespace
 
 SendController::SendController(BuildListModel &items, QObject *parent)
     : QObject(parent)
@@ -17,11 +41,15 @@ void SendController::setProgress(const QUuid &id, const std::optional<QString> &
 
 void SendController::send(const QUuid &id, PlayTrack track) {
     const int row = m_items.indexOf(id);
-    if (row < 0 || m_running.contains(id))
+    if (row < 0 || isBusy(id))
         return;
     BuildItem sending = m_items.items().at(row);
     sending.status = BuildItem::Status::uploading;
     sending.track = track.rawValue();
+    // The old refusal's answer no longer applies: a send cut off from here on comes back as
+    // "Envoi interrompu", with nothing but the check to offer.
+    sending.refusal.reset();
+    sending.googleMessage.reset();
     m_items.replace(row, sending);
     const bool wasSending = isSending();
     m_running.insert(id);
@@ -46,21 +74,18 @@ QCoro::Task<> SendController::run(BuildItem snapshot) {
             self->m_items.setUploadFraction(id, value);
     };
 
-    std::optional<QString> failure;
-    bool revoked = false;
+    std::exception_ptr failure;
     SendPipeline::Sent sent;
     try {
         // Waits for the credential store as long as it takes (an unlock prompt): the row
         // keeps "Préparation…" meanwhile.
         const QString token = co_await GoogleAuth::shared().accessToken();
-        // A named observer: GCC 12 destroys a braced temporary passed to a coroutine twice.
+        // Named values: GCC 12 destroys a braced temporary passed to a coroutine twice.
         const SendPipeline::Observer observer{post, fraction};
-        sent = co_await SendPipeline::publish(token, snapshot, observer);
-    } catch (const GoogleAuthError &e) {
-        failure = e.description();
-        revoked = e.kind() == GoogleAuthError::Kind::grantRevoked;
-    } catch (const std::exception &e) {
-        failure = describe(e);
+        const SendPipeline::Options options = SendPipeline::optionsOf(snapshot);
+        sent = co_await SendPipeline::publish(token, snapshot, observer, options);
+    } catch (const std::exception &) {
+        failure = std::current_exception();
     }
     if (!self)
         co_return;
@@ -70,14 +95,123 @@ QCoro::Task<> SendController::run(BuildItem snapshot) {
     const int row = m_items.indexOf(id);
     if (row >= 0) {
         const BuildItem item = m_items.items().at(row);
-        m_items.replace(row, failure ? SendPipeline::failedRow(item, *failure)
-                                     : SendPipeline::sentRow(item, sent));
+        m_items.replace(row,
+                        failure ? failedWith(item, failure) : SendPipeline::sentRow(item, sent));
         Q_EMIT listChanged();
     }
     setProgress(id, std::nullopt);
     m_running.remove(id);
     if (!isSending())
         Q_EMIT isSendingChanged();
-    if (revoked)
+    if (failure && isRevoked(failure))
         Q_EMIT signInRevoked();
+}
+
+void SendController::runAction(const QUuid &id) {
+    const int row = m_items.indexOf(id);
+    if (row < 0 || isBusy(id))
+        return;
+    const BuildItem item = m_items.items().at(row);
+    const SendPipeline::Action action = SendPipeline::actionFor(item);
+    if (action == SendPipeline::Action::none)
+        return;
+    if (action == SendPipeline::Action::verifyOnPlay) {
+        verify(id);
+        return;
+    }
+    // The refused send's own track, whatever the track choice says now: the answer is to that
+    // refusal.
+    const auto track = PlayTrack::fromRawValue(item.track);
+    if (!track)
+        return;
+    m_items.replace(row, SendPipeline::withActionChoice(item, action));
+    send(id, *track);
+}
+
+void SendController::verify(const QUuid &id) {
+    const int row = m_items.indexOf(id);
+    if (row < 0 || isBusy(id) || !SendPipeline::canVerify(m_items.items().at(row)))
+        return;
+    const BuildItem item = m_items.items().at(row);
+    // Shown as busy, not saved: a quit meanwhile leaves the row on disk as it was.
+    BuildItem looking = item;
+    looking.status = BuildItem::Status::uploading;
+    m_items.replace(row, looking);
+    m_verifying.insert(id);
+    setProgress(id, QStringLiteral("Vérification sur Google Play…"));
+    runVerify(item);
+}
+
+QCoro::Task<> SendController::runVerify(BuildItem snapshot) {
+    QPointer<SendController> self(this);
+    const QUuid id = snapshot.id;
+    const qint64 versionCode = snapshot.versionCode.value_or(0);
+
+    std::exception_ptr failure;
+    bool onTrack = false;
+    try {
+        const QString token = co_await GoogleAuth::shared().accessToken();
+        const PlayPublisher publisher(token);
+        onTrack = co_await publisher.trackHasVersionCode(snapshot.packageName, snapshot.track,
+                                                         versionCode);
+    } catch (const std::exception &) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+
+    const int row = m_items.indexOf(id);
+    if (row >= 0) {
+        // The row as it was before the check, with whatever changed on it since.
+        BuildItem item = m_items.items().at(row);
+        item.status = snapshot.status;
+        if (failure) {
+            // Still unsettled: the row keeps offering the check.
+            item = failedWith(item, failure);
+            item.refusal = SendPipeline::Refusal::notConfirmed;
+            if (!isRevoked(failure))
+                item.detail = QStringLiteral("Vérification sur Google Play impossible (%1). "
+                                             "Réessaie de vérifier avant de renvoyer.")
+                                  .arg(*item.detail);
+        } else if (onTrack) {
+            SendPipeline::Sent sent;
+            sent.versionCode = versionCode;
+            item = SendPipeline::sentRow(item, sent);
+        } else {
+            item = SendPipeline::failedRow(
+                item, QStringLiteral("La version %1 n'est pas sur le canal %2 de Google Play : "
+                                     "elle peut être renvoyée.")
+                          .arg(versionCode)
+                          .arg(PlayTrack::label(snapshot.track)));
+            item.refusal = SendPipeline::Refusal::notOnTrack;
+        }
+        m_items.replace(row, item);
+        Q_EMIT listChanged();
+    }
+    setProgress(id, std::nullopt);
+    m_verifying.remove(id);
+    if (failure && isRevoked(failure))
+        Q_EMIT signInRevoked();
+}
+
+bool SendController::setReleaseChoices(const QUuid &id, const QString &notes,
+                                       double rolloutPercent) {
+    const int row = m_items.indexOf(id);
+    if (row < 0 || isBusy(id))
+        return false;
+    if (notes.toUcs4().size() > PlayPublisher::maxReleaseNotesLength)
+        return false;
+    if (!(rolloutPercent > 0 && rolloutPercent <= 100))
+        return false;
+    BuildItem item = m_items.items().at(row);
+    if (item.status == BuildItem::Status::sent || item.status == BuildItem::Status::uploading)
+        return false;
+    item.releaseNotes = notes.isEmpty() ? std::nullopt : std::optional<QString>(notes);
+    item.rolloutPercent =
+        rolloutPercent >= 100 ? std::nullopt : std::optional<double>(rolloutPercent);
+    if (item == m_items.items().at(row))
+        return true;
+    m_items.replace(row, item);
+    Q_EMIT listChanged();
+    return true;
 }

@@ -27,6 +27,16 @@ public:
     // Starts sending the row with this id to the track; returns at once. The pipeline reads
     // the package, the file and the track from the row as it is now only.
     void send(const QUuid &id, PlayTrack track);
+    // The answer to a refusal of Play the row offers (SendPipeline::actionFor): the choice is
+    // remembered on the row and the row sent again to its track, or the track is looked at.
+    void runAction(const QUuid &id);
+    // "Vérifier sur Google Play": looks for the row's version code on its track. Found, the row
+    // becomes sent; not found, it stays failed and says it can be sent again. Returns at once.
+    void verify(const QUuid &id);
+    // The release notes (empty: none) and rollout percent (100: everyone) of the row's next
+    // send. False, and nothing changed, for notes over Play's length, a rollout outside
+    // (0, 100], a row being sent or already sent.
+    bool setReleaseChoices(const QUuid &id, const QString &notes, double rolloutPercent);
 
 Q_SIGNALS:
     void isSendingChanged();
@@ -40,7 +50,14 @@ Q_SIGNALS:
 private:
     void setProgress(const QUuid &id, const std::optional<QString> &text);
     QCoro::Task<> run(BuildItem snapshot);
+    QCoro::Task<> runVerify(BuildItem snapshot);
+    [[nodiscard]] bool isBusy(const QUuid &id) const {
+        return m_running.contains(id) || m_verifying.contains(id);
+    }
 
     BuildListModel &m_items;
     QSet<QUuid> m_running;
+    // Rows whose track is being looked at: not a send (quitting cuts nothing off), but the row
+    // cannot be sent meanwhile.
+    QSet<QUuid> m_verifying;
 };

@@ -8,7 +8,14 @@
 
 namespace SendPipeline {
 
-QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer, ReleaseOptions release) {
+namespace {
+
+// The text the start-up repair gives a row whose send was cut off.
+const QString interruptedText = QStringLiteral("Envoi interrompu");
+
+} // namespace
+
+QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer, Options options) {
     std::function<void(const QString &)> post;
     auto fraction = [&observer](std::optional<double> value) {
         if (observer.uploadFraction)
@@ -50,16 +57,78 @@ QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer, Relea
             report(double(done) / double(total));
     };
     fraction(0.0);
-    sent.versionCode = co_await publisher.uploadBundle(aab, package, editId, onProgress);
+    sent.versionCode =
+        co_await publisher.uploadBundle(aab, package, editId, onProgress, options.knownVersionCode);
     fraction(std::nullopt);
 
-    post(QStringLiteral("Assignation au canal ") + PlayTrack::label(row.track) +
-         QStringLiteral("…"));
-    co_await publisher.assignTrack(package, editId, sent.versionCode, row.track, release);
+    const QString trackLabel = PlayTrack::label(row.track);
+    post(QStringLiteral("Assignation au canal ") + trackLabel + QStringLiteral("…"));
+    co_await publisher.assignTrack(package, editId, sent.versionCode, row.track, options.release);
 
     post(QStringLiteral("Validation…"));
-    co_await publisher.commit(package, editId);
+    try {
+        co_await publisher.commit(package, editId, options.changesNotSentForReview);
+    } catch (const PlayPublisherError &e) {
+        if (e.kind() != PlayPublisherError::Kind::commitUnconfirmed)
+            throw;
+        throw Unconfirmed(e.description(), Refusal::commitUnconfirmed, sent.versionCode,
+                          e.googleMessage());
+    }
+    if (!options.confirmOnTrack)
+        co_return sent;
+
+    // Play answered the commit; the row says sent only once the track shows the release. When
+    // the track cannot be read, whether the release is there stays open: the row fails with a
+    // text that says so and offers to look again, rather than claim a success.
+    post(QStringLiteral("Vérification sur Google Play…"));
+    bool onTrack = false;
+    std::optional<QString> unreadable;
+    try {
+        onTrack = co_await publisher.trackHasVersionCode(package, row.track, sent.versionCode);
+    } catch (const std::exception &e) {
+        unreadable = describe(e);
+    }
+    if (unreadable) {
+        throw Unconfirmed(QStringLiteral("Validation envoyée, mais le canal %1 n'a pas pu être "
+                                         "relu sur Google Play (%2). Vérifie sur Google Play "
+                                         "avant de renvoyer.")
+                              .arg(trackLabel, *unreadable),
+                          Refusal::notConfirmed, sent.versionCode, *unreadable);
+    }
+    if (!onTrack) {
+        throw Unconfirmed(QStringLiteral("Google Play a accepté la validation, mais la version "
+                                         "%1 n'apparaît pas sur le canal %2. Vérifie de nouveau "
+                                         "sur Google Play dans un moment.")
+                              .arg(sent.versionCode)
+                              .arg(trackLabel),
+                          Refusal::notConfirmed, sent.versionCode);
+    }
     co_return sent;
+}
+
+QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer, ReleaseOptions release) {
+    Options options;
+    options.release = std::move(release);
+    return publish(std::move(token), std::move(row), std::move(observer), std::move(options));
+}
+
+ReleaseOptions releaseOf(const BuildItem &row) {
+    ReleaseOptions release;
+    if (row.releaseNotes && !row.releaseNotes->isEmpty())
+        release.releaseNotes = row.releaseNotes;
+    if (row.rolloutPercent && row.track == PlayTrack(PlayTrack::production).rawValue())
+        release.rolloutPercent = *row.rolloutPercent;
+    release.draft = row.sendAsDraft.value_or(false);
+    return release;
+}
+
+Options optionsOf(const BuildItem &row) {
+    Options options;
+    options.release = releaseOf(row);
+    options.changesNotSentForReview = row.changesNotSentForReview.value_or(false);
+    options.confirmOnTrack = true;
+    options.knownVersionCode = row.versionCode;
+    return options;
 }
 
 BuildItem sentRow(BuildItem row, const Sent &sent) {
@@ -70,12 +139,96 @@ BuildItem sentRow(BuildItem row, const Sent &sent) {
     if (sent.appName)
         row.appName = sent.appName;
     row.detail.reset();
+    row.refusal.reset();
+    row.googleMessage.reset();
     return row;
 }
 
 BuildItem failedRow(BuildItem row, const QString &failure) {
     row.status = BuildItem::Status::failed;
     row.detail = failure;
+    row.refusal.reset();
+    row.googleMessage.reset();
+    return row;
+}
+
+BuildItem failedRow(BuildItem row, const std::exception &failure) {
+    row = failedRow(std::move(row), describe(failure));
+    row.refusal = refusalOf(failure);
+    QString google;
+    if (const auto *play = dynamic_cast<const PlayPublisherError *>(&failure))
+        google = play->googleMessage();
+    if (const auto *open = dynamic_cast<const Unconfirmed *>(&failure)) {
+        google = open->googleMessage();
+        // The code Play gave the bundle: the one "Vérifier sur Google Play" looks for.
+        row.versionCode = open->versionCode();
+    }
+    if (!google.isEmpty() && google != row.detail)
+        row.googleMessage = google;
+    return row;
+}
+
+std::optional<QString> refusalOf(const std::exception &failure) {
+    if (const auto *open = dynamic_cast<const Unconfirmed *>(&failure))
+        return open->refusal();
+    const auto *play = dynamic_cast<const PlayPublisherError *>(&failure);
+    if (!play)
+        return std::nullopt;
+    switch (play->kind()) {
+    case PlayPublisherError::Kind::draftApp:
+        return Refusal::draftApp;
+    case PlayPublisherError::Kind::reviewNotAutomatic:
+        return Refusal::reviewNotAutomatic;
+    case PlayPublisherError::Kind::reviewIsAutomatic:
+        return Refusal::reviewIsAutomatic;
+    case PlayPublisherError::Kind::versionCodeUsed:
+        return Refusal::versionCodeUsed;
+    case PlayPublisherError::Kind::packageNotFound:
+        return Refusal::packageNotFound;
+    case PlayPublisherError::Kind::commitUnconfirmed:
+        return Refusal::commitUnconfirmed;
+    default:
+        return std::nullopt;
+    }
+}
+
+Action actionFor(const BuildItem &row) {
+    if (row.status != BuildItem::Status::failed || !row.refusal)
+        return Action::none;
+    const QString &refusal = *row.refusal;
+    if (refusal == Refusal::draftApp)
+        return Action::sendAsDraft;
+    if (refusal == Refusal::reviewNotAutomatic)
+        return Action::commitWithoutReview;
+    if (refusal == Refusal::reviewIsAutomatic)
+        return Action::commitWithReview;
+    if ((refusal == Refusal::commitUnconfirmed || refusal == Refusal::notConfirmed) &&
+        row.versionCode)
+        return Action::verifyOnPlay;
+    return Action::none;
+}
+
+bool canVerify(const BuildItem &row) {
+    if (row.status != BuildItem::Status::failed || !row.versionCode)
+        return false;
+    return row.detail == interruptedText || actionFor(row) == Action::verifyOnPlay;
+}
+
+BuildItem withActionChoice(BuildItem row, Action action) {
+    switch (action) {
+    case Action::sendAsDraft:
+        row.sendAsDraft = true;
+        break;
+    case Action::commitWithoutReview:
+        row.changesNotSentForReview = true;
+        break;
+    case Action::commitWithReview:
+        row.changesNotSentForReview = false;
+        break;
+    case Action::none:
+    case Action::verifyOnPlay:
+        break;
+    }
     return row;
 }
 

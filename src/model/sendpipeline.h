@@ -1,6 +1,7 @@
 #pragma once
 
 #include "builditem.h"
+#include "error.h"
 #include "playpublisher.h"
 
 #include <QCoro/QCoroTask>
@@ -9,8 +10,9 @@
 #include <optional>
 
 // The steps of one send to Play with an access token already obtained: edit, store title,
-// upload, track, commit. The window's send controller and `vantrove-cli send` both go through
-// here, so that both show the same progress texts and leave the same row behind.
+// upload, track, commit, and the read-back that confirms it. The window's send controller and
+// `vantrove-cli send` both go through here, so that both show the same progress texts and leave
+// the same row behind.
 namespace SendPipeline {
 
 struct Observer {
@@ -20,21 +22,101 @@ struct Observer {
     std::function<void(std::optional<double>)> uploadFraction;
 };
 
+// What a send asks of Play beyond the row's file and track.
+struct Options {
+    ReleaseOptions release;
+    // How the commit asks for review: Play refuses one form or the other depending on the app.
+    bool changesNotSentForReview = false;
+    // After the commit, read the track in a fresh edit and succeed only when it holds the
+    // version code.
+    bool confirmOnTrack = false;
+    // The bundle's own version code (the manifest's), named in a "version code already used"
+    // refusal when Google's message does not say it.
+    std::optional<qint64> knownVersionCode;
+};
+
 struct Sent {
     qint64 versionCode = 0;
     // The store title, when Play gave one; a send does not fail for want of it.
     std::optional<QString> appName;
 };
 
-// Sends the row's file for its package to the row's track (a raw track name), with the release
-// notes and rollout of `release`. Throws the publisher's and the HTTP client's errors; the
-// observer's callbacks may be empty.
+// The edit may be committed, but nothing confirmed it: the commit's answer was lost, or the
+// track could not be read back or did not show the version code. The row must not say sent;
+// "Vérifier sur Google Play" settles it later.
+class Unconfirmed : public Error {
+public:
+    Unconfirmed(QString description, QString refusal, qint64 versionCode,
+                QString googleMessage = {})
+        : Error(std::move(description))
+        , m_refusal(std::move(refusal))
+        , m_versionCode(versionCode)
+        , m_googleMessage(std::move(googleMessage)) {}
+
+    [[nodiscard]] QString refusal() const { return m_refusal; }
+    // The version code Play gave the uploaded bundle: the one to look for on the track.
+    [[nodiscard]] qint64 versionCode() const { return m_versionCode; }
+    [[nodiscard]] QString googleMessage() const { return m_googleMessage; }
+
+private:
+    QString m_refusal;
+    qint64 m_versionCode;
+    QString m_googleMessage;
+};
+
+// The names of the refusals a row remembers (BuildItem::refusal).
+namespace Refusal {
+inline const QString draftApp = QStringLiteral("draftApp");
+inline const QString reviewNotAutomatic = QStringLiteral("reviewNotAutomatic");
+inline const QString reviewIsAutomatic = QStringLiteral("reviewIsAutomatic");
+inline const QString versionCodeUsed = QStringLiteral("versionCodeUsed");
+inline const QString packageNotFound = QStringLiteral("packageNotFound");
+// The commit's answer never came back.
+inline const QString commitUnconfirmed = QStringLiteral("commitUnconfirmed");
+// The commit was accepted but the track did not confirm it (unreadable, or without the code).
+inline const QString notConfirmed = QStringLiteral("notConfirmed");
+// "Vérifier sur Google Play" found the version missing from the track: it can be sent again.
+inline const QString notOnTrack = QStringLiteral("notOnTrack");
+} // namespace Refusal
+
+// What the row offers in place of "Réessayer" after a failure.
+enum class Action {
+    none,
+    sendAsDraft,         // send again as a draft release
+    commitWithoutReview, // send again, the commit with changesNotSentForReview=true
+    commitWithReview,    // send again, the commit without it
+    verifyOnPlay,        // look for the version code on the track
+};
+
+// Sends the row's file for its package to the row's track (a raw track name). Throws the
+// publisher's and the HTTP client's errors, and Unconfirmed; the observer's callbacks may be
+// empty.
+[[nodiscard]] QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer,
+                                        Options options);
+// The same without read-back, with the release notes and rollout of `release` and the commit
+// sent for review as Play does by default.
 [[nodiscard]] QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer,
                                         ReleaseOptions release = {});
 
+// The release as the row's choices make it for the row's track: the notes when not empty, the
+// rollout on the production track only, a draft when the row asks for one.
+[[nodiscard]] ReleaseOptions releaseOf(const BuildItem &row);
+[[nodiscard]] Options optionsOf(const BuildItem &row);
+
 // The row as a send leaves it: sent, dated now to the second, with the version code and title
-// Play gave; or failed with the text of the failure.
+// Play gave; or failed with the text of the failure. A failure also records which refusal it
+// was and Google's own words, and forgets those of an earlier one.
 [[nodiscard]] BuildItem sentRow(BuildItem row, const Sent &sent);
 [[nodiscard]] BuildItem failedRow(BuildItem row, const QString &failure);
+[[nodiscard]] BuildItem failedRow(BuildItem row, const std::exception &failure);
+
+// The refusal a failure stands for, when the row can do something about it.
+[[nodiscard]] std::optional<QString> refusalOf(const std::exception &failure);
+[[nodiscard]] Action actionFor(const BuildItem &row);
+// Whether "Vérifier sur Google Play" makes sense: a failed row with a version code, cut off
+// ("Envoi interrompu") or whose commit was not confirmed.
+[[nodiscard]] bool canVerify(const BuildItem &row);
+// The row once the choice of its action is remembered; unchanged for other actions.
+[[nodiscard]] BuildItem withActionChoice(BuildItem row, Action action);
 
 } // namespace SendPipeline

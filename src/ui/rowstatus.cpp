@@ -1,6 +1,7 @@
 #include "rowstatus.h"
 
 #include "builditem.h"
+#include "playtrack.h"
 
 RowStatus::Value RowStatus::fromRaw(const QString &raw) {
     const auto status = BuildItem::statusFromRawValue(raw);
@@ -17,4 +18,8 @@ RowStatus::Value RowStatus::fromRaw(const QString &raw) {
         return Failed;
     }
     return Unknown;
+}
+
+bool RowStatus::isProductionTrack(const QString &raw) {
+    return raw == PlayTrack(PlayTrack::production).rawValue();
 }

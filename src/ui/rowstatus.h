@@ -18,4 +18,6 @@ public:
 
     // The status of a raw value as saved in the history; Unknown for any other text.
     Q_INVOKABLE [[nodiscard]] static RowStatus::Value fromRaw(const QString &raw);
+    // Whether a raw track value is the production track, the one a rollout applies to.
+    Q_INVOKABLE [[nodiscard]] static bool isProductionTrack(const QString &raw);
 };

@@ -56,6 +56,9 @@ QByteArray rowWith(const char *key, const char *value) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+// A row with every release choice and refusal key set.
+BuildItem releaseItem();
+
 BuildItem minimalItem() {
     BuildItem item;
     item.id = QUuid::fromString(idText);
@@ -64,6 +67,21 @@ BuildItem minimalItem() {
     item.track = QStringLiteral("internal");
     item.status = BuildItem::Status::ready;
     item.date = QDateTime(QDate(2024, 5, 3), QTime(9, 41, 7), QTimeZone::utc());
+    return item;
+}
+
+BuildItem releaseItem() {
+    BuildItem item = minimalItem();
+    item.status = BuildItem::Status::failed;
+    item.track = QStringLiteral("production");
+    item.detail = QStringLiteral("L'application est encore à l'état de brouillon");
+    item.releaseNotes = QStringLiteral("Corrige « l'envoi »\nLigne 2 🚀");
+    item.rolloutPercent = 12.5;
+    item.sendAsDraft = true;
+    item.changesNotSentForReview = false;
+    item.refusal = QStringLiteral("draftApp");
+    item.googleMessage =
+        QStringLiteral("Only releases with status draft may be created on draft app.");
     return item;
 }
 
@@ -191,6 +209,13 @@ private slots:
         empties.detail = QString();
         empties.versionCode = 0;
         QTest::newRow("empty but present") << empties;
+        QTest::newRow("release choices and refusal") << releaseItem();
+        BuildItem whole = minimalItem();
+        whole.rolloutPercent = 100;
+        whole.sendAsDraft = false;
+        whole.changesNotSentForReview = true;
+        whole.releaseNotes = QString();
+        QTest::newRow("rollout 100, flags the other way") << whole;
     }
 
     void roundTripThroughText() {
@@ -226,6 +251,30 @@ private slots:
         QTest::newRow("optionals present")
             << row(R"(,"appName":"\u00c9t\u00e9","versionCode":42,"versionName":"1.2","detail":"HTTP 500")")
             << full;
+
+        BuildItem release = minimalItem();
+        release.releaseNotes = u"Nouveautés"_qs;
+        release.rolloutPercent = 20;
+        release.sendAsDraft = true;
+        release.changesNotSentForReview = true;
+        release.refusal = u"reviewNotAutomatic"_qs;
+        release.googleMessage = u"Changes cannot be sent for review automatically."_qs;
+        QTest::newRow("release choices present")
+            << row(R"(,"releaseNotes":"Nouveaut\u00e9s","rolloutPercent":20,"sendAsDraft":true,)"
+                   R"("changesNotSentForReview":true,"refusal":"reviewNotAutomatic",)"
+                   R"("googleMessage":"Changes cannot be sent for review automatically.")")
+            << release;
+        QTest::newRow("release choices null")
+            << row(R"(,"releaseNotes":null,"rolloutPercent":null,"sendAsDraft":null,)"
+                   R"("changesNotSentForReview":null,"refusal":null,"googleMessage":null)")
+            << minimalItem();
+        BuildItem smallest = minimalItem();
+        smallest.rolloutPercent = 0.01;
+        QTest::newRow("rollout a fraction") << row(R"(,"rolloutPercent":0.01)") << smallest;
+        // A refusal this version does not know is kept (a later version may offer an action).
+        BuildItem later = minimalItem();
+        later.refusal = u"somethingNew"_qs;
+        QTest::newRow("unknown refusal kept") << row(R"(,"refusal":"somethingNew")") << later;
 
         BuildItem max = minimalItem();
         max.versionCode = std::numeric_limits<qint64>::max();
@@ -272,7 +321,8 @@ private slots:
             QTest::addRow("%s null", key) << rowWith(key, "null");
             QTest::addRow("%s a number", key) << rowWith(key, "1");
         }
-        for (const char *key : {"appName", "versionName", "detail"}) {
+        for (const char *key :
+             {"appName", "versionName", "detail", "releaseNotes", "refusal", "googleMessage"}) {
             QTest::addRow("%s a number", key) << rowWith(key, "3");
             QTest::addRow("%s an array", key) << rowWith(key, "[\"a\"]");
         }
@@ -282,6 +332,15 @@ private slots:
         QTest::newRow("code 2^63") << row(R"(,"versionCode":9223372036854775808)");
         QTest::newRow("code 1e30") << row(R"(,"versionCode":1e30)");
         QTest::newRow("code a bool") << rowWith("versionCode", "true");
+
+        for (const char *key : {"sendAsDraft", "changesNotSentForReview"}) {
+            QTest::addRow("%s a string", key) << rowWith(key, "\"true\"");
+            QTest::addRow("%s a number", key) << rowWith(key, "1");
+        }
+        QTest::newRow("rollout as string") << rowWith("rolloutPercent", "\"20\"");
+        QTest::newRow("rollout 0") << rowWith("rolloutPercent", "0");
+        QTest::newRow("rollout negative") << rowWith("rolloutPercent", "-5");
+        QTest::newRow("rollout over 100") << rowWith("rolloutPercent", "100.5");
 
         QTest::newRow("status Sent") << rowWith("status", "\"Sent\"");
         QTest::newRow("status empty") << rowWith("status", "\"\"");

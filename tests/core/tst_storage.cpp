@@ -180,7 +180,15 @@ private slots:
         otherTrack.track = QStringLiteral("qa");
         BuildItem fraction = item("com.example.ms");
         fraction.date = at(23, 59, 59).addMSecs(999);
-        const QList<BuildItem> list = {full, bare, highest, lowest, otherTrack, fraction};
+        BuildItem release = item("com.example.release", BuildItem::Status::failed);
+        release.track = QStringLiteral("production");
+        release.releaseNotes = QStringLiteral("Ligne 1\nLigne « 2 »");
+        release.rolloutPercent = 20;
+        release.sendAsDraft = true;
+        release.changesNotSentForReview = false;
+        release.refusal = QStringLiteral("reviewIsAutomatic");
+        release.googleMessage = QStringLiteral("Changes are sent for review automatically.");
+        const QList<BuildItem> list = {full, bare, highest, lowest, otherTrack, fraction, release};
 
         Storage::save(list);
         const QByteArray text = readAll(itemsPath());
@@ -188,7 +196,7 @@ private slots:
         QVERIFY(text.contains(full.id.toString(QUuid::WithoutBraces).toUpper().toLatin1()));
 
         QList<BuildItem> expected = list;
-        expected.last().date = at(23, 59, 59);
+        expected[5].date = at(23, 59, 59);
         const QList<BuildItem> back = Storage::loadAtStartup();
         QCOMPARE(back.size(), expected.size());
         for (int i = 0; i < back.size(); ++i)

@@ -33,7 +33,7 @@ constexpr int patience = 30000; // ms; the machine running the tests may be slow
 const QString demoPackage = QStringLiteral("com.example.demo");
 const QString storeTitle = QStringLiteral("Démo Vantrove");
 const QString usedMessage =
-    QStringLiteral("Ce code de version est déjà utilisé sur Google Play : augmente versionCode "
+    QStringLiteral("Le code de version 5 est déjà utilisé sur Google Play : augmente versionCode "
                    "dans le build, puis renvoie.");
 
 // Plays the user's browser: follows the authorization address to the local Google, whose
@@ -344,7 +344,8 @@ void TestEndToEnd::twoBundlesFromIntakeToPlayAndBack() {
                                  QStringLiteral("Création d'une révision…"),
                                  QStringLiteral("Upload de l'AAB…"),
                                  QStringLiteral("Assignation au canal Test fermé (alpha)…"),
-                                 QStringLiteral("Validation…")};
+                                 QStringLiteral("Validation…"),
+                                 QStringLiteral("Vérification sur Google Play…")};
         QCOMPARE(folded(progress), stages + QStringList{QStringLiteral("<none>")});
         QStringList texts;
         for (const QList<QVariant> &arguments : std::as_const(shown))
@@ -369,11 +370,13 @@ void TestEndToEnd::twoBundlesFromIntakeToPlayAndBack() {
                      ->findChild<QQuickItem *>(QStringLiteral("sendButtonArea"))
                      ->isVisible());
 
-        // What Play holds: the whole file, its version code on the track, the edit committed.
+        // What Play holds: the whole file, its version code on the track, the edit committed
+        // (then read back in an edit of its own, deleted again).
         QCOMPARE(google.play().uploads().size(), 1);
         QCOMPARE(google.play().uploads().first().versionCode, 4);
         QCOMPARE(google.play().uploads().first().sha256, sha256Of(first));
-        const FakePlay::Edit edit = google.play().edits().last();
+        QVERIFY(google.play().edits().last().deleted);
+        const FakePlay::Edit edit = google.play().edits().at(google.play().edits().size() - 2);
         QVERIFY(edit.committed);
         QCOMPARE(edit.trackReleases.value(QStringLiteral("alpha")), 4);
 

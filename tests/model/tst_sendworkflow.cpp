@@ -6,6 +6,7 @@
 #include "fakeplay.h"
 #include "fakeserver.h"
 #include "googleauth.h"
+#include "sendpipeline.h"
 #include "startup.h"
 #include "storage.h"
 #include "storedsecrets.h"
@@ -18,6 +19,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+Q_DECLARE_METATYPE(FakeResponse)
+Q_DECLARE_METATYPE(PlayTrack)
+
+char *toString(const BuildItem &item) {
+    return qstrdup(QJsonDocument(item.toJson()).toJson(QJsonDocument::Compact).constData());
+}
 
 namespace {
 
@@ -38,9 +46,10 @@ private:
     QStringList m_progressSeen;
 
     // A model holding one row taken in from a real bundle file.
-    BuildItem takeIn(const QString &name = QStringLiteral("app.aab")) {
+    BuildItem takeIn(const QString &name = QStringLiteral("app.aab"),
+                     const QString &packageName = package) {
         const QString path =
-            AabBuilder::writeBundle(m_files.filePath(name), package, 3, QStringLiteral("1.0"));
+            AabBuilder::writeBundle(m_files.filePath(name), packageName, 3, QStringLiteral("1.0"));
         const int before = m_model->items().size();
         m_model->handleDroppedFile(QUrl::fromLocalFile(path));
         if (!QTest::qWaitFor([&] { return m_model->items().size() == before + 1; }, 10000))
@@ -54,6 +63,45 @@ private:
                 return item;
         }
         return {};
+    }
+
+    [[nodiscard]] QList<FakePlay::Edit> committedEdits() const {
+        QList<FakePlay::Edit> committed;
+        for (const FakePlay::Edit &edit : m_play->edits()) {
+            if (edit.committed)
+                committed.append(edit);
+        }
+        return committed;
+    }
+
+    // Sends and waits until the row is no longer being sent.
+    BuildItem sendAndWait(const QUuid &id) {
+        m_model->send(row(id));
+        if (!QTest::qWaitFor([&] { return row(id).status != BuildItem::Status::uploading; }, 30000))
+            qFatal("the send did not end");
+        return row(id);
+    }
+
+    BuildItem actAndWait(const QUuid &id) {
+        m_model->runRowAction(id.toString(QUuid::WithoutBraces));
+        if (row(id).status != BuildItem::Status::uploading)
+            return row(id); // nothing was started
+        if (!QTest::qWaitFor([&] { return row(id).status != BuildItem::Status::uploading; }, 30000))
+            qFatal("the action did not end");
+        return row(id);
+    }
+
+    [[nodiscard]] BuildListModel::RowAction action(const QUuid &id) const {
+        return BuildListModel::rowAction(row(id));
+    }
+
+    // A model started over a history holding this row (as a crash mid-send leaves it).
+    void restartWith(const BuildItem &saved) {
+        m_model.reset();
+        Storage::save({saved});
+        m_model = std::make_unique<AppModel>(Updater::InstallTarget{std::nullopt, [] {}});
+        startUp(*m_model);
+        QVERIFY(m_model->isSignedIn());
     }
 
     // The history as written once the model's saves have reached the disk.
@@ -136,7 +184,8 @@ private Q_SLOTS:
             (QStringList{QStringLiteral("Préparation…"), QStringLiteral("Création d'une révision…"),
                          QStringLiteral("Upload de l'AAB…"),
                          QStringLiteral("Assignation au canal Test ouvert (bêta)…"),
-                         QStringLiteral("Validation…")}));
+                         QStringLiteral("Validation…"),
+                         QStringLiteral("Vérification sur Google Play…")}));
         QVERIFY(m_model->progressByID().isEmpty());
 
         const BuildItem sent = row(item.id);
@@ -146,10 +195,13 @@ private Q_SLOTS:
         QVERIFY(!sent.detail);
         QVERIFY(sent.date >= before && sent.date <= QDateTime::currentDateTimeUtc());
 
-        // Play saw the whole road: one committed edit with 57 on beta, the exact file uploaded.
-        QCOMPARE(m_play->edits().size(), 1);
+        // Play saw the whole road: one committed edit with 57 on beta, the exact file uploaded,
+        // then the track read back in an edit of its own, deleted again.
+        QCOMPARE(m_play->edits().size(), 2);
         QVERIFY(m_play->edits().at(0).committed);
         QCOMPARE(m_play->edits().at(0).trackReleases.value(QStringLiteral("beta")), 57);
+        QVERIFY(m_play->edits().at(1).deleted);
+        QVERIFY(!m_play->edits().at(1).committed);
         QFile bundle(item.filePath);
         QVERIFY(bundle.open(QIODevice::ReadOnly));
         QCOMPARE(m_play->uploads().at(0).sha256,
@@ -178,7 +230,11 @@ private Q_SLOTS:
                                  20000);
         QVERIFY(!m_model->isSending());
         QCOMPARE(changes.count(), 2);
-        QCOMPARE(m_play->edits().size(), 2);
+        // One edit per send (the read-back's own edits are deleted again).
+        int sendEdits = 0;
+        for (const FakePlay::Edit &edit : m_play->edits())
+            sendEdits += edit.deleted ? 0 : 1;
+        QCOMPARE(sendEdits, 2);
     }
 
     void failureAtUploadKeepsDateAndVersionCode() {
@@ -241,8 +297,7 @@ private Q_SLOTS:
         m_model->remove(item);
         QCOMPARE(m_model->items(), QList<BuildItem>{other});
         // The send goes on and commits, but finds no row at its end.
-        QTRY_VERIFY_WITH_TIMEOUT(!m_play->edits().isEmpty() && m_play->edits().at(0).committed,
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!committedEdits().isEmpty(), 20000);
         QTRY_VERIFY(m_model->progressByID().isEmpty());
         QCOMPARE(m_model->items(), QList<BuildItem>{other});
         QCOMPARE(savedRows().size(), 1);
@@ -322,17 +377,393 @@ private Q_SLOTS:
         QVERIFY(m_oauth->tokenRequests().isEmpty());
     }
 
+    // The notes and rollout kept on the row reach the track's body exactly; the rollout only
+    // on production.
+    void notesAndRolloutReachTheTrack_data() {
+        QTest::addColumn<PlayTrack>("track");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<double>("userFraction"); // 0: none
+        QTest::addColumn<QString>("trackText");
+        QTest::newRow("production")
+            << PlayTrack(PlayTrack::production) << QStringLiteral("inProgress") << 0.2
+            << QStringLiteral("Production · 20 %");
+        QTest::newRow("beta") << PlayTrack(PlayTrack::beta) << QStringLiteral("completed") << 0.0
+                              << QStringLiteral("Test ouvert (bêta)");
+    }
+
+    void notesAndRolloutReachTheTrack() {
+        QFETCH(PlayTrack, track);
+        QFETCH(QString, status);
+        QFETCH(double, userFraction);
+        QFETCH(QString, trackText);
+        const BuildItem item = takeIn();
+        const QString id = item.id.toString(QUuid::WithoutBraces);
+        // 500 characters, one of them outside the basic plane: Play's limit exactly.
+        const QString notes = QStringLiteral("Corrige l'envoi « en brouillon »\n🚀") +
+                              QString(500 - 34, QLatin1Char('x'));
+        QCOMPARE(notes.toUcs4().size(), 500);
+        QVERIFY(!m_model->setReleaseChoices(id, notes + QLatin1Char('y'), 20));
+        QVERIFY(!m_model->setReleaseChoices(id, notes, 0));
+        QVERIFY(!m_model->setReleaseChoices(id, notes, 100.5));
+        QVERIFY(!row(item.id).releaseNotes);
+        QVERIFY(m_model->setReleaseChoices(id, notes, 20));
+        // Kept on disk before any send.
+        QCOMPARE(savedRows().at(0).toObject().value("releaseNotes").toString(), notes);
+        QCOMPARE(savedRows().at(0).toObject().value("rolloutPercent").toDouble(), 20.0);
+
+        m_model->setSelectedTrack(track);
+        const BuildItem sent = sendAndWait(item.id);
+        QCOMPARE(sent.status, BuildItem::Status::sent);
+        QCOMPARE(sent.releaseNotes, std::optional<QString>(notes));
+
+        const QList<FakePlay::Edit> committed = committedEdits();
+        QCOMPARE(committed.size(), 1);
+        const QJsonArray releases = committed.at(0).tracks.value(track.rawValue());
+        QCOMPARE(releases.size(), 1);
+        const QJsonObject release = releases.at(0).toObject();
+        QCOMPARE(release.value("status").toString(), status);
+        QCOMPARE(release.value("versionCodes").toArray(), QJsonArray{QStringLiteral("57")});
+        if (userFraction > 0)
+            QCOMPARE(release.value("userFraction").toDouble(), userFraction);
+        else
+            QVERIFY(!release.contains("userFraction"));
+        // In the app's default language on Play (its first listing's here).
+        QCOMPARE(release.value("releaseNotes").toArray(),
+                 (QJsonArray{QJsonObject{{"language", "en-US"}, {"text", notes}}}));
+
+        const QModelIndex index = m_model->itemsModel()->index(0);
+        QCOMPARE(index.data(BuildListModel::TrackTextRole).toString(), trackText);
+        // A sent row's choices are settled.
+        QVERIFY(!m_model->setReleaseChoices(id, QString(), 100));
+    }
+
+    void clearedChoicesSendAWholeRelease() {
+        const BuildItem item = takeIn();
+        const QString id = item.id.toString(QUuid::WithoutBraces);
+        QVERIFY(m_model->setReleaseChoices(id, QStringLiteral("Notes"), 5));
+        QVERIFY(m_model->setReleaseChoices(id, QString(), 100));
+        QVERIFY(!row(item.id).releaseNotes);
+        QVERIFY(!row(item.id).rolloutPercent);
+        m_model->setSelectedTrack(PlayTrack::production);
+        QCOMPARE(sendAndWait(item.id).status, BuildItem::Status::sent);
+        const QJsonObject release =
+            committedEdits().at(0).tracks.value("production").at(0).toObject();
+        QCOMPARE(release.value("status").toString(), QStringLiteral("completed"));
+        QVERIFY(!release.contains("releaseNotes"));
+        QVERIFY(!release.contains("userFraction"));
+    }
+
+    // A draft app takes only a draft release: the row offers to send one, and remembers it.
+    void draftAppOffersADraftRelease() {
+        m_play->setDraftApp(package);
+        const BuildItem item = takeIn();
+        m_model->setSelectedTrack(PlayTrack::production);
+        const BuildItem failed = sendAndWait(item.id);
+        QCOMPARE(failed.status, BuildItem::Status::failed);
+        QCOMPARE(failed.detail,
+                 std::optional<QString>(QStringLiteral(
+                     "L'application est encore à l'état de brouillon sur Google Play : seule une "
+                     "version brouillon peut y être créée. Envoie-la en brouillon, puis "
+                     "publie-la depuis la Play Console.")));
+        QCOMPARE(failed.googleMessage,
+                 std::optional<QString>(QStringLiteral(
+                     "Only releases with status draft may be created on draft app.")));
+        QCOMPARE(action(item.id), BuildListModel::SendAsDraft);
+        const QModelIndex index = m_model->itemsModel()->index(0);
+        QCOMPARE(index.data(BuildListModel::ActionTextRole).toString(),
+                 QStringLiteral("Envoyer en brouillon"));
+        QCOMPARE(savedRows().at(0).toObject().value("refusal").toString(),
+                 QStringLiteral("draftApp"));
+
+        // The action sends again, to the refused send's track even if the choice moved on.
+        m_model->setSelectedTrack(PlayTrack::alpha);
+        const BuildItem sent = actAndWait(item.id);
+        QCOMPARE(sent.status, BuildItem::Status::sent);
+        QCOMPARE(sent.track, QStringLiteral("production"));
+        QCOMPARE(sent.sendAsDraft, std::optional<bool>(true));
+        QVERIFY(!sent.refusal);
+        QVERIFY(!sent.googleMessage);
+        const QJsonObject release =
+            committedEdits().at(0).tracks.value("production").at(0).toObject();
+        QCOMPARE(release.value("status").toString(), QStringLiteral("draft"));
+        QCOMPARE(savedRows().at(0).toObject().value("sendAsDraft").toBool(), true);
+    }
+
+    // Review by hand only: commit with changesNotSentForReview=true; and when the app turns
+    // out to go to review automatically after all, commit without it.
+    void reviewRefusalsOfferTheOtherCommit() {
+        m_play->setReviewMode(package, FakePlay::ReviewMode::manualOnly);
+        const BuildItem item = takeIn();
+        BuildItem failed = sendAndWait(item.id);
+        QCOMPARE(failed.detail,
+                 std::optional<QString>(QStringLiteral(
+                     "Google Play ne peut pas envoyer ces changements en examen automatiquement. "
+                     "Valide-les sans envoi en examen, puis envoie-les en examen depuis la Play "
+                     "Console.")));
+        QVERIFY(failed.googleMessage &&
+                failed.googleMessage->contains("changesNotSentForReview to true"));
+        QCOMPARE(action(item.id), BuildListModel::CommitWithoutReview);
+
+        m_play->setReviewMode(package, FakePlay::ReviewMode::automatic);
+        failed = actAndWait(item.id);
+        QCOMPARE(failed.status, BuildItem::Status::failed);
+        QCOMPARE(failed.changesNotSentForReview, std::optional<bool>(true));
+        QCOMPARE(failed.detail,
+                 std::optional<QString>(QStringLiteral(
+                     "Google Play envoie les changements de cette application en examen "
+                     "automatiquement : valide-les sans demander l'envoi manuel.")));
+        QCOMPARE(action(item.id), BuildListModel::CommitWithReview);
+        // The refused commit did ask for it.
+        QList<FakeRequest> commits;
+        for (const FakeRequest &request : m_server->requests()) {
+            if (request.target.contains(":commit"))
+                commits.append(request);
+        }
+        QCOMPARE(commits.size(), 2);
+        QVERIFY(!commits.at(0).target.contains("changesNotSentForReview"));
+        QCOMPARE(commits.at(1).query.queryItemValue("changesNotSentForReview"),
+                 QStringLiteral("true"));
+
+        const BuildItem sent = actAndWait(item.id);
+        QCOMPARE(sent.status, BuildItem::Status::sent);
+        QCOMPARE(sent.changesNotSentForReview, std::optional<bool>(false));
+        QCOMPARE(committedEdits().size(), 1);
+        QCOMPARE(committedEdits().at(0).changesNotSentForReview, std::optional<bool>(false));
+
+        // Review by hand again: the action's commit reaches Play with the flag, and is taken.
+        m_play->setReviewMode(package, FakePlay::ReviewMode::manualOnly);
+        m_play->setVersionCode(58);
+        const BuildItem other = takeIn(QStringLiteral("other.aab"));
+        QCOMPARE(sendAndWait(other.id).status, BuildItem::Status::failed);
+        QCOMPARE(actAndWait(other.id).status, BuildItem::Status::sent);
+        QCOMPARE(committedEdits().last().changesNotSentForReview, std::optional<bool>(true));
+    }
+
+    // Refusals the row can only explain: no action, "Réessayer" stays.
+    void refusalsWithoutAction_data() {
+        QTest::addColumn<QString>("packageName");
+        QTest::addColumn<bool>("used");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("version code used")
+            << package << true
+            << QStringLiteral("Le code de version 3 est déjà utilisé sur Google Play : augmente "
+                              "versionCode dans le build, puis renvoie.")
+            << QStringLiteral("versionCodeUsed");
+        QTest::newRow("package unknown")
+            << QStringLiteral("com.example.unknown") << false
+            << QStringLiteral("L'application com.example.unknown n'existe pas sur Google Play "
+                              "pour ce compte : crée-la d'abord dans la Play Console avec ce "
+                              "compte, ou connecte-toi avec le compte qui la gère.")
+            << QStringLiteral("packageNotFound");
+    }
+
+    void refusalsWithoutAction() {
+        QFETCH(QString, packageName);
+        QFETCH(bool, used);
+        QFETCH(QString, detail);
+        QFETCH(QString, refusal);
+        // Google's message does not name the code: the row names the bundle's own.
+        if (used) {
+            m_play->setVersionCode(3);
+            m_play->markVersionCodeUsed(package, 3);
+        }
+        const BuildItem item = takeIn(QStringLiteral("app.aab"), packageName);
+        const BuildItem failed = sendAndWait(item.id);
+        QCOMPARE(failed.status, BuildItem::Status::failed);
+        QCOMPARE(failed.detail, std::optional<QString>(detail));
+        QCOMPARE(failed.refusal, std::optional<QString>(refusal));
+        QVERIFY(failed.googleMessage && !failed.googleMessage->isEmpty());
+        QCOMPARE(action(item.id), BuildListModel::NoAction);
+        QVERIFY(!SendPipeline::canVerify(failed));
+        // The action does nothing on such a row.
+        QCOMPARE(actAndWait(item.id), failed);
+        QVERIFY(committedEdits().isEmpty());
+    }
+
+    // The row says sent only when the track read back holds the version code.
+    void readBackDecidesTheEnd_data() {
+        QTest::addColumn<FakeResponse>("readTrack");
+        QTest::addColumn<QString>("detailStart");
+        QTest::newRow("release missing from the track")
+            << FakeResponse::json(200, QJsonObject{{"track", "beta"}, {"releases", QJsonArray()}})
+            << QStringLiteral("Google Play a accepté la validation, mais la version 57 "
+                              "n'apparaît pas sur le canal Test ouvert (bêta).");
+        QTest::newRow("track unreadable")
+            << FakePlay::htmlPage(403, 100)
+            << QStringLiteral("Validation envoyée, mais le canal Test ouvert (bêta) n'a pas pu "
+                              "être relu sur Google Play (HTTP 403");
+    }
+
+    void readBackDecidesTheEnd() {
+        QFETCH(FakeResponse, readTrack);
+        QFETCH(QString, detailStart);
+        const BuildItem item = takeIn();
+        m_model->setSelectedTrack(PlayTrack::beta);
+        m_play->setOverride(FakePlay::Step::readTrack, readTrack);
+        const BuildItem failed = sendAndWait(item.id);
+        QCOMPARE(failed.status, BuildItem::Status::failed);
+        QVERIFY2(failed.detail && failed.detail->startsWith(detailStart),
+                 qPrintable(failed.detail.value_or(QString())));
+        QCOMPARE(failed.refusal, std::optional<QString>(QStringLiteral("notConfirmed")));
+        // The code to look for is the one Play gave the bundle, not the manifest's 3.
+        QCOMPARE(failed.versionCode, std::optional<qint64>(57));
+        QCOMPARE(failed.date, item.date);
+        QVERIFY(m_progressSeen.endsWith(QStringLiteral("Vérification sur Google Play…")));
+        QCOMPARE(committedEdits().size(), 1);
+        QCOMPARE(action(item.id), BuildListModel::VerifyOnPlay);
+        QVERIFY(SendPipeline::canVerify(failed));
+
+        // Once the track shows it, checking again settles the row as sent, without a new send.
+        m_play->clearOverride(FakePlay::Step::readTrack);
+        const BuildItem sent = actAndWait(item.id);
+        QCOMPARE(sent.status, BuildItem::Status::sent);
+        QCOMPARE(sent.versionCode, std::optional<qint64>(57));
+        QVERIFY(!sent.detail && !sent.refusal);
+        QCOMPARE(m_play->uploads().size(), 1);
+        QCOMPARE(savedRows().at(0).toObject().value("status").toString(), QStringLiteral("sent"));
+    }
+
+    // A commit whose answer is lost is never sent twice; the row offers to look at the track.
+    void lostCommitOffersTheCheck() {
+        const BuildItem item = takeIn();
+        FakeResponse drop;
+        drop.dropConnection = true;
+        m_play->setOverride(FakePlay::Step::commit, drop);
+        const BuildItem failed = sendAndWait(item.id);
+        QCOMPARE(failed.status, BuildItem::Status::failed);
+        QCOMPARE(failed.refusal, std::optional<QString>(QStringLiteral("commitUnconfirmed")));
+        QVERIFY(failed.detail->startsWith(QStringLiteral("Envoi interrompu : la validation")));
+        QCOMPARE(failed.versionCode, std::optional<qint64>(57));
+        QCOMPARE(action(item.id), BuildListModel::VerifyOnPlay);
+        // The network layer may send it again once on a connection closed before any answer;
+        // the program itself never does.
+        int commits = 0;
+        for (const FakeRequest &request : m_server->requests())
+            commits += request.target.contains(":commit") ? 1 : 0;
+        QVERIFY(commits >= 1 && commits <= 2);
+
+        // The fake never applied it: the version is not on the track.
+        const BuildItem checked = actAndWait(item.id);
+        QCOMPARE(checked.status, BuildItem::Status::failed);
+        QCOMPARE(checked.detail,
+                 std::optional<QString>(QStringLiteral(
+                     "La version 57 n'est pas sur le canal Test interne de Google Play : elle "
+                     "peut être renvoyée.")));
+        QCOMPARE(action(item.id), BuildListModel::NoAction);
+        QVERIFY(!SendPipeline::canVerify(checked));
+    }
+
+    // A row cut off by a quit ("Envoi interrompu") can be checked against the track.
+    void verifyAnInterruptedRow_data() {
+        QTest::addColumn<bool>("onTrack");
+        QTest::newRow("on the track") << true;
+        QTest::newRow("not on the track") << false;
+    }
+
+    void verifyAnInterruptedRow() {
+        QFETCH(bool, onTrack);
+        BuildItem cut = takeIn();
+        cut.status = BuildItem::Status::uploading;
+        cut.track = QStringLiteral("alpha");
+        restartWith(cut);
+        const BuildItem interrupted = row(cut.id);
+        QCOMPARE(interrupted.detail, std::optional<QString>(QStringLiteral("Envoi interrompu")));
+        QVERIFY(SendPipeline::canVerify(interrupted));
+        // Interrupted rows keep "Réessayer"; the check is in the menu.
+        QCOMPARE(action(cut.id), BuildListModel::NoAction);
+        QVERIFY(m_model->itemsModel()->index(0).data(BuildListModel::CanVerifyRole).toBool());
+        if (onTrack) {
+            m_play->setPublishedTrack(package, QStringLiteral("alpha"),
+                                      QJsonArray{QJsonObject{{"status", "completed"},
+                                                             {"versionCodes", QJsonArray{"3"}}}});
+        }
+
+        m_model->verifyOnPlay(cut.id.toString(QUuid::WithoutBraces));
+        QCOMPARE(row(cut.id).status, BuildItem::Status::uploading);
+        QCOMPARE(m_model->progressByID().value(cut.id),
+                 QStringLiteral("Vérification sur Google Play…"));
+        // Not a send: quitting would cut nothing off, and the row cannot be sent meanwhile.
+        QVERIFY(!m_model->isSending());
+        m_model->send(row(cut.id));
+        QTRY_VERIFY_WITH_TIMEOUT(row(cut.id).status != BuildItem::Status::uploading, 20000);
+        QVERIFY(m_model->progressByID().isEmpty());
+        const BuildItem after = row(cut.id);
+        if (onTrack) {
+            QCOMPARE(after.status, BuildItem::Status::sent);
+            QCOMPARE(after.versionCode, std::optional<qint64>(3));
+            QVERIFY(!after.detail);
+        } else {
+            QCOMPARE(after.status, BuildItem::Status::failed);
+            QCOMPARE(after.detail,
+                     std::optional<QString>(QStringLiteral(
+                         "La version 3 n'est pas sur le canal Test fermé (alpha) de Google Play : "
+                         "elle peut être renvoyée.")));
+            QCOMPARE(after.date, cut.date);
+        }
+        QCOMPARE(savedRows().at(0).toObject().value("status").toString(),
+                 onTrack ? QStringLiteral("sent") : QStringLiteral("failed"));
+        // Nothing was uploaded or committed: only read.
+        QVERIFY(m_play->uploads().isEmpty());
+        QVERIFY(committedEdits().isEmpty());
+    }
+
+    // A check with a revoked sign-in signs out and leaves the row still to check.
+    void verifyWithRevokedSignIn() {
+        BuildItem cut = takeIn();
+        cut.status = BuildItem::Status::uploading;
+        restartWith(cut);
+        m_oauth->setTokenOverride(FakeResponse::json(
+            400, QJsonObject{{"error", "invalid_grant"},
+                             {"error_description", "Token has been expired or revoked."}}));
+        m_model->verifyOnPlay(cut.id.toString(QUuid::WithoutBraces));
+        QTRY_VERIFY_WITH_TIMEOUT(row(cut.id).status != BuildItem::Status::uploading, 20000);
+        QCOMPARE(row(cut.id).status, BuildItem::Status::failed);
+        QCOMPARE(row(cut.id).detail,
+                 std::optional<QString>(QStringLiteral(
+                     "Connexion à Google expirée ou révoquée : reconnecte-toi à Google.")));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_model->isSignedIn(), 20000);
+        QVERIFY(SendPipeline::canVerify(row(cut.id)));
+        QCOMPARE(action(cut.id), BuildListModel::VerifyOnPlay);
+    }
+
+    // A track that cannot be read settles nothing: the row says so and still offers the check.
+    void verifyWithUnreadableTrack() {
+        BuildItem cut = takeIn();
+        cut.status = BuildItem::Status::uploading;
+        restartWith(cut);
+        m_play->setOverride(FakePlay::Step::readTrack, FakePlay::htmlPage(403, 100));
+        m_model->verifyOnPlay(cut.id.toString(QUuid::WithoutBraces));
+        QTRY_VERIFY_WITH_TIMEOUT(row(cut.id).status != BuildItem::Status::uploading, 20000);
+        const BuildItem after = row(cut.id);
+        QCOMPARE(after.status, BuildItem::Status::failed);
+        QVERIFY2(after.detail && after.detail->startsWith(QStringLiteral(
+                                     "Vérification sur Google Play impossible (HTTP 403")),
+                 qPrintable(after.detail.value_or(QString())));
+        QCOMPARE(action(cut.id), BuildListModel::VerifyOnPlay);
+        QVERIFY(m_model->isSignedIn());
+
+        m_play->clearOverride(FakePlay::Step::readTrack);
+        m_play->setPublishedTrack(
+            package, QStringLiteral("internal"),
+            QJsonArray{QJsonObject{{"status", "completed"}, {"versionCodes", QJsonArray{"3"}}}});
+        QCOMPARE(actAndWait(cut.id).status, BuildItem::Status::sent);
+    }
+
     void twoSendsAtOnceEachWithItsOwnEdit() {
         const BuildItem first = takeIn();
         const BuildItem second = takeIn(QStringLiteral("second.aab"));
         int next = 100;
         m_play->setVersionCodeFunction(
             [&next](const FakeRequest &) { return std::optional<qint64>(next++); });
+        // Two tracks: on one track the later commit replaces the earlier release, which the
+        // read-back then rightly finds missing.
         m_model->send(first);
+        m_model->setSelectedTrack(PlayTrack::alpha);
         m_model->send(second);
         QTRY_COMPARE_WITH_TIMEOUT(row(first.id).status, BuildItem::Status::sent, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(row(second.id).status, BuildItem::Status::sent, 20000);
-        QCOMPARE(m_play->edits().size(), 2);
+        QCOMPARE(committedEdits().size(), 2);
         QVERIFY(row(first.id).versionCode != row(second.id).versionCode);
         QCOMPARE(m_oauth->tokenRequests().size(), 2);
     }

@@ -5,6 +5,8 @@
 #include <QAccessible>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +47,10 @@ private Q_SLOTS:
     void sendButtonFollowsSignIn();
     void sendButtonStartsSend();
     void rowMenu();
+    void refusalRows_data();
+    void refusalRows();
+    void refusalActionIsRemembered();
+    void releaseDialog();
 
 private:
     std::unique_ptr<QTemporaryDir> m_data;
@@ -287,6 +293,199 @@ void TestBuildRow::rowMenu() {
               qobject_cast<QQuickItem *>(WindowHarness::inRow(row, QStringLiteral("removeItem"))));
     QTRY_COMPARE(harness.model().itemCount(), 1);
     QCOMPARE(harness.model().items().first().id, missing.id);
+}
+
+void TestBuildRow::refusalRows_data() {
+    QTest::addColumn<QString>("refusal"); // empty: none
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("verifyInMenu");
+    QTest::newRow("draft app") << "draftApp"
+                               << "L'application est encore à l'état de brouillon"
+                               << "Envoyer en brouillon" << false;
+    QTest::newRow("review by hand") << "reviewNotAutomatic"
+                                    << "Google Play ne peut pas envoyer ces changements"
+                                    << "Valider sans examen" << false;
+    QTest::newRow("review automatic") << "reviewIsAutomatic"
+                                      << "Google Play envoie les changements"
+                                      << "Valider avec examen" << false;
+    QTest::newRow("version code used") << "versionCodeUsed"
+                                       << "Le code de version 42 est déjà utilisé"
+                                       << "Réessayer" << false;
+    QTest::newRow("commit unconfirmed") << "commitUnconfirmed"
+                                        << "Envoi interrompu : la validation est partie"
+                                        << "Vérifier sur Google Play" << true;
+    QTest::newRow("not confirmed by the track") << "notConfirmed"
+                                                << "Validation envoyée, mais le canal"
+                                                << "Vérifier sur Google Play" << true;
+    QTest::newRow("cut off by a quit") << ""
+                                       << "Envoi interrompu"
+                                       << "Réessayer" << true;
+    QTest::newRow("unknown refusal") << "fromALaterVersion"
+                                     << "Échec"
+                                     << "Réessayer" << false;
+}
+
+// A refusal's answer replaces "Réessayer"; Google's words are in the status tooltip.
+void TestBuildRow::refusalRows() {
+    QFETCH(QString, refusal);
+    QFETCH(QString, detail);
+    QFETCH(QString, button);
+    QFETCH(bool, verifyInMenu);
+    BuildItem item = historyItem(QStringLiteral("com.example.refused"), BuildItem::Status::failed,
+                                 QStringLiteral("production"));
+    item.detail = detail;
+    const QString google = QStringLiteral("Google's <b>own</b> words.");
+    if (!refusal.isEmpty()) {
+        item.refusal = refusal;
+        item.googleMessage = google;
+    }
+    WindowHarness harness({item});
+    harness.model().setIsSignedIn(true);
+    harness.settle();
+    QQuickItem *row = harness.row(0);
+    QVERIFY(row);
+    QCOMPARE(rowText(row, QStringLiteral("statusText")), detail);
+    QCOMPARE(rowText(row, QStringLiteral("sendButton")), button);
+    QVERIFY(prop(WindowHarness::inRow(row, QStringLiteral("sendButton")), "enabled").toBool());
+
+    QObject *status = WindowHarness::inRow(row, QStringLiteral("statusText"));
+    const QString tip =
+        QQmlProperty::read(status, QStringLiteral("ToolTip.text"), qmlContext(status)).toString();
+    QCOMPARE(tip,
+             refusal.isEmpty() ? detail : detail + QStringLiteral("\n\nGoogle Play : ") + google);
+    if (!refusal.isEmpty()) {
+        QAccessibleInterface *spoken =
+            QAccessible::queryAccessibleInterface(qobject_cast<QQuickItem *>(status));
+        QVERIFY(spoken);
+        QCOMPARE(spoken->text(QAccessible::Description), google);
+    }
+
+    clickItem(harness.window(), qobject_cast<QQuickItem *>(
+                                    WindowHarness::inRow(row, QStringLiteral("rowMenuButton"))));
+    QObject *menu = WindowHarness::inRow(row, QStringLiteral("rowMenu"));
+    QTRY_VERIFY(prop(menu, "opened").toBool());
+    QCOMPARE(shownInRow(row, QStringLiteral("verifyItem")), verifyInMenu);
+    QVERIFY(shownInRow(row, QStringLiteral("releaseItem")));
+}
+
+// Pressing the answer remembers the choice on the row and sends it again to its track.
+void TestBuildRow::refusalActionIsRemembered() {
+    BuildItem item = historyItem(QStringLiteral("com.example.draft"), BuildItem::Status::failed,
+                                 QStringLiteral("beta"));
+    item.detail = QStringLiteral("L'application est encore à l'état de brouillon");
+    item.refusal = QStringLiteral("draftApp");
+    WindowHarness harness({item});
+    harness.model().setIsSignedIn(true);
+    harness.settle();
+    auto *button = qobject_cast<QQuickItem *>(
+        WindowHarness::inRow(harness.row(0), QStringLiteral("sendButton")));
+    QCOMPARE(prop(button, "text").toString(), QStringLiteral("Envoyer en brouillon"));
+    clickItem(harness.window(), button);
+    QTRY_VERIFY(harness.model().items().first().status != BuildItem::Status::failed ||
+                harness.model().items().first().sendAsDraft.has_value());
+    QCOMPARE(harness.model().items().first().sendAsDraft, std::optional<bool>(true));
+    QCOMPARE(harness.model().items().first().track, QStringLiteral("beta"));
+    // Without a stored sign-in the send fails at its first step, and the choice stays.
+    QTRY_COMPARE(harness.model().items().first().status, BuildItem::Status::failed);
+    QCOMPARE(harness.model().items().first().sendAsDraft, std::optional<bool>(true));
+}
+
+void TestBuildRow::releaseDialog() {
+    BuildItem item = historyItem(QStringLiteral("com.example.notes"), BuildItem::Status::ready);
+    WindowHarness harness({item});
+    const auto openDialog = [&]() -> QObject * {
+        QQuickItem *row = harness.row(0);
+        clickItem(harness.window(), qobject_cast<QQuickItem *>(WindowHarness::inRow(
+                                        row, QStringLiteral("rowMenuButton"))));
+        QObject *menu = WindowHarness::inRow(row, QStringLiteral("rowMenu"));
+        if (!QTest::qWaitFor([&] { return prop(menu, "opened").toBool(); }, 5000))
+            return nullptr;
+        auto *entry =
+            qobject_cast<QQuickItem *>(WindowHarness::inRow(row, QStringLiteral("releaseItem")));
+        if (!entry || prop(entry, "text").toString() != QStringLiteral("Notes et déploiement…"))
+            return nullptr;
+        clickItem(harness.window(), entry);
+        QObject *dialog = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                dialog = WindowHarness::inRow(row, QStringLiteral("releaseDialog"));
+                return dialog && prop(dialog, "opened").toBool();
+            },
+            5000);
+        return dialog;
+    };
+
+    // On a test track: notes only.
+    QObject *dialog = openDialog();
+    QVERIFY(dialog);
+    auto *notes = dialog->findChild<QQuickItem *>(QStringLiteral("notesArea"));
+    auto *count = dialog->findChild<QObject *>(QStringLiteral("notesCount"));
+    auto *save = dialog->findChild<QQuickItem *>(QStringLiteral("saveReleaseButton"));
+    QVERIFY(notes && count && save);
+    QVERIFY(!dialog->findChild<QQuickItem *>(QStringLiteral("rolloutRow"))->isVisible());
+    QCOMPARE(prop(count, "text").toString(), QStringLiteral("0 / 500"));
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(notes);
+    QVERIFY(spoken);
+    QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("Notes de version"));
+
+    // Typed text is counted as Play counts it; more than 500 characters cannot be saved.
+    notes->forceActiveFocus();
+    for (const char key : QByteArray("Notes"))
+        QTest::keyClick(harness.window(), key);
+    QTRY_COMPARE(prop(notes, "text").toString(), QStringLiteral("Notes"));
+    QCOMPARE(prop(count, "text").toString(), QStringLiteral("5 / 500"));
+    notes->setProperty("text", QString(500, QLatin1Char('a')) + QStringLiteral("🚀"));
+    harness.settle();
+    QCOMPARE(prop(count, "text").toString(), QStringLiteral("501 / 500"));
+    QVERIFY(!save->isEnabled());
+    QVERIFY(dialog->findChild<QQuickItem *>(QStringLiteral("notesTooLong"))->isVisible());
+    const QString kept = QStringLiteral("Corrige l'envoi 🚀\nDeuxième ligne");
+    notes->setProperty("text", kept);
+    harness.settle();
+    QVERIFY(save->isEnabled());
+    clickItem(harness.window(), save);
+    QTRY_VERIFY(!prop(dialog, "visible").toBool());
+    QCOMPARE(harness.model().items().first().releaseNotes, std::optional<QString>(kept));
+    QVERIFY(!harness.model().items().first().rolloutPercent);
+
+    // On production: the rollout too, 100 % by default.
+    harness.model().setSelectedTrack(PlayTrack::production);
+    harness.settle();
+    dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(prop(dialog->findChild<QQuickItem *>(QStringLiteral("notesArea")), "text").toString(),
+             kept);
+    auto *rolloutRow = dialog->findChild<QQuickItem *>(QStringLiteral("rolloutRow"));
+    QVERIFY(rolloutRow->isVisible());
+    auto *rollout = dialog->findChild<QQuickItem *>(QStringLiteral("rolloutBox"));
+    QCOMPARE(prop(rollout, "value").toInt(), 100);
+    QAccessibleInterface *rolloutSpoken = QAccessible::queryAccessibleInterface(rollout);
+    QVERIFY(rolloutSpoken);
+    QCOMPARE(rolloutSpoken->text(QAccessible::Name), QStringLiteral("Pourcentage de déploiement"));
+    rollout->setProperty("value", 20);
+    clickItem(harness.window(),
+              dialog->findChild<QQuickItem *>(QStringLiteral("saveReleaseButton")));
+    QTRY_VERIFY(!prop(dialog, "visible").toBool());
+    QCOMPARE(harness.model().items().first().rolloutPercent, std::optional<double>(20));
+
+    // The menu shows the choices; a sent staged release says so in its text.
+    QQuickItem *row = harness.row(0);
+    clickItem(harness.window(), qobject_cast<QQuickItem *>(
+                                    WindowHarness::inRow(row, QStringLiteral("rowMenuButton"))));
+    QTRY_VERIFY(prop(WindowHarness::inRow(row, QStringLiteral("rowMenu")), "opened").toBool());
+    QCOMPARE(rowText(row, QStringLiteral("notesSummaryItem")),
+             QStringLiteral("Notes : Corrige l'envoi 🚀 Deuxième li…"));
+    QCOMPARE(rowText(row, QStringLiteral("rolloutSummaryItem")),
+             QStringLiteral("Déploiement : 20 %"));
+    QMetaObject::invokeMethod(WindowHarness::inRow(row, QStringLiteral("rowMenu")), "close");
+
+    BuildItem sent = harness.model().items().first();
+    sent.status = BuildItem::Status::sent;
+    sent.track = QStringLiteral("production");
+    harness.replaceRow(sent);
+    QCOMPARE(rowText(harness.row(0), QStringLiteral("statusText")),
+             QStringLiteral("Envoyé le 3 mai 2024 09:41 · Production · 20 %"));
 }
 
 QTEST_MAIN(TestBuildRow)

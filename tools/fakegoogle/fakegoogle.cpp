@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryFile>
 #include <QUuid>
@@ -82,6 +83,8 @@ FakeGoogle::FakeGoogle(FakeGoogleOptions options, QObject *parent)
     // Nothing but a token the OAuth side issued opens the Play side.
     m_play.setExpectedToken(QUuid::createUuid().toString(QUuid::WithoutBraces));
     connect(&m_server, &FakeServer::requestReceived, this, &FakeGoogle::trustAccessToken);
+    if (m_options.reviewByHandOnce)
+        connect(&m_server, &FakeServer::requestReceived, this, &FakeGoogle::settleReview);
 
     for (const auto &[package, title] : std::as_const(m_options.apps)) {
         m_play.addApp(package,
@@ -101,7 +104,7 @@ FakeGoogle::FakeGoogle(FakeGoogleOptions options, QObject *parent)
     }
     for (const auto &[package, title] : std::as_const(m_options.apps)) {
         m_play.setDraftApp(package, m_options.draftApps);
-        if (m_options.reviewByHand)
+        if (m_options.reviewByHand || m_options.reviewByHandOnce)
             m_play.setReviewMode(package, FakePlay::ReviewMode::manualOnly);
     }
     // Long enough for the client's own resend and a status query or two to fail as well.
@@ -111,6 +114,9 @@ FakeGoogle::FakeGoogle(FakeGoogleOptions options, QObject *parent)
     m_play.failUploadChunks(m_options.uploadBusy, 503);
     m_play.failUploadChunks(m_options.uploadRateLimited, 429);
     m_play.setUploadNeverHeals(m_options.uploadDown);
+    if (m_options.loseReleases)
+        m_play.setOverride(FakePlay::Step::readTrack,
+                           FakeResponse::json(200, QJsonObject{{"releases", QJsonArray()}}));
 
     // Replaces the fake's immediate redirect with a page the user answers.
     m_server.route("GET", authPath, [this](const FakeRequest &r) { return authorize(r); });
@@ -205,6 +211,14 @@ std::optional<FakePlay::Step> FakeGoogle::stepNamed(const QString &name) {
             return step;
     }
     return std::nullopt;
+}
+
+void FakeGoogle::settleReview(const FakeRequest &request) {
+    if (request.method != "POST" || !request.target.contains(":commit") ||
+        !request.target.contains("changesNotSentForReview=true"))
+        return;
+    for (const auto &[package, title] : std::as_const(m_options.apps))
+        m_play.setReviewMode(package, FakePlay::ReviewMode::automatic);
 }
 
 void FakeGoogle::trustAccessToken(const FakeRequest &request) {

@@ -43,6 +43,13 @@ struct FakeGoogleOptions {
     bool draftApps = false;
     // Commits must ask that changes are not sent for review (changesNotSentForReview=true).
     bool reviewByHand = false;
+    // The first commit is refused for want of changesNotSentForReview=true, and from the moment
+    // a commit asks for it the apps' changes go to review automatically, so that the commit with
+    // it is refused too: both review refusals, one after the other.
+    bool reviewByHandOnce = false;
+    // Tracks read back never show a release: a commit that Play accepted but the track does not
+    // confirm.
+    bool loseReleases = false;
     // Offsets of the bundle where the upload's connection drops, the link staying down for a
     // few requests each time.
     QList<qint64> uploadCuts;
@@ -106,6 +113,8 @@ private:
     [[nodiscard]] FakeResponse consentPage(const QByteArray &authorizationQuery) const;
     [[nodiscard]] FakeResponse feed() const;
     void trustAccessToken(const FakeRequest &request);
+    // Seen before the request is answered: switches the review mode for reviewByHandOnce.
+    void settleReview(const FakeRequest &request);
 
     FakeGoogleOptions m_options;
     FakeServer m_server;

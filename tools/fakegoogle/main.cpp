@@ -102,6 +102,14 @@ int main(int argc, char *argv[]) {
         QStringLiteral("review-manual"),
         QStringLiteral("Play n'envoie pas les changements en examen automatiquement : la "
                        "validation doit le demander (changesNotSentForReview=true)."));
+    const QCommandLineOption reviewManualOnce(
+        QStringLiteral("review-manual-once"),
+        QStringLiteral("Play refuse la première validation sans changesNotSentForReview=true, "
+                       "puis envoie les changements en examen automatiquement (les deux refus "
+                       "d'examen, l'un après l'autre)."));
+    const QCommandLineOption loseReleases(
+        QStringLiteral("lose-release"),
+        QStringLiteral("Les canaux relus ne montrent jamais la version validée."));
     const QCommandLineOption cutUpload(
         QStringLiteral("cut-upload"),
         QStringLiteral("Coupe la connexion de l'upload à cet octet du bundle, le temps de "
@@ -120,10 +128,11 @@ int main(int argc, char *argv[]) {
         QStringLiteral("write-samples"),
         QStringLiteral("Écrit les .aab d'exemple dans ce dossier, puis s'arrête."),
         QStringLiteral("DOSSIER"));
-    parser.addOptions({port, autoApprove, email, clientId, clientSecret, apps, noSamples, used,
-                       feedVersion, feedArchive, signingKey, slowUpload, uploadDelay, stallUpload,
-                       fail, draftApp, reviewManual, cutUpload, uploadBusy, uploadRateLimit,
-                       uploadDown, writeSamples});
+    parser.addOptions(
+        {port,         autoApprove, email,       clientId,        clientSecret, apps,
+         noSamples,    used,        feedVersion, feedArchive,     signingKey,   slowUpload,
+         uploadDelay,  stallUpload, fail,        draftApp,        reviewManual, reviewManualOnce,
+         loseReleases, cutUpload,   uploadBusy,  uploadRateLimit, uploadDown,   writeSamples});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         usageError(
@@ -181,6 +190,8 @@ int main(int argc, char *argv[]) {
     options.stallUpload = parser.isSet(stallUpload);
     options.draftApps = parser.isSet(draftApp);
     options.reviewByHand = parser.isSet(reviewManual);
+    options.reviewByHandOnce = parser.isSet(reviewManualOnce);
+    options.loseReleases = parser.isSet(loseReleases);
     for (const QString &text : parser.values(cutUpload)) {
         const qint64 offset = integerOf(text, cutUpload.names().first());
         if (offset < 0)

@@ -21,13 +21,26 @@ Item {
         case RowStatus.Uploading:
             return m.progressText ? m.progressText : "Envoi…"
         case RowStatus.Sent:
-            return "Envoyé le " + m.dateText + " · " + m.trackLabel
+            return "Envoyé le " + m.dateText + " · " + m.trackText
         case RowStatus.Failed:
             return m.detail ? m.detail : "Échec"
         }
         return ""
     }
     readonly property string sendHint: appModel.isSignedIn ? "" : "Connecte-toi à Google d'abord"
+    // A failed row's answer to Play's refusal replaces "Réessayer".
+    readonly property bool hasAction: status === RowStatus.Failed
+                                      && model.action !== BuildListModel.NoAction
+    readonly property string googleMessage: model.googleMessage ? model.googleMessage : ""
+    // The release choices kept on the row, as the menu shows them.
+    readonly property string notesSummary: {
+        if (!model.releaseNotes)
+            return ""
+        const notes = model.releaseNotes.replace(/\s+/g, " ").trim()
+        return "Notes : " + (notes.length > 30 ? notes.substring(0, 30).trim() + "…" : notes)
+    }
+    readonly property string rolloutSummary: model.rolloutPercent < 100
+        ? "Déploiement : " + String(model.rolloutPercent).replace(".", ",") + " %" : ""
 
     implicitHeight: content.implicitHeight + 20 + divider.height
 
@@ -135,11 +148,15 @@ Item {
                     elide: Text.ElideRight
                     text: row.statusText
                     Accessible.name: text
+                    Accessible.description: row.googleMessage
                     HoverHandler {
                         id: statusHover
                     }
-                    ToolTip.text: text
-                    ToolTip.visible: statusHover.hovered && truncated
+                    // The whole text (two lines may cut it), and Google's own words after it.
+                    ToolTip.text: row.googleMessage.length > 0
+                                  ? text + "\n\nGoogle Play : " + row.googleMessage : text
+                    ToolTip.visible: statusHover.hovered
+                                     && (truncated || row.googleMessage.length > 0)
                     ToolTip.delay: 500
                 }
             }
@@ -172,9 +189,11 @@ Item {
                     id: sendButton
                     objectName: "sendButton"
                     anchors.fill: parent
-                    text: row.status === RowStatus.Failed ? "Réessayer" : "Envoyer"
+                    text: row.hasAction ? row.model.actionText
+                                        : row.status === RowStatus.Failed ? "Réessayer" : "Envoyer"
                     enabled: row.appModel.isSignedIn
-                    onClicked: row.appModel.send(row.rowId)
+                    onClicked: row.hasAction ? row.appModel.runRowAction(row.rowId)
+                                             : row.appModel.send(row.rowId)
                     Accessible.description: row.sendHint
                 }
                 ToolTip {
@@ -207,6 +226,43 @@ Item {
                     onAboutToShow: fileExists = row.appModel.fileExists(row.model.filePath)
 
                     MenuEntry {
+                        id: notesEntry
+                        objectName: "notesSummaryItem"
+                        visible: row.notesSummary.length > 0
+                        height: visible ? implicitHeight : 0
+                        enabled: false
+                        text: row.notesSummary
+                        // The user's own notes, never read as markup.
+                        contentItem: Label {
+                            text: notesEntry.text
+                            textFormat: Text.PlainText
+                            color: Theme.secondary
+                            elide: Text.ElideRight
+                        }
+                    }
+                    MenuEntry {
+                        objectName: "rolloutSummaryItem"
+                        visible: row.rolloutSummary.length > 0
+                        height: visible ? implicitHeight : 0
+                        enabled: false
+                        text: row.rolloutSummary
+                    }
+                    MenuEntry {
+                        objectName: "releaseItem"
+                        text: "Notes et déploiement…"
+                        visible: row.canSend
+                        height: visible ? implicitHeight : 0
+                        onTriggered: releaseDialog.active = true
+                    }
+                    MenuEntry {
+                        objectName: "verifyItem"
+                        text: "Vérifier sur Google Play"
+                        visible: row.model.canVerify
+                        height: visible ? implicitHeight : 0
+                        enabled: row.appModel.isSignedIn
+                        onTriggered: row.appModel.verifyOnPlay(row.rowId)
+                    }
+                    MenuEntry {
                         objectName: "revealItem"
                         text: "Afficher dans le Finder"
                         enabled: rowMenu.fileExists
@@ -221,6 +277,22 @@ Item {
                     }
                 }
             }
+        }
+    }
+
+    // Made when asked for, gone once closed: rows stay light.
+    Loader {
+        id: releaseDialog
+        active: false
+        sourceComponent: ReleaseDialog {
+            appModel: row.appModel
+            rowId: row.rowId
+            initialNotes: row.model.releaseNotes ? row.model.releaseNotes : ""
+            initialRollout: row.model.rolloutPercent
+            production: RowStatus.isProductionTrack(row.appModel.selectedTrack)
+                        || RowStatus.isProductionTrack(row.model.track)
+            onClosed: Qt.callLater(() => releaseDialog.active = false)
+            Component.onCompleted: open()
         }
     }
 
