@@ -19,7 +19,8 @@ class QNetworkAccessManager;
 
 // The one HTTP client of the program: a shared QNetworkAccessManager living on the interface
 // thread, awaited with QCoro. Every answer, whatever its status, is returned; only transport
-// failures are thrown. Nothing is retried and no header a caller relies on is added.
+// failures are thrown. Nothing is retried and no header a caller relies on is added. The bundle
+// upload alone has a connection of its own (uploadconnection.h), with the same rules.
 namespace Http {
 
 // A transport failure (refused connection, unknown host, idle time-out, TLS failure, unreadable

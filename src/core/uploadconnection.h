@@ -37,15 +37,14 @@ public:
 // body to the network thread 16 KiB at a time (a wake-up of each thread per piece), and a
 // synchronous one opens a connection of its own and is cut after 30 s.
 //
-// Created, used and deleted on one thread (the interface thread), which never waits for it:
-// send() returns a future. Deleting the connection aborts the request in progress. Answers come
+// Created, used and deleted on the interface thread, which never waits for it: send() returns
+// a future. Deleting the connection aborts the request in progress. Answers come
 // back as they are, redirect statuses included (a 308 is returned with its headers); only
 // transport failures are thrown (TransportError, TimedOut when nothing moved for the idle time),
 // and FileReadError for the body's file. The request is never sent again by this class.
 class UploadConnection {
 public:
-    // Called on the thread that sent the request with the bytes of the body handed to the
-    // network so far.
+    // Called on the interface thread with the bytes of the body handed to the network so far.
     using SentProgress = std::function<void(qint64 sent)>;
 
     UploadConnection();

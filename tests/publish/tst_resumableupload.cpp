@@ -50,6 +50,7 @@ private Q_SLOTS:
     void survivesPassingFailures();
     void wholeRestGoesInOneRequest_data();
     void wholeRestGoesInOneRequest();
+    void fileThatShrinksEndsTheUpload();
     void cutThatNeverHealsEndsWithinTheBound();
     void failedSessionStartIsRetriedThenReported();
     void sessionAddressStaysOnTheService();
@@ -252,6 +253,36 @@ void TestResumableUpload::wholeRestGoesInOneRequest() {
         // The cut connection is replaced once, for the status query and the rest.
         QCOMPARE(connections.size(), 2);
     }
+}
+
+// The body streams from the disk while it is sent: a bundle cut short under the upload ends it
+// with the reason, and nothing is sent again as if it could heal.
+void TestResumableUpload::fileThatShrinksEndsTheUpload() {
+    const qint64 size = 16 * 1024 * 1024;
+    const QString path = writeFile(size);
+    const QString editId = openEdit();
+    PlayPublisher client = publisher();
+    client.chunkSize = PlayPublisher::defaultChunkSize;
+    bool truncated = false;
+    const auto outcome = await(client.uploadBundle(QUrl::fromLocalFile(path), package, editId,
+                                                   [&truncated, path](qint64 sent, qint64) {
+                                                       if (truncated || sent <= 0)
+                                                           return;
+                                                       truncated = true;
+                                                       QFile file(path);
+                                                       QVERIFY(file.resize(1024));
+                                                   }));
+    QVERIFY(truncated);
+    QVERIFY(!outcome.value);
+    QCOMPARE(outcome.error,
+             std::optional(QStringLiteral("Lecture de %1 impossible (le fichier a changé pendant "
+                                          "l'envoi)")
+                               .arg(path)));
+    QVERIFY(m_play->uploads().isEmpty());
+    int bodies = 0;
+    for (const FakeRequest &request : m_server->requests())
+        bodies += isChunk(request) ? 1 : 0;
+    QVERIFY(bodies <= 1);
 }
 
 void TestResumableUpload::cutThatNeverHealsEndsWithinTheBound() {
