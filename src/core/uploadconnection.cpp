@@ -125,6 +125,10 @@ private:
         connect(socket, &QTcpSocket::errorOccurred, this,
                 [this, socket](QAbstractSocket::SocketError) { onClosed(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { onClosed(socket); });
+        // The end of a body and the head of the next request are small writes: without this
+        // they would wait for the server's delayed acknowledgement (tens of ms per request).
+        connect(socket, &QTcpSocket::connected, this,
+                [socket] { socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
         const quint16 port = quint16(m_origin.port(tls ? 443 : 80));
         if (tls) {
             auto *secure = static_cast<QSslSocket *>(socket);
@@ -184,10 +188,13 @@ private:
         const FileRange &body = *m_job->body;
         while (m_queued < body.length && m_socket->bytesToWrite() < maxQueued) {
             const qint64 wanted = qMin(blockSize, body.length - m_queued);
-            QByteArray block(wanted, Qt::Uninitialized);
+            // One buffer for every block: the socket copies what it is given, and memory taken
+            // afresh for each block would be faulted in page by page every time.
+            if (m_block.size() < wanted)
+                m_block.resize(blockSize);
             qint64 done = 0;
             while (done < wanted) {
-                const qint64 n = m_file.read(block.data() + done, wanted - done);
+                const qint64 n = m_file.read(m_block.data() + done, wanted - done);
                 if (n <= 0)
                     break;
                 done += n;
@@ -202,7 +209,7 @@ private:
                     QStringLiteral("Lecture de %1 impossible (%2)").arg(body.path, reason)));
                 return;
             }
-            m_socket->write(block);
+            m_socket->write(m_block.constData(), wanted);
             m_queued += wanted;
         }
         if (m_queued == body.length) {
@@ -438,6 +445,7 @@ private:
     QUrl m_origin;
     std::optional<Job> m_job;
     QByteArray m_input;
+    QByteArray m_block;
     qint64 m_queued = 0; // body bytes handed to the socket
     bool m_bodyDone = true;
 };
