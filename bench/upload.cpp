@@ -323,9 +323,11 @@ int runClient() {
     const bool peakReset = resetPeak();
     const qint64 idleKiB = peakReset ? statusKiB("VmHWM") : statusKiB("VmRSS");
 
+    // Two rounds everywhere: on a busy machine one round of the shaped links has been seen to
+    // swing curl's own figure by a fifth.
     const auto onLoopback = compare(loopback, sink.port(), chunkSize, 2);
-    const auto onSlowLink = compare(slow, slowLink.port(), chunkSize, 1);
-    const auto onFastLink = compare(fast, fastLink.port(), chunkSize, 1);
+    const auto onSlowLink = compare(slow, slowLink.port(), chunkSize, 2);
+    const auto onFastLink = compare(fast, fastLink.port(), chunkSize, 2);
     if (!onLoopback || !onSlowLink || !onFastLink)
         return 1;
     const qint64 peakKiB = statusKiB("VmHWM");
