@@ -121,8 +121,7 @@ void TestResumableUpload::survivesPassingFailures_data() {
     QTest::addColumn<int>("status");
 
     const qint64 size = 5 * chunk + 1234;
-    // The HTTP layer itself sends a request again once when its connection closes before any
-    // answer; drops after a cut go past that, to the status query and the resume.
+    // Drops after a cut also cost the status queries and the resume their connections.
     QTest::newRow("cut inside the first chunk") << QList<qint64>{1000} << 0 << 0 << 0;
     QTest::newRow("cuts at several offsets")
         << QList<qint64>{chunk + 17, 3 * chunk - 1, 4 * chunk + 200000} << 0 << 0 << 0;
