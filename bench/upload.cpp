@@ -1,11 +1,11 @@
-// Uploads bundles through PlayPublisher::uploadBundle (Play's resumable protocol, in chunks) to a
+// Uploads bundles through PlayPublisher::uploadBundle (Play's resumable protocol) to a
 // local sink and, in the same run, the same files with `curl -T` to the same sink: on loopback,
 // and through shapingproxy shaping the link to 100 Mbit/s with 40 ms of round trip and to
 // 1 Gbit/s with 10 ms. Prints the client's CPU time per GiB, the throughputs and their ratios to
 // curl's, and the client's peak memory over its idle size. The sink is a child process (this
 // program started with --sink) so that only the client's time and memory are measured here.
 //
-//   bench_upload [--chunk-mib N] [--quick]
+//   bench_upload [--chunk-mib N] [--quick]   (N: the most MiB per request; default: no bound)
 
 #include "measure.h"
 #include "playpublisher.h"
@@ -323,9 +323,11 @@ int runClient() {
     const bool peakReset = resetPeak();
     const qint64 idleKiB = peakReset ? statusKiB("VmHWM") : statusKiB("VmRSS");
 
+    // Two rounds everywhere: on a busy machine one round of the shaped links has been seen to
+    // swing curl's own figure by a fifth.
     const auto onLoopback = compare(loopback, sink.port(), chunkSize, 2);
-    const auto onSlowLink = compare(slow, slowLink.port(), chunkSize, 1);
-    const auto onFastLink = compare(fast, fastLink.port(), chunkSize, 1);
+    const auto onSlowLink = compare(slow, slowLink.port(), chunkSize, 2);
+    const auto onFastLink = compare(fast, fastLink.port(), chunkSize, 2);
     if (!onLoopback || !onSlowLink || !onFastLink)
         return 1;
     const qint64 peakKiB = statusKiB("VmHWM");
@@ -335,8 +337,13 @@ int runClient() {
     const double curlCpu = onLoopback->curl.cpuSeconds / gibs;
     const double cpuRatio = oursCpu / curlCpu;
     const double overIdleMiB = (peakKiB - idleKiB) / 1024.0;
-    std::printf("bench_upload: resumable upload in chunks of %lld MiB against curl -T, same sink\n",
-                static_cast<long long>(chunkSize / mib));
+    if (chunkSize > 0)
+        std::printf("bench_upload: resumable upload in requests of %lld MiB against curl -T, "
+                    "same sink\n",
+                    static_cast<long long>(chunkSize / mib));
+    else
+        std::printf("bench_upload: resumable upload, the whole bundle in one request, against "
+                    "curl -T, same sink\n");
     std::printf("  CPU per GiB (loopback)       ours %8.2f s      curl %8.2f s      ratio %5.2f  "
                 "(goal <= 1.50)  %s\n",
                 oursCpu, curlCpu, cpuRatio, cpuRatio <= 1.5 ? "ok" : "MISSED");

@@ -157,61 +157,6 @@ QCoro::Task<Response> exchange(QNetworkRequest request, QByteArray method, QByte
     co_return responseOf(reply.get(), reply->readAll());
 }
 
-namespace {
-
-// The thread that sends bodies synchronously, and its own manager (a manager is used only on
-// the thread it lives on). Both live as long as the program.
-class OffThreadSender : public QObject {
-public:
-    static OffThreadSender &shared() {
-        static OffThreadSender *sender = [] {
-            auto *thread = new QThread;
-            thread->setObjectName(QStringLiteral("vantrove-upload"));
-            thread->start();
-            auto *created = new OffThreadSender;
-            created->moveToThread(thread);
-            return created;
-        }();
-        return *sender;
-    }
-
-    QNetworkAccessManager *manager() {
-        if (!m_manager)
-            m_manager = new QNetworkAccessManager(this);
-        return m_manager;
-    }
-
-private:
-    QNetworkAccessManager *m_manager = nullptr;
-};
-
-} // namespace
-
-QFuture<Response> exchangeOffThread(QNetworkRequest request, QByteArray method, QByteArray body) {
-    auto promise = std::make_shared<QPromise<Response>>();
-    QFuture<Response> future = promise->future();
-    promise->start();
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::SynchronousRequestAttribute, true);
-    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-    OffThreadSender &sender = OffThreadSender::shared();
-    QMetaObject::invokeMethod(&sender, [&sender, promise, request, method, body] {
-        // Synchronous: the reply is finished when the call returns. Qt ends such a request
-        // after 30 s whatever happens, and keeps no connection open between two of them.
-        std::unique_ptr<QNetworkReply> reply(
-            sender.manager()->sendCustomRequest(request, method, body));
-        if (failedInTransport(reply.get())) {
-            promise->setException(
-                std::make_exception_ptr(TransportError(transportDescription(reply.get()))));
-        } else {
-            promise->addResult(responseOf(reply.get(), reply->readAll()));
-        }
-        promise->finish();
-    });
-    return future;
-}
-
 std::optional<QByteArray> headerOf(const Response &response, const QByteArray &name) {
     for (const auto &[key, value] : response.headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0)

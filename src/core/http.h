@@ -19,7 +19,8 @@ class QNetworkAccessManager;
 
 // The one HTTP client of the program: a shared QNetworkAccessManager living on the interface
 // thread, awaited with QCoro. Every answer, whatever its status, is returned; only transport
-// failures are thrown. Nothing is retried and no header a caller relies on is added.
+// failures are thrown. Nothing is retried and no header a caller relies on is added. The bundle
+// upload alone has a connection of its own (uploadconnection.h), with the same rules.
 namespace Http {
 
 // A transport failure (refused connection, unknown host, idle time-out, TLS failure, unreadable
@@ -61,14 +62,6 @@ using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
 // not followed nor failed). Content-Length is always sent, also for an empty body.
 [[nodiscard]] QCoro::Task<Response> exchange(QNetworkRequest request, QByteArray method,
                                              QByteArray body, UploadProgress onProgress = {});
-
-// exchange() run on a thread of its own, as a synchronous request there: Qt then reads the body
-// straight from memory instead of handing it over between threads 16 KiB at a time. The
-// interface thread only awaits the result. No progress is reported while the body is sent, the
-// request's own idle time-out does not apply: Qt ends such a request after 30 s in all, and
-// opens a new connection for each.
-[[nodiscard]] QFuture<Response> exchangeOffThread(QNetworkRequest request, QByteArray method,
-                                                  QByteArray body);
 
 // The value of the first header of that name (any case), or nothing.
 [[nodiscard]] std::optional<QByteArray> headerOf(const Response &response, const QByteArray &name);

@@ -1,12 +1,12 @@
 // The bundle upload, with Google's resumable protocol: a session is opened with the size and
-// type of the body, the body goes in chunks each naming its byte range, and after a passing
-// failure the session is asked how much it holds and the upload continues from there.
+// type of the body, the body goes in requests each naming its byte range (by default one
+// request for the whole rest), and after a passing failure the session is asked how much it
+// holds and the upload continues from there.
 
-#include "chunkreader.h"
 #include "playpublisher.h"
+#include "uploadconnection.h"
 
 #include <QCoro/QCoroFuture>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -116,78 +116,58 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
     const qint64 size = info.size();
     if (size <= 0)
         throw Http::TransportError(QStringLiteral("Fichier vide : %1").arg(path));
-    const qint64 chunk =
-        std::max(chunkGranularity, chunkSize / chunkGranularity * chunkGranularity);
+    // Each request takes the rest of the bundle unless requests are bounded: the body streams
+    // from the disk in bounded blocks, so a larger request costs no memory, and every request
+    // costs a round trip of the link while it waits for its answer.
+    const qint64 requestLimit =
+        chunkSize > 0 ? std::max(chunkGranularity, chunkSize / chunkGranularity * chunkGranularity)
+                      : size;
 
     const QUrl session = co_await startUploadSession(packageName, editId, size);
     const QByteArray bearer = "Bearer " + token.toUtf8();
     const QByteArray total = QByteArray::number(size);
+    // One connection for the session, kept from one request to the next and closed with this
+    // frame, whatever ends it.
+    Http::UploadConnection connection;
 
     Backoff backoff(retry);
     qint64 held = 0;     // what the session holds, as last told
     qint64 mostHeld = 0; // the most it ever held: progress resets the retry bound
     bool askFirst = false;
     QString lastFailure;
-    // The next chunk is read while the current one is on the wire.
-    std::optional<QFuture<Chunk>> ahead;
-    qint64 aheadOffset = -1;
-    qint64 aheadLength = -1;
-    // The network layer ends a request sent off-thread after 30 s whatever happens, so chunks
-    // are sized to take a few seconds on the link as it goes: they start at 1 MiB, double while
-    // they go fast and halve when one was slow or lost.
-    qint64 current = std::min(chunk, qint64(4) * chunkGranularity);
-    QElapsedTimer sending;
 
     for (;;) {
         Http::Response response;
         bool failed = false;
+        const bool sentBytes = !askFirst;
         try {
+            // Named beforehand: the compiler mishandles braced temporaries inside co_await.
+            QList<QPair<QByteArray, QByteArray>> headers{
+                {QByteArrayLiteral("Authorization"), bearer}};
+            std::optional<Http::FileRange> body;
+            Http::UploadConnection::SentProgress sent;
             if (askFirst) {
-                QNetworkRequest query = Http::makeRequest(session, sessionIdleTimeoutSeconds);
-                query.setRawHeader("Authorization", bearer);
-                query.setRawHeader("Content-Range", "bytes */" + total);
-                response = co_await Http::exchange(query, "PUT", {});
+                headers.append({QByteArrayLiteral("Content-Range"), "bytes */" + total});
             } else {
-                const qint64 length = std::min(current, size - held);
-                if (!ahead || aheadOffset != held || aheadLength != length) {
-                    ahead = readChunk(path, held, length);
-                    aheadOffset = held;
-                    aheadLength = length;
-                }
-                Chunk piece = co_await *ahead;
-                ahead.reset();
-                if (!piece.error.isEmpty())
-                    throw Error(
-                        QStringLiteral("Lecture de %1 impossible (%2)").arg(path, piece.error));
-                const qint64 following = held + length;
-                if (following < size) {
-                    aheadOffset = following;
-                    aheadLength = std::min(current, size - following);
-                    ahead = readChunk(path, aheadOffset, aheadLength);
-                }
-
-                QNetworkRequest put = Http::makeRequest(session, sessionIdleTimeoutSeconds);
-                put.setRawHeader("Authorization", bearer);
-                put.setRawHeader("Content-Type", "application/octet-stream");
-                put.setRawHeader("Content-Range", "bytes " + QByteArray::number(held) + '-' +
-                                                      QByteArray::number(following - 1) + '/' +
-                                                      total);
-                // Sent from a thread of its own so that the body goes out in one piece (Qt
-                // hands a body over between threads 16 KiB at a time otherwise): the progress
-                // moves by whole chunks.
-                sending.start();
-                response = co_await Http::exchangeOffThread(put, "PUT", std::move(piece.bytes));
-                const qint64 took = sending.elapsed();
-                if (took < 4000)
-                    current = std::min(chunk, current * 2);
-                else if (took > 12000)
-                    current = std::max(chunkGranularity, current / 2);
+                const qint64 length = std::min(requestLimit, size - held);
+                const qint64 last = held + length - 1;
+                headers.append({QByteArrayLiteral("Content-Type"),
+                                QByteArrayLiteral("application/octet-stream")});
+                headers.append({QByteArrayLiteral("Content-Range"),
+                                "bytes " + QByteArray::number(held) + '-' +
+                                    QByteArray::number(last) + '/' + total});
+                body = Http::FileRange{path, held, length};
+                if (onProgress)
+                    sent = [onProgress, from = held, size](qint64 bytes) {
+                        onProgress(from + bytes, size);
+                    };
             }
+            response = co_await connection.send(QByteArrayLiteral("PUT"), session,
+                                                std::move(headers), std::move(body),
+                                                sessionIdleTimeoutSeconds, std::move(sent));
         } catch (const Http::TransportError &e) {
             failed = true;
             lastFailure = e.description();
-            if (!askFirst)
-                current = std::max(chunkGranularity, current / 2);
         }
 
         if (!failed) {
@@ -206,6 +186,9 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
                 if (!now || *now > size)
                     throw PlayPublisherError::unexpectedResponse(
                         QStringLiteral("plage d'upload illisible"));
+                // Bytes sent and none taken: waited out like a busy server, so that a session
+                // that never takes anything ends within the bound instead of looping.
+                const bool stuck = sentBytes && *now <= held;
                 held = *now;
                 askFirst = false;
                 if (held > mostHeld) {
@@ -218,15 +201,19 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
                 if (held == size)
                     throw PlayPublisherError::unexpectedResponse(
                         QStringLiteral("upload complet sans réponse finale"));
-                continue;
+                if (!stuck)
+                    continue;
+                lastFailure = statusText(response);
+            } else {
+                if (status == 404 || status == 410)
+                    throw PlayPublisherError::uploadSessionExpired();
+                if (status >= 200 && status <= 299)
+                    throw PlayPublisherError::unexpectedResponse(
+                        QStringLiteral("HTTP %1").arg(status));
+                if (!isPassing(response))
+                    check(response, response.body, packageName, knownVersionCode);
+                lastFailure = statusText(response);
             }
-            if (status == 404 || status == 410)
-                throw PlayPublisherError::uploadSessionExpired();
-            if (status >= 200 && status <= 299)
-                throw PlayPublisherError::unexpectedResponse(QStringLiteral("HTTP %1").arg(status));
-            if (!isPassing(response))
-                check(response, response.body, packageName, knownVersionCode);
-            lastFailure = statusText(response);
         }
 
         const auto wait = backoff.nextWait();

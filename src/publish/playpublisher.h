@@ -37,7 +37,8 @@ struct TrackRelease {
 class PlayPublisher {
 public:
     static constexpr int maxReleaseNotesLength = 500;
-    static constexpr qint64 defaultChunkSize = qint64(8) << 20;
+    // No bound: the whole rest of the bundle in each request.
+    static constexpr qint64 defaultChunkSize = 0;
     // What a row shows while a step waits before trying again.
     static inline const QString retryingText = QStringLiteral("Nouvelle tentative…");
 
@@ -50,8 +51,9 @@ public:
     // repeated are retried: the upload's chunks, reading the title, the details and a track,
     // putting a release on a track. Creating an edit and committing are never repeated.
     RetryPolicy retry;
-    // The most bytes per upload request: a multiple of 256 KiB, read into memory one at a time.
-    // Chunks start at 1 MiB and grow to this while the link takes them in a few seconds each.
+    // The most bytes per upload request, a multiple of 256 KiB; 0: the whole rest at once. The
+    // body streams from the disk whatever its size, so this bounds only what one failure costs
+    // and how often the upload pays a round trip for Play's answer.
     qint64 chunkSize = defaultChunkSize;
     // Called with true when a step starts waiting before trying again, with false when the
     // next attempt starts.
@@ -66,10 +68,11 @@ public:
     // The app's default language on Play (the edit's details), e.g. "en-US".
     [[nodiscard]] QCoro::Task<QString> fetchDefaultLanguage(QString packageName,
                                                             QString editId) const;
-    // Uploads the bundle with Google's resumable protocol, chunk by chunk, resuming from what
-    // Play holds after a passing failure; the version code comes from Play's final answer.
-    // onProgress reports the bytes Play holds, after each chunk. knownVersionCode (the bundle's
-    // own, when read beforehand) is named in a "version code already used" refusal.
+    // Uploads the bundle with Google's resumable protocol over one connection of its own,
+    // resuming from what Play holds after a passing failure; the version code comes from Play's
+    // final answer. onProgress reports the bytes sent as they go, and what Play holds after
+    // each answer. knownVersionCode (the bundle's own, when read beforehand) is named in a
+    // "version code already used" refusal.
     [[nodiscard]] QCoro::Task<qint64>
     uploadBundle(QUrl aab, QString packageName, QString editId,
                  Http::UploadProgress onProgress = {},

@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -25,6 +26,10 @@ constexpr qint64 chunk = 256 * 1024;
 RetryPolicy quickRetries(int giveUpAfterMs = 5000) {
     return RetryPolicy{std::chrono::milliseconds(5), std::chrono::milliseconds(40),
                        std::chrono::milliseconds(giveUpAfterMs)};
+}
+
+bool isSessionRequest(const FakeRequest &request) {
+    return request.method == "PUT" && request.target.contains("upload_id=");
 }
 
 bool isChunk(const FakeRequest &request) {
@@ -43,6 +48,9 @@ private Q_SLOTS:
 
     void survivesPassingFailures_data();
     void survivesPassingFailures();
+    void wholeRestGoesInOneRequest_data();
+    void wholeRestGoesInOneRequest();
+    void fileThatShrinksEndsTheUpload();
     void cutThatNeverHealsEndsWithinTheBound();
     void failedSessionStartIsRetriedThenReported();
     void sessionAddressStaysOnTheService();
@@ -113,8 +121,7 @@ void TestResumableUpload::survivesPassingFailures_data() {
     QTest::addColumn<int>("status");
 
     const qint64 size = 5 * chunk + 1234;
-    // The HTTP layer itself sends a request again once when its connection closes before any
-    // answer; drops after a cut go past that, to the status query and the resume.
+    // Drops after a cut also cost the status queries and the resume their connections.
     QTest::newRow("cut inside the first chunk") << QList<qint64>{1000} << 0 << 0 << 0;
     QTest::newRow("cuts at several offsets")
         << QList<qint64>{chunk + 17, 3 * chunk - 1, 4 * chunk + 200000} << 0 << 0 << 0;
@@ -181,6 +188,100 @@ void TestResumableUpload::survivesPassingFailures() {
         // The session was asked what it held and the upload went on from the cut itself.
         QVERIFY(resumedInsideAChunk);
     }
+
+    // The session's requests share one connection; only a lost one is replaced (a refused
+    // chunk keeps it).
+    QSet<int> connections;
+    for (const FakeRequest &request : m_server->requests()) {
+        if (isSessionRequest(request))
+            connections.insert(request.connection);
+    }
+    const int lost = int(cuts.size()) * (1 + dropsAfterCut);
+    QVERIFY2(connections.size() <= 1 + lost, qPrintable(QString::number(connections.size())));
+    if (lost == 0)
+        QCOMPARE(connections.size(), 1);
+}
+
+void TestResumableUpload::wholeRestGoesInOneRequest_data() {
+    QTest::addColumn<std::optional<qint64>>("cut");
+    QTest::newRow("nothing fails") << std::optional<qint64>();
+    QTest::newRow("cut inside") << std::optional<qint64>(3 * chunk + 5);
+}
+
+// Without a bound on requests (the default), the bundle goes in one request, and after a cut
+// the rest goes in one more, from the very byte Play holds.
+void TestResumableUpload::wholeRestGoesInOneRequest() {
+    QFETCH(std::optional<qint64>, cut);
+    const qint64 size = 5 * chunk + 1234;
+    const QString path = writeFile(size);
+    const QString editId = openEdit();
+    if (cut)
+        m_play->cutUploadAt(*cut);
+
+    PlayPublisher client = publisher();
+    client.chunkSize = PlayPublisher::defaultChunkSize;
+    QList<qint64> progress;
+    const auto outcome = await(client.uploadBundle(QUrl::fromLocalFile(path), package, editId,
+                                                   [&progress](qint64 sent, qint64 total) {
+                                                       QVERIFY(sent <= total);
+                                                       progress.append(sent);
+                                                   }));
+    QVERIFY2(outcome.value, qPrintable(outcome.error.value_or(QString())));
+    QCOMPARE(m_play->uploads().size(), 1);
+    QCOMPARE(m_play->uploads().at(0).sha256, m_sha256);
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last(), size);
+
+    QList<QByteArray> ranges;
+    QSet<int> connections;
+    for (const FakeRequest &request : m_server->requests()) {
+        if (isChunk(request))
+            ranges.append(request.header("content-range"));
+        if (isSessionRequest(request))
+            connections.insert(request.connection);
+    }
+    const QByteArray whole =
+        "bytes 0-" + QByteArray::number(size - 1) + '/' + QByteArray::number(size);
+    if (!cut) {
+        QCOMPARE(ranges, QList<QByteArray>{whole});
+        QCOMPARE(connections.size(), 1);
+    } else {
+        const QByteArray rest = "bytes " + QByteArray::number(*cut) + '-' +
+                                QByteArray::number(size - 1) + '/' + QByteArray::number(size);
+        QCOMPARE(ranges, (QList<QByteArray>{whole, rest}));
+        // The cut connection is replaced once, for the status query and the rest.
+        QCOMPARE(connections.size(), 2);
+    }
+}
+
+// The body streams from the disk while it is sent: a bundle cut short under the upload ends it
+// with the reason, and nothing is sent again as if it could heal.
+void TestResumableUpload::fileThatShrinksEndsTheUpload() {
+    const qint64 size = 16 * 1024 * 1024;
+    const QString path = writeFile(size);
+    const QString editId = openEdit();
+    PlayPublisher client = publisher();
+    client.chunkSize = PlayPublisher::defaultChunkSize;
+    bool truncated = false;
+    const auto outcome = await(client.uploadBundle(QUrl::fromLocalFile(path), package, editId,
+                                                   [&truncated, path](qint64 sent, qint64) {
+                                                       if (truncated || sent <= 0)
+                                                           return;
+                                                       truncated = true;
+                                                       QFile file(path);
+                                                       QVERIFY(file.resize(1024));
+                                                   }));
+    QVERIFY(truncated);
+    QVERIFY(!outcome.value);
+    QCOMPARE(outcome.error,
+             std::optional(QStringLiteral("Lecture de %1 impossible (le fichier a changé pendant "
+                                          "l'envoi)")
+                               .arg(path)));
+    QVERIFY(m_play->uploads().isEmpty());
+    int bodies = 0;
+    for (const FakeRequest &request : m_server->requests())
+        bodies += isChunk(request) ? 1 : 0;
+    QVERIFY(bodies <= 1);
 }
 
 void TestResumableUpload::cutThatNeverHealsEndsWithinTheBound() {

@@ -107,6 +107,7 @@ struct FakeServer::Connection {
     enum class State { Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, Responding, Stalled };
 
     QTcpSocket *socket = nullptr;
+    int serial = 0;
     QByteArray input;
     State state = State::Head;
     bool closeAfterResponse = false;
@@ -195,6 +196,7 @@ void FakeServer::accept() {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         auto connection = std::make_unique<Connection>();
         connection->socket = socket;
+        connection->serial = ++m_accepted;
         Connection *raw = connection.get();
         m_connections.emplace(socket, std::move(connection));
         connect(socket, &QTcpSocket::readyRead, socket, [this, raw] { readFrom(raw); });
@@ -406,6 +408,7 @@ void FakeServer::consumeBody(Connection *connection, const QByteArray &bytes) {
 
 void FakeServer::finishRequest(Connection *connection) {
     connection->request.bodySha256 = connection->hash.result().toHex();
+    connection->request.connection = connection->serial;
     connection->state = Connection::State::Responding;
     const FakeRequest request = connection->request;
     m_requests.append(request);

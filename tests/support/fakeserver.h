@@ -27,6 +27,7 @@ struct FakeRequest {
     QByteArray body;                      // kept whole up to FakeServer::bodyLimit()
     qint64 bodySize = 0;                  // every body byte received, kept or not
     QByteArray bodySha256;                // hex, computed over the whole body as it streamed in
+    int connection = 0;                   // which connection it came on: 1 for the first accepted
 
     // The value of a header field, its name in any case; empty when absent.
     [[nodiscard]] QByteArray header(const QByteArray &name) const;
@@ -120,6 +121,7 @@ private:
     QList<Route> m_routes;
     Handler m_fallback;
     qint64 m_bodyLimit = 16 * 1024 * 1024;
+    int m_accepted = 0;
     QList<FakeRequest> m_requests;
     QTcpServer *m_server = nullptr;
 };
