@@ -53,6 +53,25 @@ bool failedInTransport(const QNetworkReply *reply) {
            error == QNetworkReply::ProtocolUnknownError;
 }
 
+// An answer whose body ended before the length it announced: Qt 6.4 may report a connection
+// that the server reset in the middle of the body as a reply finished without error. Only a
+// body sent as it is can be measured against Content-Length (a compressed one is counted
+// after Qt has inflated it).
+std::optional<QString> cutShort(const QNetworkReply *reply, qint64 received) {
+    if (reply->operation() == QNetworkAccessManager::HeadOperation)
+        return std::nullopt;
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!announced.isValid() || !(encoding.isEmpty() || encoding == "identity"))
+        return std::nullopt;
+    const qint64 length = announced.toLongLong();
+    if (received >= length)
+        return std::nullopt;
+    return QStringLiteral("Connexion coupée avant la fin de la réponse (%1 octets reçus sur %2)")
+        .arg(received)
+        .arg(length);
+}
+
 // Passes the reply's upload progress on. Qt reports (0, 0) once the request is done; that is no
 // progress.
 void reportUploadProgress(QNetworkReply *reply, UploadProgress onProgress) {
@@ -84,6 +103,16 @@ Response responseOf(QNetworkReply *reply, QByteArray body) {
     return response;
 }
 
+// The answer of a reply that finished, or TransportError when it did not arrive whole.
+Response wholeResponseOf(QNetworkReply *reply) {
+    if (failedInTransport(reply))
+        throw TransportError(transportDescription(reply));
+    const QByteArray body = reply->readAll();
+    if (const std::optional<QString> cut = cutShort(reply, body.size()))
+        throw TransportError(*cut);
+    return responseOf(reply, body);
+}
+
 } // namespace
 
 QNetworkAccessManager &manager() {
@@ -113,9 +142,7 @@ QCoro::Task<Response> data(QNetworkRequest request, QByteArray method, QByteArra
 
     co_await reply.get();
 
-    if (failedInTransport(reply.get()))
-        throw TransportError(transportDescription(reply.get()));
-    co_return responseOf(reply.get(), reply->readAll());
+    co_return wholeResponseOf(reply.get());
 }
 
 QCoro::Task<Response> upload(QNetworkRequest request, QByteArray method, QString filePath,
@@ -135,9 +162,7 @@ QCoro::Task<Response> upload(QNetworkRequest request, QByteArray method, QString
 
     co_await reply.get();
 
-    if (failedInTransport(reply.get()))
-        throw TransportError(transportDescription(reply.get()));
-    co_return responseOf(reply.get(), reply->readAll());
+    co_return wholeResponseOf(reply.get());
 }
 
 QCoro::Task<Response> exchange(QNetworkRequest request, QByteArray method, QByteArray body,
@@ -152,9 +177,7 @@ QCoro::Task<Response> exchange(QNetworkRequest request, QByteArray method, QByte
 
     co_await reply.get();
 
-    if (failedInTransport(reply.get()))
-        throw TransportError(transportDescription(reply.get()));
-    co_return responseOf(reply.get(), reply->readAll());
+    co_return wholeResponseOf(reply.get());
 }
 
 std::optional<QByteArray> headerOf(const Response &response, const QByteArray &name) {
@@ -211,6 +234,10 @@ QCoro::Task<Download> download(QUrl url) {
         const QString text = file->errorString();
         discard();
         throw Error(text);
+    }
+    if (const std::optional<QString> cut = cutShort(reply.get(), file->size())) {
+        discard();
+        throw TransportError(*cut);
     }
     Download result;
     result.filePath = file->fileName();
@@ -525,6 +552,12 @@ void FileDownloadJob::finishWhenDrained() {
         return;
     if (m_reply && m_reply->bytesAvailable() > 0)
         return;
+    if (m_reply) {
+        if (const std::optional<QString> cut = cutShort(m_reply.get(), m_read)) {
+            fail(Failure::transport, *cut);
+            return;
+        }
+    }
     m_finishing = true;
     onWriter([job = weak_from_this(), sink = m_sink] {
         if (sink->failed)
@@ -592,14 +625,18 @@ void FileDownloadJob::fail(Failure failure, const QString &text) {
         error = std::make_exception_ptr(Error(text));
         break;
     }
-    // The partial file goes with the failure; the writer removes it after whatever it was doing.
+    // The partial file goes with the failure; the writer removes it after whatever it was doing,
+    // and only then does the download end: the caller may remove the file's folder next, and a
+    // file the writer created after that would keep the folder there.
     if (m_writer) {
-        onWriter([sink = m_sink] {
+        onWriter([job = weak_from_this(), sink = m_sink] {
             sink->failed = true;
             sink->file.close();
             sink->file.remove();
+            post(job, [](FileDownloadJob &job) { job.m_promise.finish(); });
         });
         stopWriter();
+        return;
     }
     m_promise.finish();
 }

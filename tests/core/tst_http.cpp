@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QNetworkReply>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -110,6 +111,8 @@ private Q_SLOTS:
     void uploadOfMissingFileThrows();
     void downloadLandsInTemporaryFile();
     void downloadFailureLeavesNoFile();
+    void bodyCutShortIsATransportFailure_data();
+    void bodyCutShortIsATransportFailure();
 };
 
 void TestHttp::answersOfAnyStatusAreReturned_data() {
@@ -385,6 +388,68 @@ void TestHttp::downloadFailureLeavesNoFile() {
     QVERIFY(outcome.transportError);
     QVERIFY(!outcome.error.isEmpty());
     QCOMPARE(leftoverDownloads(), before);
+}
+
+// A server that announces 100000 bytes, sends 5000 and then ends the connection, by a reset or
+// by a plain close: the answer did not arrive, whichever way the client reads it.
+void TestHttp::bodyCutShortIsATransportFailure_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("reset");
+    for (const char *how : {"data", "download", "downloadToFile"}) {
+        QTest::addRow("%s, reset", how) << QString::fromLatin1(how) << true;
+        QTest::addRow("%s, close", how) << QString::fromLatin1(how) << false;
+    }
+}
+
+void TestHttp::bodyCutShortIsATransportFailure() {
+    QFETCH(QString, how);
+    QFETCH(bool, reset);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, reset] {
+        QTcpSocket *socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, reset] {
+            if (!socket->readAll().contains("\r\n\r\n"))
+                return;
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                          "Content-Length: 100000\r\n\r\n" +
+                          QByteArray(5000, 'z'));
+            QTimer::singleShot(200, socket, [socket, reset] {
+                if (reset)
+                    socket->abort();
+                else
+                    socket->disconnectFromHost();
+            });
+        });
+    });
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/cut.bin").arg(server.serverPort()));
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("cut.bin"));
+    const QStringList before = leftoverDownloads();
+
+    bool transport = false;
+    bool succeeded = false;
+    if (how == QLatin1String("data")) {
+        const auto outcome =
+            outcomeOf<Http::Response>([&] { return Http::data(Http::makeRequest(url)); });
+        transport = outcome.transportError;
+        succeeded = outcome.value.has_value();
+    } else if (how == QLatin1String("download")) {
+        const auto outcome = outcomeOf<Http::Download>([&] { return Http::download(url); });
+        transport = outcome.transportError;
+        succeeded = outcome.value.has_value();
+    } else {
+        Http::DownloadOptions options;
+        options.filePath = target;
+        const auto outcome =
+            outcomeOf<Http::FileDownload>([&] { return Http::downloadToFile(url, options); });
+        transport = outcome.transportError;
+        succeeded = outcome.value.has_value();
+    }
+    QVERIFY(!succeeded);
+    QVERIFY(transport);
+    QCOMPARE(leftoverDownloads(), before);
+    QVERIFY(!QFile::exists(target));
 }
 
 QTEST_GUILESS_MAIN(TestHttp)
