@@ -153,18 +153,28 @@ QCoro::Task<void> send(Options options, Outcome &outcome) {
         SendPipeline::Observer observer;
         observer.progress = say;
         try {
-            ReleaseOptions release;
-            if (options.notes && !options.notes->isEmpty())
-                release.releaseNotes = *options.notes;
-            if (options.rollout)
-                release.rolloutPercent = options.rollout->toDouble();
+            // As the window sends: the choices kept on the row, and "sent" only once the track
+            // read back holds the version code.
+            SendPipeline::Options send;
+            if (options.notes && !options.notes->isEmpty()) {
+                send.release.releaseNotes = *options.notes;
+                row.releaseNotes = *options.notes;
+            }
+            if (options.rollout) {
+                send.release.rolloutPercent = options.rollout->toDouble();
+                row.rolloutPercent = send.release.rolloutPercent;
+            }
+            send.confirmOnTrack = true;
+            send.knownVersionCode = row.versionCode;
             const SendPipeline::Sent sent =
-                co_await SendPipeline::publish(token, row, observer, release);
+                co_await SendPipeline::publish(token, row, observer, send);
             outcome.versionCode = sent.versionCode;
             row = SendPipeline::sentRow(row, sent);
         } catch (const std::exception &e) {
             outcome.error = describe(e);
-            row = SendPipeline::failedRow(row, *outcome.error);
+            // The refusal and Google's words go with the row, so that the window offers its
+            // action ("Envoyer en brouillon", "Vérifier sur Google Play", …).
+            row = SendPipeline::failedRow(row, e);
         }
         history.finish(row);
         for (const QString &warning : history.takeWarnings())

@@ -89,10 +89,19 @@ bool exactInt64(QByteArrayView token) {
                                : QStringLiteral("9223372036854775807"));
 }
 
+// True for a plain decimal with a fraction and at most 15 significant digits, such as a rollout
+// of 12.5 %: a double holds it closely enough that it never reads as an integer, so an integer
+// key still refuses it and a fractional key gets its value.
+bool shortFraction(QByteArrayView token) {
+    static const QRegularExpression form(QStringLiteral(R"(^-?(\d{1,9})\.(\d{1,6})$)"));
+    const QRegularExpressionMatch match = form.match(QString::fromLatin1(token));
+    return match.hasMatch() && match.capturedLength(1) + match.capturedLength(2) <= 15;
+}
+
 // The history's text made safe for QJsonDocument, which is more lenient than JSON and than our
 // rules: absent when a string holds a raw control character (JSON requires an escape there);
-// otherwise the text with every number that is not exactly a signed 64-bit integer turned into a
-// string, because the reader would round it to a neighbouring integer (-9223372036854775809 and
+// otherwise the text with every number that is not exactly a signed 64-bit integer (nor a short
+// fraction) turned into a string, because the reader would round it to a neighbouring integer (-9223372036854775809 and
 // -9223372036854775808.5 both read as -9223372036854775808). An integer key then fails as a
 // wrong type, as the rules say; a key that is ignored stays ignored.
 std::optional<QByteArray> strictJsonText(const QByteArray &bytes) {
@@ -128,7 +137,7 @@ std::optional<QByteArray> strictJsonText(const QByteArray &bytes) {
         while (end < bytes.size() && QByteArrayView("0123456789+-.eE").contains(bytes.at(end)))
             ++end;
         const QByteArrayView token(bytes.constData() + i, end - i);
-        if (exactInt64(token))
+        if (exactInt64(token) || shortFraction(token))
             text.append(token);
         else
             text.append("\"not an int64\"");

@@ -175,11 +175,14 @@ void TestSendCommand::sendsWithStoredSignIn() {
     const QStringList lines = result.err.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines,
              (QStringList{"Préparation…", "Création d'une révision…", "Upload de l'AAB…",
-                          "Assignation au canal Test ouvert (bêta)…", "Validation…", "Envoyé."}));
+                          "Assignation au canal Test ouvert (bêta)…", "Validation…",
+                          "Vérification sur Google Play…", "Envoyé."}));
     QVERIFY(!result.err.contains(m_oauth->issuedAccessTokens().value(0)));
 
-    QCOMPARE(m_play->edits().size(), 1);
+    // The send's edit, committed; then the edit that read the track back, not committed.
+    QCOMPARE(m_play->edits().size(), 2);
     QVERIFY(m_play->edits().first().committed);
+    QVERIFY(!m_play->edits().last().committed);
     QCOMPARE(m_play->edits().first().trackReleases.value("beta"), 57);
     QCOMPARE(m_oauth->tokenRequests().size(), 1);
     QCOMPARE(FakeOAuth::decodeForm(m_oauth->tokenRequests().first().body).value("grant_type"),
@@ -243,7 +246,7 @@ void TestSendCommand::notesAndRolloutReachTheTrack() {
     const Run result = run({file, "--track", "production", "--notes", "Corrections « diverses »",
                             "--rollout", "12.5"});
     QCOMPARE(result.status, 0);
-    QCOMPARE(m_play->edits().size(), 1);
+    QVERIFY(m_play->edits().first().committed);
     const QJsonArray releases = m_play->edits().first().tracks.value("production");
     QCOMPARE(releases.size(), 1);
     const QJsonObject release = releases.first().toObject();
@@ -253,6 +256,12 @@ void TestSendCommand::notesAndRolloutReachTheTrack() {
     QCOMPARE(notes.size(), 1);
     QCOMPARE(notes.first().toObject().value("text").toString(),
              QStringLiteral("Corrections « diverses »"));
+    // The row keeps the choices, as a window send would.
+    const QList<BuildItem> rows = Storage::read();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().status, BuildItem::Status::sent);
+    QCOMPARE(rows.first().rolloutPercent, std::optional<double>(12.5));
+    QCOMPARE(rows.first().releaseNotes, std::optional<QString>("Corrections « diverses »"));
 }
 
 void TestSendCommand::sendsWithServiceAccount() {

@@ -270,6 +270,20 @@ private slots:
     }
 
     // The exact forms next to the rejected ones still read, and escapes still count.
+    // A staged rollout may be a fraction of a percent: the history keeps it, and the row.
+    void fractionalRolloutRoundTrips() {
+        BuildItem staged = item("com.example.staged", BuildItem::Status::sent);
+        staged.track = QStringLiteral("production");
+        staged.rolloutPercent = 12.5;
+        BuildItem smallest = item("com.example.smallest", BuildItem::Status::sent);
+        smallest.rolloutPercent = 0.01;
+        QVERIFY(!Storage::save({staged, smallest}));
+        const Storage::LoadResult loaded = Storage::load();
+        QCOMPARE(loaded.warning, QString());
+        QCOMPARE(loaded.items, (QList<BuildItem>{staged, smallest}));
+        QVERIFY(copiesAside().isEmpty());
+    }
+
     void exactValuesRead_data() {
         QTest::addColumn<QByteArray>("json"); // the text of versionCode
         QTest::addColumn<qint64>("versionCode");
