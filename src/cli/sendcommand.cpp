@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <cmath>
 #include <variant>
 
 namespace {
@@ -84,7 +85,8 @@ std::variant<Options, QString> parse(const QStringList &arguments) {
             .arg(PlayPublisher::maxReleaseNotesLength);
     if (options.rollout) {
         bool isNumber = false;
-        const double percent = options.rollout->toDouble(&isNumber);
+        // Kept to a hundredth of a percent, as the history keeps it.
+        const double percent = std::round(options.rollout->toDouble(&isNumber) * 100) / 100;
         if (!isNumber || !(percent > 0) || percent > 100)
             return QStringLiteral("Le déploiement (--rollout) est un pourcentage entre 0 "
                                   "(exclu) et 100, pas « %1 ».")
@@ -161,7 +163,7 @@ QCoro::Task<void> send(Options options, Outcome &outcome) {
                 row.releaseNotes = *options.notes;
             }
             if (options.rollout) {
-                send.release.rolloutPercent = options.rollout->toDouble();
+                send.release.rolloutPercent = std::round(options.rollout->toDouble() * 100) / 100;
                 row.rolloutPercent = send.release.rolloutPercent;
             }
             send.confirmOnTrack = true;

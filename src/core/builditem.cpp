@@ -1,5 +1,7 @@
 #include "builditem.h"
 
+#include <cmath>
+
 #include <QJsonValue>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -70,8 +72,10 @@ QJsonObject BuildItem::toJson() const {
         object.insert(QStringLiteral("detail"), *detail);
     if (releaseNotes)
         object.insert(QStringLiteral("releaseNotes"), *releaseNotes);
+    // Written to a hundredth of a percent: a short decimal that the history's reader takes as
+    // it is, whatever arithmetic or text the value came from.
     if (rolloutPercent)
-        object.insert(QStringLiteral("rolloutPercent"), *rolloutPercent);
+        object.insert(QStringLiteral("rolloutPercent"), std::round(*rolloutPercent * 100) / 100);
     if (sendAsDraft)
         object.insert(QStringLiteral("sendAsDraft"), *sendAsDraft);
     if (changesNotSentForReview)

@@ -277,10 +277,14 @@ private slots:
         staged.rolloutPercent = 12.5;
         BuildItem smallest = item("com.example.smallest", BuildItem::Status::sent);
         smallest.rolloutPercent = 0.01;
-        QVERIFY(!Storage::save({staged, smallest}));
+        // A value with more digits than a double writes shortly is kept to a hundredth.
+        BuildItem third = item("com.example.third", BuildItem::Status::sent);
+        third.rolloutPercent = 100.0 / 3;
+        QVERIFY(!Storage::save({staged, smallest, third}));
         const Storage::LoadResult loaded = Storage::load();
         QCOMPARE(loaded.warning, QString());
-        QCOMPARE(loaded.items, (QList<BuildItem>{staged, smallest}));
+        third.rolloutPercent = 33.33;
+        QCOMPARE(loaded.items, (QList<BuildItem>{staged, smallest, third}));
         QVERIFY(copiesAside().isEmpty());
     }
 
