@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,6 +149,46 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(lock));
         QVERIFY(!socketExists());
         QCOMPARE(savedPackages(), QStringList{QStringLiteral("com.example.kept")});
+    }
+
+    // A command-line send hands its finished row to the running window, which keeps it in its
+    // history; a row still under way is not taken.
+    void finishedRowReachesTheRunningWindow() {
+        QFile::remove(Storage::fileURL());
+        QProcess first;
+        startFirst(first, {bundle(QStringLiteral("shown"))});
+        QTRY_COMPARE_WITH_TIMEOUT(savedPackages(), QStringList{QStringLiteral("com.example.shown")},
+                                  20000);
+
+        BuildItem row;
+        row.id = QUuid::createUuid();
+        row.packageName = QStringLiteral("com.example.fromcli");
+        row.versionCode = 3;
+        row.filePath = m_files.filePath(QStringLiteral("fromcli.aab"));
+        row.track = QStringLiteral("production");
+        row.status = BuildItem::Status::sent;
+        row.rolloutPercent = 20;
+        row.date = QDateTime(QDate(2024, 5, 3), QTime(9, 41, 7), Qt::UTC);
+        BuildItem unfinished = row;
+        unfinished.id = QUuid::createUuid();
+        unfinished.packageName = QStringLiteral("com.example.unfinished");
+        unfinished.status = BuildItem::Status::uploading;
+        for (const BuildItem &handed : {unfinished, row}) {
+            SingleInstance cli(QFileInfo(Storage::fileURL()).absolutePath(),
+                               QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+            QSignalSpy finished(&cli, &SingleInstance::handOverFinished);
+            cli.handOverRow(handed);
+            QVERIFY(finished.wait(10000));
+            QCOMPARE(finished.first().first().toBool(), true);
+        }
+
+        QTRY_COMPARE_WITH_TIMEOUT(savedPackages(),
+                                  (QStringList{QStringLiteral("com.example.fromcli"),
+                                               QStringLiteral("com.example.shown")}),
+                                  20000);
+        QCOMPARE(Storage::read().first(), row);
+        first.terminate();
+        QVERIFY(first.waitForFinished(20000));
     }
 
     void argumentsBecomeAddresses() {
