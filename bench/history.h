@@ -4,6 +4,22 @@
 #include "playtrack.h"
 
 #include <QList>
+#include <QTemporaryDir>
+#include <algorithm>
+
+// The model's benchmarks run offscreen over a throw-away data folder, with no update check and
+// a credential service of their own.
+inline void useBenchEnvironment(const QTemporaryDir &home) {
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
+    qputenv("VANTROVE_CREDENTIAL_SERVICE", "com.quendral.vantrove.bench");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+inline double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
 
 // A long history of the kind a busy developer builds up: 40 apps, all tracks, some failures and
 // some sends cut off.

@@ -16,19 +16,11 @@ namespace {
 
 constexpr int rounds = 9;
 
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char *argv[]) {
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
-    qputenv("VANTROVE_CREDENTIAL_SERVICE", "com.quendral.vantrove.bench");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    useBenchEnvironment(home);
     QGuiApplication app(argc, argv);
 
     const QList<BuildItem> rows = benchHistory(rowCount);

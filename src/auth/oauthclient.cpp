@@ -1,5 +1,7 @@
 #include "oauthclient.h"
 
+#include "durablefile.h"
+
 #include "keychainstore.h"
 #include "regularfile.h"
 #include "settings.h"
@@ -10,13 +12,10 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 namespace OAuthClient {
 
@@ -65,16 +64,6 @@ QCoro::Task<> readOffThread(QString path, qint64 limit, std::shared_ptr<FileRead
     co_await reading;
 }
 
-// A rename is only durable once the folder holding the names is on disk too.
-void syncFolder(const QString &folder) {
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // Replaces the identifier file (temporary file beside it, then rename) or, with no content,
 // removes it. Runs on a worker thread; false when the file system said no.
 bool replaceIdFile(const QString &path, const std::optional<QByteArray> &content) {
@@ -84,20 +73,12 @@ bool replaceIdFile(const QString &path, const std::optional<QByteArray> &content
             return true;
         if (!QFile::remove(path))
             return false;
-        syncFolder(folder);
+        DurableFile::syncFolder(folder);
         return true;
     }
     if (!QDir().mkpath(folder))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*content) != content->size()) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit())
-        return false;
-    syncFolder(folder);
-    return true;
+    return !DurableFile::replace(path, *content);
 }
 
 QCoro::Task<> replaceOffThread(QString path, std::optional<QByteArray> content,

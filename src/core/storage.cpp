@@ -1,5 +1,7 @@
 #include "storage.h"
 
+#include "durablefile.h"
+
 #include "regularfile.h"
 
 #include <QDateTime>
@@ -10,13 +12,10 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -101,9 +100,9 @@ bool shortFraction(QByteArrayView token) {
 // The history's text made safe for QJsonDocument, which is more lenient than JSON and than our
 // rules: absent when a string holds a raw control character (JSON requires an escape there);
 // otherwise the text with every number that is not exactly a signed 64-bit integer (nor a short
-// fraction) turned into a string, because the reader would round it to a neighbouring integer (-9223372036854775809 and
-// -9223372036854775808.5 both read as -9223372036854775808). An integer key then fails as a
-// wrong type, as the rules say; a key that is ignored stays ignored.
+// fraction) turned into a string, because the reader would round it to a neighbouring integer
+// (-9223372036854775809 and -9223372036854775808.5 both read as -9223372036854775808). An integer
+// key then fails as a wrong type, as the rules say; a key that is ignored stays ignored.
 std::optional<QByteArray> strictJsonText(const QByteArray &bytes) {
     QByteArray text;
     text.reserve(bytes.size());
@@ -187,33 +186,6 @@ Contents readFile(const QString &path) {
     return contents;
 }
 
-// A rename is only durable once the folder that holds the names is on disk too.
-void syncFolder(const QString &folder) {
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// Writes into a temporary file beside the target, then moves it over: a reader never sees a
-// half-written file, and a failure leaves the old one as it was. Returns the failure's text.
-std::optional<QString> writeAtomically(const QString &path, const QByteArray &bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString text = file.errorString();
-        file.cancelWriting();
-        return text;
-    }
-    if (!file.commit())
-        return file.errorString();
-    syncFolder(QFileInfo(path).absolutePath());
-    return std::nullopt;
-}
-
 bool sameBytes(const QString &path, const QByteArray &bytes) {
     RegularFile file(QFile::encodeName(path));
     return file.readAll(bytes.size()) == bytes;
@@ -240,7 +212,7 @@ void copyAside(const QString &path, const QByteArray &bytes) {
         if (sameBytes(folder.filePath(copy), bytes))
             return;
     }
-    (void)writeAtomically(nameAside(folder), bytes);
+    (void)DurableFile::replace(nameAside(folder), bytes);
 }
 
 // Renames a history that cannot be read out of the way of the next save; its content is never
@@ -257,7 +229,7 @@ bool renameAside(const QString &path, QString &detail) {
                                                    : RegularFile::describeError(error);
         return false;
     }
-    syncFolder(folder.absolutePath());
+    DurableFile::syncFolder(folder.absolutePath());
     detail = QFileInfo(target).fileName();
     return true;
 }
@@ -311,7 +283,7 @@ std::optional<QString> save(const QList<BuildItem> &items) {
         if (!renameAside(path, detail))
             return refusalText(path, current.failure(), detail);
     }
-    if (const auto failure = writeAtomically(path, bytes)) {
+    if (const auto failure = DurableFile::replace(path, bytes)) {
         return QStringLiteral("Historique non enregistré (%1) : vérifiez l'espace libre et les "
                               "droits du dossier %2.")
             .arg(*failure, QFileInfo(path).absolutePath());
