@@ -188,12 +188,13 @@ private:
 
     BuildListModel m_items;
     FilteredBuildList m_filtered;
+    // Written off the interface thread; the last list is on disk when the model is gone. Before
+    // the controllers, so that it outlives anything they might still report while they go.
+    HistoryWriter m_history;
     AccountController m_account;
     UpdateController m_update;
     SendController m_send;
     IntakeController m_intake;
-    // Written off the interface thread; the last list is on disk when the model is gone.
-    HistoryWriter m_history;
     std::optional<QString> m_dropError;
     std::optional<QString> m_filterPackage;
     PlayTrack m_selectedTrack = PlayTrack::internalTest;
