@@ -136,7 +136,7 @@ void AppModel::takeInFinishedRow(const BuildItem &row) {
     if (row.status != BuildItem::Status::sent && row.status != BuildItem::Status::failed)
         return;
     const int index = m_items.indexOf(row.id);
-    if (index >= 0 && !m_send.isRunning(row.id)) {
+    if (index >= 0 && !m_send.isBusy(row.id)) {
         m_items.replace(index, row);
     } else {
         BuildItem added = row;

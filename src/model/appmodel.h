@@ -111,7 +111,7 @@ public:
     Q_INVOKABLE void send(const QString &id);
     // A row that a send from the command line left while this window held the history: it
     // replaces the row of the same id, or comes in at the top. Only a finished row (sent or
-    // failed) is taken, and never over a row this window is sending.
+    // failed) is taken, and never over a row this window is sending or checking.
     void takeInFinishedRow(const BuildItem &row);
     Q_INVOKABLE void signIn() { m_account.signIn(); }
     // Ends a running sign-in at once, with no message.

@@ -22,7 +22,10 @@ public:
 
     // True while at least one send runs.
     [[nodiscard]] bool isSending() const { return !m_running.isEmpty(); }
-    [[nodiscard]] bool isRunning(const QUuid &id) const { return m_running.contains(id); }
+    // True while the row is being sent or its track looked at: nothing else may change it.
+    [[nodiscard]] bool isBusy(const QUuid &id) const {
+        return m_running.contains(id) || m_verifying.contains(id);
+    }
 
     // Starts sending the row with this id to the track; returns at once. The pipeline reads
     // the package, the file and the track from the row as it is now only.
@@ -51,9 +54,6 @@ private:
     void setProgress(const QUuid &id, const std::optional<QString> &text);
     QCoro::Task<> run(BuildItem snapshot);
     QCoro::Task<> runVerify(BuildItem snapshot);
-    [[nodiscard]] bool isBusy(const QUuid &id) const {
-        return m_running.contains(id) || m_verifying.contains(id);
-    }
 
     BuildListModel &m_items;
     QSet<QUuid> m_running;

@@ -122,10 +122,7 @@ private Q_SLOTS:
         qputenv("VANTROVE_GOOGLE_AUTH_URL", oauth.authUrl().toEncoded());
         qputenv("VANTROVE_GOOGLE_TOKEN_URL", oauth.tokenUrl().toEncoded());
         qputenv("VANTROVE_GOOGLE_USERINFO_URL", oauth.userinfoUrl().toEncoded());
-        qputenv("VANTROVE_PLAY_API_BASE",
-                server.url(QStringLiteral("/androidpublisher/v3")).toEncoded());
-        qputenv("VANTROVE_PLAY_UPLOAD_BASE",
-                server.url(QStringLiteral("/upload/androidpublisher/v3")).toEncoded());
+        play.becomePlayForThisProcess();
         qputenv("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
         Browser browser;
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");

@@ -60,10 +60,7 @@ int runChild(const QString &step, const QString &shownText, const QString &bundl
     qputenv("VANTROVE_GOOGLE_CLIENT_ID", "client-id");
     qputenv("VANTROVE_GOOGLE_CLIENT_SECRET", "client-secret");
     qputenv("VANTROVE_GOOGLE_TOKEN_URL", oauth.tokenUrl().toEncoded());
-    qputenv("VANTROVE_PLAY_API_BASE",
-            server.url(QStringLiteral("/androidpublisher/v3")).toEncoded());
-    qputenv("VANTROVE_PLAY_UPLOAD_BASE",
-            server.url(QStringLiteral("/upload/androidpublisher/v3")).toEncoded());
+    play.becomePlayForThisProcess();
     qputenv("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
     StoredSecrets::setString(QStringLiteral("1//refresh"), GoogleAuth::shared().refreshAccount);
 

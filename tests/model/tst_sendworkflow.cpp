@@ -136,10 +136,7 @@ private Q_SLOTS:
         qputenv("VANTROVE_GOOGLE_CLIENT_ID", "client-id");
         qputenv("VANTROVE_GOOGLE_CLIENT_SECRET", "client-secret");
         qputenv("VANTROVE_GOOGLE_TOKEN_URL", m_oauth->tokenUrl().toEncoded());
-        qputenv("VANTROVE_PLAY_API_BASE",
-                m_server->url(QStringLiteral("/androidpublisher/v3")).toEncoded());
-        qputenv("VANTROVE_PLAY_UPLOAD_BASE",
-                m_server->url(QStringLiteral("/upload/androidpublisher/v3")).toEncoded());
+        m_play->becomePlayForThisProcess();
         qputenv("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
         StoredSecrets::setString(QStringLiteral("1//refresh"), GoogleAuth::shared().refreshAccount);
 

@@ -76,10 +76,7 @@ void TestResumableUpload::init() {
     m_play->addApp(package);
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    qputenv("VANTROVE_PLAY_API_BASE",
-            m_server->url(QStringLiteral("/androidpublisher/v3")).toString().toUtf8());
-    qputenv("VANTROVE_PLAY_UPLOAD_BASE",
-            m_server->url(QStringLiteral("/upload/androidpublisher/v3")).toString().toUtf8());
+    m_play->becomePlayForThisProcess();
 }
 
 void TestResumableUpload::cleanup() {

@@ -74,6 +74,13 @@ FakePlay::FakePlay(FakeServer &server, QObject *parent)
     server.setFallback([this](const FakeRequest &request) { return handle(request); });
 }
 
+void FakePlay::becomePlayForThisProcess() const {
+    qputenv("VANTROVE_PLAY_API_BASE",
+            m_server.url(QStringLiteral("/androidpublisher/v3")).toEncoded());
+    qputenv("VANTROVE_PLAY_UPLOAD_BASE",
+            m_server.url(QStringLiteral("/upload/androidpublisher/v3")).toEncoded());
+}
+
 void FakePlay::setExpectedToken(const QString &token) {
     m_expectedToken = token;
 }

@@ -79,6 +79,9 @@ public:
     // Takes over the server's fallback: routes set on the server itself still win.
     explicit FakePlay(FakeServer &server, QObject *parent = nullptr);
 
+    // Points this process's Play addresses (VANTROVE_PLAY_API_BASE, VANTROVE_PLAY_UPLOAD_BASE)
+    // at this fake; a child process started afterwards inherits them.
+    void becomePlayForThisProcess() const;
     void setExpectedToken(const QString &token);
     [[nodiscard]] QString expectedToken() const;
 

@@ -13,10 +13,6 @@
 
 namespace {
 
-QVariant prop(QObject *object, const char *name) {
-    return object ? object->property(name) : QVariant();
-}
-
 bool shownInRow(QQuickItem *row, const QString &objectName) {
     auto *item = qobject_cast<QQuickItem *>(WindowHarness::inRow(row, objectName));
     return item && item->isVisible();
@@ -24,12 +20,6 @@ bool shownInRow(QQuickItem *row, const QString &objectName) {
 
 QString rowText(QQuickItem *row, const QString &objectName) {
     return prop(WindowHarness::inRow(row, objectName), "text").toString();
-}
-
-void clickItem(QQuickWindow *window, QQuickItem *item) {
-    QVERIFY(item);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
 
 } // namespace

@@ -26,25 +26,6 @@
 
 namespace {
 
-// Plays the browser of the sign-in: keeps the authorisation URL it was asked to open.
-class BrowserRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
-
-QVariant prop(QObject *object, const char *name) {
-    return object ? object->property(name) : QVariant();
-}
-
-void clickItem(QQuickWindow *window, QQuickItem *item) {
-    QVERIFY(item);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-}
-
 // Sends a whole drag over the window at a point: enter, move, then drop. Returns whether the
 // window accepted the drag when it entered.
 bool dragOver(QQuickWindow *window, QMimeData *mime, QPoint point) {

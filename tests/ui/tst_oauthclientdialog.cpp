@@ -23,23 +23,11 @@
 
 namespace {
 
-class BrowserRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
-
-QVariant prop(QObject *object, const char *name) {
-    return object ? object->property(name) : QVariant();
-}
-
-void clickItem(QQuickWindow *window, QQuickItem *item) {
+// Clicks only what a user could: shown and enabled.
+void clickUsable(QQuickWindow *window, QQuickItem *item) {
     QVERIFY(item);
     QVERIFY(item->isVisible() && item->isEnabled());
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    clickItem(window, item);
 }
 
 QFileDialog *shownFileDialog() {
@@ -94,7 +82,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QVERIFY(!isOpen(harness));
 
-        clickItem(harness.window(), harness.item(QStringLiteral("signInButton")));
+        clickUsable(harness.window(), harness.item(QStringLiteral("signInButton")));
         QTRY_VERIFY(isOpen(harness));
         QCOMPARE(prop(dialog, "title").toString(), QStringLiteral("Client OAuth Google"));
         QVERIFY(prop(dialog, "signInAfter").toBool());
@@ -124,7 +112,7 @@ private Q_SLOTS:
         QTRY_COMPARE(prop(secret, "echoMode").toInt(), 0); // TextInput.Normal
         QCOMPARE(accessibleName(secret), QStringLiteral("Code secret du client"));
 
-        clickItem(harness.window(), harness.item(QStringLiteral("closeOAuthClientButton")));
+        clickUsable(harness.window(), harness.item(QStringLiteral("closeOAuthClientButton")));
         QTRY_VERIFY(!isOpen(harness));
 
         QObject *menuItem = harness.find(QStringLiteral("oauthClientItem"));
@@ -145,11 +133,11 @@ private Q_SLOTS:
 
         WindowHarness harness;
         QTRY_VERIFY(harness.isShown(QStringLiteral("signInButton")));
-        clickItem(harness.window(), harness.item(QStringLiteral("signInButton")));
+        clickUsable(harness.window(), harness.item(QStringLiteral("signInButton")));
         QTRY_VERIFY(isOpen(harness));
         harness.settle();
 
-        clickItem(harness.window(), harness.item(QStringLiteral("importOAuthClientButton")));
+        clickUsable(harness.window(), harness.item(QStringLiteral("importOAuthClientButton")));
         QTRY_VERIFY(shownFileDialog());
         QFileDialog *files = shownFileDialog();
         QCOMPARE(files->fileMode(), QFileDialog::ExistingFile);
@@ -179,7 +167,7 @@ private Q_SLOTS:
         harness.find(QStringLiteral("oauthClientSecretField"))
             ->setProperty("text", QStringLiteral("typed-secret"));
         harness.settle();
-        clickItem(harness.window(), harness.item(QStringLiteral("saveOAuthClientButton")));
+        clickUsable(harness.window(), harness.item(QStringLiteral("saveOAuthClientButton")));
         QTRY_VERIFY(!isOpen(harness));
         QVERIFY(harness.model().hasOAuthClient());
         QTRY_COMPARE(m_browser.opened.size(), 1);
@@ -196,7 +184,7 @@ private Q_SLOTS:
                  QStringLiteral("Client enregistré : typed.apps.googleusercontent.com"));
         QCOMPARE(prop(harness.find(QStringLiteral("oauthClientError")), "text").toString(),
                  QString());
-        clickItem(harness.window(), harness.item(QStringLiteral("forgetOAuthClientButton")));
+        clickUsable(harness.window(), harness.item(QStringLiteral("forgetOAuthClientButton")));
         QTRY_VERIFY(!harness.model().hasOAuthClient());
         QTRY_VERIFY(!harness.model().isOAuthClientBusy());
         QVERIFY(!QFile::exists(Settings::oauthClientFile()));

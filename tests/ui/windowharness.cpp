@@ -98,3 +98,13 @@ BuildItem historyItem(const QString &packageName, BuildItem::Status status, cons
 void keepUpdateCheckLocal() {
     qputenv("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
 }
+
+QVariant prop(QObject *object, const char *name) {
+    return object ? object->property(name) : QVariant();
+}
+
+void clickItem(QQuickWindow *window, QQuickItem *item) {
+    QVERIFY(item);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}

@@ -4,9 +4,12 @@
 #include "builditem.h"
 
 #include <QList>
+#include <QObject>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QUrl>
+#include <QVariant>
 #include <memory>
 
 // The real window scene over a real AppModel whose history was prepared on disk beforehand, so
@@ -50,3 +53,18 @@ private:
 
 // Points the start-up update check at a closed local port, so that it fails quietly at once.
 void keepUpdateCheckLocal();
+
+// An object's property, or an invalid value when there is no object.
+[[nodiscard]] QVariant prop(QObject *object, const char *name);
+
+// A real mouse click at the centre of the item.
+void clickItem(QQuickWindow *window, QQuickItem *item);
+
+// Plays the browser of the sign-in: keeps the addresses it was asked to open.
+class BrowserRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
