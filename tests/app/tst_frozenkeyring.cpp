@@ -82,17 +82,7 @@ private:
 class Browser : public QObject {
     Q_OBJECT
 public Q_SLOTS:
-    void open(const QUrl &url) { visit(url); }
-
-private:
-    static QCoro::Task<> visit(QUrl url) {
-        try {
-            const QUrl redirect = co_await FakeOAuth::followAuthorization(url);
-            if (!redirect.isEmpty())
-                co_await Http::data(Http::makeRequest(redirect, 10));
-        } catch (const std::exception &) {
-        }
-    }
+    void open(const QUrl &url) { FakeOAuth::consent(url); }
 };
 
 } // namespace

@@ -34,20 +34,7 @@ public Q_SLOTS:
         ++opened;
         last = url;
         if (!neverComesBack)
-            visit(url);
-    }
-
-private:
-    static QCoro::Task<> visit(QUrl url) {
-        try {
-            const QUrl redirect = co_await FakeOAuth::followAuthorization(url);
-            if (redirect.isEmpty())
-                co_return;
-            const QNetworkRequest request = Http::makeRequest(redirect, 10);
-            co_await Http::data(request);
-        } catch (const std::exception &) {
-            // The sign-in reports what went wrong; the browser has nothing to add.
-        }
+            FakeOAuth::consent(url);
     }
 };
 

@@ -51,17 +51,7 @@ public:
 public Q_SLOTS:
     void open(const QUrl &url) {
         opened << url;
-        visit(url);
-    }
-
-private:
-    static QCoro::Task<> visit(QUrl url) {
-        try {
-            const QUrl redirect = co_await FakeOAuth::followAuthorization(url);
-            if (!redirect.isEmpty())
-                co_await Http::data(Http::makeRequest(redirect, 10));
-        } catch (const std::exception &) {
-        }
+        FakeOAuth::consent(url);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "fakeoauth.h"
 
+#include "http.h"
+
 #include <QCoro/QCoroNetworkReply>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -160,6 +162,18 @@ QCoro::Task<QUrl> FakeOAuth::followAuthorization(QUrl authorizationUrl) {
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 302)
         co_return QUrl();
     co_return QUrl::fromEncoded(reply->rawHeader("Location"), QUrl::StrictMode);
+}
+
+QCoro::Task<> FakeOAuth::consent(QUrl authorizationUrl) {
+    try {
+        const QUrl redirect = co_await followAuthorization(authorizationUrl);
+        if (redirect.isEmpty())
+            co_return;
+        const QNetworkRequest request = Http::makeRequest(redirect, 10);
+        co_await Http::data(request);
+    } catch (const std::exception &) {
+        // The sign-in reports what went wrong; the browser has nothing to add.
+    }
 }
 
 QHash<QString, QString> FakeOAuth::decodeForm(const QByteArray &body) {

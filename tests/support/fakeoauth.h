@@ -64,6 +64,9 @@ public:
     // Plays the browser's first step: loads the authorization address and returns the
     // Location of the redirect (empty when the page answered anything else).
     [[nodiscard]] static QCoro::Task<QUrl> followAuthorization(QUrl authorizationUrl);
+    // Plays a consenting browser to the end: follows the authorization, then loads the address
+    // it is sent back to (the program's loopback receiver). Failures are the program's to report.
+    static QCoro::Task<> consent(QUrl authorizationUrl);
 
     // Decodes an application/x-www-form-urlencoded body as a server does ("+" is a space).
     [[nodiscard]] static QHash<QString, QString> decodeForm(const QByteArray &body);
