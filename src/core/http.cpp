@@ -145,26 +145,6 @@ QCoro::Task<Response> data(QNetworkRequest request, QByteArray method, QByteArra
     co_return wholeResponseOf(reply.get());
 }
 
-QCoro::Task<Response> upload(QNetworkRequest request, QByteArray method, QString filePath,
-                             UploadProgress onProgress) {
-    auto file = std::make_unique<QFile>(filePath);
-    if (!file->open(QIODevice::ReadOnly))
-        throw TransportError(file->errorString());
-
-    // A device of known size is sent as it is read; without the length Qt would buffer the
-    // whole body first to learn it.
-    if (!request.header(QNetworkRequest::ContentLengthHeader).isValid())
-        request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
-
-    ReplyPtr reply(manager().sendCustomRequest(request, method, file.get()));
-    file.release()->setParent(reply.get());
-    reportUploadProgress(reply.get(), std::move(onProgress));
-
-    co_await reply.get();
-
-    co_return wholeResponseOf(reply.get());
-}
-
 QCoro::Task<Response> exchange(QNetworkRequest request, QByteArray method, QByteArray body,
                                UploadProgress onProgress) {
     // Qt 6.4 follows redirects by default and fails a 308 that carries no Location ("Unknown
@@ -186,64 +166,6 @@ std::optional<QByteArray> headerOf(const Response &response, const QByteArray &n
             return value;
     }
     return std::nullopt;
-}
-
-QCoro::Task<Download> download(QUrl url) {
-    auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() +
-                                                 QStringLiteral("/vantrove-download-XXXXXX"));
-    file->setAutoRemove(false);
-    if (!file->open())
-        throw Error(file->errorString());
-
-    ReplyPtr reply(manager().get(makeRequest(url)));
-    auto writeError = std::make_shared<QString>();
-    QFile *target = file.get();
-    // The body goes to disk as it arrives, so the reply never holds more than one read's worth.
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(),
-                     [reply = reply.get(), target, writeError] {
-                         if (!writeError->isEmpty())
-                             return;
-                         const QByteArray chunk = reply->readAll();
-                         if (target->write(chunk) != chunk.size()) {
-                             *writeError = target->errorString();
-                             reply->abort();
-                         }
-                     });
-
-    co_await reply.get();
-    // A local file's reply can finish before its queued readyRead is delivered: from here on the
-    // rest is read below, and the handler must never run against the file once it is gone.
-    QObject::disconnect(reply.get(), &QNetworkReply::readyRead, nullptr, nullptr);
-
-    const auto discard = [&file] {
-        file->close();
-        file->remove();
-    };
-    if (!writeError->isEmpty()) {
-        const QString text = *writeError;
-        discard();
-        throw Error(text);
-    }
-    if (failedInTransport(reply.get())) {
-        const QString text = transportDescription(reply.get());
-        discard();
-        throw TransportError(text);
-    }
-    const QByteArray rest = reply->readAll();
-    if (file->write(rest) != rest.size() || !file->flush()) {
-        const QString text = file->errorString();
-        discard();
-        throw Error(text);
-    }
-    if (const std::optional<QString> cut = cutShort(reply.get(), file->size())) {
-        discard();
-        throw TransportError(*cut);
-    }
-    Download result;
-    result.filePath = file->fileName();
-    result.status = statusOf(reply.get());
-    file->close();
-    co_return result;
 }
 
 } // namespace Http

@@ -36,11 +36,6 @@ struct Response {
     QByteArray body;
 };
 
-struct Download {
-    QString filePath; // a temporary file holding the body; the caller moves or removes it
-    std::optional<int> status;
-};
-
 // Called with the bytes sent so far and the total, as the upload progresses.
 using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
 
@@ -53,10 +48,6 @@ using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
 [[nodiscard]] QCoro::Task<Response> data(QNetworkRequest request, QByteArray method = "GET",
                                          QByteArray body = {});
 
-// upload(for:fromFile:): the file is streamed from disk as the raw body, never read whole.
-[[nodiscard]] QCoro::Task<Response> upload(QNetworkRequest request, QByteArray method,
-                                           QString filePath, UploadProgress onProgress = {});
-
 // A request whose whole body is in memory, handed to the network layer in one piece, and whose
 // answer comes back as it is, redirect statuses included (a 308 is returned with its headers,
 // not followed nor failed). Content-Length is always sent, also for an empty body.
@@ -65,9 +56,6 @@ using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
 
 // The value of the first header of that name (any case), or nothing.
 [[nodiscard]] std::optional<QByteArray> headerOf(const Response &response, const QByteArray &name);
-
-// download(from:): a plain GET whose body is written to a temporary file as it arrives.
-[[nodiscard]] QCoro::Task<Download> download(QUrl url);
 
 // --- Downloads of large files --------------------------------------------------------------
 

@@ -2,8 +2,6 @@
 #include "http.h"
 
 #include <QCoro/QCoroTask>
-#include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QNetworkReply>
 #include <QTcpServer>
@@ -51,47 +49,10 @@ QByteArray patternBlock(qint64 index, qint64 size) {
     return block;
 }
 
-QByteArray writePatternFile(const QString &path, qint64 size) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    constexpr qint64 blockSize = 1024 * 1024;
-    QList<QByteArray> blocks;
-    for (int i = 0; i < 8; ++i)
-        blocks.append(patternBlock(i, blockSize));
-    for (qint64 offset = 0, index = 0; offset < size; offset += blockSize, ++index) {
-        QByteArray block = blocks[index % blocks.size()];
-        // The block's number at its start makes every block unique.
-        const QByteArray number = QByteArray::number(index).rightJustified(12, '0');
-        block.replace(0, number.size(), number);
-        block.truncate(qMin(blockSize, size - offset));
-        file.write(block);
-        hash.addData(block);
-    }
-    return hash.result().toHex();
-}
-
-qint64 statusKiB(const QByteArray &field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> lines = status.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
 quint16 freePort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort(); // closed again when probe goes: nothing listens there
-}
-
-QStringList leftoverDownloads() {
-    return QDir(QDir::tempPath()).entryList({QStringLiteral("vantrove-download-*")}, QDir::Files);
 }
 
 } // namespace
@@ -107,10 +68,6 @@ private Q_SLOTS:
     void transportFailuresAreThrown();
     void slowButSteadyAnswerIsNotIdle();
     void concurrentRequests();
-    void uploadStreamsLargeFile();
-    void uploadOfMissingFileThrows();
-    void downloadLandsInTemporaryFile();
-    void downloadFailureLeavesNoFile();
     void bodyCutShortIsATransportFailure_data();
     void bodyCutShortIsATransportFailure();
 };
@@ -273,129 +230,12 @@ void TestHttp::concurrentRequests() {
     QCOMPARE(finished, QStringList({QStringLiteral("soon"), QStringLiteral("late")}));
 }
 
-void TestHttp::uploadStreamsLargeFile() {
-    constexpr qint64 size = 256ll * 1024 * 1024 + 12345;
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("big.aab"));
-    const QByteArray expectedSha = writePatternFile(path, size);
-    QCOMPARE(QFileInfo(path).size(), size);
-
-    FakeServer server;
-    server.setBodyLimit(0); // the server shares this process: it must not keep the body either
-    QVERIFY(server.listen());
-    server.route("POST", QStringLiteral("/upload"), [](const FakeRequest &request) {
-        return FakeResponse::json(200, QJsonObject{{QStringLiteral("size"), request.bodySize}});
-    });
-
-    qint64 lastSent = -1;
-    qint64 lastTotal = -1;
-    bool monotonic = true;
-    QNetworkRequest request = Http::makeRequest(server.url(QStringLiteral("/upload")), 600);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/octet-stream"));
-
-    const qint64 rssBefore = statusKiB("VmRSS");
-    const auto outcome = outcomeOf<Http::Response>([&] {
-        return Http::upload(request, "POST", path, [&](qint64 sent, qint64 total) {
-            monotonic = monotonic && sent >= lastSent;
-            lastSent = sent;
-            lastTotal = total;
-        });
-    });
-    const qint64 peakAfter = statusKiB("VmHWM");
-
-    QVERIFY2(outcome.value, qPrintable(outcome.error));
-    QCOMPARE(outcome.value->status, std::optional<int>(200));
-    QCOMPARE(server.requests().size(), 1);
-    const FakeRequest received = server.requests().first();
-    QCOMPARE(received.header("content-length"), QByteArray::number(size));
-    QCOMPARE(received.bodySize, size);
-    QCOMPARE(received.bodySha256, expectedSha);
-    QVERIFY(monotonic);
-    QCOMPARE(lastSent, size);
-    QCOMPARE(lastTotal, size);
-
-    QVERIFY(rssBefore > 0 && peakAfter > 0);
-    const qint64 growthMiB = (peakAfter - rssBefore) / 1024;
-    QVERIFY2(growthMiB < 64, qPrintable(QStringLiteral("memory grew by %1 MiB").arg(growthMiB)));
-}
-
-void TestHttp::uploadOfMissingFileThrows() {
-    FakeServer server;
-    QVERIFY(server.listen());
-    QTemporaryDir dir;
-    const auto outcome = outcomeOf<Http::Response>([&] {
-        return Http::upload(Http::makeRequest(server.url()), "PUT",
-                            dir.filePath(QStringLiteral("gone.aab")));
-    });
-    QVERIFY(!outcome.value);
-    QVERIFY(outcome.transportError);
-    QVERIFY(!outcome.error.isEmpty());
-    QVERIFY(server.requests().isEmpty());
-}
-
-void TestHttp::downloadLandsInTemporaryFile() {
-    QTemporaryDir dir;
-    const QString source = dir.filePath(QStringLiteral("archive.zip"));
-    const QByteArray expectedSha = writePatternFile(source, 5 * 1024 * 1024 + 7);
-
-    FakeServer server;
-    QVERIFY(server.listen());
-    server.route("GET", QStringLiteral("/archive.zip"), [&](const FakeRequest &) {
-        FakeResponse response;
-        response.bodyFile = source;
-        return response;
-    });
-
-    const auto outcome = outcomeOf<Http::Download>(
-        [&] { return Http::download(server.url(QStringLiteral("/archive.zip"))); });
-    QVERIFY2(outcome.value, qPrintable(outcome.error));
-    QCOMPARE(outcome.value->status, std::optional<int>(200));
-    QFile landed(outcome.value->filePath);
-    QVERIFY(landed.open(QIODevice::ReadOnly));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    QVERIFY(hash.addData(&landed));
-    QCOMPARE(hash.result().toHex(), expectedSha);
-    landed.remove();
-
-    // An error status is an answer too: its body is kept like any other.
-    const auto missing = outcomeOf<Http::Download>(
-        [&] { return Http::download(server.url(QStringLiteral("/nothing.zip"))); });
-    QVERIFY2(missing.value, qPrintable(missing.error));
-    QCOMPARE(missing.value->status, std::optional<int>(404));
-    QFile notFound(missing.value->filePath);
-    QVERIFY(notFound.open(QIODevice::ReadOnly));
-    QCOMPARE(notFound.readAll(), QByteArray("Not found\n"));
-    notFound.remove();
-}
-
-void TestHttp::downloadFailureLeavesNoFile() {
-    FakeServer server;
-    QVERIFY(server.listen());
-    server.route("GET", QStringLiteral("/cut.zip"), [](const FakeRequest &) {
-        FakeResponse response;
-        response.body = QByteArray(100000, 'z');
-        response.stallAfterBytes = 5000;
-        return response;
-    });
-    const QStringList before = leftoverDownloads();
-
-    // The default idle time-out is a minute; the server cutting the connection ends it sooner.
-    QTimer::singleShot(500, &server, [&] { server.close(); });
-    const auto outcome = outcomeOf<Http::Download>(
-        [&] { return Http::download(server.url(QStringLiteral("/cut.zip"))); });
-    QVERIFY(!outcome.value);
-    QVERIFY(outcome.transportError);
-    QVERIFY(!outcome.error.isEmpty());
-    QCOMPARE(leftoverDownloads(), before);
-}
-
 // A server that announces 100000 bytes, sends 5000 and then ends the connection, by a reset or
 // by a plain close: the answer did not arrive, whichever way the client reads it.
 void TestHttp::bodyCutShortIsATransportFailure_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("reset");
-    for (const char *how : {"data", "download", "downloadToFile"}) {
+    for (const char *how : {"data", "downloadToFile"}) {
         QTest::addRow("%s, reset", how) << QString::fromLatin1(how) << true;
         QTest::addRow("%s, close", how) << QString::fromLatin1(how) << false;
     }
@@ -425,17 +265,12 @@ void TestHttp::bodyCutShortIsATransportFailure() {
     const QUrl url(QStringLiteral("http://127.0.0.1:%1/cut.bin").arg(server.serverPort()));
     QTemporaryDir folder;
     const QString target = folder.filePath(QStringLiteral("cut.bin"));
-    const QStringList before = leftoverDownloads();
 
     bool transport = false;
     bool succeeded = false;
     if (how == QLatin1String("data")) {
         const auto outcome =
             outcomeOf<Http::Response>([&] { return Http::data(Http::makeRequest(url)); });
-        transport = outcome.transportError;
-        succeeded = outcome.value.has_value();
-    } else if (how == QLatin1String("download")) {
-        const auto outcome = outcomeOf<Http::Download>([&] { return Http::download(url); });
         transport = outcome.transportError;
         succeeded = outcome.value.has_value();
     } else {
@@ -448,7 +283,6 @@ void TestHttp::bodyCutShortIsATransportFailure() {
     }
     QVERIFY(!succeeded);
     QVERIFY(transport);
-    QCOMPARE(leftoverDownloads(), before);
     QVERIFY(!QFile::exists(target));
 }
 
