@@ -412,13 +412,19 @@ private:
         fail(TransportError(QStringLiteral("Réponse HTTP invalide")));
     }
 
-    void succeed(Response response) {
-        if (!m_job)
-            return;
+    // The request in progress, ended: no more timer, no more body file.
+    Job takeJob() {
         Job job = std::move(*m_job);
         m_job.reset();
         m_idle.stop();
         m_file.close();
+        return job;
+    }
+
+    void succeed(Response response) {
+        if (!m_job)
+            return;
+        Job job = takeJob();
         if (job.body)
             report(job, job.body->length);
         job.promise->addResult(std::move(response));
@@ -428,10 +434,7 @@ private:
     template <typename E> void fail(const E &error) {
         if (!m_job)
             return;
-        Job job = std::move(*m_job);
-        m_job.reset();
-        m_idle.stop();
-        m_file.close();
+        Job job = takeJob();
         // A request cut short leaves its connection unusable.
         dropSocket();
         job.promise->setException(std::make_exception_ptr(error));
