@@ -168,11 +168,14 @@ QString BuildListModel::formatted(const QDateTime &date) {
 
 QString BuildListModel::trackText(const BuildItem &item) {
     const QString label = PlayTrack::label(item.track);
-    if (!item.rolloutPercent || *item.rolloutPercent >= 100 ||
-        item.track != PlayTrack(PlayTrack::production).rawValue())
+    // What the row's send puts (or put) on the track: a draft has no rollout.
+    const ReleaseOptions release = SendPipeline::releaseOf(item);
+    if (release.draft)
+        return label + QStringLiteral(" · brouillon");
+    if (release.rolloutPercent >= 100)
         return label;
     const QLocale french(QLocale::French, QLocale::France);
-    return label + QStringLiteral(" · ") + french.toString(*item.rolloutPercent, 'g', 6) +
+    return label + QStringLiteral(" · ") + french.toString(release.rolloutPercent, 'g', 6) +
            QStringLiteral(" %");
 }
 

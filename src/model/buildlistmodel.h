@@ -66,7 +66,8 @@ public:
 
     // The fr_FR date text of a sent row.
     [[nodiscard]] static QString formatted(const QDateTime &date);
-    // "Production · 20 %" for a staged production release, else the track's label.
+    // "Production · 20 %" for a staged production release, "Production · brouillon" for a draft,
+    // else the track's label.
     [[nodiscard]] static QString trackText(const BuildItem &item);
     [[nodiscard]] static RowAction rowAction(const BuildItem &item);
     [[nodiscard]] static QString actionText(RowAction action);

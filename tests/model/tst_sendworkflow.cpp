@@ -454,6 +454,7 @@ private Q_SLOTS:
     void draftAppOffersADraftRelease() {
         m_play->setDraftApp(package);
         const BuildItem item = takeIn();
+        QVERIFY(m_model->setReleaseChoices(item.id.toString(QUuid::WithoutBraces), {}, 20));
         m_model->setSelectedTrack(PlayTrack::production);
         const BuildItem failed = sendAndWait(item.id);
         QCOMPARE(failed.status, BuildItem::Status::failed);
@@ -484,6 +485,10 @@ private Q_SLOTS:
             committedEdits().at(0).tracks.value("production").at(0).toObject();
         QCOMPARE(release.value("status").toString(), QStringLiteral("draft"));
         QCOMPARE(savedRows().at(0).toObject().value("sendAsDraft").toBool(), true);
+        // A draft has no rollout, whatever percentage the row was given.
+        QVERIFY(!release.contains("userFraction"));
+        QCOMPARE(index.data(BuildListModel::TrackTextRole).toString(),
+                 QStringLiteral("Production · brouillon"));
     }
 
     // Review by hand only: commit with changesNotSentForReview=true; and when the app turns
