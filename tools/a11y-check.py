@@ -321,8 +321,8 @@ def check_row_menu(app):
     remove = wait_for(lambda: find_one(app, pyatspi.ROLE_MENU_ITEM, "Retirer de la liste"))
     if not check(remove is not None, "le menu de la ligne montre « Retirer de la liste »"):
         return
-    check(find_one(app, pyatspi.ROLE_MENU_ITEM, "Afficher dans le Finder") is not None,
-          "le menu de la ligne montre « Afficher dans le Finder »")
+    check(find_one(app, pyatspi.ROLE_MENU_ITEM, "Afficher dans le dossier") is not None,
+          "le menu de la ligne montre « Afficher dans le dossier »")
     check(press(remove), "« press » sur « Retirer de la liste » est accepté")
     gone = wait_for(lambda: find_one(rows, pyatspi.ROLE_LABEL, "com.example.maps") is None)
     check(gone and find_one(rows, pyatspi.ROLE_LABEL, "Notes") is not None,

@@ -111,15 +111,32 @@ std::optional<QUrl> authorizationUrl(const Form &parameters) {
     return url;
 }
 
-void openInBrowser(const QUrl &url) {
+// False when no browser could be started (no xdg-open nor any known browser, or it failed to
+// start); the user then opens the address by hand.
+bool openInBrowser(const QUrl &url) {
     QCoreApplication *app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {
         QMetaObject::invokeMethod(
             app, [url] { QDesktopServices::openUrl(url); }, Qt::QueuedConnection);
-        return;
+        return true;
     }
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
+
+// Tells the attempt that it waits for the credential store, for as long as this lives.
+class StoreWait {
+public:
+    explicit StoreWait(SignInAttempt *attempt)
+        : m_attempt(attempt) {
+        Q_EMIT m_attempt->storeWaitStarted();
+    }
+    ~StoreWait() { Q_EMIT m_attempt->storeWaitEnded(); }
+    StoreWait(const StoreWait &) = delete;
+    StoreWait &operator=(const StoreWait &) = delete;
+
+private:
+    SignInAttempt *m_attempt;
+};
 
 // The first value of each query item, percent-decoded ("+" stays "+"). An item written
 // without "=" has no value.
@@ -249,6 +266,14 @@ QCoro::Task<void> GoogleAuth::signIn(std::shared_ptr<SignInAttempt> attempt) con
     stopIfCancelled();
     const QString clientId = client->id;
 
+    // The store is asked before the browser opens: a store that is missing or failing is said
+    // now, not after the whole consent, and a locked one asks for its password now.
+    {
+        const StoreWait wait(attempt.get());
+        co_await KeychainStore::get(refreshAccount);
+    }
+    stopIfCancelled();
+
     const QString verifier = PKCE::randomURLSafe(32);
     const QString challenge = PKCE::challenge(verifier);
     const QString state = PKCE::randomURLSafe(16);
@@ -280,7 +305,8 @@ QCoro::Task<void> GoogleAuth::signIn(std::shared_ptr<SignInAttempt> attempt) con
     const QMetaObject::Connection relay =
         QObject::connect(&receiver, &LoopbackAuthReceiver::finished, waiting,
                          [waiting] { Q_EMIT waiting->waitEnded(); });
-    openInBrowser(*address);
+    if (!openInBrowser(*address))
+        Q_EMIT attempt->browserUnavailable(*address);
     if (!attempt->isCancelled())
         co_await qCoro(attempt.get(), &SignInAttempt::waitEnded);
     QObject::disconnect(relay);
@@ -303,6 +329,7 @@ QCoro::Task<void> GoogleAuth::signIn(std::shared_ptr<SignInAttempt> attempt) con
         throw GoogleAuthError::badTokenResponse(QStringLiteral("refresh_token manquant"));
     bool kept = false;
     try {
+        const StoreWait wait(attempt.get());
         co_await KeychainStore::setString(*refreshToken, refreshAccount);
         // Read back, so that a store that accepts a write but keeps nothing (a keyring without
         // a persistent collection) is reported instead of a sign-in forgotten at once.

@@ -21,10 +21,11 @@ const QString unreadableRedirect = QStringLiteral("redirection illisible");
 
 QByteArray confirmationPage() {
     return QStringLiteral(
-               "<!doctype html><html><head><meta charset=\"utf-8\"></head>\n"
+               "<!doctype html><html lang=\"fr\"><head><meta charset=\"utf-8\">"
+               "<title>Vantrove connecté</title></head>\n"
                "<body style=\"font-family:-apple-system,system-ui;text-align:center;"
                "padding-top:64px;color:#1d1d1f\">\n"
-               "<h2>\u2705 Vantrove connecté</h2><p>Vous pouvez fermer cet onglet et revenir "
+               "<h2>\u2705 Vantrove connecté</h2><p>Tu peux fermer cet onglet et revenir "
                "à l'app.</p>\n"
                "</body></html>")
         .toUtf8();

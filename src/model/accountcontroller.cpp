@@ -29,8 +29,24 @@ QString textFor(const std::optional<QString> &email) {
 
 } // namespace
 
+namespace {
+
+// How long the store may keep the account control waiting before it says so.
+constexpr int storeWaitHintMs = 2000;
+
+} // namespace
+
 AccountController::AccountController(QObject *parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    m_storeWaitDelay.setSingleShot(true);
+    m_storeWaitDelay.setInterval(storeWaitHintMs);
+    connect(&m_storeWaitDelay, &QTimer::timeout, this, [this] {
+        if (!m_isWaitingForStore) {
+            m_isWaitingForStore = true;
+            Q_EMIT signInHintChanged();
+        }
+    });
+}
 
 AccountController::~AccountController() {
     if (m_attempt)
@@ -45,6 +61,8 @@ void AccountController::start() {
 QCoro::Task<> AccountController::readSignedInState() {
     QPointer<AccountController> self(this);
     const quint64 generation = m_generation;
+    m_startupWaitsForStore = true;
+    updateStoreWait();
     // Signed in when a refresh token is stored; it is not checked with Google here. A store
     // that cannot be read counts as signed out: signing in then says what is wrong.
     const std::optional<QString> token = co_await storedText(GoogleAuth::shared().refreshAccount);
@@ -53,6 +71,8 @@ QCoro::Task<> AccountController::readSignedInState() {
         email = co_await storedText(GoogleAuth::shared().emailAccount);
     if (!self)
         co_return;
+    m_startupWaitsForStore = false;
+    updateStoreWait();
     // Signed in or out meanwhile: that state is newer than what was read.
     if (generation == m_generation)
         setSignedInState(token.has_value(), token ? textFor(email) : QString());
@@ -110,6 +130,49 @@ void AccountController::setAccountText(const QString &text) {
     Q_EMIT accountTextChanged();
 }
 
+void AccountController::setSignInAddress(const QString &address) {
+    if (address == m_signInAddress)
+        return;
+    m_signInAddress = address;
+    Q_EMIT signInHintChanged();
+}
+
+void AccountController::updateStoreWait() {
+    if (m_startupWaitsForStore || m_attemptWaitsForStore) {
+        if (!m_isWaitingForStore && !m_storeWaitDelay.isActive())
+            m_storeWaitDelay.start();
+        return;
+    }
+    m_storeWaitDelay.stop();
+    if (m_isWaitingForStore) {
+        m_isWaitingForStore = false;
+        Q_EMIT signInHintChanged();
+    }
+}
+
+// What an attempt reports counts only while it is the running one.
+void AccountController::watch(const std::shared_ptr<SignInAttempt> &attempt) {
+    SignInAttempt *watched = attempt.get();
+    const auto current = [this, watched] { return m_attempt && m_attempt.get() == watched; };
+    connect(watched, &SignInAttempt::storeWaitStarted, this, [this, current] {
+        if (!current())
+            return;
+        m_attemptWaitsForStore = true;
+        updateStoreWait();
+    });
+    connect(watched, &SignInAttempt::storeWaitEnded, this, [this, current] {
+        if (!current())
+            return;
+        m_attemptWaitsForStore = false;
+        updateStoreWait();
+    });
+    connect(watched, &SignInAttempt::browserUnavailable, this,
+            [this, current](const QUrl &address) {
+                if (current())
+                    setSignInAddress(address.toString(QUrl::FullyEncoded));
+            });
+}
+
 void AccountController::signIn() {
     if (m_isAuthenticating)
         return;
@@ -118,6 +181,7 @@ void AccountController::signIn() {
         return;
     }
     m_attempt = std::make_shared<SignInAttempt>();
+    watch(m_attempt);
     setIsAuthenticating(true);
     runSignIn(m_attempt);
 }
@@ -128,6 +192,9 @@ void AccountController::cancelSignIn() {
     // The attempt's listener closes as soon as its task resumes; its outcome is dropped.
     m_attempt->cancel();
     m_attempt.reset();
+    m_attemptWaitsForStore = false;
+    updateStoreWait();
+    setSignInAddress(QString());
     setIsAuthenticating(false);
 }
 
@@ -147,6 +214,9 @@ QCoro::Task<> AccountController::runSignIn(std::shared_ptr<SignInAttempt> attemp
     if (!self || attempt->isCancelled() || attempt != m_attempt)
         co_return;
     m_attempt.reset();
+    m_attemptWaitsForStore = false;
+    updateStoreWait();
+    setSignInAddress(QString());
     if (noClient) {
         // Asked before the client was read at start-up, or the client went away since.
         setIsAuthenticating(false);

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <memory>
 #include <optional>
@@ -26,6 +27,12 @@ public:
     [[nodiscard]] bool isAccountKnown() const { return m_isAccountKnown; }
     // The stored e-mail, else "Connecté"; empty when signed out.
     [[nodiscard]] QString accountText() const { return m_accountText; }
+    // True once the credential store has kept the account control waiting for a while (it may
+    // be asking for its password in a dialog behind the window).
+    [[nodiscard]] bool isWaitingForStore() const { return m_isWaitingForStore; }
+    // The consent page's address while a sign-in waits for a browser that could not be
+    // started; empty otherwise.
+    [[nodiscard]] QString signInAddress() const { return m_signInAddress; }
 
     // Reads the sign-in state from the credential store.
     void start();
@@ -62,6 +69,7 @@ Q_SIGNALS:
     void isAuthenticatingChanged();
     void isAccountKnownChanged();
     void accountTextChanged();
+    void signInHintChanged();
     // A failure to show in the message line.
     void failed(const QString &message);
     void oauthClientChanged();
@@ -76,6 +84,9 @@ private:
     void setIsAuthenticating(bool value);
     void setIsAccountKnown(bool value);
     void setAccountText(const QString &text);
+    void setSignInAddress(const QString &address);
+    void updateStoreWait();
+    void watch(const std::shared_ptr<SignInAttempt> &attempt);
 
     QCoro::Task<> readSignedInState();
     QCoro::Task<> refreshAccountText();
@@ -93,6 +104,12 @@ private:
     bool m_isAuthenticating = false;
     bool m_isAccountKnown = false;
     QString m_accountText;
+    bool m_isWaitingForStore = false;
+    QString m_signInAddress;
+    // What waits for the store now: the start-up read, the running sign-in attempt.
+    bool m_startupWaitsForStore = false;
+    bool m_attemptWaitsForStore = false;
+    QTimer m_storeWaitDelay;
     std::shared_ptr<SignInAttempt> m_attempt;
     bool m_isOAuthClientKnown = false;
     QString m_oauthClientId;

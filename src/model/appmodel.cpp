@@ -28,6 +28,8 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
             &AppModel::isAuthenticatingChanged);
     connect(&m_account, &AccountController::isAccountKnownChanged, this,
             &AppModel::isAccountKnownChanged);
+    connect(&m_account, &AccountController::signInHintChanged, this,
+            &AppModel::signInHintChanged);
     connect(&m_account, &AccountController::accountTextChanged, this,
             &AppModel::accountTextChanged);
     connect(&m_account, &AccountController::failed, this,

@@ -49,6 +49,10 @@ class AppModel : public QObject {
     Q_PROPERTY(QString accountText READ accountText NOTIFY accountTextChanged)
     // False until the stored sign-in state has been read at start-up.
     Q_PROPERTY(bool isAccountKnown READ isAccountKnown NOTIFY isAccountKnownChanged)
+    // The credential store has kept the account control waiting for a while.
+    Q_PROPERTY(bool isWaitingForStore READ isWaitingForStore NOTIFY signInHintChanged)
+    // The consent page's address when no browser could be started for the sign-in.
+    Q_PROPERTY(QString signInAddress READ signInAddress NOTIFY signInHintChanged)
     // True while any send runs.
     Q_PROPERTY(bool isSending READ isSending NOTIFY isSendingChanged)
     // The OAuth client the sign-in uses (see AccountController).
@@ -79,6 +83,8 @@ public:
     [[nodiscard]] bool isSignedIn() const { return m_account.isSignedIn(); }
     [[nodiscard]] bool isAuthenticating() const { return m_account.isAuthenticating(); }
     [[nodiscard]] bool isAccountKnown() const { return m_account.isAccountKnown(); }
+    [[nodiscard]] bool isWaitingForStore() const { return m_account.isWaitingForStore(); }
+    [[nodiscard]] QString signInAddress() const { return m_account.signInAddress(); }
     [[nodiscard]] std::optional<Updater::Manifest> pendingUpdate() const {
         return m_update.pendingUpdate();
     }
@@ -164,6 +170,7 @@ Q_SIGNALS:
     void selectedTrackChanged();
     void accountTextChanged();
     void isAccountKnownChanged();
+    void signInHintChanged();
     void isSendingChanged();
     // Asks the window to show its file-open dialog; it answers with handlePickedFiles().
     void filePickerRequested();

@@ -81,8 +81,14 @@ private:
 // Plays the user's browser: approves at once and follows the redirect.
 class Browser : public QObject {
     Q_OBJECT
+public:
+    int opened = 0;
+
 public Q_SLOTS:
-    void open(const QUrl &url) { FakeOAuth::consent(url); }
+    void open(const QUrl &url) {
+        ++opened;
+        FakeOAuth::consent(url);
+    }
 };
 
 } // namespace
@@ -134,11 +140,16 @@ private Q_SLOTS:
         QTRY_COMPARE(model.items().size(), 1);
         QTest::qWait(1000);
         QVERIFY(!model.isAccountKnown());
+        // A short wait says nothing; a longer one says that the keyring is being waited for
+        // (its password dialog may be behind the window).
+        QVERIFY(!model.isWaitingForStore());
+        QTRY_VERIFY_WITH_TIMEOUT(model.isWaitingForStore(), 5000);
         qInfo("timer at most %lld ms late", probe.worst());
         QVERIFY2(probe.worst() <= 100, qPrintable(QString::number(probe.worst())));
         daemon.resume();
         QTRY_VERIFY_WITH_TIMEOUT(model.isAccountKnown(), 10000);
         QVERIFY(model.isSignedIn());
+        QVERIFY(!model.isWaitingForStore());
 
         // Send: the row waits at "Préparation…" while the keyring does not answer.
         daemon.stop();
@@ -149,11 +160,13 @@ private Q_SLOTS:
         QCOMPARE(model.progressByID().value(item.id), QStringLiteral("Préparation…"));
         QCOMPARE(model.items().first().status, BuildItem::Status::uploading);
 
-        // Sign-in, while the send still waits: the browser comes back, the token cannot be
-        // stored yet, the attempt keeps running.
+        // Sign-in, while the send still waits: the store is asked before the browser opens,
+        // and the attempt waits for it, saying so after a while.
         model.signIn();
         QTest::qWait(1000);
         QVERIFY(model.isAuthenticating());
+        QTRY_VERIFY_WITH_TIMEOUT(model.isWaitingForStore(), 5000);
+        QCOMPARE(browser.opened, 0);
         qInfo("timer at most %lld ms late", probe.worst());
         QVERIFY2(probe.worst() <= 100, qPrintable(QString::number(probe.worst())));
 
@@ -163,6 +176,8 @@ private Q_SLOTS:
         QVERIFY(model.isSignedIn());
         QVERIFY(!model.dropError());
         QVERIFY(!model.accountText().isEmpty());
+        QCOMPARE(browser.opened, 1);
+        QVERIFY(!model.isWaitingForStore());
 
         // Sign-out: shown at once; the items go when the keyring answers.
         daemon.stop();

@@ -368,9 +368,9 @@ private Q_SLOTS:
         QVERIFY(m_server->requests().isEmpty());
     }
 
-    // Without a Secret Service the refresh token cannot be kept: the sign-in must say so
-    // instead of reporting a success that is forgotten at once. Runs in a child process whose
-    // session bus address leads nowhere.
+    // Without a Secret Service the refresh token cannot be kept: the sign-in says so before the
+    // browser opens, not after the whole consent. Runs in a child process whose session bus
+    // address leads nowhere.
     void signInWithoutCredentialStore() {
         if (!qEnvironmentVariableIsSet(noKeyringChild)) {
             QTemporaryDir dir;
@@ -393,10 +393,12 @@ private Q_SLOTS:
             return;
         }
         const auto outcome = signIn();
-        QCOMPARE(outcome->error, GoogleAuthError::credentialStore().description());
+        QVERIFY2(outcome->error.startsWith(
+                     QStringLiteral("Le trousseau du système est indisponible")),
+                 qPrintable(outcome->error));
         QVERIFY(!outcome->succeeded);
-        // The server did issue a token; only the store failed.
-        QCOMPARE(m_oauth->issuedRefreshTokens().size(), 1);
+        QVERIFY(m_opened.isEmpty());
+        QVERIFY(m_server->requests().isEmpty());
     }
 
     void accessTokenMakesOneRequestPerCall() {

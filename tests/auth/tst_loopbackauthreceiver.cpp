@@ -10,10 +10,11 @@ namespace {
 // The answer a browser must get, spelled out independently of the receiver's own code.
 QByteArray expectedAnswer() {
     const QByteArray page =
-        "<!doctype html><html><head><meta charset=\"utf-8\"></head>\n"
+        "<!doctype html><html lang=\"fr\"><head><meta charset=\"utf-8\">"
+        "<title>Vantrove connect\xc3\xa9</title></head>\n"
         "<body style=\"font-family:-apple-system,system-ui;text-align:center;padding-top:64px;"
         "color:#1d1d1f\">\n"
-        "<h2>\xe2\x9c\x85 Vantrove connect\xc3\xa9</h2><p>Vous pouvez fermer cet onglet et "
+        "<h2>\xe2\x9c\x85 Vantrove connect\xc3\xa9</h2><p>Tu peux fermer cet onglet et "
         "revenir \xc3\xa0 l'app.</p>\n"
         "</body></html>";
     return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpSocket>
@@ -120,6 +121,35 @@ private Q_SLOTS:
 
     // The browser never comes back: "Annuler" ends the attempt at once and quietly, its
     // listener closes, and the next sign-in is a fresh attempt that succeeds.
+    // No browser can be started (the offscreen platform opens none once no handler is set):
+    // the attempt shows the consent page's address at once and keeps listening, so that the
+    // address opened by hand still signs in; a cancel takes the address away.
+    void browserThatCannotOpenShowsTheAddress() {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        const auto restoreBrowser = qScopeGuard([this] {
+            QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
+        });
+        AppModel model(noInstall());
+        startUp(model);
+
+        model.signIn();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.signInAddress().isEmpty(), 10000);
+        QVERIFY(model.isAuthenticating());
+        QVERIFY(!model.dropError());
+        const QUrl address(model.signInAddress(), QUrl::StrictMode);
+        QCOMPARE(address.adjusted(QUrl::RemoveQuery), m_oauth->authUrl());
+        model.cancelSignIn();
+        QCOMPARE(model.signInAddress(), QString());
+
+        model.signIn();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.signInAddress().isEmpty(), 10000);
+        FakeOAuth::consent(QUrl(model.signInAddress(), QUrl::StrictMode));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isAuthenticating(), 20000);
+        QVERIFY(model.isSignedIn());
+        QCOMPARE(model.signInAddress(), QString());
+        QCOMPARE(m_browser.opened, 0);
+    }
+
     void cancelledSignInCanBeRetried() {
         m_oauth->setEmail(QStringLiteral("dev@example.com"));
         AppModel model(noInstall());

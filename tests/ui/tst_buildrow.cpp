@@ -264,7 +264,7 @@ void TestBuildRow::rowMenu() {
         QObject *reveal = WindowHarness::inRow(row, QStringLiteral("revealItem"));
         QObject *remove = WindowHarness::inRow(row, QStringLiteral("removeItem"));
         QCOMPARE(rowText(row, QStringLiteral("revealItem")),
-                 QStringLiteral("Afficher dans le Finder"));
+                 QStringLiteral("Afficher dans le dossier"));
         QCOMPARE(prop(reveal, "enabled").toBool(), c.revealEnabled);
         QVERIFY(prop(remove, "enabled").toBool());
         QMetaObject::invokeMethod(menu, "close");

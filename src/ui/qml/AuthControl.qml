@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Vantrove
 
 // The Google account, in one of four forms: nothing while the stored sign-in has not been read
-// yet (so a signed-in user never sees the sign-in button flash), the account's menu when signed
+// yet (so a signed-in user never sees the sign-in button flash; after a while "En attente du
+// trousseau…", as the store may be asking for its password), the account's menu when signed
 // in, a spinner with "Annuler" while signing in, else the sign-in button. The control is as wide
 // as its form wants; given less, its text elides, the whole text staying in the tooltip and the
 // accessible name.
@@ -21,9 +22,14 @@ Item {
     readonly property real minimumWidth: authenticating ? busyForm.implicitWidth
                                                         : Math.min(implicitWidth, 80)
 
+    // The credential store has kept the control waiting: its password dialog may be behind the
+    // window.
+    readonly property bool waitingForStore: appModel.isWaitingForStore && (!known || authenticating)
+
     implicitWidth: signedIn ? accountButton.implicitWidth
                             : authenticating ? busyForm.implicitWidth
-                                             : signedOut ? signInButton.implicitWidth : 0
+                                             : signedOut ? signInButton.implicitWidth
+                                                         : waitingForStore ? storeWait.implicitWidth : 0
     implicitHeight: Math.max(accountButton.implicitHeight, signInButton.implicitHeight)
 
     FlatButton {
@@ -89,11 +95,29 @@ Item {
             implicitHeight: 24
             accessibleName: "Connexion en cours"
         }
+        Label {
+            objectName: "signInStoreWait"
+            visible: control.waitingForStore
+            text: "En attente du trousseau…"
+            font.pointSize: Theme.caption
+            color: Theme.secondary
+        }
         PushButton {
             objectName: "cancelSignInButton"
             text: "Annuler"
             onClicked: control.appModel.cancelSignIn()
         }
+    }
+
+    Label {
+        id: storeWait
+        objectName: "startupStoreWait"
+        visible: !control.known && control.waitingForStore
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.right: parent.right
+        text: "En attente du trousseau…"
+        font.pointSize: Theme.caption
+        color: Theme.secondary
     }
 
     PushButton {

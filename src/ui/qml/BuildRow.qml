@@ -264,7 +264,7 @@ Item {
                     }
                     MenuEntry {
                         objectName: "revealItem"
-                        text: "Afficher dans le Finder"
+                        text: "Afficher dans le dossier"
                         enabled: rowMenu.fileExists
                         onTriggered: row.appModel.revealInFileManager(row.model.filePath)
                     }

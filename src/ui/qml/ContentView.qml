@@ -72,6 +72,13 @@ DropArea {
             onCloseRequested: root.appModel.dismissMessage()
         }
 
+        SignInAddressBanner {
+            objectName: "signInAddressBanner"
+            Layout.fillWidth: true
+            visible: address !== ""
+            address: root.appModel.signInAddress
+        }
+
         RowLayout {
             objectName: "trackBar"
             Layout.fillWidth: true
