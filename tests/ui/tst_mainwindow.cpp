@@ -363,6 +363,9 @@ void TestMainWindow::dropHandsEachFileToModel() {
     QCOMPARE(packages,
              QStringList({QStringLiteral("com.example.a"), QStringLiteral("com.example.b"),
                           QStringLiteral("com.example.c")}));
+    // In the order dropped, the first on top.
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(harness.model().items().at(row).packageName, packages.at(row));
     // Each file was taken in once.
     QTest::qWait(200);
     QCOMPARE(harness.model().itemCount(), 3);

@@ -29,12 +29,14 @@ RowLayout {
 
     // The width the account control may take before its text is cut: what the fixed parts and
     // the filter at its narrowest leave. The filter gives way first.
-    // Rounded down with a point to spare: the layout rounds each child's width up.
+    // Rounded down with a point to spare: the layout rounds each child's width up. Reads the gap,
+    // not the spacing: layOutAgain() moves the spacing, and a room that followed it would ask for
+    // yet another pass, for ever, keeping the window drawing while nothing changes.
     readonly property real roomForAccount: Math.floor(availableWidth - appIcon.implicitWidth - appTitle.implicitWidth
                                            - addButton.implicitWidth
                                            - (filterPicker.visible ? filterPicker.Layout.minimumWidth
-                                                                     + spacing : 0)
-                                           - 4 * spacing) - 1
+                                                                     + gap : 0)
+                                           - 4 * gap) - 1
 
     SymbolIcon {
         id: appIcon
@@ -67,11 +69,12 @@ RowLayout {
         id: filterPicker
         objectName: "filterPicker"
 
-        readonly property var packages: header.appModel.packages
+        // The model's own list: read by entry, never copied into the scene.
+        readonly property PackageListModel packageList: header.appModel.packageList
         readonly property var filter: header.appModel.filterPackage
         readonly property bool hasFilter: filter !== null && filter !== undefined
 
-        visible: packages.length > 0
+        visible: packageList.packageCount > 0
         onVisibleChanged: Qt.callLater(header.layOutAgain)
         onImplicitWidthChanged: Qt.callLater(header.layOutAgain)
         accessibleName: "App"
@@ -80,21 +83,17 @@ RowLayout {
         Layout.minimumWidth: Math.min(implicitWidth, 90)
         Layout.preferredWidth: implicitWidth
         Layout.maximumWidth: implicitWidth
-        model: {
-            const entries = ["Toutes les apps"]
-            for (let i = 0; i < packages.length; ++i)
-                entries.push(packages[i])
-            return entries
-        }
+        model: packageList
+        textRole: "text"
+        valueRole: "value"
+        // Measured by the model, once per name: thousands of apps stay cheap.
+        widestText: packageList.revision >= 0
+                    ? Math.ceil(packageList.widestText(font, maximumContentWidth)) : 0
         // A filter naming a package that is no longer listed stays set: nothing is selected then.
-        currentIndex: {
-            if (!hasFilter)
-                return 0
-            const index = packages.indexOf(String(filter))
-            return index < 0 ? -1 : index + 1
-        }
+        currentIndex: packageList.revision >= 0 && hasFilter
+                      ? packageList.indexOf(String(filter)) : 0
         onActivated: index => {
-            header.appModel.filterPackage = index <= 0 ? null : packages[index - 1]
+            header.appModel.filterPackage = packageList.valueAt(index)
         }
     }
     Item {
