@@ -5,7 +5,9 @@
 // 2. The real window over 10,000 and 100,000 rows of 50 and 2,000 apps, started as the shell
 //    starts it (window shown, then the model started): the time until the window is mapped and
 //    until the first rows are drawn, the interface thread's longest stall from the mapping until
-//    three seconds after the rows (the worst lateness of a 5 ms timer), the time a package filter
+//    three seconds after the rows (the worst lateness of a 5 ms timer, and the CPU time the
+//    interface thread spent in it: on a loaded machine the lateness is mostly waiting for a
+//    core), the time a package filter
 //    takes to be drawn, and the CPU the whole process (every thread) uses over 10 s of rest.
 //    The empty history, in the same run, is the baseline.
 //
@@ -38,6 +40,13 @@ namespace {
 constexpr int readRounds = 3;
 constexpr int tickMs = 5;
 constexpr int rowsTimeoutMs = 120000;
+
+// CPU milliseconds of the calling thread.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 // CPU seconds of the whole process, every thread.
 double cpuSeconds() {
@@ -92,6 +101,7 @@ struct WindowRun {
     double mapped = -1;    // ms from show() until the window is exposed
     double rowsShown = -1; // ms from show() until a frame with rows was drawn
     double stall = -1;     // longest lateness of the probe after the mapping
+    double stallCpu = -1;  // the interface thread's CPU time during that stall
     double filter = -1;    // ms from setting a package filter until the next frame
     double unfilter = -1;  // the same, for clearing it
     double idleCpu = -1;   // share of one core over the rest
@@ -125,12 +135,19 @@ WindowRun runWindow(int rows, int apps, int idleSeconds) {
     QElapsedTimer sinceTick;
     bool probing = false;
     double longest = 0;
+    double longestCpu = 0;
+    double tickCpu = threadCpuMs();
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(tickMs);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (probing)
-            longest = qMax(longest, sinceTick.nsecsElapsed() / 1e6 - tickMs);
+        const double late = sinceTick.nsecsElapsed() / 1e6 - tickMs;
+        const double cpu = threadCpuMs();
+        if (probing && late > longest) {
+            longest = late;
+            longestCpu = cpu - tickCpu;
+        }
+        tickCpu = cpu;
         sinceTick.restart();
     });
     bool rowsDrawn = false;
@@ -162,6 +179,7 @@ WindowRun runWindow(int rows, int apps, int idleSeconds) {
     QTest::qWait(3000);
     probing = false;
     run.stall = longest;
+    run.stallCpu = longestCpu;
 
     if (rows > 0) {
         QElapsedTimer timer;
@@ -220,11 +238,11 @@ int main(int argc, char *argv[]) {
         readPart(out);
 
     out << "window (" << QGuiApplication::platformName() << "), times in ms from show():\n";
-    out << "  rows    apps   mapped  rows drawn  longest stall  filter  unfilter  idle CPU %\n";
+    out << "  rows    apps   mapped  rows drawn  longest stall (its CPU)  filter  unfilter  idle CPU %\n";
     out.flush();
     const WindowRun empty = runWindow(0, 0, idleSeconds);
     auto line = [&out](int rows, int apps, const WindowRun &run) {
-        out << QStringLiteral("  %1 %2 %3 %4 %5 %6 %7 %8\n")
+        out << QStringLiteral("  %1 %2 %3 %4 %5 %6 %7 %8 %9\n")
                    .arg(rows, 6)
                    .arg(apps, 6)
                    .arg(ms(run.mapped), 8)
@@ -232,6 +250,7 @@ int main(int argc, char *argv[]) {
                                           : ms(run.rowsShown),
                         11)
                    .arg(ms(run.stall), 14)
+                   .arg(QStringLiteral("(%1)").arg(ms(run.stallCpu)), 10)
                    .arg(ms(run.filter), 7)
                    .arg(ms(run.unfilter), 9)
                    .arg(run.idleCpu < 0 ? QStringLiteral("-")

@@ -235,7 +235,10 @@ FilteredBuildList::FilteredBuildList(BuildListModel *source, QObject *parent)
 
 void FilteredBuildList::setFilterPackage(const std::optional<QString> &package) {
     m_package = package;
-    invalidateFilter();
+    // The whole mapping again, announced as one change of layout (the list view then builds the
+    // rows it shows afresh) rather than as one removal or insertion per run of rows, of which a
+    // long history filtered on one app has thousands.
+    invalidate();
 }
 
 bool FilteredBuildList::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const {
