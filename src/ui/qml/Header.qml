@@ -20,23 +20,33 @@ RowLayout {
     // Qt 6.4's layout drops changes of its items' sizes that arrive while it is itself being laid
     // out (the first rows and the sign-in state come in just after the window shows): one more
     // pass, once things have settled, puts every item back in its place.
+    // A pass moves the spacing, and with it the room for the account, which asks for one more
+    // pass: a few are needed before every item has its place, but they are counted, so that a
+    // window at rest is not laid out (and drawn) again and again for ever.
+    property int passesLeft: 0
     function layOutAgain() {
+        if (passesLeft <= 0)
+            return
+        --passesLeft
         spacing = gap + 1
         spacing = Qt.binding(() => gap)
     }
-    onAvailableWidthChanged: Qt.callLater(layOutAgain)
+    // Something outside the passes changed: a few passes again.
+    function askLayOut() {
+        passesLeft = 3
+        Qt.callLater(layOutAgain)
+    }
+    onAvailableWidthChanged: askLayOut()
     onRoomForAccountChanged: Qt.callLater(layOutAgain)
 
     // The width the account control may take before its text is cut: what the fixed parts and
     // the filter at its narrowest leave. The filter gives way first.
-    // Rounded down with a point to spare: the layout rounds each child's width up. Reads the gap,
-    // not the spacing: layOutAgain() moves the spacing, and a room that followed it would ask for
-    // yet another pass, for ever, keeping the window drawing while nothing changes.
+    // Rounded down with a point to spare: the layout rounds each child's width up.
     readonly property real roomForAccount: Math.floor(availableWidth - appIcon.implicitWidth - appTitle.implicitWidth
                                            - addButton.implicitWidth
                                            - (filterPicker.visible ? filterPicker.Layout.minimumWidth
-                                                                     + gap : 0)
-                                           - 4 * gap) - 1
+                                                                     + spacing : 0)
+                                           - 4 * spacing) - 1
 
     SymbolIcon {
         id: appIcon
@@ -75,8 +85,8 @@ RowLayout {
         readonly property bool hasFilter: filter !== null && filter !== undefined
 
         visible: packageList.packageCount > 0
-        onVisibleChanged: Qt.callLater(header.layOutAgain)
-        onImplicitWidthChanged: Qt.callLater(header.layOutAgain)
+        onVisibleChanged: header.askLayOut()
+        onImplicitWidthChanged: header.askLayOut()
         accessibleName: "App"
         // Shrinks down to its minimum before the account control is cut.
         Layout.fillWidth: true
@@ -107,7 +117,7 @@ RowLayout {
         id: authControl
         objectName: "authControl"
         appModel: header.appModel
-        onImplicitWidthChanged: Qt.callLater(header.layOutAgain)
+        onImplicitWidthChanged: header.askLayOut()
         Layout.fillWidth: true
         Layout.minimumWidth: Math.max(minimumWidth, Math.min(implicitWidth, header.roomForAccount))
         Layout.preferredWidth: implicitWidth
