@@ -35,6 +35,8 @@ int main(int argc, char *argv[]) {
 
     AppModel model(Updater::InstallTarget{std::nullopt, [] {}});
     model.start();
+    if (!QTest::qWaitFor([&model] { return !model.isLoadingHistory(); }, 60000))
+        return 1;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         timer.start();

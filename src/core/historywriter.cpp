@@ -31,6 +31,11 @@ bool HistoryWriter::isBusy() const {
     return m_waiting.has_value() || m_writing;
 }
 
+bool HistoryWriter::waitUntilIdle(std::chrono::milliseconds bound) const {
+    std::unique_lock guard(m_lock);
+    return m_settled.wait_for(guard, bound, [this] { return !m_waiting.has_value() && !m_writing; });
+}
+
 void HistoryWriter::run() {
     std::unique_lock guard(m_lock);
     for (;;) {
@@ -45,6 +50,8 @@ void HistoryWriter::run() {
         guard.lock();
         m_writing = false;
         const bool done = !m_waiting.has_value();
+        if (done)
+            m_settled.notify_all();
         if (m_stopping)
             continue;
         // Queued to this object's thread; dropped if the object is gone by then.

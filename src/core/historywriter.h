@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -28,6 +29,9 @@ public:
 
     // True while a list waits or is being written.
     [[nodiscard]] bool isBusy() const;
+    // Waits, on any thread, until every list handed over is on disk (or refused), for at most
+    // `bound`; true when it is.
+    bool waitUntilIdle(std::chrono::milliseconds bound) const;
 
 Q_SIGNALS:
     // A save was refused (Storage::save's text); delivered on the thread that owns this object.
@@ -40,6 +44,7 @@ private:
 
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
+    mutable std::condition_variable m_settled;
     std::optional<QList<BuildItem>> m_waiting;
     bool m_writing = false;
     bool m_stopping = false;

@@ -79,24 +79,32 @@ RegularFile::~RegularFile() {
 std::optional<QByteArray> RegularFile::readAll(qint64 limit) {
     if (m_fd < 0)
         return std::nullopt;
+    // Read straight into one buffer of the file's size (one byte more, to see it grow); it
+    // grows, doubling, only when the file does while being read.
+    struct stat status {};
+    const qint64 expected = ::fstat(m_fd, &status) == 0 ? qint64(status.st_size) : 0;
     QByteArray bytes;
+    bytes.resize(qMin<qint64>(qMax<qint64>(4096, expected + 1), limit + 1));
     qint64 offset = 0;
-    char buffer[64 * 1024];
     for (;;) {
-        const ssize_t count = ::pread(m_fd, buffer, sizeof buffer, offset);
+        if (offset == bytes.size())
+            bytes.resize(qMin<qint64>(bytes.size() * 2, limit + 1));
+        const ssize_t count =
+            ::pread(m_fd, bytes.data() + offset, size_t(bytes.size() - offset), offset);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
             m_failure = describeError(errno);
             return std::nullopt;
         }
-        if (count == 0)
-            return bytes;
         offset += count;
         if (offset > limit) {
             m_failure = QStringLiteral("fichier trop volumineux");
             return std::nullopt;
         }
-        bytes.append(buffer, count);
+        if (count == 0) {
+            bytes.truncate(offset);
+            return bytes;
+        }
     }
 }

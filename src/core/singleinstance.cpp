@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,6 +10,11 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
+
+#include "utf8.h"
+
+#include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 
@@ -130,25 +136,54 @@ void SingleInstance::serve(QLocalSocket *connection) {
 }
 
 void SingleInstance::handOver(const QList<QUrl> &files) {
+    // Any number of files, in messages within the bounds the running instance takes. They are
+    // sent last first: each message is taken in above the ones before it, so that the window
+    // shows the files in the order given.
+    QList<QByteArray> messages;
     QJsonArray array;
-    for (const QUrl &url : files)
-        array.append(url.toString(QUrl::FullyEncoded));
-    startHandOver(QJsonObject{{QStringLiteral("files"), array}});
+    qint64 size = 0;
+    auto close = [&messages, &array, &size] {
+        QByteArray message =
+            QJsonDocument(QJsonObject{{QStringLiteral("files"), array}}).toJson(
+                QJsonDocument::Compact);
+        message.append('\n');
+        messages.prepend(message);
+        array = {};
+        size = 0;
+    };
+    for (const QUrl &url : files) {
+        const QString encoded = url.toString(QUrl::FullyEncoded);
+        // A name is at most a few KiB: half the bound leaves room for the rest of the message.
+        if (!array.isEmpty() &&
+            (array.size() >= maxFiles || size + encoded.size() + 4 > maxMessageBytes / 2))
+            close();
+        array.append(encoded);
+        size += encoded.size() + 4;
+    }
+    if (!array.isEmpty() || messages.isEmpty())
+        close();
+    startHandOver(messages);
 }
 
 void SingleInstance::handOverRow(const BuildItem &row) {
-    startHandOver(QJsonObject{{QStringLiteral("row"), row.toJson()}});
+    QByteArray message =
+        QJsonDocument(QJsonObject{{QStringLiteral("row"), row.toJson()}}).toJson(
+            QJsonDocument::Compact);
+    message.append('\n');
+    startHandOver({message});
 }
 
-void SingleInstance::startHandOver(const QJsonObject &object) {
-    QByteArray message = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    message.append('\n');
-    if (m_socketPath.isEmpty() || message.size() > maxMessageBytes) {
+void SingleInstance::startHandOver(const QList<QByteArray> &messages) {
+    m_messages = messages;
+    const bool tooLong = std::any_of(messages.cbegin(), messages.cend(), [](const QByteArray &m) {
+        return m.size() > maxMessageBytes;
+    });
+    if (m_socketPath.isEmpty() || tooLong) {
         QTimer::singleShot(0, this, [this] { Q_EMIT handOverFinished(false); });
         return;
     }
     m_handOverDeadline = QDeadlineTimer(handOverTimeLimitMs);
-    attemptHandOver(message);
+    attemptHandOver(m_messages.takeFirst());
 }
 
 void SingleInstance::attemptHandOver(const QByteArray &message) {
@@ -186,30 +221,43 @@ void SingleInstance::attemptHandOver(const QByteArray &message) {
         *settled = true;
         socket->disconnectFromServer();
         socket->deleteLater();
+        if (!m_messages.isEmpty()) {
+            // Each message in its own connection, within the same time limit.
+            attemptHandOver(m_messages.takeFirst());
+            return;
+        }
         Q_EMIT handOverFinished(true);
     });
     timer->start(std::max<qint64>(m_handOverDeadline.remainingTime(), 1));
     socket->connectToServer(m_socketPath);
 }
 
-QList<QUrl> SingleInstance::filesFromArguments(const QStringList &arguments,
-                                               const QString &folder) {
+QList<QUrl> SingleInstance::filesFromArguments(const QList<QByteArray> &arguments,
+                                               const QByteArray &folder) {
     QList<QUrl> files;
-    for (const QString &argument : arguments) {
+    for (const QByteArray &argument : arguments) {
         if (argument.isEmpty())
             continue;
-        if (argument.startsWith(QLatin1String("file:"))) {
-            files.append(QUrl(argument, QUrl::StrictMode));
+        if (argument.startsWith("file:")) {
+            files.append(QUrl(QString::fromUtf8(argument), QUrl::StrictMode));
             continue;
         }
         // A desktop entry's %F passes paths; an address given by hand is passed on as such and
         // refused by the intake.
-        const QUrl asUrl(argument, QUrl::StrictMode);
-        if (asUrl.isValid() && asUrl.scheme().size() > 1 && !QFileInfo::exists(argument)) {
-            files.append(asUrl);
-            continue;
+        const std::optional<QString> text = strictUtf8(argument);
+        if (text) {
+            const QUrl asUrl(*text, QUrl::StrictMode);
+            struct stat status {};
+            if (asUrl.isValid() && asUrl.scheme().size() > 1 &&
+                ::stat(argument.constData(), &status) != 0) {
+                files.append(asUrl);
+                continue;
+            }
         }
-        files.append(QUrl::fromLocalFile(QDir(folder).absoluteFilePath(argument)));
+        // The name as the bytes the file system knows, UTF-8 or not: the address keeps them
+        // percent-encoded, and the intake opens the file by those bytes.
+        const QByteArray path = argument.startsWith('/') ? argument : folder + '/' + argument;
+        files.append(QUrl::fromEncoded("file://" + path.toPercentEncoding("/")));
     }
     return files;
 }

@@ -30,18 +30,20 @@ public:
     // Takes the lock and listens; false when another live instance holds the lock.
     [[nodiscard]] bool tryBecomePrimary();
 
-    // For a start that is not the first: sends the files and the request to show the window
-    // to the running instance, then reports handOverFinished. Returns at once; gives up after
-    // a few seconds when the running instance does not answer.
+    // For a start that is not the first: sends the files (any number, in as many messages as
+    // the bounds of one need) and the request to show the window to the running instance, then
+    // reports handOverFinished. Returns at once; gives up after a few seconds when the running
+    // instance does not answer.
     void handOver(const QList<QUrl> &files);
     // For `vantrove-cli send` while a window holds the history: sends the row as the send left
     // it, without raising the window, then reports handOverFinished.
     void handOverRow(const BuildItem &row);
 
-    // The command line's files as addresses: paths are taken relative to folder; "file:"
+    // The command line's files as addresses, from the arguments' own bytes (a name that is not
+    // UTF-8 is kept as it is): paths are taken relative to folder (bytes too); "file:"
     // addresses are kept; anything else becomes an address the intake ignores.
-    [[nodiscard]] static QList<QUrl> filesFromArguments(const QStringList &arguments,
-                                                        const QString &folder);
+    [[nodiscard]] static QList<QUrl> filesFromArguments(const QList<QByteArray> &arguments,
+                                                        const QByteArray &folder);
 
     [[nodiscard]] QString socketPath() const { return m_socketPath; }
 
@@ -57,7 +59,7 @@ Q_SIGNALS:
 
 private:
     void serve(QLocalSocket *connection);
-    void startHandOver(const QJsonObject &message);
+    void startHandOver(const QList<QByteArray> &messages);
     void attemptHandOver(const QByteArray &message);
 
     std::unique_ptr<QLockFile> m_lock;
@@ -65,4 +67,6 @@ private:
     QPointer<QLocalServer> m_server;
     int m_connections = 0;
     QDeadlineTimer m_handOverDeadline;
+    // The messages of a hand-over still to send, after the one under way.
+    QList<QByteArray> m_messages;
 };

@@ -44,6 +44,7 @@ struct Contents {
     QString failure; // for unopenable
     QByteArray bytes;
     QList<BuildItem> items;
+    int repaired = 0; // rows turned from uploading into interrupted
 };
 
 // True when a JSON number, read exactly, is an integer in the signed 64-bit range ("42",
@@ -88,6 +89,19 @@ bool exactInt64(QByteArrayView token) {
                                : QStringLiteral("9223372036854775807"));
 }
 
+// True for the common case, a plain integer of at most 18 digits, without a regular expression.
+bool plainInt64(QByteArrayView token) {
+    const qsizetype first = token.startsWith('-') ? 1 : 0;
+    const qsizetype digits = token.size() - first;
+    if (digits < 1 || digits > 18)
+        return false;
+    for (qsizetype k = first; k < token.size(); ++k) {
+        if (token[k] < '0' || token[k] > '9')
+            return false;
+    }
+    return true;
+}
+
 // True for a plain decimal with a fraction and at most 15 significant digits, such as a rollout
 // of 12.5 %: a double holds it closely enough that it never reads as an integer, so an integer
 // key still refuses it and a fractional key gets its value.
@@ -104,44 +118,55 @@ bool shortFraction(QByteArrayView token) {
 // (-9223372036854775809 and -9223372036854775808.5 both read as -9223372036854775808). An integer
 // key then fails as a wrong type, as the rules say; a key that is ignored stays ignored.
 std::optional<QByteArray> strictJsonText(const QByteArray &bytes) {
+    // A copy is made only from the first number that must be rewritten on (rare: a history we
+    // wrote holds none); until then the bytes are only looked at.
     QByteArray text;
-    text.reserve(bytes.size());
-    bool inString = false;
-    bool escaped = false;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes.at(i);
-        const auto byte = static_cast<unsigned char>(c);
-        if (inString) {
-            if (byte < 0x20)
-                return std::nullopt;
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            text.append(c);
-            continue;
-        }
+    bool rewriting = false;
+    qsizetype copied = 0;
+    const char *data = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const char c = data[i];
         if (c == '"') {
-            inString = true;
-            text.append(c);
+            for (++i; i < size; ++i) {
+                const auto byte = static_cast<unsigned char>(data[i]);
+                if (byte < 0x20)
+                    return std::nullopt;
+                if (byte == '\\') {
+                    // The escaped character is a character of the string too.
+                    if (i + 1 < size && static_cast<unsigned char>(data[i + 1]) < 0x20)
+                        return std::nullopt;
+                    ++i;
+                } else if (byte == '"') {
+                    break;
+                }
+            }
+            ++i;
             continue;
         }
         if (c != '-' && (c < '0' || c > '9')) {
-            text.append(c);
+            ++i;
             continue;
         }
         qsizetype end = i;
-        while (end < bytes.size() && QByteArrayView("0123456789+-.eE").contains(bytes.at(end)))
+        while (end < size && QByteArrayView("0123456789+-.eE").contains(data[end]))
             ++end;
-        const QByteArrayView token(bytes.constData() + i, end - i);
-        if (exactInt64(token) || shortFraction(token))
-            text.append(token);
-        else
+        const QByteArrayView token(data + i, end - i);
+        if (!plainInt64(token) && !exactInt64(token) && !shortFraction(token)) {
+            if (!rewriting) {
+                text.reserve(size + 64);
+                rewriting = true;
+            }
+            text.append(data + copied, i - copied);
             text.append("\"not an int64\"");
-        i = end - 1;
+            copied = end;
+        }
+        i = end;
     }
+    if (!rewriting)
+        return bytes;
+    text.append(data + copied, size - copied);
     return text;
 }
 
@@ -178,6 +203,7 @@ Contents readFile(const QString &path) {
             // The send was cut off when the application ended.
             item->status = BuildItem::Status::failed;
             item->detail = QStringLiteral("Envoi interrompu");
+            ++contents.repaired;
         }
         items.append(std::move(*item));
     }
@@ -247,6 +273,17 @@ void removeStaleTemporaries(const QString &folder) {
     }
 }
 
+// The target of items.json when it is a symbolic link to nothing (a history on a disk that is
+// not mounted, a link left by hand); empty otherwise. Followed to its end, as a save follows it.
+QString danglingTarget(const QString &path) {
+    QFileInfo link(path);
+    if (!link.isSymLink())
+        return {};
+    for (int depth = 0; depth < 32 && link.isSymLink(); ++depth)
+        link.setFile(link.symLinkTarget());
+    return link.exists() ? QString() : link.absoluteFilePath();
+}
+
 QString refusalText(const QString &path, const QString &failure, const QString &renameFailure) {
     return QStringLiteral("Historique non enregistré : %1 est illisible (%2) et n'a pas pu être "
                           "mis de côté (%3). Rendez-le lisible, déplacez-le ou supprimez-le.")
@@ -283,7 +320,14 @@ std::optional<QString> save(const QList<BuildItem> &items) {
         if (!renameAside(path, detail))
             return refusalText(path, current.failure(), detail);
     }
+    // A link to nothing is written through: the file is made where the link points.
+    const QString target = danglingTarget(path);
     if (const auto failure = DurableFile::replace(path, bytes)) {
+        if (!target.isEmpty())
+            return QStringLiteral("Historique non enregistré : %1 est un lien vers %2, qui ne "
+                                  "peut pas être créé (%3). Rends ce dossier accessible, ou "
+                                  "supprime le lien.")
+                .arg(path, target, *failure);
         return QStringLiteral("Historique non enregistré (%1) : vérifiez l'espace libre et les "
                               "droits du dossier %2.")
             .arg(*failure, QFileInfo(path).absolutePath());
@@ -296,7 +340,14 @@ LoadResult load() {
     removeStaleTemporaries(QFileInfo(path).absolutePath());
     Contents contents = readFile(path);
     LoadResult result;
+    // Not a missing history like any other: the rows may be where the link points, out of reach.
+    if (const QString target = danglingTarget(path); !target.isEmpty())
+        result.warning = QStringLiteral("Historique introuvable : %1 est un lien vers %2, qui "
+                                        "n'existe pas ; la liste repart vide et sera enregistrée "
+                                        "là.")
+                             .arg(path, target);
     result.items = std::move(contents.items);
+    result.repaired = contents.repaired;
     switch (contents.outcome) {
     case Outcome::missing:
     case Outcome::read:

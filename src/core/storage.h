@@ -26,6 +26,9 @@ struct LoadResult {
     // be saved. Empty otherwise (a history whose content does not read is copied aside without
     // a word, as before).
     QString warning;
+    // How many rows were turned from being sent into failed "Envoi interrompu": the list
+    // differs from the file and is to be saved.
+    int repaired = 0;
 };
 
 // The list the application starts with: the file read, one bad row making the whole file
@@ -33,7 +36,7 @@ struct LoadResult {
 // reading, temporary files that an interrupted save left beside items.json (items.json.XXXXXX,
 // older than a minute) are removed. An unreadable content is first copied aside once, next to
 // it, as items.json.unreadable-<yyyyMMddTHHmmssZ>; a file that cannot be read at all is renamed
-// to that name instead. Nothing else is written.
+// to that name instead. Nothing else is written. Touches no shared state: may run on any thread.
 [[nodiscard]] LoadResult load();
 
 // load().items, for callers that show no message.

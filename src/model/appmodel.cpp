@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QQmlEngine>
+#include <QtConcurrent>
 
 AppModel::AppModel(QObject *parent)
     : AppModel(Updater::currentInstallTarget(), parent) {}
@@ -16,12 +17,14 @@ AppModel::AppModel(QObject *parent)
 AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
     : QObject(parent)
     , m_filtered(&m_items)
+    , m_packages(&m_items)
     , m_update(std::move(installTarget))
     , m_send(m_items)
     , m_intake(m_items) {
     // The list models are members; QML must never take them over.
     QQmlEngine::setObjectOwnership(&m_items, QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(&m_filtered, QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(&m_packages, QQmlEngine::CppOwnership);
 
     connect(&m_account, &AccountController::isSignedInChanged, this, &AppModel::isSignedInChanged);
     connect(&m_account, &AccountController::isAuthenticatingChanged, this,
@@ -62,15 +65,33 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
 }
 
 void AppModel::start() {
-    // Rows cut off by a previous exit come back failed; nothing is saved until the first change.
-    Storage::LoadResult history = Storage::load();
-    m_items.setItems(history.items);
+    // Read off the interface thread: a long history takes a while to read and check.
+    m_loadingHistory = true;
+    Q_EMIT isLoadingHistoryChanged();
+    connect(&m_historyLoad, &QFutureWatcher<Storage::LoadResult>::finished, this,
+            [this] { historyRead(m_historyLoad.result()); });
+    m_historyLoad.setFuture(QtConcurrent::run(&Storage::load));
+    m_account.start();
+    m_update.start();
+}
+
+void AppModel::historyRead(Storage::LoadResult history) {
+    // Rows taken in meanwhile are newer: the history goes below them.
+    m_items.appendItems(history.items);
+    m_loadingHistory = false;
+    const QList<BuildItem> rows = std::exchange(m_rowsWhileLoading, {});
+    for (const BuildItem &row : rows)
+        takeInFinishedRowNow(row);
+    Q_EMIT isLoadingHistoryChanged();
     Q_EMIT itemsChanged();
     // A history that could not be read was set aside, or could not be: the user must know.
     if (!history.warning.isEmpty())
         setDropError(history.warning);
-    m_account.start();
-    m_update.start();
+    // Rows repaired (a send cut off) are saved as the list shows them; so are changes made
+    // while reading, which could not be saved before without losing the history.
+    const bool changedMeanwhile = std::exchange(m_changedWhileLoading, false);
+    if (history.repaired > 0 || changedMeanwhile)
+        m_history.save(m_items.items());
 }
 
 QList<BuildItem> AppModel::filteredItems() const {
@@ -82,17 +103,6 @@ QList<BuildItem> AppModel::filteredItems() const {
             rows.append(item);
     }
     return rows;
-}
-
-QStringList AppModel::packages() const {
-    QStringList names;
-    for (const BuildItem &item : m_items.items())
-        names.append(item.packageName);
-    // Package names are compared by code point, which for ASCII is plain byte order.
-    std::sort(names.begin(), names.end(),
-              [](const QString &a, const QString &b) { return a.toUcs4() < b.toUcs4(); });
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    return names;
 }
 
 void AppModel::setIsSignedIn(bool signedIn) {
@@ -127,7 +137,11 @@ void AppModel::setDropError(const std::optional<QString> &message) {
 
 void AppModel::listChanged() {
     Q_EMIT itemsChanged();
-    m_history.save(m_items.items());
+    // Saving before the history is read would write over it.
+    if (m_loadingHistory)
+        m_changedWhileLoading = true;
+    else
+        m_history.save(m_items.items());
 }
 
 void AppModel::handleDroppedFile(const QUrl &url) {
@@ -137,6 +151,15 @@ void AppModel::handleDroppedFile(const QUrl &url) {
 void AppModel::takeInFinishedRow(const BuildItem &row) {
     if (row.status != BuildItem::Status::sent && row.status != BuildItem::Status::failed)
         return;
+    // The row it replaces may be among those still being read.
+    if (m_loadingHistory) {
+        m_rowsWhileLoading.append(row);
+        return;
+    }
+    takeInFinishedRowNow(row);
+}
+
+void AppModel::takeInFinishedRowNow(const BuildItem &row) {
     const int index = m_items.indexOf(row.id);
     if (index >= 0 && !m_send.isBusy(row.id)) {
         m_items.replace(index, row);

@@ -5,11 +5,14 @@
 #include "buildlistmodel.h"
 #include "historywriter.h"
 #include "intakecontroller.h"
+#include "packagelistmodel.h"
 #include "playtrack.h"
 #include "sendcontroller.h"
+#include "storage.h"
 #include "updatecontroller.h"
 #include "updater.h"
 
+#include <QFutureWatcher>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -42,7 +45,8 @@ class AppModel : public QObject {
                    selectedTrackChanged)
     // Derived on read.
     Q_PROPERTY(FilteredBuildList *filteredItems READ filteredItemsModel CONSTANT)
-    Q_PROPERTY(QStringList packages READ packages NOTIFY itemsChanged)
+    // The package filter's entries, kept up to date as the list changes.
+    Q_PROPERTY(PackageListModel *packageList READ packageListModel CONSTANT)
     Q_PROPERTY(int itemCount READ itemCount NOTIFY itemsChanged)
     // The account control's text: the stored e-mail, else "Connecté". Read from the credential
     // store only when the signed-in state is set, never while drawing.
@@ -53,6 +57,8 @@ class AppModel : public QObject {
     Q_PROPERTY(bool isWaitingForStore READ isWaitingForStore NOTIFY signInHintChanged)
     // The consent page's address when no browser could be started for the sign-in.
     Q_PROPERTY(QString signInAddress READ signInAddress NOTIFY signInHintChanged)
+    // True from start() until the history file has been read (off the interface thread).
+    Q_PROPERTY(bool isLoadingHistory READ isLoadingHistory NOTIFY isLoadingHistoryChanged)
     // True while any send runs.
     Q_PROPERTY(bool isSending READ isSending NOTIFY isSendingChanged)
     // The OAuth client the sign-in uses (see AccountController).
@@ -70,13 +76,16 @@ public:
     // For tests: the place the update is installed over and how quitting is done.
     AppModel(Updater::InstallTarget installTarget, QObject *parent = nullptr);
 
-    // The history read (rows cut off by a previous exit marked failed), the stored sign-in
-    // state read and the silent update check started; returns at once.
+    // The history read on a thread of its own (rows cut off by a previous exit marked failed,
+    // and saved so), the stored sign-in state read and the silent update check started; returns
+    // at once. Rows taken in before the history is read go above it; nothing is saved before.
     void start();
 
     [[nodiscard]] QList<BuildItem> items() const { return m_items.items(); }
     [[nodiscard]] QList<BuildItem> filteredItems() const;
-    [[nodiscard]] QStringList packages() const;
+    // The distinct package names, in code-point order.
+    [[nodiscard]] QStringList packages() const { return m_packages.names(); }
+    [[nodiscard]] bool isLoadingHistory() const { return m_loadingHistory; }
     [[nodiscard]] int itemCount() const { return m_items.rowCount(); }
     [[nodiscard]] const QHash<QUuid, QString> &progressByID() const { return m_items.progress(); }
     [[nodiscard]] std::optional<QString> dropError() const { return m_dropError; }
@@ -93,6 +102,10 @@ public:
     [[nodiscard]] bool isSending() const { return m_send.isSending(); }
     // True while a change of the list is still on its way to the history file.
     [[nodiscard]] bool isSaving() const { return m_history.isBusy(); }
+    // Waits, on any thread, for the history file to hold the last change, at most `bound`.
+    bool waitUntilSaved(std::chrono::milliseconds bound) const {
+        return m_history.waitUntilIdle(bound);
+    }
     [[nodiscard]] std::optional<QString> filterPackage() const { return m_filterPackage; }
     [[nodiscard]] PlayTrack selectedTrack() const { return m_selectedTrack; }
     [[nodiscard]] QString accountText() const { return m_account.accountText(); }
@@ -104,6 +117,7 @@ public:
 
     [[nodiscard]] BuildListModel *itemsModel() { return &m_items; }
     [[nodiscard]] FilteredBuildList *filteredItemsModel() { return &m_filtered; }
+    [[nodiscard]] PackageListModel *packageListModel() { return &m_packages; }
 
     // Actions: each returns at once, the work goes on in a task on the interface thread.
     // A URL that is not a local file is ignored.
@@ -172,6 +186,7 @@ Q_SIGNALS:
     void isAccountKnownChanged();
     void signInHintChanged();
     void isSendingChanged();
+    void isLoadingHistoryChanged();
     // Asks the window to show its file-open dialog; it answers with handlePickedFiles().
     void filePickerRequested();
     void oauthClientChanged();
@@ -192,9 +207,17 @@ private:
     void setDropError(const std::optional<QString> &message);
     // A controller changed the list: the window is told and the history saved.
     void listChanged();
+    void historyRead(Storage::LoadResult history);
+    void takeInFinishedRowNow(const BuildItem &row);
 
     BuildListModel m_items;
     FilteredBuildList m_filtered;
+    PackageListModel m_packages;
+    QFutureWatcher<Storage::LoadResult> m_historyLoad;
+    bool m_loadingHistory = false;
+    // Changes made while the history was being read, saved once it is.
+    bool m_changedWhileLoading = false;
+    QList<BuildItem> m_rowsWhileLoading;
     // Written off the interface thread; the last list is on disk when the model is gone. Before
     // the controllers, so that it outlives anything they might still report while they go.
     HistoryWriter m_history;

@@ -115,9 +115,26 @@ void BuildListModel::setItems(const QList<BuildItem> &items) {
     endResetModel();
 }
 
+void BuildListModel::appendItems(const QList<BuildItem> &items) {
+    if (items.isEmpty())
+        return;
+    if (m_items.isEmpty()) {
+        setItems(items);
+        return;
+    }
+    beginInsertRows({}, int(m_items.size()), int(m_items.size() + items.size()) - 1);
+    m_items.append(items);
+    endInsertRows();
+}
+
 void BuildListModel::insertAtFront(const BuildItem &item) {
-    beginInsertRows({}, 0, 0);
-    m_items.prepend(item);
+    insertAt(0, item);
+}
+
+void BuildListModel::insertAt(int row, const BuildItem &item) {
+    Q_ASSERT(row >= 0 && row <= m_items.size());
+    beginInsertRows({}, row, row);
+    m_items.insert(row, item);
     endInsertRows();
 }
 
@@ -218,12 +235,18 @@ FilteredBuildList::FilteredBuildList(BuildListModel *source, QObject *parent)
 
 void FilteredBuildList::setFilterPackage(const std::optional<QString> &package) {
     m_package = package;
-    invalidateFilter();
+    // The whole mapping again, announced as one change of layout (the list view then builds the
+    // rows it shows afresh) rather than as one removal or insertion per run of rows, of which a
+    // long history filtered on one app has thousands.
+    invalidate();
 }
 
 bool FilteredBuildList::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const {
     if (!m_package)
         return true;
-    const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
-    return index.data(BuildListModel::PackageNameRole).toString() == *m_package;
+    if (sourceParent.isValid())
+        return false;
+    // Read straight from the list: called once per row, 100,000 times for a long history.
+    const auto *source = static_cast<const BuildListModel *>(sourceModel());
+    return source->items().at(sourceRow).packageName == *m_package;
 }

@@ -56,7 +56,10 @@ public:
     [[nodiscard]] int indexOf(const QUuid &id) const;
 
     void setItems(const QList<BuildItem> &items); // the initial list only
+    // Rows older than every row shown (the history read at start-up), added below them.
+    void appendItems(const QList<BuildItem> &items);
     void insertAtFront(const BuildItem &item);
+    void insertAt(int row, const BuildItem &item);
     void replace(int row, const BuildItem &item);
     void removeAt(int row);
 

@@ -4,12 +4,14 @@
 #include <QList>
 #include <QObject>
 #include <QUrl>
+#include <memory>
 #include <optional>
 
 class BuildListModel;
 
 // Taking bundles in: a dropped, picked or command-line file is inspected off the interface
-// thread and becomes a ready row at the front of the list.
+// thread and becomes a ready row at the front of the list. Files given together come in the
+// order given, the first on top, above every older row; a later batch comes above them.
 class IntakeController : public QObject {
     Q_OBJECT
 
@@ -28,7 +30,18 @@ Q_SIGNALS:
     void listChanged();
 
 private:
-    QCoro::Task<> run(QUrl url);
+    // Files taken in together; its rows go on top of the list, below the rows of batches taken
+    // in after it.
+    struct Batch {
+        // Rows that later batches put on top before this batch had any: its first row goes
+        // below them.
+        int rowsOfLaterBatches = 0;
+        bool started = false;
+    };
+
+    QCoro::Task<> run(QList<QUrl> urls, std::shared_ptr<Batch> batch);
 
     BuildListModel &m_items;
+    // The batches under way, the oldest first.
+    QList<std::shared_ptr<Batch>> m_batches;
 };

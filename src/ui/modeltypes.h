@@ -2,6 +2,7 @@
 
 #include "appmodel.h"
 #include "buildlistmodel.h"
+#include "packagelistmodel.h"
 
 #include <QtQml/qqml.h>
 
@@ -27,4 +28,11 @@ struct FilteredBuildListForeign {
     QML_FOREIGN(FilteredBuildList)
     QML_NAMED_ELEMENT(FilteredBuildList)
     QML_UNCREATABLE("La liste filtrée appartient au modèle.")
+};
+
+struct PackageListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(PackageListModel)
+    QML_NAMED_ELEMENT(PackageListModel)
+    QML_UNCREATABLE("La liste des apps appartient au modèle.")
 };

@@ -8,14 +8,18 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QTranslator>
+#include <climits>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -32,7 +36,7 @@ void installQtTranslation(QApplication &app, const QString &name) {
 
 int runApplication(int argc, char *argv[]) {
     // A widget application: the file dialog falls back to Qt's widget dialog when the desktop
-    // offers no portal.
+    // offers no portal. Takes its own options out of argc and argv.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantrove"));
     QApplication::setApplicationVersion(QStringLiteral(VANTROVE_VERSION));
@@ -44,9 +48,15 @@ int runApplication(int argc, char *argv[]) {
     installQtTranslation(app, QStringLiteral("qtdeclarative"));
     quitOnTerminationSignals(app);
 
-    // The only arguments are files to take in, as a desktop entry's %F passes them.
-    const QList<QUrl> files =
-        SingleInstance::filesFromArguments(app.arguments().mid(1), QDir::currentPath());
+    // The only arguments are files to take in, as a desktop entry's %F passes them: read as the
+    // bytes given (what Qt left of argv), so that a name that is not UTF-8 still names its file.
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QByteArray(argv[i]));
+    char folder[PATH_MAX];
+    const QByteArray current =
+        ::getcwd(folder, sizeof folder) ? QByteArray(folder) : QFile::encodeName(QDir::currentPath());
+    const QList<QUrl> files = SingleInstance::filesFromArguments(arguments, current);
     SingleInstance instance(QFileInfo(Storage::fileURL()).absolutePath(),
                             QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     if (!instance.tryBecomePrimary()) {
@@ -65,6 +75,10 @@ int runApplication(int argc, char *argv[]) {
     useWindowStyle();
     // Created once and kept for the whole process; every window shows this same model.
     AppModel model;
+    // A second termination signal ends the process at once, the history's last change written
+    // if the disk allows within a second.
+    setLastWordsBeforeExit([&model] { model.waitUntilSaved(std::chrono::seconds(1)); });
+    const auto forgetLastWords = qScopeGuard([] { setLastWordsBeforeExit(nullptr); });
     QQmlEngine engine;
     QObject::connect(&engine, &QQmlEngine::quit, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

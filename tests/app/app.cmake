@@ -7,3 +7,6 @@ target_include_directories(tst_frozenkeyring PRIVATE ${CMAKE_SOURCE_DIR}/tests/m
 vantrove_add_test(tst_singleinstance SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_singleinstance.cpp
     LIBS vantrove_ui)
 add_dependencies(tst_singleinstance vantrove)
+add_executable(signalprobe ${CMAKE_CURRENT_LIST_DIR}/signalprobe.cpp)
+target_link_libraries(signalprobe PRIVATE vantrove_ui)
+add_dependencies(tst_singleinstance signalprobe)

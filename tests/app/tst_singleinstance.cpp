@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -18,6 +20,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -25,15 +28,27 @@ QString program() {
     return qEnvironmentVariable("VANTROVE_BINARY_DIR") + QStringLiteral("/src/app/vantrove");
 }
 
-QStringList savedPackages() {
+// The saved rows' packages, top row first.
+QStringList savedPackagesInOrder() {
     QFile file(Storage::fileURL());
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QStringList packages;
     for (const QJsonValue &row : QJsonDocument::fromJson(file.readAll()).array())
         packages << row.toObject().value(QStringLiteral("packageName")).toString();
+    return packages;
+}
+
+QStringList savedPackages() {
+    QStringList packages = savedPackagesInOrder();
     packages.sort();
     return packages;
+}
+
+// Runs the program through the shell, so that its arguments can be any bytes: `arguments` is
+// a shell word list (printf escapes allowed), e.g. "\"$(printf 'bad\\377.aab')\"".
+QStringList throughShell(const QString &arguments) {
+    return {QStringLiteral("-c"), QStringLiteral("exec \"$0\" ") + arguments, program()};
 }
 
 bool socketExists() {
@@ -56,19 +71,21 @@ private:
     }
 
     // Starts the program and waits until it listens for later starts.
-    void startFirst(QProcess &first, const QStringList &arguments) {
+    void startFirst(QProcess &first, const QStringList &arguments,
+                    const QString &command = program()) {
         first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        first.start(program(), arguments);
+        first.start(command, arguments);
         QVERIFY(first.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(socketExists() || first.state() == QProcess::NotRunning, 20000);
         QCOMPARE(first.state(), QProcess::Running);
     }
 
-    static int runSecond(const QStringList &arguments, const QString &folder) {
+    static int runSecond(const QStringList &arguments, const QString &folder,
+                         const QString &command = program()) {
         QProcess second;
         second.setWorkingDirectory(folder);
         second.setProcessChannelMode(QProcess::ForwardedChannels);
-        second.start(program(), arguments);
+        second.start(command, arguments);
         if (!second.waitForFinished(20000)) {
             second.kill();
             second.waitForFinished();
@@ -192,17 +209,130 @@ private Q_SLOTS:
     }
 
     void argumentsBecomeAddresses() {
-        const QString folder = m_files.path();
+        const QByteArray folder = QFile::encodeName(m_files.path());
         const QList<QUrl> files = SingleInstance::filesFromArguments(
-            {QStringLiteral("a.aab"), QStringLiteral("/abs/b.aab"),
-             QStringLiteral("file:///c/d.aab"), QStringLiteral("https://example.com/e.aab"),
-             QString()},
+            {"a.aab", "/abs/b.aab", "file:///c/d.aab", "https://example.com/e.aab", QByteArray(),
+             "with space.aab", "bad\xff\xfename.aab"},
             folder);
-        QCOMPARE(files.size(), 4);
-        QCOMPARE(files.at(0), QUrl::fromLocalFile(folder + QStringLiteral("/a.aab")));
+        QCOMPARE(files.size(), 6);
+        QCOMPARE(files.at(0), QUrl::fromLocalFile(m_files.path() + QStringLiteral("/a.aab")));
         QCOMPARE(files.at(1), QUrl::fromLocalFile(QStringLiteral("/abs/b.aab")));
         QCOMPARE(files.at(2), QUrl::fromLocalFile(QStringLiteral("/c/d.aab")));
         QVERIFY(!files.at(3).isLocalFile());
+        QCOMPARE(files.at(4).toLocalFile(), m_files.path() + QStringLiteral("/with space.aab"));
+        // A name that is not UTF-8 keeps its bytes in the address.
+        QVERIFY(files.at(5).isLocalFile());
+        QCOMPARE(QByteArray::fromPercentEncoding(files.at(5).path(QUrl::FullyEncoded).toLatin1()),
+                 folder + "/bad\xff\xfename.aab");
+    }
+
+    // Any name works, given to the first start or handed over by a later one.
+    void namesThatAreNotUtf8() {
+        QFile::remove(Storage::fileURL());
+        const QByteArray folder = QFile::encodeName(m_files.path());
+        for (const char *name : {"first", "second"}) {
+            const QString written = bundle(QString::fromLatin1(name));
+            const QByteArray target = folder + "/" + name + "\xff\xfe.aab";
+            QCOMPARE(::rename(QFile::encodeName(written).constData(), target.constData()), 0);
+        }
+        QProcess first;
+        first.setWorkingDirectory(m_files.path());
+        startFirst(first, throughShell(QStringLiteral("\"$(printf 'first\\377\\376.aab')\"")),
+                   QStringLiteral("/bin/sh"));
+        QTRY_COMPARE_WITH_TIMEOUT(savedPackages(), QStringList{QStringLiteral("com.example.first")},
+                                  20000);
+        QCOMPARE(runSecond(throughShell(QStringLiteral("\"$(printf 'second\\377\\376.aab')\"")),
+                           m_files.path(), QStringLiteral("/bin/sh")),
+                 0);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            savedPackages(),
+            (QStringList{QStringLiteral("com.example.first"), QStringLiteral("com.example.second")}),
+            20000);
+        first.terminate();
+        QVERIFY(first.waitForFinished(20000));
+    }
+
+    // More files than one message holds are handed over all the same, and come in the order
+    // given, the first on top.
+    void anyNumberOfFilesIsHandedOver() {
+        QFile::remove(Storage::fileURL());
+        QProcess first;
+        startFirst(first, {});
+        // 1,500 names: three bundles (the first given, one past the thousandth, the last) among
+        // names of files that do not exist, which are refused quickly.
+        QStringList arguments;
+        for (int i = 0; i < 1500; ++i)
+            arguments << QStringLiteral("missing-%1.aab").arg(i);
+        arguments[0] = bundle(QStringLiteral("early"));
+        arguments[1100] = bundle(QStringLiteral("middle"));
+        arguments[1499] = bundle(QStringLiteral("late"));
+        QCOMPARE(runSecond(arguments, m_files.path()), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            savedPackagesInOrder(),
+            (QStringList{QStringLiteral("com.example.early"), QStringLiteral("com.example.middle"),
+                         QStringLiteral("com.example.late")}),
+            60000);
+        first.terminate();
+        QVERIFY(first.waitForFinished(20000));
+    }
+
+    // A client that sends a flood without an end of line is dropped as soon as it passes the
+    // bound, well before its time is up, and the next hand-over is answered.
+    void floodingClientIsDroppedAndTheNextAnswered() {
+        QTemporaryDir data;
+        QTemporaryDir runtime;
+        SingleInstance running(data.path(), runtime.path());
+        QVERIFY(running.tryBecomePrimary());
+        QSignalSpy received(&running, &SingleInstance::filesReceived);
+
+        QLocalSocket flood;
+        QSignalSpy dropped(&flood, &QLocalSocket::disconnected);
+        QElapsedTimer clock;
+        clock.start();
+        flood.connectToServer(running.socketPath());
+        flood.write(QByteArray(2 << 20, 'x'));
+        QVERIFY(dropped.wait(10000));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(received.isEmpty());
+
+        SingleInstance later(data.path(), runtime.path());
+        QSignalSpy finished(&later, &SingleInstance::handOverFinished);
+        later.handOver({QUrl::fromLocalFile(QStringLiteral("/nowhere/a.aab"))});
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(received.size(), 1);
+    }
+
+    // The first signal asks the event loop to end; while the interface thread is held up that
+    // does nothing, and a second one ends the process at once, after its last words.
+    void secondSignalEndsABusyProgram_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    void secondSignalEndsABusyProgram() {
+        QFETCH(int, signal);
+        const QString marker = m_files.filePath(QStringLiteral("last-words-%1").arg(signal));
+        QProcess probe;
+        probe.start(qEnvironmentVariable("VANTROVE_BINARY_DIR") +
+                        QStringLiteral("/tests/app/signalprobe"),
+                    {marker});
+        QVERIFY(probe.waitForReadyRead(20000));
+        QCOMPARE(probe.readLine().trimmed(), QByteArray("ready"));
+
+        QCOMPARE(::kill(pid_t(probe.processId()), signal), 0);
+        QVERIFY(!probe.waitForFinished(500));
+        QVERIFY(!QFile::exists(marker));
+
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(::kill(pid_t(probe.processId()), signal), 0);
+        QVERIFY(probe.waitForFinished(10000));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(probe.exitStatus(), QProcess::CrashExit);
+        QVERIFY(QFile::exists(marker));
     }
 };
 

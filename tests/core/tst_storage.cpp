@@ -223,9 +223,40 @@ private slots:
         repaired.status = BuildItem::Status::failed;
         repaired.detail = QStringLiteral("Envoi interrompu");
         QCOMPARE(loaded[1], repaired);
-        // The repair reaches the disk only with the next save.
+        // Reading writes nothing: the repair is counted, for the model to save it.
         QCOMPARE(readAll(itemsPath()), before);
         QCOMPARE(Storage::read(), loaded);
+        QCOMPARE(Storage::load().repaired, 1);
+        Storage::save({sent, ready});
+        QCOMPARE(Storage::load().repaired, 0);
+    }
+
+    // items.json a symbolic link to nothing: the start says so, and a save is written where the
+    // link points, or refused with a text that names the link when it cannot be.
+    void danglingLink() {
+        QDir().mkpath(folder());
+        const QString elsewhere = folder() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        const QString target = elsewhere + QStringLiteral("/history.json");
+        QVERIFY(QFile::link(target, itemsPath()));
+
+        const Storage::LoadResult loaded = Storage::load();
+        QVERIFY(loaded.items.isEmpty());
+        QVERIFY2(loaded.warning.contains(u"est un lien vers "_qs + target), qPrintable(loaded.warning));
+        const BuildItem row = item("com.example.linked");
+        QCOMPARE(Storage::save({row}), std::nullopt);
+        QVERIFY(QFileInfo(itemsPath()).isSymLink());
+        QCOMPARE(Storage::load().items, QList<BuildItem>{row});
+        QCOMPARE(Storage::load().warning, QString());
+
+        QVERIFY(QFile::remove(itemsPath()));
+        const QString unreachable = folder() + QStringLiteral("/gone/history.json");
+        QVERIFY(QFile::link(unreachable, itemsPath()));
+        const std::optional<QString> refusal = Storage::save({row});
+        QVERIFY(refusal);
+        QVERIFY2(refusal->contains(u"est un lien vers "_qs + unreachable), qPrintable(*refusal));
+        QVERIFY(QFileInfo(itemsPath()).isSymLink());
+        QVERIFY(QFile::remove(itemsPath()));
     }
 
     void unreadableFiles_data() {

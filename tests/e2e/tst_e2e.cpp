@@ -77,6 +77,8 @@ public:
         m_model->start();
         if (!QTest::qWaitFor([this] { return m_model->isAccountKnown(); }, 30000))
             qFatal("the sign-in state was never read");
+        if (!QTest::qWaitFor([this] { return !m_model->isLoadingHistory(); }, 30000))
+            qFatal("the history was never read");
         if (!m_window)
             qFatal("the window scene did not load");
         m_window->resize(620, 680);

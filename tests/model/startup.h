@@ -4,10 +4,12 @@
 
 #include <QTest>
 
-// Runs the model's start-up and waits, in the test's event loop, until the stored sign-in state
-// has been read.
+// Runs the model's start-up and waits, in the test's event loop, until the history and the
+// stored sign-in state have been read.
 inline void startUp(AppModel &model) {
     model.start();
     if (!QTest::qWaitFor([&model] { return model.isAccountKnown(); }, 30000))
         qFatal("the sign-in state was never read");
+    if (!QTest::qWaitFor([&model] { return !model.isLoadingHistory(); }, 30000))
+        qFatal("the history was never read");
 }

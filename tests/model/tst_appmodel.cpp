@@ -139,9 +139,12 @@ private Q_SLOTS:
         QVERIFY(!model.isSignedIn());
         QSignalSpy known(&model, &AppModel::isAccountKnownChanged);
         model.start();
-        QCOMPARE(model.items().size(), 1);
-        // The store answers later; until then neither state is claimed.
+        // Both are read off the interface thread and come in later; until then neither state
+        // is claimed.
+        QVERIFY(model.isLoadingHistory());
         QVERIFY(!model.isAccountKnown());
+        QTRY_VERIFY(!model.isLoadingHistory());
+        QCOMPARE(model.items().size(), 1);
         QTRY_VERIFY(model.isAccountKnown());
         QVERIFY(model.isSignedIn());
         QCOMPARE(known.count(), 1);
@@ -462,12 +465,55 @@ private Q_SLOTS:
         QCOMPARE(model.items().at(0).detail,
                  std::optional<QString>(QStringLiteral("Envoi interrompu")));
         QCOMPARE(model.items().at(0).date, row.date);
-        // The repair reaches the disk only with the next save.
-        QCOMPARE(savedRows(model).at(0).toObject().value("status").toString(),
-                 QStringLiteral("uploading"));
+        // The repair is saved at once, so that the file says what the window shows.
+        QTRY_COMPARE(Storage::read(), model.items());
+        QFile file(Storage::fileURL());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).array().at(0).toObject();
+        QCOMPARE(saved.value("status").toString(), QStringLiteral("failed"));
+        QCOMPARE(saved.value("detail").toString(), QStringLiteral("Envoi interrompu"));
     }
 
-    void tenIntakesAtOnceAllLand() {
+    // The history is read off the interface thread; what comes in meanwhile is neither lost nor
+    // saved over it: files taken in go above the history, a row from the command line replaces
+    // the history's row of its id, and everything is saved once the history is read.
+    void changesWhileTheHistoryIsReadKeepIt() {
+        QList<BuildItem> history;
+        for (int i = 0; i < 3000; ++i) {
+            BuildItem row;
+            row.id = QUuid::createUuid();
+            row.packageName = QStringLiteral("com.example.old%1").arg(i % 7);
+            row.filePath = QStringLiteral("/nowhere/app%1.aab").arg(i);
+            row.track = QStringLiteral("beta");
+            row.status = BuildItem::Status::sent;
+            row.date = QDateTime(QDate(2024, 5, 3), QTime(9, 41, 7), Qt::UTC);
+            history.append(row);
+        }
+        QVERIFY(!Storage::save(history));
+
+        AppModel model(noInstall());
+        const QString fresh = bundle(QStringLiteral("fresh.aab"), QStringLiteral("com.example.new"));
+        model.start();
+        // The reading's end is delivered by the event loop, which has not run yet.
+        QVERIFY(model.isLoadingHistory());
+        QVERIFY(model.items().isEmpty());
+        BuildItem handed = history.at(1);
+        handed.status = BuildItem::Status::failed;
+        handed.detail = QStringLiteral("Refusé");
+        model.takeInFinishedRow(handed);
+        model.handleDroppedFile(QUrl::fromLocalFile(fresh));
+
+        QTRY_VERIFY(!model.isLoadingHistory());
+        QTRY_COMPARE(model.items().size(), history.size() + 1);
+        QCOMPARE(model.items().at(0).packageName, QStringLiteral("com.example.new"));
+        QList<BuildItem> expected = history;
+        expected[1] = handed;
+        QCOMPARE(model.items().mid(1), expected);
+        QCOMPARE(model.packages().size(), 8);
+        QTRY_COMPARE(Storage::read(), model.items());
+    }
+
+    void tenIntakesAtOnceLandInTheOrderGiven() {
         AppModel model(noInstall());
         startUp(model);
         QAbstractItemModelTester tester(model.itemsModel(),
@@ -478,12 +524,15 @@ private Q_SLOTS:
                 QUrl::fromLocalFile(bundle(QStringLiteral("batch%1.aab").arg(i),
                                            QStringLiteral("com.example.batch%1").arg(i), i)));
         }
-        model.handlePickedFiles(urls);
+        model.handlePickedFiles(urls.mid(0, 6));
+        // A later batch, given while the first is still being inspected, comes above it.
+        model.handlePickedFiles(urls.mid(6));
         QTRY_COMPARE(model.items().size(), 10);
-        QSet<QString> packages;
-        for (const BuildItem &item : model.items())
-            packages.insert(item.packageName);
-        QCOMPARE(packages.size(), 10);
+        // Newest batch first; within a batch, the order given.
+        const QList<int> order = {6, 7, 8, 9, 0, 1, 2, 3, 4, 5};
+        for (int row = 0; row < 10; ++row)
+            QCOMPARE(model.items().at(row).packageName,
+                     QStringLiteral("com.example.batch%1").arg(order.at(row)));
         QCOMPARE(savedRows(model).size(), 10);
     }
 

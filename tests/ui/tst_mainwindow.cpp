@@ -1,6 +1,7 @@
 #include "aabbuilder.h"
 #include "googleauth.h"
 #include "mainwindow.h"
+#include "storage.h"
 #include "storedsecrets.h"
 #include "windowharness.h"
 
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void cleanup();
 
     void emptyStateUntilFirstIntakeThenFilter();
+    void loadingStateUntilTheHistoryIsRead();
     void staleFilterShowsEmptyListNotEmptyState();
     void accountControlForms();
     void accountTextWithAndWithoutStoredEmail();
@@ -115,10 +117,46 @@ void TestMainWindow::emptyStateUntilFirstIntakeThenFilter() {
     QVERIFY(harness.isShown(QStringLiteral("buildList")));
     QVERIFY(harness.isShown(QStringLiteral("filterPicker")));
     QObject *picker = harness.find(QStringLiteral("filterPicker"));
-    QCOMPARE(prop(picker, "model").toStringList(),
-             QStringList({QStringLiteral("Toutes les apps"), QStringLiteral("com.example.one")}));
+    QCOMPARE(prop(picker, "count").toInt(), 2);
+    for (const auto &[index, text] : {std::pair{0, QStringLiteral("Toutes les apps")},
+                                      std::pair{1, QStringLiteral("com.example.one")}}) {
+        QString entry;
+        QVERIFY(QMetaObject::invokeMethod(picker, "textAt", Q_RETURN_ARG(QString, entry),
+                                          Q_ARG(int, index)));
+        QCOMPARE(entry, text);
+    }
     QCOMPARE(prop(picker, "currentIndex").toInt(), 0);
     QCOMPARE(prop(picker, "displayText").toString(), QStringLiteral("Toutes les apps"));
+}
+
+// The window shows at once; until the history is read it says so, without the invitation to
+// drop files (which would be wrong for a history that has rows), then shows the rows.
+void TestMainWindow::loadingStateUntilTheHistoryIsRead() {
+    keepUpdateCheckLocal();
+    QVERIFY(!Storage::save(
+        {historyItem(QStringLiteral("com.example.kept"), BuildItem::Status::sent)}));
+    QQmlEngine engine;
+    AppModel model;
+    std::unique_ptr<QQuickWindow> window(createMainWindow(engine, model));
+    QVERIFY(window);
+    auto shown = [&window](const char *name) {
+        const auto *item = window->findChild<QQuickItem *>(QLatin1String(name));
+        return item && item->isVisible();
+    };
+    window->show();
+    model.start();
+    // Nothing has run the event loop yet: the history cannot have been delivered.
+    QVERIFY(shown("loadingState"));
+    QCOMPARE(prop(window->findChild<QObject *>(QStringLiteral("loadingState")), "text").toString(),
+             QStringLiteral("Chargement de l'historique…"));
+    QVERIFY(!shown("emptyState"));
+    QVERIFY(!shown("buildList"));
+    QTRY_VERIFY(!model.isLoadingHistory());
+    QVERIFY(!shown("loadingState"));
+    QVERIFY(!shown("emptyState"));
+    QVERIFY(shown("buildList"));
+    QCOMPARE(model.itemCount(), 1);
+    window.reset();
 }
 
 void TestMainWindow::staleFilterShowsEmptyListNotEmptyState() {
@@ -363,6 +401,9 @@ void TestMainWindow::dropHandsEachFileToModel() {
     QCOMPARE(packages,
              QStringList({QStringLiteral("com.example.a"), QStringLiteral("com.example.b"),
                           QStringLiteral("com.example.c")}));
+    // In the order dropped, the first on top.
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(harness.model().items().at(row).packageName, packages.at(row));
     // Each file was taken in once.
     QTest::qWait(200);
     QCOMPARE(harness.model().itemCount(), 3);

@@ -12,8 +12,9 @@ ComboBox {
     property string accessibleName
     property real maximumContentWidth: 220
     readonly property real textPadding: 4
-    // Widest entry, worked out again whenever the entries change.
-    readonly property real widestText: {
+    // Widest entry, worked out again whenever the entries change. A long list measured elsewhere
+    // (by its model) sets this instead, and the entries are then never read here one by one.
+    property real widestText: {
         // Read so that a new list of entries of the same length is measured again.
         if (control.model === undefined || control.model === null)
             return 0

@@ -33,8 +33,8 @@ DropArea {
         const files = drop.hasUrls ? localFiles(drop.urls) : []
         if (files.length === 0)
             return
-        for (let i = 0; i < files.length; ++i)
-            root.appModel.handleDroppedFile(files[i])
+        // Together, so that they come in the order given, the first on top.
+        root.appModel.handlePickedFiles(files)
         drop.accept(Qt.CopyAction)
     }
 
@@ -107,10 +107,23 @@ DropArea {
             }
         }
 
+        // While the history is read, before any row is known: a neutral word, nothing moving.
+        Label {
+            objectName: "loadingState"
+            visible: root.appModel.isLoadingHistory && root.appModel.itemCount === 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            text: "Chargement de l'historique…"
+            color: Theme.secondary
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+
         // Chosen on the unfiltered rows: a filter that matches nothing shows an empty list.
         ColumnLayout {
             objectName: "emptyState"
-            visible: root.appModel.itemCount === 0
+            visible: root.appModel.itemCount === 0 && !root.appModel.isLoadingHistory
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 12

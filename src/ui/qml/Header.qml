@@ -20,11 +20,23 @@ RowLayout {
     // Qt 6.4's layout drops changes of its items' sizes that arrive while it is itself being laid
     // out (the first rows and the sign-in state come in just after the window shows): one more
     // pass, once things have settled, puts every item back in its place.
+    // A pass moves the spacing, and with it the room for the account, which asks for one more
+    // pass: a few are needed before every item has its place, but they are counted, so that a
+    // window at rest is not laid out (and drawn) again and again for ever.
+    property int passesLeft: 0
     function layOutAgain() {
+        if (passesLeft <= 0)
+            return
+        --passesLeft
         spacing = gap + 1
         spacing = Qt.binding(() => gap)
     }
-    onAvailableWidthChanged: Qt.callLater(layOutAgain)
+    // Something outside the passes changed: a few passes again.
+    function askLayOut() {
+        passesLeft = 3
+        Qt.callLater(layOutAgain)
+    }
+    onAvailableWidthChanged: askLayOut()
     onRoomForAccountChanged: Qt.callLater(layOutAgain)
 
     // The width the account control may take before its text is cut: what the fixed parts and
@@ -67,34 +79,31 @@ RowLayout {
         id: filterPicker
         objectName: "filterPicker"
 
-        readonly property var packages: header.appModel.packages
+        // The model's own list: read by entry, never copied into the scene.
+        readonly property PackageListModel packageList: header.appModel.packageList
         readonly property var filter: header.appModel.filterPackage
         readonly property bool hasFilter: filter !== null && filter !== undefined
 
-        visible: packages.length > 0
-        onVisibleChanged: Qt.callLater(header.layOutAgain)
-        onImplicitWidthChanged: Qt.callLater(header.layOutAgain)
+        visible: packageList.packageCount > 0
+        onVisibleChanged: header.askLayOut()
+        onImplicitWidthChanged: header.askLayOut()
         accessibleName: "App"
         // Shrinks down to its minimum before the account control is cut.
         Layout.fillWidth: true
         Layout.minimumWidth: Math.min(implicitWidth, 90)
         Layout.preferredWidth: implicitWidth
         Layout.maximumWidth: implicitWidth
-        model: {
-            const entries = ["Toutes les apps"]
-            for (let i = 0; i < packages.length; ++i)
-                entries.push(packages[i])
-            return entries
-        }
+        model: packageList
+        textRole: "text"
+        valueRole: "value"
+        // Measured by the model, once per name: thousands of apps stay cheap.
+        widestText: packageList.revision >= 0
+                    ? Math.ceil(packageList.widestText(font, maximumContentWidth)) : 0
         // A filter naming a package that is no longer listed stays set: nothing is selected then.
-        currentIndex: {
-            if (!hasFilter)
-                return 0
-            const index = packages.indexOf(String(filter))
-            return index < 0 ? -1 : index + 1
-        }
+        currentIndex: packageList.revision >= 0 && hasFilter
+                      ? packageList.indexOf(String(filter)) : 0
         onActivated: index => {
-            header.appModel.filterPackage = index <= 0 ? null : packages[index - 1]
+            header.appModel.filterPackage = packageList.valueAt(index)
         }
     }
     Item {
@@ -108,7 +117,7 @@ RowLayout {
         id: authControl
         objectName: "authControl"
         appModel: header.appModel
-        onImplicitWidthChanged: Qt.callLater(header.layOutAgain)
+        onImplicitWidthChanged: header.askLayOut()
         Layout.fillWidth: true
         Layout.minimumWidth: Math.max(minimumWidth, Math.min(implicitWidth, header.roomForAccount))
         Layout.preferredWidth: implicitWidth

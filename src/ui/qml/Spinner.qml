@@ -10,7 +10,10 @@ BusyIndicator {
     // What is going on, for example "Connexion en cours" or the row's progress text.
     property string accessibleName
 
-    running: visible
+    // Turns only while it can be seen: hidden (here or by an ancestor), or in a minimised or
+    // hidden window, it stops, and an idle window draws nothing.
+    running: visible && Window.visibility !== Window.Minimized
+             && Window.visibility !== Window.Hidden
     padding: 0
     Accessible.ignored: true
 
