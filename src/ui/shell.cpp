@@ -5,6 +5,7 @@
 #include "quitonsignal.h"
 #include "singleinstance.h"
 #include "storage.h"
+#include "updater.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QTimer>
 #include <QTranslator>
 #include <memory>
 
@@ -83,5 +85,7 @@ int runApplication(int argc, char *argv[]) {
                      });
     model.start();
     model.handlePickedFiles(files);
+    // Started by an update: the swap keeps the new version only once it reports this.
+    QTimer::singleShot(0, &app, &Updater::reportStartedIfAsked);
     return app.exec();
 }
