@@ -248,8 +248,12 @@ void TstSwapScript::killedAtEachStep() {
     // folder (with the old copy, after an exchange) or the old copy set aside.
     if (killAtLog == "nouvelle version lancée") // it reports into the work folder first
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_workDir + "/ready"), 10000);
-    QCoro::waitFor(removeUpdateLeftovers(m_running));
-    QCOMPARE(entriesOf(m_installDir), QStringList{"Vantrove.app"});
+    // (A tool the script had started keeps its lock until it ends.)
+    const auto cleanedUp = [this] {
+        QCoro::waitFor(removeUpdateLeftovers(m_running));
+        return entriesOf(m_installDir);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(cleanedUp(), QStringList{"Vantrove.app"}, 10000);
     expectWhole(installed);
 }
 
@@ -482,13 +486,15 @@ void TstSwapScript::realWindow() {
     m_environment.insert("QT_QPA_PLATFORM", platform);
     // No update check leaves this machine.
     m_environment.insert("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
+    // The version the window is: it reads the log of the swap that started it as its own.
+    m_plan.version = currentVersion();
     startScript();
     const QString log = finishScript();
 
     if (kept) {
         QCOMPARE(m_script.exitCode(), 0);
         QCOMPARE(readFile(m_running + "/build"), QByteArray("new"));
-        QVERIFY(log.contains("réussite : version 2.0"));
+        QVERIFY(log.contains("réussite : version " + currentVersion()));
         QCOMPARE(entriesOf(m_installDir), QStringList{"Vantrove.app"});
         // The window runs from the install path; it quits on a termination request.
         const QRegularExpression started("nouvelle version lancée \\(processus (\\d+)\\)");
@@ -503,7 +509,7 @@ void TstSwapScript::realWindow() {
         QCOMPARE(m_script.exitCode(), 1);
         expectWhole("old");
         QTRY_COMPARE_WITH_TIMEOUT(startsOf(m_mark), QList<QByteArray>{"old"}, 10000);
-        QCOMPARE(updateFailureInLog(log, "1.0"),
+        QCOMPARE(updateFailureInLog(log, "0.0.1"),
                  std::optional<QString>("Mise à jour échouée : la nouvelle version n'a pas "
                                         "démarré ; l'ancienne est remise en place"));
     }
