@@ -122,6 +122,10 @@ QCoro::Task<void> checkSpaceFor(QString zipPath, QString folder) {
         throw UpdaterError::diskFull(folder, needed, available);
 }
 
+// How close to what had been written the space left must be for a failed write to count as a
+// full disk.
+constexpr qint64 diskFullMargin = qint64(1) << 20;
+
 // A write that failed for want of space, as the file's error text tells it.
 bool diskWasFull(const QString &description) {
     return description.contains(qt_error_string(ENOSPC)) ||
@@ -246,26 +250,45 @@ QCoro::Task<void> prepareAndStart(Manifest manifest, InstallTarget target, Updat
     download.cancel = options.cancel;
     download.idleTimeoutSeconds = options.idleTimeoutSeconds;
     download.maxBytes = maxArchiveBytes;
-    if (options.onProgress) {
-        download.onProgress = [onProgress = options.onProgress](qint64 received, qint64 total) {
+    // What reached the disk, for telling a full disk from another write failure.
+    auto written = std::make_shared<qint64>(0);
+    download.onProgress = [onProgress = options.onProgress, written](qint64 received,
+                                                                     qint64 total) {
+        *written = qMax(*written, received);
+        if (onProgress)
             onProgress(total > 0 ? qMin(1.0, double(received) / double(total)) : -1.0);
-        };
-    }
+    };
     const QUrl url(manifest.url, QUrl::StrictMode);
     std::optional<Http::FileDownload> downloaded;
     std::optional<QString> failedWrite;
+    std::exception_ptr writeFailure;
     try {
         QCoro::Task<Http::FileDownload> downloading = Http::downloadToFile(url, download);
         downloaded = co_await std::move(downloading);
     } catch (const Http::TransportError &) {
         throw;
+    } catch (const Http::Cancelled &) {
+        throw;
+    } catch (const Http::TooLarge &) {
+        throw;
     } catch (const Error &e) {
-        if (!diskWasFull(e.description()))
-            throw;
         failedWrite = e.description();
+        writeFailure = std::current_exception();
     }
-    if (failedWrite)
-        throw UpdaterError::diskFull(QFileInfo(workDir).path(), -1, 0);
+    if (failedWrite) {
+        // The write's own text rarely says why (a buffered write reports "Unknown error"): once
+        // the partial archive is gone, a disk that holds little more than what had been written
+        // was full.
+        const QString folder = QFileInfo(workDir).path();
+        const qint64 received = *written;
+        QFuture<qint64> measuring =
+            QtConcurrent::run([folder] { return QStorageInfo(folder).bytesAvailable(); });
+        const qint64 available = co_await measuring;
+        if (diskWasFull(*failedWrite) ||
+            (available >= 0 && available <= received + diskFullMargin))
+            throw UpdaterError::diskFull(folder, -1, 0);
+        std::rethrow_exception(writeFailure);
+    }
     const Http::FileDownload archive = *downloaded;
 
     // The checksum tells a damaged download; the signature, that the release is ours. Both are

@@ -586,7 +586,7 @@ void TstUpdateInstall::diskFull() {
 
     const Outcome outcome = QCoro::waitFor(attempt(signedOffer(body), target()));
 
-    QCOMPARE(outcome.kind, UpdaterError::Kind::diskFull);
+    QVERIFY2(outcome.kind == UpdaterError::Kind::diskFull, qPrintable(outcome.description));
     QCOMPARE(outcome.description, description.arg(small));
     expectUntouched();
 }
