@@ -16,6 +16,7 @@
 #include <QtTest>
 #include <optional>
 #include <sys/time.h>
+#include <utility>
 
 using namespace Updater;
 using namespace UpdateFixtures;
@@ -66,6 +67,7 @@ private Q_SLOTS:
     void cancelledDownload();
     void transportFailurePassesThrough();
     void refusesOutsideABundle();
+    void liveDownloadIsKept();
     void leftoversRemoved_data();
     void leftoversRemoved();
     void diskFull_data();
@@ -481,6 +483,44 @@ void TstUpdateInstall::transportFailurePassesThrough() {
 
     QVERIFY2(outcome.transport, qPrintable(outcome.description));
     QVERIFY(!outcome.description.isEmpty());
+    expectUntouched();
+}
+
+// Another window starting while a download is under way, however long it has been going (the
+// folder's date does not move), leaves its work folder alone.
+void TstUpdateInstall::liveDownloadIsKept() {
+    const QByteArray archive = readFile(archiveOf("live", {"Vantrove.app"}));
+    FakeResponse response;
+    response.body = archive;
+    response.stallAfterBytes = 100;
+    m_server->route("GET", "/Vantrove.zip", [response](const FakeRequest &) { return response; });
+    UpdateOptions options;
+    options.cancel = std::make_shared<Http::CancelToken>();
+    std::optional<QStringList> removed;
+    QStringList during;
+    bool started = false;
+    options.onProgress = [&](double) {
+        if (std::exchange(started, true))
+            return;
+        const struct timeval anHourAgo = {time(nullptr) - 3600, 0};
+        const struct timeval times[2] = {anHourAgo, anHourAgo};
+        for (const QString &name : entriesOf(m_installDir)) {
+            if (name.startsWith(".vantrove-update-"))
+                ::utimes(QFile::encodeName(m_installDir + "/" + name).constData(), times);
+        }
+        removeUpdateLeftovers(m_running).then([&, cancel = options.cancel](QStringList names) {
+            removed = names;
+            during = entriesOf(m_installDir);
+            cancel->cancel();
+        });
+    };
+
+    const Outcome outcome = QCoro::waitFor(attempt(signedOffer(archive), target(), options));
+
+    QCOMPARE(removed, std::optional<QStringList>(QStringList{}));
+    QCOMPARE(during.size(), 2);
+    QVERIFY(during.first().startsWith(".vantrove-update-"));
+    QCOMPARE(outcome.description, QString("Téléchargement annulé"));
     expectUntouched();
 }
 
