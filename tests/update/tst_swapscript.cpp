@@ -7,6 +7,7 @@
 #include "swapscript.h"
 #include "updatefixtures.h"
 #include "updater.h"
+#include "worklock.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -62,6 +63,8 @@ private Q_SLOTS:
 
     void killedAtEachStep_data();
     void killedAtEachStep();
+    void killedAnywhere_data();
+    void killedAnywhere();
     void refusedSwaps_data();
     void refusedSwaps();
     void newVersionDoesNotStart_data();
@@ -82,6 +85,7 @@ private:
     void startOldProcess();
     void startScript(const QByteArray &killSpec = {});
     QString finishScript();
+    void killScript();
     void expectWhole(const QByteArray &build);
 
     std::unique_ptr<QTemporaryDir> m_case;
@@ -166,6 +170,13 @@ void TstSwapScript::startScript(const QByteArray &killSpec) {
     QVERIFY(writeFile(m_case->filePath("script.pid"), QByteArray::number(m_script.processId())));
 }
 
+// SIGKILL to the script alone, if it still runs (a pid of 0 would signal this whole group).
+void TstSwapScript::killScript() {
+    const qint64 pid = m_script.processId();
+    if (m_script.state() == QProcess::Running && pid > 0)
+        ::kill(pid_t(pid), SIGKILL);
+}
+
 // Lets the old program quit and waits for the script; returns the log.
 QString TstSwapScript::finishScript() {
     if (m_old.state() != QProcess::NotRunning) {
@@ -236,7 +247,7 @@ void TstSwapScript::killedAtEachStep() {
         if (killAtLog != "début")
             m_old.kill();
         QTRY_VERIFY_WITH_TIMEOUT(readFile(swapLogPath()).contains(killAtLog.toUtf8()), 20000);
-        ::kill(pid_t(m_script.processId()), SIGKILL);
+        killScript();
         QVERIFY(m_script.waitForFinished(10000));
     }
     const QString log = finishScript();
@@ -255,6 +266,40 @@ void TstSwapScript::killedAtEachStep() {
     };
     QTRY_COMPARE_WITH_TIMEOUT(cleanedUp(), QStringList{"Vantrove.app"}, 10000);
     expectWhole(installed);
+}
+
+void TstSwapScript::killedAnywhere_data() {
+    QTest::addColumn<int>("afterMs");
+    // A whole swap of these small bundles takes about 300 ms here.
+    for (int ms = 0; ms <= 600; ms += 30)
+        QTest::addRow("SIGKILL after %d ms", ms) << ms;
+}
+
+// SIGKILL at moments spread over a whole swap, from its start to the deletion of the old copy:
+// the install path always holds a whole, runnable bundle, and a later start clears the rest.
+void TstSwapScript::killedAnywhere() {
+    QFETCH(int, afterMs);
+
+    startOldProcess();
+    m_old.kill();
+    m_old.waitForFinished();
+    startScript();
+    QTest::qWait(afterMs);
+    killScript();
+    QVERIFY(m_script.state() == QProcess::NotRunning || m_script.waitForFinished(10000));
+    // The tool the script was running when it was killed finishes its step.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !QFileInfo::exists(m_workDir) || WorkFolderLock::tryExclusive(m_workDir), 10000);
+
+    const QByteArray installed = readFile(m_running + "/build");
+    QVERIFY2(installed == "old" || installed == "new", installed.constData());
+    QVERIFY(runsFrom(m_running, m_case->filePath("check")));
+    const auto cleanedUp = [this] {
+        QCoro::waitFor(removeUpdateLeftovers(m_running));
+        return entriesOf(m_installDir);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(cleanedUp(), QStringList{"Vantrove.app"}, 10000);
+    QCOMPARE(readFile(m_running + "/build"), installed);
 }
 
 void TstSwapScript::refusedSwaps_data() {
