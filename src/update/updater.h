@@ -95,12 +95,15 @@ struct UpdateOptions {
 constexpr qint64 maxArchiveBytes = qint64(4) << 30;
 
 // Downloads the offered archive into a work folder beside the installed bundle (hashing it as it
-// arrives), checks its checksum and its signature, extracts it there, checks the new bundle
-// (real folders, an executable bin/vantrove, bin/vantrove-cli --version giving the offered
-// version), then starts the swap script and asks the program to quit. The script swaps the
-// bundles by renames once this process has exited and logs what it did (swapLogPath()). Any
+// arrives; the folder locked, see worklock.h), checks its checksum, then its signature, checks
+// that its extraction fits on the disk, extracts it there, checks the new bundle (real folders,
+// an executable bin/vantrove, bin/vantrove-cli --version giving the offered version), then
+// starts the swap script (handing it the lock) and asks the program to quit. The script
+// exchanges the bundles once this process has exited, keeps the new one only once it reports
+// that it is up, and logs what it did (swapLogPath()); the install keeps its path and name. Any
 // failure before the script starts removes the work folder and leaves the install untouched.
-// Throws UpdaterError, Http::TransportError (Http::TimedOut), Http::Cancelled or an Error.
+// Throws UpdaterError (diskFull for a full disk), Http::TransportError (Http::TimedOut),
+// Http::Cancelled or an Error.
 [[nodiscard]] QCoro::Task<void> performUpdate(Manifest manifest);
 [[nodiscard]] QCoro::Task<void> performUpdate(Manifest manifest, InstallTarget target);
 [[nodiscard]] QCoro::Task<void> performUpdate(Manifest manifest, InstallTarget target,
