@@ -12,6 +12,7 @@ int usage() {
                            "        vantrove-cli history\n"
                            "        vantrove-cli check-update\n"
                            "        vantrove-cli desktop install|uninstall\n"
+                           "        vantrove-cli exchange CHEMIN CHEMIN\n"
                            "        vantrove-cli --version\n";
     return 2;
 }
@@ -42,5 +43,7 @@ int main(int argc, char *argv[]) {
         return runCheckUpdate(arguments);
     if (command == QLatin1String("desktop"))
         return runDesktop(arguments);
+    if (command == QLatin1String("exchange"))
+        return runExchange(arguments);
     return usage();
 }
