@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
-#include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
@@ -111,14 +110,14 @@ std::optional<QUrl> authorizationUrl(const Form &parameters) {
     return url;
 }
 
-void openInBrowser(const QUrl &url) {
+void openInBrowser(const std::function<void(const QUrl &)> &open, const QUrl &url) {
     QCoreApplication *app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {
         QMetaObject::invokeMethod(
-            app, [url] { QDesktopServices::openUrl(url); }, Qt::QueuedConnection);
+            app, [open, url] { open(url); }, Qt::QueuedConnection);
         return;
     }
-    QDesktopServices::openUrl(url);
+    open(url);
 }
 
 // The first value of each query item, percent-decoded ("+" stays "+"). An item written
@@ -243,6 +242,8 @@ QCoro::Task<void> GoogleAuth::signIn(std::shared_ptr<SignInAttempt> attempt) con
             throw GoogleAuthError::cancelled();
     };
 
+    if (!openBrowser)
+        throw GoogleAuthError::oauthError(QStringLiteral("aucun navigateur à ouvrir"));
     const std::optional<OAuthClient::Client> client = co_await OAuthClient::configured();
     if (!client)
         throw GoogleAuthError::notConfigured();
@@ -280,7 +281,7 @@ QCoro::Task<void> GoogleAuth::signIn(std::shared_ptr<SignInAttempt> attempt) con
     const QMetaObject::Connection relay =
         QObject::connect(&receiver, &LoopbackAuthReceiver::finished, waiting,
                          [waiting] { Q_EMIT waiting->waitEnded(); });
-    openInBrowser(*address);
+    openInBrowser(openBrowser, *address);
     if (!attempt->isCancelled())
         co_await qCoro(attempt.get(), &SignInAttempt::waitEnded);
     QObject::disconnect(relay);

@@ -7,6 +7,8 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QUrl>
+#include <functional>
 #include <memory>
 
 class GoogleAuthError : public Error {
@@ -75,6 +77,10 @@ public:
     // own KeychainError when it cannot be read. A dropped connection, a 5xx or a 429 is
     // tried again under refreshRetry; an expired or revoked sign-in is grantRevoked.
     [[nodiscard]] QCoro::Task<QString> accessToken() const;
+
+    // Shows Google's consent page to the user: the window sets the desktop's browser here (this
+    // library links no interface). Called on the application's thread. Empty: signIn() fails.
+    std::function<void(const QUrl &)> openBrowser;
 
     RetryPolicy refreshRetry{std::chrono::milliseconds(1000), std::chrono::milliseconds(8000),
                              std::chrono::milliseconds(30000)};

@@ -5,6 +5,7 @@
 #include "oauthclient.h"
 #include "utf8.h"
 
+#include <QDesktopServices>
 #include <QPointer>
 
 namespace {
@@ -30,7 +31,10 @@ QString textFor(const std::optional<QString> &email) {
 } // namespace
 
 AccountController::AccountController(QObject *parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    // The window signs in through the desktop's browser.
+    GoogleAuth::shared().openBrowser = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+}
 
 AccountController::~AccountController() {
     if (m_attempt)
