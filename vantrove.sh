@@ -9,7 +9,7 @@ BUILD_DIR=${VANTROVE_BUILD_DIR:-$ROOT/build}
 SANITIZE_BUILD_DIR=${VANTROVE_SANITIZE_BUILD_DIR:-$ROOT/build-asan}
 
 PACKAGES=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config ccache
     qt6-base-dev qt6-declarative-dev qt6-svg-dev qcoro-qt6-dev qtkeychain-qt6-dev libsecret-1-0
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
@@ -68,7 +68,9 @@ test)
     install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     build
     # Each test runs once: a test that fails is a fault to understand, never a run to repeat.
+    # Then the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
     tests/with-private-keyring.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j2 "$@"
+    sanitize "$@"
     ;;
 sanitize)
     install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"

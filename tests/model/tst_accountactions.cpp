@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDesktopServices>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
