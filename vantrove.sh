@@ -5,9 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
 BUILD_DIR=${VANTROVE_BUILD_DIR:-$ROOT/build}
+# The whole suite built again with AddressSanitizer and UndefinedBehaviorSanitizer.
+SANITIZE_BUILD_DIR=${VANTROVE_SANITIZE_BUILD_DIR:-$ROOT/build-asan}
 
 PACKAGES=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config ccache
     qt6-base-dev qt6-declarative-dev qt6-svg-dev qcoro-qt6-dev qtkeychain-qt6-dev libsecret-1-0
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
@@ -15,7 +17,7 @@ PACKAGES=(
     qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core
     unzip zip openssl libssl-dev
 )
-TEST_PACKAGES=(gnome-keyring dbus curl xvfb
+TEST_PACKAGES=(gnome-keyring dbus curl xvfb strace
     desktop-file-utils appstream xdg-utils shared-mime-info libglib2.0-bin xdotool)
 
 install_missing() {
@@ -38,6 +40,22 @@ build() {
     cmake --build "$BUILD_DIR"
 }
 
+# Every memory error (out of bounds, use after free or return, double free) and every undefined
+# behaviour ends the test that met it. Leaks are not looked for: the libraries below us (Qt's
+# plugins, fontconfig, D-Bus) keep allocations for the life of the process.
+sanitize() {
+    local flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+    cmake -S "$ROOT" -B "$SANITIZE_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS="$flags" \
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+        -DVANTROVE_BUILD_BENCHMARKS=OFF >/dev/null
+    cmake --build "$SANITIZE_BUILD_DIR"
+    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        tests/with-private-keyring.sh ctest --test-dir "$SANITIZE_BUILD_DIR" \
+        --output-on-failure -j2 "$@"
+}
+
 command=${1:-}
 shift || true
 case "$command" in
@@ -49,17 +67,21 @@ run)
 test)
     install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     build
-    # A test that fails is run once more before it counts as failed: two timing-sensitive tests
-    # (an interrupted download and an idle update download) have been seen to fail under load.
-    tests/with-private-keyring.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j2 \
-        --repeat until-pass:2 "$@"
+    # Each test runs once: a test that fails is a fault to understand, never a run to repeat.
+    # Then the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+    tests/with-private-keyring.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j2 "$@"
+    sanitize "$@"
+    ;;
+sanitize)
+    install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    sanitize "$@"
     ;;
 package | screenshots | demo | bench)
     install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     exec "tools/$command.sh" "$@"
     ;;
 *)
-    echo "Usage : ./vantrove.sh run | test | package | screenshots | demo | bench" >&2
+    echo "Usage : ./vantrove.sh run | test | sanitize | package | screenshots | demo | bench" >&2
     exit 2
     ;;
 esac

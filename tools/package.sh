@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds a release of Vantrove as the relocatable folder dist/Vantrove.app (bin/vantrove and
-# bin/vantrove-cli), zips it with Vantrove.app/ at the top of the archive, signs it, and writes
-# dist/latest.json, the update feed document that offers that archive.
+# Builds a release of Vantrove as the relocatable folder dist/Vantrove.app (bin/vantrove,
+# bin/vantrove-cli and bin/vantrove-cli-network beside it), zips it with Vantrove.app/ at the
+# top of the archive, signs it, and writes dist/latest.json, the update feed document that offers
+# that archive.
 #
 #   VANTROVE_RELEASE_SIGNING_KEY  required: the Ed25519 private key (PEM file, never committed)
 #                              that signs the archive; the release trusts its public key for the

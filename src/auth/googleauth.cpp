@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
-#include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
@@ -113,14 +112,14 @@ std::optional<QUrl> authorizationUrl(const Form &parameters) {
 
 // False when no browser could be started (no xdg-open nor any known browser, or it failed to
 // start); the user then opens the address by hand.
-bool openInBrowser(const QUrl &url) {
+bool openInBrowser(const std::function<bool(const QUrl &)> &open, const QUrl &url) {
     QCoreApplication *app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {
         QMetaObject::invokeMethod(
-            app, [url] { QDesktopServices::openUrl(url); }, Qt::QueuedConnection);
+            app, [open, url] { open(url); }, Qt::QueuedConnection);
         return true;
     }
-    return QDesktopServices::openUrl(url);
+    return open(url);
 }
 
 // Tells the attempt that it waits for the credential store, for as long as this lives.
@@ -260,6 +259,8 @@ QCoro::Task<void> GoogleAuth::signIn(std::shared_ptr<SignInAttempt> attempt) con
             throw GoogleAuthError::cancelled();
     };
 
+    if (!openBrowser)
+        throw GoogleAuthError::oauthError(QStringLiteral("aucun navigateur à ouvrir"));
     const std::optional<OAuthClient::Client> client = co_await OAuthClient::configured();
     if (!client)
         throw GoogleAuthError::notConfigured();
@@ -305,7 +306,7 @@ QCoro::Task<void> GoogleAuth::signIn(std::shared_ptr<SignInAttempt> attempt) con
     const QMetaObject::Connection relay =
         QObject::connect(&receiver, &LoopbackAuthReceiver::finished, waiting,
                          [waiting] { Q_EMIT waiting->waitEnded(); });
-    if (!openInBrowser(*address))
+    if (!openInBrowser(openBrowser, *address))
         Q_EMIT attempt->browserUnavailable(*address);
     if (!attempt->isCancelled())
         co_await qCoro(attempt.get(), &SignInAttempt::waitEnded);

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QUrl>
 #include <QString>
+#include <QUrl>
+#include <functional>
 #include <memory>
 
 class GoogleAuthError : public Error {
@@ -84,6 +86,11 @@ public:
     // own KeychainError when it cannot be read. A dropped connection, a 5xx or a 429 is
     // tried again under refreshRetry; an expired or revoked sign-in is grantRevoked.
     [[nodiscard]] QCoro::Task<QString> accessToken() const;
+
+    // Shows Google's consent page to the user: the window sets the desktop's browser here (this
+    // library links no interface). Called on the application's thread; returns false when no
+    // browser could be started. Empty: signIn() fails.
+    std::function<bool(const QUrl &)> openBrowser;
 
     RetryPolicy refreshRetry{std::chrono::milliseconds(1000), std::chrono::milliseconds(8000),
                              std::chrono::milliseconds(30000)};

@@ -9,3 +9,4 @@ int runHistory(const QStringList &arguments);
 int runCheckUpdate(const QStringList &arguments);
 int runDesktop(const QStringList &arguments);
 int runSend(const QStringList &arguments);
+int runExchange(const QStringList &arguments);

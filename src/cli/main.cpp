@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "networkcommands.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -12,6 +13,7 @@ int usage() {
                            "        vantrove-cli history\n"
                            "        vantrove-cli check-update\n"
                            "        vantrove-cli desktop install|uninstall\n"
+                           "        vantrove-cli exchange CHEMIN CHEMIN\n"
                            "        vantrove-cli --version\n";
     return 2;
 }
@@ -19,6 +21,9 @@ int usage() {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // Before anything is set up: the other program does its own.
+    if (argc > 1 && NetworkCommands::isNetworkCommand(argv[1]))
+        return NetworkCommands::handOver(argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vantrove"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTROVE_VERSION));
@@ -34,13 +39,11 @@ int main(int argc, char *argv[]) {
     }
     if (command == QLatin1String("inspect"))
         return runInspect(arguments);
-    if (command == QLatin1String("send"))
-        return runSend(arguments);
     if (command == QLatin1String("history"))
         return runHistory(arguments);
-    if (command == QLatin1String("check-update"))
-        return runCheckUpdate(arguments);
     if (command == QLatin1String("desktop"))
         return runDesktop(arguments);
+    if (command == QLatin1String("exchange"))
+        return runExchange(arguments);
     return usage();
 }

@@ -3,6 +3,7 @@
 #include "googleauth.h"
 #include "jsonline.h"
 #include "playtrack.h"
+#include "releaserules.h"
 #include "sendhistory.h"
 #include "sendpipeline.h"
 #include "serviceaccount.h"
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTextStream>
-#include <cmath>
 #include <variant>
 
 namespace {
@@ -29,8 +29,9 @@ struct Options {
     QString file;
     QString track;
     std::optional<QString> serviceAccountKey;
-    std::optional<QString> notes;
-    std::optional<QString> rollout;
+    // The release's choices, checked by the release rules as the window's are.
+    QString notes;
+    double rolloutPercent = 100;
 };
 
 // The options, or a French text saying what is wrong with the command line.
@@ -38,6 +39,8 @@ std::variant<Options, QString> parse(const QStringList &arguments) {
     Options options;
     std::optional<QString> file;
     std::optional<QString> track;
+    std::optional<QString> notes;
+    std::optional<QString> rollout;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         QString name = arguments.at(i);
         std::optional<QString> value;
@@ -52,9 +55,9 @@ std::variant<Options, QString> parse(const QStringList &arguments) {
         else if (name == QLatin1String("--service-account"))
             slot = &options.serviceAccountKey;
         else if (name == QLatin1String("--notes"))
-            slot = &options.notes;
+            slot = &notes;
         else if (name == QLatin1String("--rollout"))
-            slot = &options.rollout;
+            slot = &rollout;
         else if (isOption)
             return QStringLiteral("Option inconnue : %1").arg(name);
 
@@ -80,17 +83,21 @@ std::variant<Options, QString> parse(const QStringList &arguments) {
     if (!PlayTrack::fromRawValue(*track))
         return QStringLiteral("Canal inconnu : « %1 » (internal, alpha, beta ou production).")
             .arg(*track);
-    if (options.notes && options.notes->size() > PlayPublisher::maxReleaseNotesLength)
-        return QStringLiteral("Les notes de version dépassent %1 caractères.")
-            .arg(PlayPublisher::maxReleaseNotesLength);
-    if (options.rollout) {
+    if (notes) {
+        if (const auto problem = ReleaseRules::notesProblem(*notes))
+            return QStringLiteral("--notes : ") + *problem;
+        options.notes = *notes;
+    }
+    if (rollout) {
+        // A rollout on a track that takes none would mean nothing: refused rather than dropped.
+        if (const auto problem = ReleaseRules::rolloutTrackProblem(*track))
+            return QStringLiteral("--rollout : ") + *problem;
         bool isNumber = false;
-        // Kept to a hundredth of a percent, as the history keeps it.
-        const double percent = std::round(options.rollout->toDouble(&isNumber) * 100) / 100;
-        if (!isNumber || !(percent > 0) || percent > 100)
-            return QStringLiteral("Le déploiement (--rollout) est un pourcentage entre 0 "
-                                  "(exclu) et 100, pas « %1 ».")
-                .arg(*options.rollout);
+        const double percent = rollout->toDouble(&isNumber);
+        const auto problem = ReleaseRules::rolloutProblem(isNumber ? percent : qQNaN());
+        if (problem)
+            return QStringLiteral("--rollout « %1 » : %2").arg(*rollout, *problem);
+        options.rolloutPercent = percent;
     }
     if (options.serviceAccountKey && options.serviceAccountKey->isEmpty())
         return QStringLiteral("L'option --service-account attend le chemin d'une clé JSON.");
@@ -148,26 +155,21 @@ QCoro::Task<void> send(Options options, Outcome &outcome) {
         if (!recorded)
             say(QStringLiteral("Vantrove est ouvert sur cet historique : la ligne de cet envoi "
                                "sera remise à sa fenêtre à la fin."));
-        row = history.begin(row, options.track);
+        // The row as the window would send it: the command's track and release choices, kept
+        // on the row with the answers it remembers to Play's earlier refusals.
+        row = history.begin(row, [&options](BuildItem found) {
+            found = SendPipeline::sendingRow(std::move(found), options.track);
+            // Checked when the command line was read.
+            return std::get<BuildItem>(ReleaseRules::withChoices(std::move(found), options.notes,
+                                                                 options.rolloutPercent));
+        });
         for (const QString &warning : history.takeWarnings())
             say(warning);
 
         SendPipeline::Observer observer;
         observer.progress = say;
         try {
-            // As the window sends: the choices kept on the row, and "sent" only once the track
-            // read back holds the version code.
-            SendPipeline::Options send;
-            if (options.notes && !options.notes->isEmpty()) {
-                send.release.releaseNotes = *options.notes;
-                row.releaseNotes = *options.notes;
-            }
-            if (options.rollout) {
-                send.release.rolloutPercent = std::round(options.rollout->toDouble() * 100) / 100;
-                row.rolloutPercent = send.release.rolloutPercent;
-            }
-            send.confirmOnTrack = true;
-            send.knownVersionCode = row.versionCode;
+            const SendPipeline::Options send = SendPipeline::optionsOf(row);
             const SendPipeline::Sent sent =
                 co_await SendPipeline::publish(token, row, observer, send);
             outcome.versionCode = sent.versionCode;
@@ -181,10 +183,14 @@ QCoro::Task<void> send(Options options, Outcome &outcome) {
         history.finish(row);
         for (const QString &warning : history.takeWarnings())
             say(warning);
-        if (!recorded && !co_await handToWindow(row))
-            say(QStringLiteral("La fenêtre de Vantrove n'a pas répondu : la ligne de cet envoi "
-                               "n'est pas dans son historique (le résultat ci-dessous reste "
-                               "valable)."));
+        if (!recorded) {
+            auto handing = handToWindow(row);
+            const bool delivered = co_await handing;
+            if (!delivered)
+                say(QStringLiteral("La fenêtre de Vantrove n'a pas répondu : la ligne de cet "
+                                   "envoi n'est pas dans son historique (le résultat ci-dessous "
+                                   "reste valable)."));
+        }
     } catch (const std::exception &e) {
         outcome.error = describe(e);
     }

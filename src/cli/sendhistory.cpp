@@ -25,7 +25,8 @@ bool SendHistory::open() {
     return true;
 }
 
-BuildItem SendHistory::begin(const BuildItem &inspected, const QString &track) {
+BuildItem SendHistory::begin(const BuildItem &inspected,
+                             const std::function<BuildItem(BuildItem)> &sending) {
     BuildItem row = inspected;
     qsizetype index = -1;
     // Newest first: the row the window would show at the top for this very bundle.
@@ -38,8 +39,7 @@ BuildItem SendHistory::begin(const BuildItem &inspected, const QString &track) {
             break;
         }
     }
-    row.status = BuildItem::Status::uploading;
-    row.track = track;
+    row = sending(row);
     if (index < 0) {
         row.id = QUuid::createUuid();
         const QDateTime now = QDateTime::currentDateTimeUtc();

@@ -5,6 +5,7 @@
 #include <QLockFile>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,9 +24,11 @@ public:
     // False when another program holds the lock: the history is then only read, never written.
     [[nodiscard]] bool open();
 
-    // Marks the newest row of this file and version as uploading to the track, or adds one
-    // at the top, and saves. Returns the row as written.
-    BuildItem begin(const BuildItem &inspected, const QString &track);
+    // The newest row of this file and version, or the inspected one when there is none, as
+    // `sending` makes it (uploading to its track, with the command's choices); saved, at the top
+    // for a new row. Returns the row as written.
+    BuildItem begin(const BuildItem &inspected,
+                    const std::function<BuildItem(BuildItem)> &sending);
     // Replaces the row of the same id and saves.
     void finish(const BuildItem &row);
 

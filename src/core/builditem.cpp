@@ -17,6 +17,13 @@ QString BuildItem::versionLabel() const {
     return QStringLiteral("\u2014");
 }
 
+void BuildItem::markInterrupted() {
+    status = Status::failed;
+    refusal = Refusal::interrupted;
+    // Written too, so that the text reads the same whatever version reads the history.
+    detail = Refusal::interruptedText();
+}
+
 QString BuildItem::rawValue(Status status) {
     switch (status) {
     case Status::ready:
@@ -81,7 +88,7 @@ QJsonObject BuildItem::toJson() const {
     if (changesNotSentForReview)
         object.insert(QStringLiteral("changesNotSentForReview"), *changesNotSentForReview);
     if (refusal)
-        object.insert(QStringLiteral("refusal"), *refusal);
+        object.insert(QStringLiteral("refusal"), refusal->rawValue());
     if (googleMessage)
         object.insert(QStringLiteral("googleMessage"), *googleMessage);
     return object;
@@ -218,8 +225,18 @@ std::optional<BuildItem> BuildItem::fromJson(const QJsonValue &value) {
         !readOptional(object, "rolloutPercent", item.rolloutPercent, readPercent) ||
         !readOptional(object, "sendAsDraft", item.sendAsDraft, readBool) ||
         !readOptional(object, "changesNotSentForReview", item.changesNotSentForReview, readBool) ||
-        !readOptional(object, "refusal", item.refusal, readString) ||
         !readOptional(object, "googleMessage", item.googleMessage, readString))
         return std::nullopt;
+    switch (readString(object, "refusal", text)) {
+    case Presence::wrongType:
+        return std::nullopt;
+    case Presence::present:
+        item.refusal = Refusal::fromRawValue(text);
+        break;
+    case Presence::absent:
+        if (item.status == Status::failed && item.detail == Refusal::interruptedText())
+            item.refusal = Refusal::interrupted;
+        break;
+    }
     return item;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "refusal.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -29,10 +31,14 @@ struct BuildItem {
     // a draft release (for an app still in draft on Play), and how the commit asks for review.
     std::optional<bool> sendAsDraft;
     std::optional<bool> changesNotSentForReview;
-    // Of a failed send: the refusal Play gave (a name the send pipeline knows; any other text is
-    // kept and offers nothing), and Google's own words for the tooltip.
-    std::optional<QString> refusal;
+    // Of a failed send: what it was (one of Play's refusals, an unconfirmed commit, a send cut
+    // off), and Google's own words for the tooltip.
+    std::optional<Refusal> refusal;
     std::optional<QString> googleMessage;
+
+    // The row as the start-up repair leaves a send cut off by the end of the program: failed,
+    // "Envoi interrompu".
+    void markInterrupted();
 
     // The version shown in a row: "1.4.2 (57)", "1.4.2", "build 57" or an em dash.
     [[nodiscard]] QString versionLabel() const;
@@ -44,7 +50,8 @@ struct BuildItem {
     [[nodiscard]] QJsonObject toJson() const;
     // Absent when a required key is missing, a value has the wrong JSON type, the id is not a
     // UUID, the status is unknown or the date does not read. A rollout outside (0, 100] is a
-    // number of the wrong kind, like a version code beyond 64 bits.
+    // number of the wrong kind, like a version code beyond 64 bits. A failed row saying "Envoi
+    // interrompu" without a refusal (as earlier versions wrote it) reads as interrupted.
     [[nodiscard]] static std::optional<BuildItem> fromJson(const QJsonValue &value);
 
     // The history's date form, e.g. 2024-05-03T09:41:07Z (fractions dropped when written).

@@ -20,7 +20,6 @@ public:
 
     [[nodiscard]] constexpr Value value() const { return m_value; }
     [[nodiscard]] QString rawValue() const;
-    [[nodiscard]] QString id() const { return rawValue(); }
     [[nodiscard]] QString label() const { return label(rawValue()); }
 
     constexpr bool operator==(const PlayTrack &) const = default;

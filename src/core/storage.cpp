@@ -201,8 +201,7 @@ Contents readFile(const QString &path) {
             return contents;
         if (item->status == BuildItem::Status::uploading) {
             // The send was cut off when the application ended.
-            item->status = BuildItem::Status::failed;
-            item->detail = QStringLiteral("Envoi interrompu");
+            item->markInterrupted();
             ++contents.repaired;
         }
         items.append(std::move(*item));

@@ -5,6 +5,7 @@
 #include "oauthclient.h"
 #include "utf8.h"
 
+#include <QDesktopServices>
 #include <QPointer>
 
 namespace {
@@ -46,6 +47,8 @@ AccountController::AccountController(QObject *parent)
             Q_EMIT signInHintChanged();
         }
     });
+    // The window signs in through the desktop's browser.
+    GoogleAuth::shared().openBrowser = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 }
 
 AccountController::~AccountController() {

@@ -1,6 +1,6 @@
 #include "appmodel.h"
 
-#include "playpublisher.h"
+#include "releaserules.h"
 #include "storage.h"
 
 #include <QDBusConnection>
@@ -211,7 +211,11 @@ bool AppModel::setReleaseChoices(const QString &id, const QString &notes, double
 }
 
 int AppModel::maxReleaseNotesLength() {
-    return PlayPublisher::maxReleaseNotesLength;
+    return ReleaseRules::maxNotesLength;
+}
+
+int AppModel::releaseNotesLength(const QString &notes) {
+    return int(ReleaseRules::notesLength(notes));
 }
 
 void AppModel::remove(const BuildItem &item) {

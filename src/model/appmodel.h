@@ -33,7 +33,7 @@ class AppModel : public QObject {
     Q_PROPERTY(BuildListModel *items READ itemsModel CONSTANT)
     Q_PROPERTY(QVariantMap progressByID READ progressByIDVariant NOTIFY progressByIDChanged)
     Q_PROPERTY(QVariant dropError READ dropErrorVariant NOTIFY dropErrorChanged)
-    Q_PROPERTY(bool isSignedIn READ isSignedIn WRITE setIsSignedIn NOTIFY isSignedInChanged)
+    Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY isSignedInChanged)
     Q_PROPERTY(bool isAuthenticating READ isAuthenticating NOTIFY isAuthenticatingChanged)
     Q_PROPERTY(QVariant pendingUpdate READ pendingUpdateVariant NOTIFY pendingUpdateChanged)
     Q_PROPERTY(bool isUpdating READ isUpdating NOTIFY isUpdatingChanged)
@@ -166,6 +166,8 @@ public:
     Q_INVOKABLE bool setReleaseChoices(const QString &id, const QString &notes,
                                        double rolloutPercent);
     [[nodiscard]] static int maxReleaseNotesLength();
+    // The notes' length as Play counts it (ReleaseRules::notesLength).
+    Q_INVOKABLE [[nodiscard]] static int releaseNotesLength(const QString &notes);
 
     // Helpers for the row menu.
     Q_INVOKABLE static bool fileExists(const QString &path);

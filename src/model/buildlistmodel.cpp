@@ -1,6 +1,7 @@
 #include "buildlistmodel.h"
 
 #include "playtrack.h"
+#include "releaserules.h"
 #include "sendpipeline.h"
 
 #include <QLocale>
@@ -186,7 +187,7 @@ QString BuildListModel::formatted(const QDateTime &date) {
 QString BuildListModel::trackText(const BuildItem &item) {
     const QString label = PlayTrack::label(item.track);
     // What the row's send puts (or put) on the track: a draft has no rollout.
-    const ReleaseOptions release = SendPipeline::releaseOf(item);
+    const ReleaseOptions release = ReleaseRules::releaseOf(item);
     if (release.draft)
         return label + QStringLiteral(" · brouillon");
     if (release.rolloutPercent >= 100)

@@ -2,6 +2,7 @@
 
 #include "buildlistmodel.h"
 #include "googleauth.h"
+#include "releaserules.h"
 #include "sendpipeline.h"
 
 #include <QPointer>
@@ -43,13 +44,7 @@ void SendController::send(const QUuid &id, PlayTrack track) {
     const int row = m_items.indexOf(id);
     if (row < 0 || isBusy(id))
         return;
-    BuildItem sending = m_items.items().at(row);
-    sending.status = BuildItem::Status::uploading;
-    sending.track = track.rawValue();
-    // The old refusal's answer no longer applies: a send cut off from here on comes back as
-    // "Envoi interrompu", with nothing but the check to offer.
-    sending.refusal.reset();
-    sending.googleMessage.reset();
+    const BuildItem sending = SendPipeline::sendingRow(m_items.items().at(row), track.rawValue());
     m_items.replace(row, sending);
     const bool wasSending = isSending();
     m_running.insert(id);
@@ -145,15 +140,13 @@ void SendController::verify(const QUuid &id) {
 QCoro::Task<> SendController::runVerify(BuildItem snapshot) {
     QPointer<SendController> self(this);
     const QUuid id = snapshot.id;
-    const qint64 versionCode = snapshot.versionCode.value_or(0);
 
     std::exception_ptr failure;
     bool onTrack = false;
     try {
         const QString token = co_await GoogleAuth::shared().accessToken();
-        const PlayPublisher publisher(token);
-        onTrack = co_await publisher.trackHasVersionCode(snapshot.packageName, snapshot.track,
-                                                         versionCode);
+        auto looking = SendPipeline::isOnTrack(token, snapshot);
+        onTrack = co_await looking;
     } catch (const std::exception &) {
         failure = std::current_exception();
     }
@@ -165,25 +158,15 @@ QCoro::Task<> SendController::runVerify(BuildItem snapshot) {
         // The row as it was before the check, with whatever changed on it since.
         BuildItem item = m_items.items().at(row);
         item.status = snapshot.status;
+        item.versionCode = snapshot.versionCode;
         if (failure) {
-            // Still unsettled: the row keeps offering the check.
-            item = failedWith(item, failure);
-            item.refusal = SendPipeline::Refusal::notConfirmed;
-            if (!isRevoked(failure))
-                item.detail = QStringLiteral("Vérification sur Google Play impossible (%1). "
-                                             "Réessaie de vérifier avant de renvoyer.")
-                                  .arg(*item.detail);
-        } else if (onTrack) {
-            SendPipeline::Sent sent;
-            sent.versionCode = versionCode;
-            item = SendPipeline::sentRow(item, sent);
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception &e) {
+                item = SendPipeline::uncheckedRow(item, e, isRevoked(failure));
+            }
         } else {
-            item = SendPipeline::failedRow(
-                item, QStringLiteral("La version %1 n'est pas sur le canal %2 de Google Play : "
-                                     "elle peut être renvoyée.")
-                          .arg(versionCode)
-                          .arg(PlayTrack::label(snapshot.track)));
-            item.refusal = SendPipeline::Refusal::notOnTrack;
+            item = SendPipeline::checkedRow(item, onTrack);
         }
         m_items.replace(row, item);
         Q_EMIT listChanged();
@@ -199,19 +182,16 @@ bool SendController::setReleaseChoices(const QUuid &id, const QString &notes,
     const int row = m_items.indexOf(id);
     if (row < 0 || isBusy(id))
         return false;
-    if (notes.toUcs4().size() > PlayPublisher::maxReleaseNotesLength)
-        return false;
-    if (!(rolloutPercent > 0 && rolloutPercent <= 100))
-        return false;
-    BuildItem item = m_items.items().at(row);
+    const BuildItem &item = m_items.items().at(row);
     if (item.status == BuildItem::Status::sent || item.status == BuildItem::Status::uploading)
         return false;
-    item.releaseNotes = notes.isEmpty() ? std::nullopt : std::optional<QString>(notes);
-    item.rolloutPercent =
-        rolloutPercent >= 100 ? std::nullopt : std::optional<double>(rolloutPercent);
-    if (item == m_items.items().at(row))
+    const auto chosen = ReleaseRules::withChoices(item, notes, rolloutPercent);
+    const auto *changed = std::get_if<BuildItem>(&chosen);
+    if (!changed)
+        return false;
+    if (*changed == item)
         return true;
-    m_items.replace(row, item);
+    m_items.replace(row, *changed);
     Q_EMIT listChanged();
     return true;
 }

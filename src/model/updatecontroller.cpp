@@ -33,7 +33,7 @@ void UpdateController::setUpdateProgress(double value) {
 void UpdateController::start() {
     reportLastFailure();
     if (m_installTarget.runningBundlePath)
-        Updater::removeStaleWorkFolders(*m_installTarget.runningBundlePath);
+        Updater::removeUpdateLeftovers(*m_installTarget.runningBundlePath);
     checkForUpdates(true);
 }
 

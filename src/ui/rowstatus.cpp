@@ -1,7 +1,7 @@
 #include "rowstatus.h"
 
 #include "builditem.h"
-#include "playtrack.h"
+#include "releaserules.h"
 
 RowStatus::Value RowStatus::fromRaw(const QString &raw) {
     const auto status = BuildItem::statusFromRawValue(raw);
@@ -21,5 +21,5 @@ RowStatus::Value RowStatus::fromRaw(const QString &raw) {
 }
 
 bool RowStatus::isProductionTrack(const QString &raw) {
-    return raw == PlayTrack(PlayTrack::production).rawValue();
+    return ReleaseRules::takesRollout(raw);
 }

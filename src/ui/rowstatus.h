@@ -18,6 +18,7 @@ public:
 
     // The status of a raw value as saved in the history; Unknown for any other text.
     Q_INVOKABLE [[nodiscard]] static RowStatus::Value fromRaw(const QString &raw);
-    // Whether a raw track value is the production track, the one a rollout applies to.
+    // Whether a raw track value is the production track, the one a rollout applies to
+    // (ReleaseRules::takesRollout).
     Q_INVOKABLE [[nodiscard]] static bool isProductionTrack(const QString &raw);
 };

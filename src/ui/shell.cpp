@@ -5,6 +5,7 @@
 #include "quitonsignal.h"
 #include "singleinstance.h"
 #include "storage.h"
+#include "updater.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QTimer>
 #include <QTranslator>
 #include <climits>
 #include <memory>
@@ -97,5 +99,7 @@ int runApplication(int argc, char *argv[]) {
                      });
     model.start();
     model.handlePickedFiles(files);
+    // Started by an update: the swap keeps the new version only once it reports this.
+    QTimer::singleShot(0, &app, &Updater::reportStartedIfAsked);
     return app.exec();
 }

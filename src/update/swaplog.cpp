@@ -32,7 +32,17 @@ QString swapLogPath() {
            QStringLiteral("/Vantrove/update.log");
 }
 
-std::optional<QString> updateFailureInLog(const QString &log, const QString &runningVersion) {
+namespace {
+
+// The last attempt of a log: where its "début" is, and how it ended, if it did.
+struct LastSwap {
+    bool begun = false;
+    bool ended = false;
+    QString version;
+    std::optional<QString> failure;
+};
+
+LastSwap lastSwap(const QString &log) {
     const QStringList lines = log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     qsizetype start = -1;
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
@@ -41,19 +51,33 @@ std::optional<QString> updateFailureInLog(const QString &log, const QString &run
             break;
         }
     }
+    LastSwap swap;
     if (start < 0)
-        return std::nullopt;
+        return swap;
+    swap.begun = true;
     const QString begun = textOf(lines[start]);
-    const QString version = begun.mid(begun.indexOf(QLatin1String("version ")) + 8);
-    for (qsizetype i = start + 1; i < lines.size(); ++i) {
+    swap.version = begun.mid(begun.indexOf(QLatin1String("version ")) + 8);
+    for (qsizetype i = start + 1; i < lines.size() && !swap.ended; ++i) {
         const QString text = textOf(lines[i]);
-        if (text.startsWith(QStringLiteral("réussite")))
-            return std::nullopt;
-        if (text.startsWith(QStringLiteral("échec : ")))
-            return failurePrefix + text.mid(8);
+        if (text.startsWith(QStringLiteral("réussite"))) {
+            swap.ended = true;
+        } else if (text.startsWith(QStringLiteral("échec : "))) {
+            swap.ended = true;
+            swap.failure = failurePrefix + text.mid(8);
+        }
     }
-    // Stopped before its end: if this program is the new version, the install is done.
-    if (version == runningVersion)
+    return swap;
+}
+
+} // namespace
+
+std::optional<QString> updateFailureInLog(const QString &log, const QString &runningVersion) {
+    const LastSwap swap = lastSwap(log);
+    if (!swap.begun || swap.ended)
+        return swap.failure;
+    // Stopped before its end (or still deciding): if this program is the new version, the
+    // install is done.
+    if (swap.version == runningVersion)
         return std::nullopt;
     return failurePrefix + QStringLiteral("la mise à jour a été interrompue avant la fin ; "
                                           "relancez-la depuis le menu");
@@ -61,25 +85,30 @@ std::optional<QString> updateFailureInLog(const QString &log, const QString &run
 
 QCoro::Task<std::optional<QString>> takeLastUpdateFailure() {
     const QString path = swapLogPath();
-    QFuture<QString> reading = QtConcurrent::run([path]() -> QString {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        if (file.size() > logReadLimit)
-            file.seek(file.size() - logReadLimit);
-        const QString text = QString::fromUtf8(file.read(logReadLimit));
-        file.close();
-        // Archived, so that the next start does not show it again.
-        const QString archive = path + QStringLiteral(".1");
-        QFile::remove(archive);
-        if (!QFile::rename(path, archive))
-            QFile::remove(path);
-        return text;
-    });
-    const QString text = co_await reading;
-    if (text.isEmpty())
-        co_return std::nullopt;
-    co_return updateFailureInLog(text, currentVersion());
+    const QString running = currentVersion();
+    QFuture<std::optional<QString>> reading =
+        QtConcurrent::run([path, running]() -> std::optional<QString> {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return std::nullopt;
+            if (file.size() > logReadLimit)
+                file.seek(file.size() - logReadLimit);
+            const QString text = QString::fromUtf8(file.read(logReadLimit));
+            file.close();
+            const std::optional<QString> failure = updateFailureInLog(text, running);
+            // The new version started by a swap that is still waiting for it: the swap's end
+            // (its success, or its failure for the old version to show) is still to come.
+            const LastSwap swap = lastSwap(text);
+            if (!failure && swap.begun && !swap.ended)
+                return std::nullopt;
+            // Archived, so that the next start does not show it again.
+            const QString archive = path + QStringLiteral(".1");
+            QFile::remove(archive);
+            if (!QFile::rename(path, archive))
+                QFile::remove(path);
+            return failure;
+        });
+    co_return co_await reading;
 }
 
 } // namespace Updater

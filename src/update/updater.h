@@ -38,6 +38,7 @@ public:
         notInBundle,  // the program does not run from a <Name>.app folder: nothing to replace
         badSignature, // "Signature invalide", or absent from the feed
         noPublicKey,  // no usable release key is configured: nothing can be verified
+        diskFull,     // "Espace disque insuffisant …"
     };
 
     static UpdaterError badArchive(const QString &detail);
@@ -48,6 +49,8 @@ public:
     static UpdaterError missingSignature();
     static UpdaterError noPublicKey();
     static UpdaterError invalidPublicKey();
+    // `needed` and `available` in bytes; a negative `needed` when not known.
+    static UpdaterError diskFull(const QString &folder, qint64 needed, qint64 available);
 
     [[nodiscard]] Kind kind() const { return m_kind; }
 
@@ -92,16 +95,25 @@ struct UpdateOptions {
 constexpr qint64 maxArchiveBytes = qint64(4) << 30;
 
 // Downloads the offered archive into a work folder beside the installed bundle (hashing it as it
-// arrives), checks its checksum and its signature, extracts it there, checks the new bundle
-// (real folders, an executable bin/vantrove, bin/vantrove-cli --version giving the offered
-// version), then starts the swap script and asks the program to quit. The script swaps the
-// bundles by renames once this process has exited and logs what it did (swapLogPath()). Any
+// arrives; the folder locked, see worklock.h), checks its checksum, then its signature, checks
+// that its extraction fits on the disk, extracts it there, checks the new bundle (real folders,
+// an executable bin/vantrove, bin/vantrove-cli --version giving the offered version), then
+// starts the swap script (handing it the lock) and asks the program to quit. The script
+// exchanges the bundles once this process has exited, keeps the new one only once it reports
+// that it is up, and logs what it did (swapLogPath()); the install keeps its path and name. Any
 // failure before the script starts removes the work folder and leaves the install untouched.
-// Throws UpdaterError, Http::TransportError (Http::TimedOut), Http::Cancelled or an Error.
+// Throws UpdaterError (diskFull for a full disk), Http::TransportError (Http::TimedOut),
+// Http::Cancelled or an Error.
 [[nodiscard]] QCoro::Task<void> performUpdate(Manifest manifest);
 [[nodiscard]] QCoro::Task<void> performUpdate(Manifest manifest, InstallTarget target);
 [[nodiscard]] QCoro::Task<void> performUpdate(Manifest manifest, InstallTarget target,
                                               UpdateOptions options);
+
+// For a window started by an update's swap script, once its event loop runs: writes this
+// process's id to the file the script named in VANTROVE_UPDATE_READY_FILE, which tells the
+// script that the new version is up (without it the script puts the old version back). Does
+// nothing when the variable is not set; unsets it either way.
+void reportStartedIfAsked();
 
 // The swap script's log: $XDG_DATA_HOME/Vantrove/update.log.
 [[nodiscard]] QString swapLogPath();
@@ -112,11 +124,13 @@ constexpr qint64 maxArchiveBytes = qint64(4) << 30;
 // disk is read off the interface thread.
 [[nodiscard]] QCoro::Task<std::optional<QString>> takeLastUpdateFailure();
 
-// Work folders (.vantrove-update-*) beside the bundle that an attempt cut off by a crash or a
-// power cut left behind, untouched for longer than staleWorkFolderAge: removed on a worker
-// thread. Returns their names. A recent one may still belong to a swap under way.
-inline constexpr std::chrono::minutes staleWorkFolderAge{10};
-QCoro::Task<QStringList> removeStaleWorkFolders(QString runningBundlePath);
+// What earlier updates left beside the bundle, removed on a worker thread; returns the names.
+// A work folder (.vantrove-update-*) goes once nobody holds its lock (a live download or swap
+// holds it, see worklock.h), whatever its age; one without a lock file only once it is older
+// than unlockedWorkFolderAge (it may be in the making). Old copies of this bundle
+// (<name>.old-*) go only when no work folder is in use: they may be an update's way back.
+inline constexpr std::chrono::minutes unlockedWorkFolderAge{10};
+QCoro::Task<QStringList> removeUpdateLeftovers(QString runningBundlePath);
 // The same decision on a log's text, for the running version.
 [[nodiscard]] std::optional<QString> updateFailureInLog(const QString &log,
                                                         const QString &runningVersion);

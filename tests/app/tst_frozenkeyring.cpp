@@ -4,6 +4,7 @@
 // the waiting work completes.
 #include "aabbuilder.h"
 #include "appmodel.h"
+#include "consentingbrowser.h"
 #include "fakeoauth.h"
 #include "fakeplay.h"
 #include "fakeserver.h"
@@ -14,7 +15,6 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScopeGuard>
@@ -78,19 +78,6 @@ private:
     pid_t m_pid = 0;
 };
 
-// Plays the user's browser: approves at once and follows the redirect.
-class Browser : public QObject {
-    Q_OBJECT
-public:
-    int opened = 0;
-
-public Q_SLOTS:
-    void open(const QUrl &url) {
-        ++opened;
-        FakeOAuth::consent(url);
-    }
-};
-
 } // namespace
 
 class TestFrozenKeyring : public QObject {
@@ -113,17 +100,10 @@ private Q_SLOTS:
         play.setExpectedToken(accessToken);
         play.addApp(package);
         play.setVersionCode(57);
-        qputenv("VANTROVE_GOOGLE_CLIENT_ID", "client-id");
-        qputenv("VANTROVE_GOOGLE_CLIENT_SECRET", "client-secret");
-        qputenv("VANTROVE_GOOGLE_AUTH_URL", oauth.authUrl().toEncoded());
-        qputenv("VANTROVE_GOOGLE_TOKEN_URL", oauth.tokenUrl().toEncoded());
-        qputenv("VANTROVE_GOOGLE_USERINFO_URL", oauth.userinfoUrl().toEncoded());
+        oauth.becomeGoogleForThisProcess();
         play.becomePlayForThisProcess();
         qputenv("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
-        Browser browser;
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
-        const auto unsetBrowser =
-            qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); });
+        const ConsentingBrowser browser;
         StoredSecrets::setString(QStringLiteral("1//refresh"), GoogleAuth::shared().refreshAccount);
         QTemporaryDir files;
         const QString bundle = AabBuilder::writeBundle(files.filePath(QStringLiteral("app.aab")),
@@ -166,7 +146,7 @@ private Q_SLOTS:
         QTest::qWait(1000);
         QVERIFY(model.isAuthenticating());
         QTRY_VERIFY_WITH_TIMEOUT(model.isWaitingForStore(), 5000);
-        QCOMPARE(browser.opened, 0);
+        QCOMPARE(browser.opened.size(), 0);
         qInfo("timer at most %lld ms late", probe.worst());
         QVERIFY2(probe.worst() <= 100, qPrintable(QString::number(probe.worst())));
 
@@ -176,7 +156,7 @@ private Q_SLOTS:
         QVERIFY(model.isSignedIn());
         QVERIFY(!model.dropError());
         QVERIFY(!model.accountText().isEmpty());
-        QCOMPARE(browser.opened, 1);
+        QCOMPARE(browser.opened.size(), 1);
         QVERIFY(!model.isWaitingForStore());
 
         // Sign-out: shown at once; the items go when the keyring answers.

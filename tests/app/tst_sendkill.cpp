@@ -13,6 +13,9 @@
 #include "storedsecrets.h"
 
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +39,20 @@ std::optional<FakePlay::Step> playStep(const QString &name) {
     return steps.value(name);
 }
 
+// Whether the history on disk holds the one row, saved as being sent. The window saves on a
+// thread of its own: the step's text can show (the first two steps come within milliseconds of
+// the start) before the row marked uploading is on disk, and a kill in that gap finds the row
+// as it was taken in. A send is cut off at a step once both are true.
+bool savedAsSending() {
+    QFile file(Storage::fileURL());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonArray rows = QJsonDocument::fromJson(file.readAll()).array();
+    return rows.size() == 1 &&
+           rows.first().toObject().value(QStringLiteral("status")).toString() ==
+               QStringLiteral("uploading");
+}
+
 // The child: takes the bundle in, sends it, and prints "AT" once the progress text that
 // starts with shownText appears. The fake server never answers that step.
 int runChild(const QString &step, const QString &shownText, const QString &bundlePath) {
@@ -57,9 +74,7 @@ int runChild(const QString &step, const QString &shownText, const QString &bundl
     if (const auto playOne = playStep(step))
         play.setOverride(*playOne, stall);
 
-    qputenv("VANTROVE_GOOGLE_CLIENT_ID", "client-id");
-    qputenv("VANTROVE_GOOGLE_CLIENT_SECRET", "client-secret");
-    qputenv("VANTROVE_GOOGLE_TOKEN_URL", oauth.tokenUrl().toEncoded());
+    oauth.becomeGoogleForThisProcess();
     play.becomePlayForThisProcess();
     qputenv("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
     StoredSecrets::setString(QStringLiteral("1//refresh"), GoogleAuth::shared().refreshAccount);
@@ -116,7 +131,8 @@ private Q_SLOTS:
                     {QStringLiteral("--child"), step, shown, bundle});
         QVERIFY(child.waitForStarted());
         QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains("AT") ||
+        QTRY_VERIFY_WITH_TIMEOUT(((output += child.readAllStandardOutput()).contains("AT") &&
+                                  savedAsSending()) ||
                                      child.state() == QProcess::NotRunning,
                                  30000);
         QCOMPARE(child.state(), QProcess::Running);
@@ -128,6 +144,7 @@ private Q_SLOTS:
         QCOMPARE(restarted.items().size(), 1);
         const BuildItem row = restarted.items().first();
         QCOMPARE(row.status, BuildItem::Status::failed);
+        QVERIFY(row.refusal == Refusal::interrupted);
         QCOMPARE(row.detail, std::optional<QString>(QStringLiteral("Envoi interrompu")));
         QCOMPARE(row.packageName, package);
     }

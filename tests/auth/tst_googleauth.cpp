@@ -114,6 +114,8 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openUrl");
+        // As the window does.
+        GoogleAuth::shared().openBrowser = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     }
 
     void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
@@ -122,11 +124,7 @@ private Q_SLOTS:
         m_server = std::make_unique<FakeServer>();
         QVERIFY(m_server->listen());
         m_oauth = std::make_unique<FakeOAuth>(*m_server, clientId, clientSecret);
-        qputenv("VANTROVE_GOOGLE_CLIENT_ID", clientId.toUtf8());
-        qputenv("VANTROVE_GOOGLE_CLIENT_SECRET", clientSecret.toUtf8());
-        qputenv("VANTROVE_GOOGLE_AUTH_URL", m_oauth->authUrl().toEncoded());
-        qputenv("VANTROVE_GOOGLE_TOKEN_URL", m_oauth->tokenUrl().toEncoded());
-        qputenv("VANTROVE_GOOGLE_USERINFO_URL", m_oauth->userinfoUrl().toEncoded());
+        m_oauth->becomeGoogleForThisProcess();
         try {
             StoredSecrets::remove(refreshAccount());
             StoredSecrets::remove(emailAccount());

@@ -75,6 +75,7 @@ private slots:
     void sendsWithStoredSignIn();
     void failedSendUpdatesTheSameRow();
     void notesAndRolloutReachTheTrack();
+    void notesAreSentAsPlayCountsThem();
     void sendsWithServiceAccount();
     void badKeyFileFailsWithoutTouchingHistory();
     void notSignedIn();
@@ -135,9 +136,7 @@ QString TestSendCommand::bundle(const QString &name, qint64 versionCode) {
 
 Run TestSendCommand::run(const QStringList &arguments) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VANTROVE_GOOGLE_CLIENT_ID", "client-id");
-    env.insert("VANTROVE_GOOGLE_CLIENT_SECRET", "client-secret");
-    env.insert("VANTROVE_GOOGLE_TOKEN_URL", m_oauth->tokenUrl().toString());
+    m_oauth->addTo(env);
     env.insert("VANTROVE_PLAY_API_BASE", m_server->url("/androidpublisher/v3").toString());
     env.insert("VANTROVE_PLAY_UPLOAD_BASE",
                m_server->url("/upload/androidpublisher/v3").toString());
@@ -262,6 +261,24 @@ void TestSendCommand::notesAndRolloutReachTheTrack() {
     QCOMPARE(rows.first().status, BuildItem::Status::sent);
     QCOMPARE(rows.first().rolloutPercent, std::optional<double>(12.5));
     QCOMPARE(rows.first().releaseNotes, std::optional<QString>("Corrections « diverses »"));
+}
+
+// 300 emoji are 600 UTF-16 units but 300 characters for Play: sent whole, as the window would;
+// the spaces around them are not part of the notes.
+void TestSendCommand::notesAreSentAsPlayCountsThem() {
+    QString rockets;
+    for (int i = 0; i < 300; ++i)
+        rockets += QStringLiteral("🚀");
+    const QString file = bundle("rockets.aab", 57);
+    expectNextToken();
+    const Run result = run({file, "--track", "beta", "--notes", "  " + rockets + "\n"});
+    QCOMPARE(result.status, 0);
+    const QJsonObject release =
+        m_play->edits().first().tracks.value("beta").first().toObject();
+    QCOMPARE(release.value("status").toString(), QStringLiteral("completed"));
+    QCOMPARE(release.value("releaseNotes").toArray().first().toObject().value("text").toString(),
+             rockets);
+    QCOMPARE(Storage::read().first().releaseNotes, std::optional<QString>(rockets));
 }
 
 void TestSendCommand::sendsWithServiceAccount() {
@@ -389,11 +406,24 @@ void TestSendCommand::usageErrors_data() {
                            << "L'option --track est donnée deux fois.";
     QTest::newRow("notes too long")
         << QStringList{f, "--track", "beta", "--notes", QString(501, QLatin1Char('x'))}
-        << "Les notes de version dépassent 500 caractères.";
-    for (const char *bad : {"0", "100.5", "-5", "dix", "10,5", "nan"})
+        << "--notes : Les notes de version font 501 caractères, Google Play en accepte 500 au "
+           "plus";
+    QString rockets;
+    for (int i = 0; i < 501; ++i)
+        rockets += QStringLiteral("🚀");
+    QTest::newRow("notes too long, counted as Play counts")
+        << QStringList{f, "--track", "beta", "--notes", rockets}
+        << "--notes : Les notes de version font 501 caractères";
+    for (const char *bad : {"0", "0.004", "100.5", "-5", "dix", "10,5", "nan", "inf"})
         QTest::addRow("rollout %s", bad)
             << QStringList{f, "--track", "production", "--rollout", QString::fromLatin1(bad)}
-            << "Le déploiement (--rollout) est un pourcentage";
+            << QStringLiteral("--rollout « %1 » : le déploiement est un pourcentage")
+                   .arg(QString::fromLatin1(bad));
+    // The window applies a rollout to production only: on another track it would mean nothing.
+    for (const char *track : {"internal", "alpha", "beta"})
+        QTest::addRow("rollout on %s", track)
+            << QStringList{f, "--track", QString::fromLatin1(track), "--rollout", "20"}
+            << "--rollout : Le déploiement progressif ne s'applique qu'au canal production";
 }
 
 void TestSendCommand::usageErrors() {

@@ -33,6 +33,7 @@ BuildItem fullItem() {
     item.status = BuildItem::Status::failed;
     item.date = QDateTime(QDate(2024, 5, 3), QTime(9, 41, 7), QTimeZone::utc());
     item.detail = QStringLiteral("Envoi interrompu");
+    item.refusal = Refusal::interrupted;
     return item;
 }
 
@@ -79,7 +80,7 @@ BuildItem releaseItem() {
     item.rolloutPercent = 12.5;
     item.sendAsDraft = true;
     item.changesNotSentForReview = false;
-    item.refusal = QStringLiteral("draftApp");
+    item.refusal = Refusal::draftApp;
     item.googleMessage =
         QStringLiteral("Only releases with status draft may be created on draft app.");
     return item;
@@ -133,7 +134,6 @@ private slots:
         QCOMPARE(all.first(), PlayTrack(PlayTrack::internalTest));
         for (int i = 0; i < all.size(); ++i) {
             QCOMPARE(all[i].rawValue(), raw[i]);
-            QCOMPARE(all[i].id(), raw[i]);
             QCOMPARE(all[i].label(), labels[i]);
             QCOMPARE(PlayTrack::label(raw[i]), labels[i]);
             QCOMPARE(PlayTrack::fromRawValue(raw[i]), std::optional<PlayTrack>(all[i]));
@@ -180,10 +180,11 @@ private slots:
         QCOMPARE(object.value(u"date"_qs).toString(), u"2024-05-03T09:41:07Z"_qs);
 
         const QJsonObject full = fullItem().toJson();
-        QCOMPARE(full.size(), 10);
+        QCOMPARE(full.size(), 11);
         QCOMPARE(full.value(u"versionCode"_qs).toInteger(), 57);
         QCOMPARE(full.value(u"appName"_qs).toString(), *fullItem().appName);
         QCOMPARE(full.value(u"detail"_qs).toString(), u"Envoi interrompu"_qs);
+        QCOMPARE(full.value(u"refusal"_qs).toString(), u"interrupted"_qs);
     }
 
     void writesWholeSecondsInUtc() {
@@ -257,7 +258,7 @@ private slots:
         release.rolloutPercent = 20;
         release.sendAsDraft = true;
         release.changesNotSentForReview = true;
-        release.refusal = u"reviewNotAutomatic"_qs;
+        release.refusal = Refusal::reviewNotAutomatic;
         release.googleMessage = u"Changes cannot be sent for review automatically."_qs;
         QTest::newRow("release choices present")
             << row(R"(,"releaseNotes":"Nouveaut\u00e9s","rolloutPercent":20,"sendAsDraft":true,)"
@@ -273,8 +274,28 @@ private slots:
         QTest::newRow("rollout a fraction") << row(R"(,"rolloutPercent":0.01)") << smallest;
         // A refusal this version does not know is kept (a later version may offer an action).
         BuildItem later = minimalItem();
-        later.refusal = u"somethingNew"_qs;
+        later.refusal = Refusal::fromRawValue(u"somethingNew"_qs);
+        QVERIFY(later.refusal->kind() == Refusal::unknown);
+        QCOMPARE(later.toJson().value(u"refusal"_qs).toString(), u"somethingNew"_qs);
         QTest::newRow("unknown refusal kept") << row(R"(,"refusal":"somethingNew")") << later;
+        // A send cut off, as versions that had no name for it wrote it: by its text alone.
+        BuildItem cut = minimalItem();
+        cut.status = BuildItem::Status::failed;
+        cut.detail = u"Envoi interrompu"_qs;
+        cut.refusal = Refusal::interrupted;
+        QTest::newRow("interrupted by its text")
+            << QByteArray(
+                   R"({"id":"3f2504e0-4f89-11d3-9a0c-0305e82c3301","packageName":"com.example.app",)"
+                   R"("filePath":"/b/app.aab","track":"internal","status":"failed",)"
+                   R"("date":"2024-05-03T09:41:07Z","detail":"Envoi interrompu"})")
+            << cut;
+        QTest::newRow("interrupted by its name")
+            << QByteArray(
+                   R"({"id":"3f2504e0-4f89-11d3-9a0c-0305e82c3301","packageName":"com.example.app",)"
+                   R"("filePath":"/b/app.aab","track":"internal","status":"failed",)"
+                   R"("date":"2024-05-03T09:41:07Z","detail":"Envoi interrompu",)"
+                   R"("refusal":"interrupted"})")
+            << cut;
 
         BuildItem max = minimalItem();
         max.versionCode = std::numeric_limits<qint64>::max();

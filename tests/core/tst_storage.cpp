@@ -155,6 +155,56 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder()));
     }
 
+    // The new file's name survives a power cut only once its folder is on disk too: after the
+    // rename that puts the history in place, the folder is opened and synced. Seen from outside,
+    // in the system calls of a program that saves.
+    void savedNameIsSyncedAfterTheRename() {
+        const QString log = folder() + u"-syscalls.log"_qs;
+        QProcess strace;
+        strace.start(u"strace"_qs, {u"-f"_qs, u"-qq"_qs, u"-o"_qs, log, u"-e"_qs,
+                                    u"trace=openat,rename,renameat,renameat2,linkat,fsync,"
+                                    u"fdatasync,close"_qs,
+                                    QStringLiteral(STORAGEWRITER_PATH), u"--start-and-save"_qs});
+        QVERIFY(strace.waitForFinished(60000));
+        QCOMPARE(strace.exitCode(), 0);
+        QVERIFY(QFileInfo::exists(itemsPath()));
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList calls = QString::fromUtf8(file.readAll()).split(u'\n');
+        QFile::remove(log);
+
+        // The last call that gives items.json its content: a rename (or link) onto that name.
+        const QString target = u"\""_qs + itemsPath() + u"\""_qs;
+        qsizetype renamed = -1;
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            const QString &call = calls.at(i);
+            if ((call.contains(u" rename"_qs) || call.contains(u" linkat("_qs)) &&
+                call.contains(target) && call.endsWith(u"= 0"_qs))
+                renamed = i;
+        }
+        QVERIFY2(renamed >= 0, "items.json was never renamed into place");
+        // Then the folder is opened, and that descriptor synced before it is closed.
+        static const QRegularExpression openFolder(
+            u"openat\\(AT_FDCWD, \"(.*)\", [^)]*O_DIRECTORY[^)]*\\) = (\\d+)$"_qs);
+        bool synced = false;
+        for (qsizetype i = renamed + 1; i < calls.size() && !synced; ++i) {
+            const QRegularExpressionMatch opened = openFolder.match(calls.at(i));
+            if (!opened.hasMatch() || opened.captured(1) != folder())
+                continue;
+            const QString fd = opened.captured(2);
+            for (qsizetype j = i + 1; j < calls.size(); ++j) {
+                if (calls.at(j).contains(u" fsync("_qs + fd + u")"_qs) &&
+                    calls.at(j).endsWith(u"= 0"_qs)) {
+                    synced = true;
+                    break;
+                }
+                if (calls.at(j).contains(u" close("_qs + fd + u")"_qs))
+                    break;
+            }
+        }
+        QVERIFY2(synced, "the folder was not synced after the rename");
+    }
+
     void firstLaunch() {
         QVERIFY(Storage::loadAtStartup().isEmpty());
         QVERIFY(QFileInfo(folder()).isDir());
@@ -186,7 +236,7 @@ private slots:
         release.rolloutPercent = 20;
         release.sendAsDraft = true;
         release.changesNotSentForReview = false;
-        release.refusal = QStringLiteral("reviewIsAutomatic");
+        release.refusal = Refusal::reviewIsAutomatic;
         release.googleMessage = QStringLiteral("Changes are sent for review automatically.");
         const QList<BuildItem> list = {full, bare, highest, lowest, otherTrack, fraction, release};
 
@@ -222,6 +272,7 @@ private slots:
         BuildItem repaired = cut;
         repaired.status = BuildItem::Status::failed;
         repaired.detail = QStringLiteral("Envoi interrompu");
+        repaired.refusal = Refusal::interrupted;
         QCOMPARE(loaded[1], repaired);
         // Reading writes nothing: the repair is counted, for the model to save it.
         QCOMPARE(readAll(itemsPath()), before);

@@ -1,6 +1,7 @@
 // The model's account and update actions: sign-in through a played browser, update checks and
 // the installation's outcome, each reported through the model's flags and message line.
 #include "appmodel.h"
+#include "consentingbrowser.h"
 #include "fakeoauth.h"
 #include "fakeserver.h"
 #include "googleauth.h"
@@ -9,10 +10,10 @@
 #include "storedsecrets.h"
 
 #include <QCryptographicHash>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDesktopServices>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -22,30 +23,13 @@
 
 // Plays the user's browser: loads the authorization page, then follows its redirect to the
 // program's loopback address.
-class Browser : public QObject {
-    Q_OBJECT
-public:
-    int opened = 0;
-    QUrl last;
-    // A tab closed before consenting: the program is never sent back.
-    bool neverComesBack = false;
-
-public Q_SLOTS:
-    void open(const QUrl &url) {
-        ++opened;
-        last = url;
-        if (!neverComesBack)
-            FakeOAuth::consent(url);
-    }
-};
-
 class TestAccountActions : public QObject {
     Q_OBJECT
 
 private:
     std::unique_ptr<FakeServer> m_server;
     std::unique_ptr<FakeOAuth> m_oauth;
-    Browser m_browser;
+    ConsentingBrowser m_browser;
     QByteArray m_feed;
 
     static bool listens(const QUrl &address) {
@@ -69,9 +53,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
     }
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
 
     void init() {
         m_server = std::make_unique<FakeServer>();
@@ -84,17 +66,13 @@ private Q_SLOTS:
         m_server->route("GET", QStringLiteral("/update.zip"), [](const FakeRequest &) {
             return FakeResponse::text(200, "application/zip", "not the archive");
         });
-        qputenv("VANTROVE_GOOGLE_CLIENT_ID", "client-id");
-        qputenv("VANTROVE_GOOGLE_CLIENT_SECRET", "client-secret");
-        qputenv("VANTROVE_GOOGLE_AUTH_URL", m_oauth->authUrl().toEncoded());
-        qputenv("VANTROVE_GOOGLE_TOKEN_URL", m_oauth->tokenUrl().toEncoded());
-        qputenv("VANTROVE_GOOGLE_USERINFO_URL", m_oauth->userinfoUrl().toEncoded());
+        m_oauth->becomeGoogleForThisProcess();
         qputenv("VANTROVE_UPDATE_FEED_URL",
                 m_server->url(QStringLiteral("/latest.json")).toEncoded());
         serveFeed(Updater::currentVersion());
         StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
         StoredSecrets::remove(GoogleAuth::shared().emailAccount);
-        m_browser.opened = 0;
+        m_browser.opened.clear();
         m_browser.neverComesBack = false;
     }
 
@@ -115,7 +93,7 @@ private Q_SLOTS:
         QVERIFY(model.isSignedIn());
         QVERIFY(!model.dropError());
         QCOMPARE(model.accountText(), QStringLiteral("dev@example.com"));
-        QCOMPARE(m_browser.opened, 1);
+        QCOMPARE(m_browser.opened.size(), 1);
         QVERIFY(StoredSecrets::get(GoogleAuth::shared().refreshAccount));
     }
 
@@ -147,7 +125,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!model.isAuthenticating(), 20000);
         QVERIFY(model.isSignedIn());
         QCOMPARE(model.signInAddress(), QString());
-        QCOMPARE(m_browser.opened, 0);
+        QCOMPARE(m_browser.opened.size(), 0);
     }
 
     void cancelledSignInCanBeRetried() {
@@ -157,13 +135,13 @@ private Q_SLOTS:
         QSignalSpy messages(&model, &AppModel::dropErrorChanged);
         m_browser.neverComesBack = true;
         model.signIn();
-        QTRY_COMPARE(m_browser.opened, 1);
+        QTRY_COMPARE(m_browser.opened.size(), 1);
         const QUrl abandoned(
-            QUrlQuery(m_browser.last)
+            QUrlQuery(m_browser.opened.last())
                 .queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
         QVERIFY(abandoned.port() > 0);
         const QString firstState =
-            QUrlQuery(m_browser.last).queryItemValue(QStringLiteral("state"));
+            QUrlQuery(m_browser.opened.last()).queryItemValue(QStringLiteral("state"));
 
         model.cancelSignIn();
         QVERIFY(!model.isAuthenticating());
@@ -176,8 +154,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!model.isAuthenticating(), 20000);
         QVERIFY(model.isSignedIn());
         QCOMPARE(model.accountText(), QStringLiteral("dev@example.com"));
-        QCOMPARE(m_browser.opened, 2);
-        QVERIFY(QUrlQuery(m_browser.last).queryItemValue(QStringLiteral("state")) != firstState);
+        QCOMPARE(m_browser.opened.size(), 2);
+        QVERIFY(QUrlQuery(m_browser.opened.last()).queryItemValue(QStringLiteral("state")) != firstState);
         QCOMPARE(messages.count(), 0);
         QVERIFY(!model.dropError());
     }
@@ -188,8 +166,8 @@ private Q_SLOTS:
         startUp(model);
         m_browser.neverComesBack = true;
         model.signIn();
-        QTRY_COMPARE(m_browser.opened, 1);
-        const QUrl authorization = m_browser.last;
+        QTRY_COMPARE(m_browser.opened.size(), 1);
+        const QUrl authorization = m_browser.opened.last();
         model.cancelSignIn();
         m_browser.neverComesBack = false;
         m_browser.open(authorization);

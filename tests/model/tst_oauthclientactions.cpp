@@ -3,6 +3,7 @@
 // endpoint checks it), refused files leave an error for the dialog, and forgetting the client
 // signs out and removes its secret.
 #include "appmodel.h"
+#include "consentingbrowser.h"
 #include "fakeoauth.h"
 #include "fakeserver.h"
 #include "googleauth.h"
@@ -12,7 +13,6 @@
 #include "startup.h"
 #include "storedsecrets.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,18 +43,6 @@ Updater::InstallTarget noInstall() {
 } // namespace
 
 // Plays the user's browser: loads the authorization page and follows its redirect back.
-class ConsentingBrowser : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl &url) {
-        opened << url;
-        FakeOAuth::consent(url);
-    }
-};
-
 class TestOAuthClientActions : public QObject {
     Q_OBJECT
 
@@ -79,9 +67,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
     }
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
 
     void init() {
         m_server = std::make_unique<FakeServer>();

@@ -133,9 +133,7 @@ private Q_SLOTS:
                                  {QStringLiteral("fr-FR"), QStringLiteral("Mon appli")}});
         m_play->setVersionCode(57);
 
-        qputenv("VANTROVE_GOOGLE_CLIENT_ID", "client-id");
-        qputenv("VANTROVE_GOOGLE_CLIENT_SECRET", "client-secret");
-        qputenv("VANTROVE_GOOGLE_TOKEN_URL", m_oauth->tokenUrl().toEncoded());
+        m_oauth->becomeGoogleForThisProcess();
         m_play->becomePlayForThisProcess();
         qputenv("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
         StoredSecrets::setString(QStringLiteral("1//refresh"), GoogleAuth::shared().refreshAccount);
@@ -574,7 +572,7 @@ private Q_SLOTS:
         const BuildItem failed = sendAndWait(item.id);
         QCOMPARE(failed.status, BuildItem::Status::failed);
         QCOMPARE(failed.detail, std::optional<QString>(detail));
-        QCOMPARE(failed.refusal, std::optional<QString>(refusal));
+        QCOMPARE(failed.refusal.value_or(Refusal()).rawValue(), refusal);
         QVERIFY(failed.googleMessage && !failed.googleMessage->isEmpty());
         QCOMPARE(action(item.id), BuildListModel::NoAction);
         QVERIFY(!SendPipeline::canVerify(failed));
@@ -607,7 +605,7 @@ private Q_SLOTS:
         QCOMPARE(failed.status, BuildItem::Status::failed);
         QVERIFY2(failed.detail && failed.detail->startsWith(detailStart),
                  qPrintable(failed.detail.value_or(QString())));
-        QCOMPARE(failed.refusal, std::optional<QString>(QStringLiteral("notConfirmed")));
+        QVERIFY(failed.refusal == Refusal::notConfirmed);
         // The code to look for is the one Play gave the bundle, not the manifest's 3.
         QCOMPARE(failed.versionCode, std::optional<qint64>(57));
         QCOMPARE(failed.date, item.date);
@@ -634,7 +632,7 @@ private Q_SLOTS:
         m_play->setOverride(FakePlay::Step::commit, drop);
         const BuildItem failed = sendAndWait(item.id);
         QCOMPARE(failed.status, BuildItem::Status::failed);
-        QCOMPARE(failed.refusal, std::optional<QString>(QStringLiteral("commitUnconfirmed")));
+        QVERIFY(failed.refusal == Refusal::commitUnconfirmed);
         QVERIFY(failed.detail->startsWith(QStringLiteral("Envoi interrompu : la validation")));
         QCOMPARE(failed.versionCode, std::optional<qint64>(57));
         QCOMPARE(action(item.id), BuildListModel::VerifyOnPlay);
@@ -671,6 +669,7 @@ private Q_SLOTS:
         restartWith(cut);
         const BuildItem interrupted = row(cut.id);
         QCOMPARE(interrupted.detail, std::optional<QString>(QStringLiteral("Envoi interrompu")));
+        QVERIFY(interrupted.refusal == Refusal::interrupted);
         QVERIFY(SendPipeline::canVerify(interrupted));
         // Interrupted rows keep "Réessayer"; the check is in the menu.
         QCOMPARE(action(cut.id), BuildListModel::NoAction);

@@ -58,7 +58,11 @@ private Q_SLOTS:
     void refusedReleaseSendsNothing();
     void refusalsHaveTheirKindAndAction_data();
     void refusalsHaveTheirKindAndAction();
+    void refusalsKnownByTheirReason_data();
+    void refusalsKnownByTheirReason();
     void readBackNeedsTheVersionCodeOnTheTrack();
+    void readBackLooksAtEveryReleaseAndCode_data();
+    void readBackLooksAtEveryReleaseAndCode();
     void lostCommitIsNeverRepeated();
     void safeStepsRetryPassingFailures();
 
@@ -697,6 +701,44 @@ void TestPlayPublisher::refusalsHaveTheirKindAndAction() {
     QCOMPARE(target.endsWith("?changesNotSentForReview=true"), notSent);
 }
 
+void TestPlayPublisher::refusalsKnownByTheirReason_data() {
+    QTest::addColumn<FakeResponse>("response");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("error");
+    const QString reworded = QStringLiteral("This upload conflicts with an earlier one.");
+    QTest::newRow("version code, by its reason")
+        << FakePlay::googleError(403, reworded, QStringLiteral("PERMISSION_DENIED"),
+                                 QStringLiteral("apkUpgradeVersionConflict"))
+        << int(PlayPublisherError::Kind::versionCodeUsed)
+        << QStringLiteral("Ce code de version est déjà utilisé sur Google Play : augmente "
+                          "versionCode dans le build, puis renvoie.");
+    QTest::newRow("package, by its reason")
+        << FakePlay::googleError(404, QStringLiteral("Nothing of that name here."),
+                                 QStringLiteral("NOT_FOUND"),
+                                 QStringLiteral("applicationNotFound"))
+        << int(PlayPublisherError::Kind::packageNotFound)
+        << QStringLiteral("L'application %1 n'existe pas sur Google Play pour ce compte : "
+                          "crée-la d'abord dans la Play Console avec ce compte, ou connecte-toi "
+                          "avec le compte qui la gère.")
+               .arg(package);
+    QTest::newRow("the same words without a reason")
+        << FakePlay::googleError(403, reworded, QStringLiteral("PERMISSION_DENIED"))
+        << int(PlayPublisherError::Kind::api) << reworded;
+}
+
+// Google's wording changes; the reason stays: a refusal is known by it whatever its text.
+void TestPlayPublisher::refusalsKnownByTheirReason() {
+    QFETCH(FakeResponse, response);
+    QFETCH(int, kind);
+    QFETCH(QString, error);
+    m_play->setOverride(FakePlay::Step::commit, response);
+    const PlayPublisher publisher(token);
+    const auto outcome = await(publisher.commit(package, QStringLiteral("123")));
+    QCOMPARE(outcome.kind, std::optional(PlayPublisherError::Kind(kind)));
+    QCOMPARE(outcome.error, std::optional(error));
+    QVERIFY(!outcome.googleMessage.isEmpty());
+}
+
 void TestPlayPublisher::readBackNeedsTheVersionCodeOnTheTrack() {
     const PlayPublisher publisher(token);
     m_play->setPublishedTrack(
@@ -749,6 +791,62 @@ void TestPlayPublisher::readBackNeedsTheVersionCodeOnTheTrack() {
         await(publisher.trackHasVersionCode(package, QStringLiteral("beta"), 42));
     QVERIFY(!unreadable.value);
     QVERIFY(unreadable.error);
+}
+
+void TestPlayPublisher::readBackLooksAtEveryReleaseAndCode_data() {
+    QTest::addColumn<QJsonArray>("releases");
+    QTest::addColumn<QList<qint64>>("found");
+    QTest::addColumn<QList<qint64>>("missing");
+    const auto release = [](const char *status, const QStringList &codes) {
+        QJsonObject object{{QStringLiteral("status"), QString::fromLatin1(status)},
+                           {QStringLiteral("versionCodes"), QJsonArray::fromStringList(codes)}};
+        if (qstrcmp(status, "inProgress") == 0)
+            object.insert(QStringLiteral("userFraction"), 0.2);
+        return object;
+    };
+    // A staged release beside the one everybody has: both are on the track.
+    QTest::newRow("two releases")
+        << QJsonArray{release("completed", {"7"}), release("inProgress", {"42"})}
+        << QList<qint64>{7, 42} << QList<qint64>{8, 41};
+    QTest::newRow("several codes in a release")
+        << QJsonArray{release("completed", {"40", "41", "43"})} << QList<qint64>{40, 41, 43}
+        << QList<qint64>{42, 4};
+    QTest::newRow("several codes, second release")
+        << QJsonArray{release("completed", {"7"}), release("inProgress", {"40", "42"})}
+        << QList<qint64>{7, 40, 42} << QList<qint64>{41};
+}
+
+void TestPlayPublisher::readBackLooksAtEveryReleaseAndCode() {
+    QFETCH(QJsonArray, releases);
+    QFETCH(QList<qint64>, found);
+    QFETCH(QList<qint64>, missing);
+    m_play->setPublishedTrack(package, QStringLiteral("production"), releases);
+    const PlayPublisher publisher(token);
+    for (const qint64 code : found)
+        QCOMPARE(
+            await(publisher.trackHasVersionCode(package, QStringLiteral("production"), code)).value,
+            std::optional(true));
+    for (const qint64 code : missing)
+        QCOMPARE(
+            await(publisher.trackHasVersionCode(package, QStringLiteral("production"), code)).value,
+            std::optional(false));
+
+    const auto edit = await(publisher.insertEdit(package));
+    QVERIFY(edit.value);
+    const auto read =
+        await(publisher.fetchTrack(package, *edit.value, QStringLiteral("production")));
+    QVERIFY(read.value);
+    QCOMPARE(read.value->size(), releases.size());
+    for (qsizetype i = 0; i < releases.size(); ++i) {
+        const QJsonObject expected = releases.at(i).toObject();
+        const TrackRelease &got = read.value->at(i);
+        QCOMPARE(got.status, expected.value(QStringLiteral("status")).toString());
+        QList<qint64> codes;
+        for (const QJsonValue &code : expected.value(QStringLiteral("versionCodes")).toArray())
+            codes.append(code.toString().toLongLong());
+        QCOMPARE(got.versionCodes, codes);
+        QCOMPARE(got.userFraction.has_value(), expected.contains(QStringLiteral("userFraction")));
+    }
 }
 
 void TestPlayPublisher::lostCommitIsNeverRepeated() {

@@ -96,6 +96,21 @@ FakeOAuth::FakeOAuth(FakeServer &server, QString clientId, QString clientSecret,
                    [this](const FakeRequest &request) { return userinfo(request); });
 }
 
+void FakeOAuth::becomeGoogleForThisProcess() const {
+    QProcessEnvironment environment;
+    addTo(environment);
+    for (const QString &name : environment.keys())
+        qputenv(name.toUtf8().constData(), environment.value(name).toUtf8());
+}
+
+void FakeOAuth::addTo(QProcessEnvironment &environment) const {
+    environment.insert(QStringLiteral("VANTROVE_GOOGLE_CLIENT_ID"), m_clientId);
+    environment.insert(QStringLiteral("VANTROVE_GOOGLE_CLIENT_SECRET"), m_clientSecret);
+    environment.insert(QStringLiteral("VANTROVE_GOOGLE_AUTH_URL"), authUrl().toString());
+    environment.insert(QStringLiteral("VANTROVE_GOOGLE_TOKEN_URL"), tokenUrl().toString());
+    environment.insert(QStringLiteral("VANTROVE_GOOGLE_USERINFO_URL"), userinfoUrl().toString());
+}
+
 QUrl FakeOAuth::authUrl() const {
     return m_server.url(authPath);
 }

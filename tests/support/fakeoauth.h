@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -33,6 +34,12 @@ public:
     [[nodiscard]] QUrl authUrl() const;
     [[nodiscard]] QUrl tokenUrl() const;
     [[nodiscard]] QUrl userinfoUrl() const;
+
+    // Points this process (and the programs it starts) at this fake: its client, its
+    // authorization, token and userinfo addresses, through the settings' environment variables.
+    void becomeGoogleForThisProcess() const;
+    // The same settings for a program started with an environment of its own.
+    void addTo(QProcessEnvironment &environment) const;
 
     // What the user answers on the consent page (default: grant).
     void setDecision(Decision decision);

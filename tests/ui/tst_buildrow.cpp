@@ -308,9 +308,14 @@ void TestBuildRow::refusalRows_data() {
     QTest::newRow("not confirmed by the track") << "notConfirmed"
                                                 << "Validation envoyée, mais le canal"
                                                 << "Vérifier sur Google Play" << true;
+    // As older versions wrote it: known by its text.
     QTest::newRow("cut off by a quit") << ""
                                        << "Envoi interrompu"
                                        << "Réessayer" << true;
+    // Known by its name, whatever its text says.
+    QTest::newRow("cut off, worded otherwise") << "interrupted"
+                                               << "Envoi coupé net"
+                                               << "Réessayer" << true;
     QTest::newRow("unknown refusal") << "fromALaterVersion"
                                      << "Échec"
                                      << "Réessayer" << false;
@@ -327,7 +332,7 @@ void TestBuildRow::refusalRows() {
     item.detail = detail;
     const QString google = QStringLiteral("Google's <b>own</b> words.");
     if (!refusal.isEmpty()) {
-        item.refusal = refusal;
+        item.refusal = Refusal::fromRawValue(refusal);
         item.googleMessage = google;
     }
     WindowHarness harness({item});
@@ -364,7 +369,7 @@ void TestBuildRow::refusalActionIsRemembered() {
     BuildItem item = historyItem(QStringLiteral("com.example.draft"), BuildItem::Status::failed,
                                  QStringLiteral("beta"));
     item.detail = QStringLiteral("L'application est encore à l'état de brouillon");
-    item.refusal = QStringLiteral("draftApp");
+    item.refusal = Refusal::draftApp;
     WindowHarness harness({item});
     harness.model().setIsSignedIn(true);
     harness.settle();
@@ -430,6 +435,12 @@ void TestBuildRow::releaseDialog() {
     QCOMPARE(prop(count, "text").toString(), QStringLiteral("501 / 500"));
     QVERIFY(!save->isEnabled());
     QVERIFY(dialog->findChild<QQuickItem *>(QStringLiteral("notesTooLong"))->isVisible());
+    // The spaces and line ends around the notes are not sent: not counted either.
+    notes->setProperty("text", QStringLiteral("\n ") + QString(500, QLatin1Char('a')) +
+                                   QStringLiteral("  \n"));
+    harness.settle();
+    QCOMPARE(prop(count, "text").toString(), QStringLiteral("500 / 500"));
+    QVERIFY(save->isEnabled());
     const QString kept = QStringLiteral("Corrige l'envoi 🚀\nDeuxième ligne");
     notes->setProperty("text", kept);
     harness.settle();

@@ -2,3 +2,6 @@ vantrove_add_test(tst_swapscript
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_swapscript.cpp ${CMAKE_CURRENT_LIST_DIR}/updatefixtures.h
     LIBS vantrove_update
 )
+# The script runs the real vantrove-cli exchange, and the real window as a new version.
+target_compile_definitions(tst_swapscript PRIVATE VANTROVE_CLI="$<TARGET_FILE:vantrove-cli>")
+add_dependencies(tst_swapscript vantrove-cli vantrove)

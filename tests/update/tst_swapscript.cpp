@@ -1,14 +1,17 @@
-// The swap script, run for real by bash on real folders: killed at each step, and made to fail
-// at each check, it always leaves a whole, runnable bundle at the install path, and the next
+// The swap script, run for real by bash on real folders with the real `vantrove-cli exchange`:
+// killed at each step, and made to fail at each check, it always leaves a whole, runnable bundle
+// at the install path, keeps the new version only once it reports that it is up, and the next
 // start reads from its log why an update failed.
 
 #include "shellword.h"
 #include "swapscript.h"
 #include "updatefixtures.h"
 #include "updater.h"
+#include "worklock.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -19,10 +22,20 @@ using namespace UpdateFixtures;
 
 namespace {
 
-// Stands in for mv and rm on the script's PATH: at the chosen call it signals the script before
-// or after running the real tool. SWAP_TEST_KILL is "<tool>:<call>:<before|after>:<signal>".
+// Stands in for mv, rm and vantrove-cli (the new bundle's passes its commands here): at the
+// chosen call it signals the script before or after running the real tool. SWAP_TEST_KILL is
+// "<tool>:<call>:<before|after>:<signal>". With SWAP_TEST_NO_EXCHANGE set, vantrove-cli answers
+// as on a file system that cannot exchange two folders.
 const QByteArray wrapper = R"(#!/bin/bash
 name=${0##*/}
+real=/usr/bin/$name
+if [ "$name" = vantrove-cli ]; then
+    real=$SWAP_TEST_REAL_CLI
+    if [ -n "${SWAP_TEST_NO_EXCHANGE:-}" ]; then
+        echo "Échange non pris en charge par le système de fichiers : Invalid argument" >&2
+        exit 3
+    fi
+fi
 count="$SWAP_TEST_DIR/$name.count"
 n=$(( $(cat "$count" 2>/dev/null || echo 0) + 1 ))
 echo "$n" >"$count"
@@ -31,7 +44,7 @@ script=$(cat "$SWAP_TEST_DIR/script.pid")
 if [ "$tool" = "$name" ] && [ "$call" = "$n" ] && [ "$when" = before ]; then
     kill -"$signal" "$script"; sleep 0.3; exit 1
 fi
-/usr/bin/"$name" "$@"
+"$real" "$@"
 status=$?
 if [ "$tool" = "$name" ] && [ "$call" = "$n" ] && [ "$when" = after ]; then
     kill -"$signal" "$script"; sleep 0.3
@@ -50,12 +63,21 @@ private Q_SLOTS:
 
     void killedAtEachStep_data();
     void killedAtEachStep();
+    void killedAnywhere_data();
+    void killedAnywhere();
     void refusedSwaps_data();
     void refusedSwaps();
+    void newVersionDoesNotStart_data();
+    void newVersionDoesNotStart();
+    void oldCopyKeptUntilTheNewVersionIsUp();
+    void secondRenameFails();
     void undeletableInstall();
     void undeletableFileInTheOldCopy();
     void installsUnderItsOwnName();
+    void realWindow_data();
+    void realWindow();
     void failureIsShownOnce();
+    void logOfASwapUnderWayIsKept();
     void logDecisions_data();
     void logDecisions();
 
@@ -63,6 +85,7 @@ private:
     void startOldProcess();
     void startScript(const QByteArray &killSpec = {});
     QString finishScript();
+    void killScript();
     void expectWhole(const QByteArray &build);
 
     std::unique_ptr<QTemporaryDir> m_case;
@@ -73,8 +96,9 @@ private:
     QString m_mark;
     QString m_wrapDir;
     SwapPlan m_plan;
-    QProcess m_old;    // the program that has to quit first
-    QProcess m_script; // bash running the swap
+    QProcessEnvironment m_environment; // the script's
+    QProcess m_old;                    // the program that has to quit first
+    QProcess m_script;                 // bash running the swap
     QStringList m_immutable;
 };
 
@@ -88,22 +112,29 @@ void TstSwapScript::init() {
     m_workDir = m_installDir + "/.vantrove-update-TEST";
     m_newApp = m_workDir + "/out/Vantrove.app";
     QVERIFY(makeApp(m_newApp, "new", "2.0"));
+    // Made with the folder by the program that prepared the update.
+    QVERIFY(writeFile(m_workDir + "/lock", {}));
     m_mark = m_case->filePath("started");
     qputenv(markVariable, m_mark.toLocal8Bit());
     m_wrapDir = m_case->filePath("wrap");
-    QVERIFY(writeFile(m_wrapDir + "/mv", wrapper, true));
-    QVERIFY(writeFile(m_wrapDir + "/rm", wrapper, true));
+    for (const char *tool : {"mv", "rm", "vantrove-cli"})
+        QVERIFY(writeFile(m_wrapDir + "/" + tool, wrapper, true));
+    qputenv(cliVariable, (m_wrapDir + "/vantrove-cli").toLocal8Bit());
     QFile::remove(swapLogPath());
     QFile::remove(swapLogPath() + ".1");
 
     m_plan = {};
     m_plan.newBundle = m_newApp;
     m_plan.running = m_running;
-    m_plan.target = m_running;
     m_plan.workDir = m_workDir;
     m_plan.logPath = swapLogPath();
     m_plan.version = "2.0";
     m_plan.waitSeconds = 10;
+    m_plan.readySeconds = 10;
+    m_environment = QProcessEnvironment::systemEnvironment();
+    m_environment.insert("PATH", m_wrapDir + ":" + m_environment.value("PATH"));
+    m_environment.insert("SWAP_TEST_DIR", m_case->path());
+    m_environment.insert("SWAP_TEST_REAL_CLI", VANTROVE_CLI);
     m_immutable.clear();
 }
 
@@ -132,14 +163,18 @@ void TstSwapScript::startScript(const QByteArray &killSpec) {
         startOldProcess();
     const QString script = m_case->filePath("swap.sh");
     QVERIFY(writeFile(script, swapScript(m_plan).toUtf8()));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PATH", m_wrapDir + ":" + environment.value("PATH"));
-    environment.insert("SWAP_TEST_DIR", m_case->path());
-    environment.insert("SWAP_TEST_KILL", QString::fromUtf8(killSpec));
-    m_script.setProcessEnvironment(environment);
+    m_environment.insert("SWAP_TEST_KILL", QString::fromUtf8(killSpec));
+    m_script.setProcessEnvironment(m_environment);
     m_script.start("/bin/bash", {script});
     QVERIFY(m_script.waitForStarted());
     QVERIFY(writeFile(m_case->filePath("script.pid"), QByteArray::number(m_script.processId())));
+}
+
+// SIGKILL to the script alone, if it still runs (a pid of 0 would signal this whole group).
+void TstSwapScript::killScript() {
+    const qint64 pid = m_script.processId();
+    if (m_script.state() == QProcess::Running && pid > 0)
+        ::kill(pid_t(pid), SIGKILL);
 }
 
 // Lets the old program quit and waits for the script; returns the log.
@@ -148,7 +183,7 @@ QString TstSwapScript::finishScript() {
         m_old.kill();
         m_old.waitForFinished();
     }
-    if (m_script.state() != QProcess::NotRunning && !m_script.waitForFinished(30000))
+    if (m_script.state() != QProcess::NotRunning && !m_script.waitForFinished(60000))
         qWarning("the swap script did not end");
     return QString::fromUtf8(readFile(swapLogPath()));
 }
@@ -159,35 +194,60 @@ void TstSwapScript::expectWhole(const QByteArray &build) {
 }
 
 void TstSwapScript::killedAtEachStep_data() {
-    QTest::addColumn<QByteArray>("killSpec"); // empty: killed while it waits
+    QTest::addColumn<bool>("exchange"); // false: a file system that cannot exchange
+    QTest::addColumn<QByteArray>("killSpec");
+    QTest::addColumn<QString>("killAtLog"); // or SIGKILL once the log has this line
     QTest::addColumn<QByteArray>("installed");
     QTest::addColumn<QString>("message"); // at the next start of what is installed
 
     const QString interrupted = "Mise à jour échouée : la mise à jour a été interrompue avant "
                                 "la fin ; relancez-la depuis le menu";
-    QTest::newRow("during the wait, SIGKILL") << QByteArray() << QByteArray("old") << interrupted;
-    // A logout's request between the renames waits until the install is whole again.
-    QTest::newRow("between the renames, SIGTERM")
-        << QByteArray("mv:1:after:TERM") << QByteArray("new") << QString();
-    QTest::newRow("between the renames, SIGINT")
-        << QByteArray("mv:1:after:INT") << QByteArray("new") << QString();
-    QTest::newRow("after the renames, SIGKILL")
-        << QByteArray("mv:2:after:KILL") << QByteArray("new") << QString();
-    QTest::newRow("after the renames, SIGTERM")
-        << QByteArray("mv:2:after:TERM") << QByteArray("new") << QString();
+    QTest::newRow("during the wait, SIGKILL")
+        << true << QByteArray() << "début" << QByteArray("old") << interrupted;
+    QTest::newRow("right before the exchange, SIGKILL")
+        << true << QByteArray("vantrove-cli:1:before:KILL") << "" << QByteArray("old")
+        << interrupted;
+    QTest::newRow("right after the exchange, SIGKILL")
+        << true << QByteArray("vantrove-cli:1:after:KILL") << "" << QByteArray("new") << "";
+    // A logout's request after the exchange waits until the new version has proved itself.
+    QTest::newRow("right after the exchange, SIGTERM")
+        << true << QByteArray("vantrove-cli:1:after:TERM") << "" << QByteArray("new") << "";
+    QTest::newRow("right after the exchange, SIGINT")
+        << true << QByteArray("vantrove-cli:1:after:INT") << "" << QByteArray("new") << "";
+    QTest::newRow("while the new version starts, SIGKILL")
+        << true << QByteArray() << "nouvelle version lancée" << QByteArray("new") << "";
     QTest::newRow("while deleting the old copy, SIGKILL")
-        << QByteArray("rm:1:before:KILL") << QByteArray("new") << QString();
+        << true << QByteArray("rm:1:before:KILL") << "" << QByteArray("new") << "";
+    // Where the file system cannot exchange, the two renames: only a SIGKILL between them can
+    // leave the install path empty (the README says how to recover).
+    QTest::newRow("renames: between the renames, SIGTERM")
+        << false << QByteArray("mv:1:after:TERM") << "" << QByteArray("new") << "";
+    QTest::newRow("renames: between the renames, SIGINT")
+        << false << QByteArray("mv:1:after:INT") << "" << QByteArray("new") << "";
+    QTest::newRow("renames: after the renames, SIGKILL")
+        << false << QByteArray("mv:2:after:KILL") << "" << QByteArray("new") << "";
+    QTest::newRow("renames: while deleting the old copy, SIGKILL")
+        << false << QByteArray("rm:1:before:KILL") << "" << QByteArray("new") << "";
 }
 
 void TstSwapScript::killedAtEachStep() {
+    QFETCH(bool, exchange);
     QFETCH(QByteArray, killSpec);
+    QFETCH(QString, killAtLog);
     QFETCH(QByteArray, installed);
     QFETCH(QString, message);
 
+    if (!exchange)
+        m_environment.insert("SWAP_TEST_NO_EXCHANGE", "1");
+    // The new version takes a moment to come up: the kill lands while the script waits for it.
+    if (killAtLog == "nouvelle version lancée")
+        QVERIFY(makeApp(m_newApp, "new", "2.0", "sleep 1"));
     startScript(killSpec);
-    if (killSpec.isEmpty()) {
-        QTRY_VERIFY_WITH_TIMEOUT(readFile(swapLogPath()).contains("début"), 10000);
-        ::kill(pid_t(m_script.processId()), SIGKILL);
+    if (!killAtLog.isEmpty()) {
+        if (killAtLog != "début")
+            m_old.kill();
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(swapLogPath()).contains(killAtLog.toUtf8()), 20000);
+        killScript();
         QVERIFY(m_script.waitForFinished(10000));
     }
     const QString log = finishScript();
@@ -195,6 +255,51 @@ void TstSwapScript::killedAtEachStep() {
     expectWhole(installed);
     QCOMPARE(updateFailureInLog(log, installed == "new" ? "2.0" : "1.0"),
              message.isEmpty() ? std::nullopt : std::optional<QString>(message));
+    // A later start finds no update under way and removes what the cut-off one left: the work
+    // folder (with the old copy, after an exchange) or the old copy set aside.
+    if (killAtLog == "nouvelle version lancée") // it reports into the work folder first
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_workDir + "/ready"), 10000);
+    // (A tool the script had started keeps its lock until it ends.)
+    const auto cleanedUp = [this] {
+        QCoro::waitFor(removeUpdateLeftovers(m_running));
+        return entriesOf(m_installDir);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(cleanedUp(), QStringList{"Vantrove.app"}, 10000);
+    expectWhole(installed);
+}
+
+void TstSwapScript::killedAnywhere_data() {
+    QTest::addColumn<int>("afterMs");
+    // A whole swap of these small bundles takes about 300 ms here.
+    for (int ms = 0; ms <= 600; ms += 30)
+        QTest::addRow("SIGKILL after %d ms", ms) << ms;
+}
+
+// SIGKILL at moments spread over a whole swap, from its start to the deletion of the old copy:
+// the install path always holds a whole, runnable bundle, and a later start clears the rest.
+void TstSwapScript::killedAnywhere() {
+    QFETCH(int, afterMs);
+
+    startOldProcess();
+    m_old.kill();
+    m_old.waitForFinished();
+    startScript();
+    QTest::qWait(afterMs);
+    killScript();
+    QVERIFY(m_script.state() == QProcess::NotRunning || m_script.waitForFinished(10000));
+    // The tool the script was running when it was killed finishes its step.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !QFileInfo::exists(m_workDir) || WorkFolderLock::tryExclusive(m_workDir), 10000);
+
+    const QByteArray installed = readFile(m_running + "/build");
+    QVERIFY2(installed == "old" || installed == "new", installed.constData());
+    QVERIFY(runsFrom(m_running, m_case->filePath("check")));
+    const auto cleanedUp = [this] {
+        QCoro::waitFor(removeUpdateLeftovers(m_running));
+        return entriesOf(m_installDir);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(cleanedUp(), QStringList{"Vantrove.app"}, 10000);
+    QCOMPARE(readFile(m_running + "/build"), installed);
 }
 
 void TstSwapScript::refusedSwaps_data() {
@@ -248,7 +353,7 @@ void TstSwapScript::refusedSwaps() {
     expectWhole("old");
     QCOMPARE(entriesOf(m_installDir), QStringList{"Vantrove.app"});
     if (restarted) {
-        QTRY_COMPARE_WITH_TIMEOUT(readFile(m_mark), (m_running + "/bin/vantrove").toUtf8(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(startsOf(m_mark), QList<QByteArray>{"old"}, 10000);
     } else {
         QTest::qWait(300);
         QVERIFY(!QFile::exists(m_mark));
@@ -257,7 +362,87 @@ void TstSwapScript::refusedSwaps() {
              std::optional<QString>("Mise à jour échouée : " + reason));
 }
 
-// An install that cannot be renamed (a file attribute, or a folder the user may not write):
+void TstSwapScript::newVersionDoesNotStart_data() {
+    QTest::addColumn<bool>("exchange");
+    QTest::addColumn<QByteArray>("beforeReady"); // what the new bin/vantrove does instead
+
+    QTest::newRow("exits at once") << true << QByteArray("exit 1");
+    QTest::newRow("exits at once, renames") << false << QByteArray("exit 1");
+    QTest::newRow("exits at once with success") << true << QByteArray("exit 0");
+    QTest::newRow("never reports")
+        << true << QByteArray("echo $$ > \"$VANTROVE_TEST_MARK.pid\"; exec sleep 600");
+    QTest::newRow("never reports, renames")
+        << false << QByteArray("echo $$ > \"$VANTROVE_TEST_MARK.pid\"; exec sleep 600");
+}
+
+// A signed release whose window cannot start is rolled back: the old bundle is put back at the
+// install path, started again, and tells why; nothing of the attempt is left.
+void TstSwapScript::newVersionDoesNotStart() {
+    QFETCH(bool, exchange);
+    QFETCH(QByteArray, beforeReady);
+
+    if (!exchange)
+        m_environment.insert("SWAP_TEST_NO_EXCHANGE", "1");
+    QVERIFY(makeApp(m_newApp, "new", "2.0", beforeReady));
+    m_plan.readySeconds = 2;
+    startScript();
+    const QString log = finishScript();
+
+    QCOMPARE(m_script.exitCode(), 1);
+    expectWhole("old");
+    QTRY_COMPARE_WITH_TIMEOUT(startsOf(m_mark), (QList<QByteArray>{"new", "old"}), 10000);
+    QCOMPARE(entriesOf(m_installDir), QStringList{"Vantrove.app"});
+    QCOMPARE(updateFailureInLog(log, "1.0"),
+             std::optional<QString>("Mise à jour échouée : la nouvelle version n'a pas démarré ; "
+                                    "l'ancienne est remise en place"));
+    // A new version that hangs is stopped, not left running beside the old one.
+    const QByteArray hung = readFile(m_mark + ".pid");
+    if (!hung.isEmpty())
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(hung.toLongLong()), 0) != 0, 10000);
+}
+
+// The old copy is still there while the new version starts: it goes only once the new one has
+// reported that it is up.
+void TstSwapScript::oldCopyKeptUntilTheNewVersionIsUp() {
+    QVERIFY(makeApp(m_newApp, "new", "2.0",
+                    "cat \"${VANTROVE_UPDATE_READY_FILE%/*}/out/Vantrove.app/build\" > "
+                    "\"$VANTROVE_TEST_MARK.old\""));
+    startScript();
+    const QString log = finishScript();
+
+    QCOMPARE(m_script.exitCode(), 0);
+    QCOMPARE(readFile(m_mark + ".old"), QByteArray("old"));
+    expectWhole("new");
+    QCOMPARE(entriesOf(m_installDir), QStringList{"Vantrove.app"});
+    QVERIFY(log.contains("réussite : version 2.0"));
+}
+
+// Where the file system cannot exchange, the second rename (the new bundle into place) fails
+// for real: the folder it comes from is made immutable. The old bundle goes back and starts.
+void TstSwapScript::secondRenameFails() {
+    m_environment.insert("SWAP_TEST_NO_EXCHANGE", "1");
+    const QString out = m_workDir + "/out";
+    if (!setImmutable(out, true))
+        QSKIP("chattr +i is not possible here");
+    m_immutable << out;
+
+    startScript();
+    const QString log = finishScript();
+    QVERIFY(setImmutable(out, false));
+
+    QCOMPARE(m_script.exitCode(), 1);
+    expectWhole("old");
+    QTRY_COMPARE_WITH_TIMEOUT(startsOf(m_mark), QList<QByteArray>{"old"}, 10000);
+    QVERIFY(!entriesOf(m_installDir).join(' ').contains(".old-"));
+    const std::optional<QString> message = updateFailureInLog(log, "1.0");
+    QVERIFY(message);
+    QVERIFY2(message->startsWith(
+                 "Mise à jour échouée : la nouvelle version n'a pas pu être mise en place ("),
+             qPrintable(*message));
+    QVERIFY(message->endsWith(") ; l'ancienne est remise en place"));
+}
+
+// An install that cannot be replaced (a file attribute, or a folder the user may not write):
 // nothing is touched and the old version comes back with the reason.
 void TstSwapScript::undeletableInstall() {
     const bool root = ::geteuid() == 0;
@@ -279,47 +464,100 @@ void TstSwapScript::undeletableInstall() {
                                     QFileDevice::ExeOwner));
 
     expectWhole("old");
-    QTRY_COMPARE_WITH_TIMEOUT(readFile(m_mark), (m_running + "/bin/vantrove").toUtf8(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(startsOf(m_mark), QList<QByteArray>{"old"}, 10000);
     const std::optional<QString> message = updateFailureInLog(log, "1.0");
     QVERIFY(message);
-    QVERIFY2(message->startsWith("Mise à jour échouée : l'installation n'a pas pu être renommée ("),
-             qPrintable(*message));
+    QVERIFY2(
+        message->startsWith("Mise à jour échouée : l'installation n'a pas pu être remplacée ("),
+        qPrintable(*message));
     QVERIFY(message->endsWith(") ; elle est inchangée"));
 }
 
-// A file the user cannot delete in the old copy does not stop the update: the old copy is set
-// aside whole, the new version runs, and the log names what is left over.
+// A file the user cannot delete in the old copy does not stop the update: the new version runs,
+// and the log names what is left over.
 void TstSwapScript::undeletableFileInTheOldCopy() {
     if (!setImmutable(m_running + "/bin/vantrove-cli", true))
         QSKIP("chattr +i is not possible here");
     startScript();
     const QString log = finishScript();
 
-    const QStringList entries = entriesOf(m_installDir);
-    QCOMPARE(entries.size(), 2);
-    const QString aside = m_installDir + "/" + entries.last();
-    QVERIFY2(entries.last().startsWith("Vantrove.app.old-"), qPrintable(entries.last()));
-    m_immutable << aside + "/bin/vantrove-cli";
+    // After the exchange the old copy is where the new bundle was.
+    m_immutable << m_newApp + "/bin/vantrove-cli";
+    QCOMPARE(m_script.exitCode(), 0);
     expectWhole("new");
-    QTRY_COMPARE_WITH_TIMEOUT(readFile(m_mark), (m_running + "/bin/vantrove").toUtf8(), 10000);
-    QVERIFY(log.contains("l'ancienne version n'a pas pu être supprimée : " + aside));
+    QTRY_COMPARE_WITH_TIMEOUT(startsOf(m_mark), QList<QByteArray>{"new"}, 10000);
+    QVERIFY(log.contains("l'ancienne version n'a pas pu être supprimée : " + m_newApp));
     QCOMPARE(updateFailureInLog(log, "2.0"), std::nullopt);
 }
 
+// The install keeps its name and place, whatever the archive calls its bundle.
 void TstSwapScript::installsUnderItsOwnName() {
+    const QString renamed = m_installDir + "/Vantrove 2.app";
+    QVERIFY(QDir().rename(m_running, renamed));
+    m_running = m_plan.running = renamed;
     const QString other = m_workDir + "/out/Other.app";
     QVERIFY(QDir().rename(m_newApp, other));
     m_plan.newBundle = other;
-    m_plan.target = m_installDir + "/Other.app";
 
     startScript();
     const QString log = finishScript();
 
     QCOMPARE(m_script.exitCode(), 0);
-    QCOMPARE(entriesOf(m_installDir), QStringList{"Other.app"});
-    QCOMPARE(readFile(m_plan.target + "/build"), QByteArray("new"));
-    QTRY_COMPARE_WITH_TIMEOUT(readFile(m_mark), (m_plan.target + "/bin/vantrove").toUtf8(), 10000);
+    QCOMPARE(entriesOf(m_installDir), QStringList{"Vantrove 2.app"});
+    expectWhole("new");
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(m_mark), (renamed + "/bin/vantrove").toUtf8(), 10000);
     QCOMPARE(updateFailureInLog(log, "2.0"), std::nullopt);
+}
+
+void TstSwapScript::realWindow_data() {
+    QTest::addColumn<QString>("platform"); // the window's QT_QPA_PLATFORM
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("starts") << "offscreen" << true;
+    // As a missing QML module would: the program ends before its window is up.
+    QTest::newRow("cannot start") << "no-such-platform" << false;
+}
+
+// The real window program as the new version: it reports that it is up once its event loop
+// runs, and a window that cannot start is rolled back.
+void TstSwapScript::realWindow() {
+    QFETCH(QString, platform);
+    QFETCH(bool, kept);
+
+    const QString window = qEnvironmentVariable("VANTROVE_BINARY_DIR") + "/src/app/vantrove";
+    QVERIFY(QFile::exists(window));
+    QVERIFY(QFile::remove(m_newApp + "/bin/vantrove"));
+    QVERIFY(QFile::copy(window, m_newApp + "/bin/vantrove"));
+    m_environment.insert("QT_QPA_PLATFORM", platform);
+    // No update check leaves this machine.
+    m_environment.insert("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
+    // The version the window is: it reads the log of the swap that started it as its own.
+    m_plan.version = currentVersion();
+    startScript();
+    const QString log = finishScript();
+
+    if (kept) {
+        QCOMPARE(m_script.exitCode(), 0);
+        QCOMPARE(readFile(m_running + "/build"), QByteArray("new"));
+        QVERIFY(log.contains("réussite : version " + currentVersion()));
+        QCOMPARE(entriesOf(m_installDir), QStringList{"Vantrove.app"});
+        // The window runs from the install path; it quits on a termination request.
+        const QRegularExpression started("nouvelle version lancée \\(processus (\\d+)\\)");
+        const QRegularExpressionMatch match = started.match(log);
+        QVERIFY(match.hasMatch());
+        const pid_t windowPid = pid_t(match.captured(1).toLongLong());
+        QCOMPARE(QFileInfo(QString("/proc/%1/exe").arg(windowPid)).symLinkTarget(),
+                 m_running + "/bin/vantrove");
+        QCOMPARE(::kill(windowPid, SIGTERM), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(windowPid, 0) != 0, 20000);
+    } else {
+        QCOMPARE(m_script.exitCode(), 1);
+        expectWhole("old");
+        QTRY_COMPARE_WITH_TIMEOUT(startsOf(m_mark), QList<QByteArray>{"old"}, 10000);
+        QCOMPARE(updateFailureInLog(log, "0.0.1"),
+                 std::optional<QString>("Mise à jour échouée : la nouvelle version n'a pas "
+                                        "démarré ; l'ancienne est remise en place"));
+    }
 }
 
 // The next start shows the failure once: the log is archived as it is read.
@@ -336,6 +574,23 @@ void TstSwapScript::failureIsShownOnce() {
     QCOMPARE(QCoro::waitFor(takeLastUpdateFailure()), std::nullopt);
 }
 
+// The new version, started by a swap that waits for it, reads a log without an end: it leaves it
+// to the swap, whose failure the old version must still be able to show.
+void TstSwapScript::logOfASwapUnderWayIsKept() {
+    const QString t = "2026-01-01T00:00:00Z ";
+    QVERIFY(writeFile(swapLogPath(), (t + "début : version " + currentVersion() + "\n").toUtf8()));
+
+    QCOMPARE(QCoro::waitFor(takeLastUpdateFailure()), std::nullopt);
+    QVERIFY(QFile::exists(swapLogPath()));
+    QVERIFY(!QFile::exists(swapLogPath() + ".1"));
+
+    QFile log(swapLogPath());
+    QVERIFY(log.open(QIODevice::Append));
+    log.write((t + "échec : la nouvelle version n'a pas démarré\n").toUtf8());
+    log.close();
+    QCOMPARE(updateFailureInLog(QString::fromUtf8(readFile(swapLogPath())), "1.0"),
+             std::optional<QString>("Mise à jour échouée : la nouvelle version n'a pas démarré"));
+}
 void TstSwapScript::logDecisions_data() {
     QTest::addColumn<QString>("log");
     QTest::addColumn<QString>("running");

@@ -16,6 +16,7 @@
 #include <QtTest>
 #include <optional>
 #include <sys/time.h>
+#include <utility>
 
 using namespace Updater;
 using namespace UpdateFixtures;
@@ -66,7 +67,11 @@ private Q_SLOTS:
     void cancelledDownload();
     void transportFailurePassesThrough();
     void refusesOutsideABundle();
-    void staleWorkFoldersRemoved();
+    void liveDownloadIsKept();
+    void leftoversRemoved_data();
+    void leftoversRemoved();
+    void diskFull_data();
+    void diskFull();
     void findsTheRunningBundle_data();
     void findsTheRunningBundle();
     void shellWordIsLiteral_data();
@@ -88,6 +93,7 @@ private:
     QString m_mark;
     bool m_quitCalled = false;
     QProcess m_old; // stands for this program in the swap, which waits for it to quit
+    QString m_mounted;
     std::unique_ptr<FakeServer> m_server;
 };
 
@@ -120,6 +126,7 @@ void TstUpdateInstall::init() {
     QVERIFY(makeApp(m_running, "old", "1.0"));
     m_mark = m_case->filePath("started");
     qputenv(markVariable, m_mark.toLocal8Bit());
+    qputenv(cliVariable, VANTROVE_CLI);
     m_quitCalled = false;
     m_old.start("sleep", {"60"});
     QVERIFY(m_old.waitForStarted());
@@ -131,6 +138,10 @@ void TstUpdateInstall::init() {
 void TstUpdateInstall::cleanup() {
     m_old.kill();
     m_old.waitForFinished();
+    if (!m_mounted.isEmpty()) {
+        QProcess::execute("umount", {m_mounted});
+        m_mounted.clear();
+    }
 }
 
 void TstUpdateInstall::serve(const QByteArray &body, int status) {
@@ -174,29 +185,50 @@ void TstUpdateInstall::expectUntouched() {
 
 void TstUpdateInstall::installs_data() {
     QTest::addColumn<QStringList>("apps"); // top-level bundles of the archive, in archive order
+    QTest::addColumn<QString>("chosen");   // the one installed
     QTest::addColumn<QString>("how");      // served, upper-case digest, local, signed by script
-    QTest::addColumn<QString>("installed");
+    QTest::addColumn<QString>("install");  // the installed bundle's name, kept
 
-    QTest::newRow("same name") << QStringList{"Vantrove.app"} << "served"
+    QTest::newRow("same name") << QStringList{"Vantrove.app"} << "Vantrove.app"
+                               << "served"
                                << "Vantrove.app";
-    QTest::newRow("other name, upper-case digest") << QStringList{"Other.app"} << "upper"
-                                                   << "Other.app";
+    QTest::newRow("other name, upper-case digest") << QStringList{"Other.app"} << "Other.app"
+                                                   << "upper"
+                                                   << "Vantrove.app";
+    QTest::newRow("renamed install") << QStringList{"Vantrove.app"} << "Vantrove.app"
+                                     << "served"
+                                     << "Vantrove 2.app";
+    QTest::newRow("renamed install, other name in the archive")
+        << QStringList{"Other.app"} << "Other.app"
+        << "served"
+        << "Mes outils.app";
     QTest::newRow("Vantrove.app after another bundle")
-        << QStringList{"A.app", "Vantrove.app"} << "served"
+        << QStringList{"A.app", "Vantrove.app"} << "Vantrove.app"
+        << "served"
         << "Vantrove.app";
-    QTest::newRow("upper-case extension passed over") << QStringList{"X.APP", "b.app"} << "served"
-                                                      << "b.app";
-    QTest::newRow("local release (file://)") << QStringList{"Vantrove.app"} << "local"
+    QTest::newRow("upper-case extension passed over") << QStringList{"X.APP", "b.app"} << "b.app"
+                                                      << "served"
+                                                      << "Vantrove.app";
+    QTest::newRow("local release (file://)") << QStringList{"Vantrove.app"} << "Vantrove.app"
+                                             << "local"
                                              << "Vantrove.app";
-    QTest::newRow("signed by tools/sign-release.sh") << QStringList{"Vantrove.app"} << "script"
-                                                     << "Vantrove.app";
+    QTest::newRow("signed by tools/sign-release.sh")
+        << QStringList{"Vantrove.app"} << "Vantrove.app"
+        << "script"
+        << "Vantrove.app";
 }
 
 void TstUpdateInstall::installs() {
     QFETCH(QStringList, apps);
+    QFETCH(QString, chosen);
     QFETCH(QString, how);
-    QFETCH(QString, installed);
+    QFETCH(QString, install);
 
+    if (install != "Vantrove.app") {
+        const QString renamed = m_installDir + "/" + install;
+        QVERIFY(QDir().rename(m_running, renamed));
+        m_running = renamed;
+    }
     const QString archivePath = archiveOf(QTest::currentDataTag(), apps);
     const QByteArray archive = readFile(archivePath);
     serve(archive);
@@ -227,11 +259,10 @@ void TstUpdateInstall::installs() {
     QVERIFY(std::is_sorted(fractions.begin(), fractions.end()));
 
     // The swap happens in the background, once the program has quit; it starts the new bundle
-    // and leaves nothing else beside it.
-    const QString installedPath = m_installDir + "/" + installed;
-    QTRY_COMPARE_WITH_TIMEOUT(readFile(m_mark), (installedPath + "/bin/vantrove").toUtf8(), 20000);
-    QCOMPARE(readFile(installedPath + "/build"), "new " + installed.toUtf8());
-    QTRY_COMPARE_WITH_TIMEOUT(entriesOf(m_installDir), QStringList{installed}, 10000);
+    // at the install's own path and leaves nothing else beside it.
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(m_mark), (m_running + "/bin/vantrove").toUtf8(), 20000);
+    QCOMPARE(readFile(m_running + "/build"), "new " + chosen.toUtf8());
+    QTRY_COMPARE_WITH_TIMEOUT(entriesOf(m_installDir), QStringList{install}, 20000);
     QVERIFY(readFile(swapLogPath()).contains("réussite : version 2.0"));
 }
 
@@ -268,6 +299,11 @@ void TstUpdateInstall::failures_data() {
     QTest::newRow("404 page") << "page" << 404 << ""
                               << "good"
                               << "good" << checksum;
+    // The checksum is checked first: a signature that would verify for the good archive does
+    // not make a tampered one pass for merely "badly signed".
+    QTest::newRow("tampered archive, feed of the good one") << "tampered" << 200 << ""
+                                                            << "good"
+                                                            << "of good" << checksum;
     QTest::newRow("tampered archive with its checksum") << "tampered" << 200 << ""
                                                         << "served"
                                                         << "of good" << badSignature;
@@ -450,25 +486,149 @@ void TstUpdateInstall::transportFailurePassesThrough() {
     expectUntouched();
 }
 
-// A work folder left by an attempt cut off long ago goes at the next start; a recent one (a swap
-// may be under way), an old copy of the install and other folders stay.
-void TstUpdateInstall::staleWorkFoldersRemoved() {
+// Another window starting while a download is under way, however long it has been going (the
+// folder's date does not move), leaves its work folder alone.
+void TstUpdateInstall::liveDownloadIsKept() {
+    const QByteArray archive = readFile(archiveOf("live", {"Vantrove.app"}));
+    FakeResponse response;
+    response.body = archive;
+    response.stallAfterBytes = 100;
+    m_server->route("GET", "/Vantrove.zip", [response](const FakeRequest &) { return response; });
+    UpdateOptions options;
+    options.cancel = std::make_shared<Http::CancelToken>();
+    std::optional<QStringList> removed;
+    QStringList during;
+    bool started = false;
+    options.onProgress = [&](double) {
+        if (std::exchange(started, true))
+            return;
+        const struct timeval anHourAgo = {time(nullptr) - 3600, 0};
+        const struct timeval times[2] = {anHourAgo, anHourAgo};
+        for (const QString &name : entriesOf(m_installDir)) {
+            if (name.startsWith(".vantrove-update-"))
+                ::utimes(QFile::encodeName(m_installDir + "/" + name).constData(), times);
+        }
+        removeUpdateLeftovers(m_running).then([&, cancel = options.cancel](QStringList names) {
+            removed = names;
+            during = entriesOf(m_installDir);
+            cancel->cancel();
+        });
+    };
+
+    const Outcome outcome = QCoro::waitFor(attempt(signedOffer(archive), target(), options));
+
+    QCOMPARE(removed, std::optional<QStringList>(QStringList{}));
+    QCOMPARE(during.size(), 2);
+    QVERIFY(during.first().startsWith(".vantrove-update-"));
+    QCOMPARE(outcome.description, QString("Téléchargement annulé"));
+    expectUntouched();
+}
+
+void TstUpdateInstall::leftoversRemoved_data() {
+    QTest::addColumn<bool>("live"); // another program holds the lock of .vantrove-update-LIVE
+    QTest::addColumn<QStringList>("left");
+
+    // A dead folder goes whatever its date; a folder still without a lock file only once old.
+    QTest::newRow("no update under way")
+        << false
+        << QStringList{"Other.app.old-20240101T000000Z", "Vantrove.app",
+                       "vantrove-update-NOTHIDDEN"};
+    // An update under way keeps its folder, however old, and the old copies: one of them may
+    // be its way back. So does a folder just made, whose lock file is not there yet.
+    QTest::newRow("an update under way") << true << QStringList{".vantrove-update-LIVE",
+                                                                ".vantrove-update-NEW-NOLOCK",
+                                                                "Other.app.old-20240101T000000Z",
+                                                                "Vantrove.app",
+                                                                "Vantrove.app.old-20240101T000000Z",
+                                                                "vantrove-update-NOTHIDDEN"};
+}
+
+void TstUpdateInstall::leftoversRemoved() {
+    QFETCH(bool, live);
+    QFETCH(QStringList, left);
+
     const struct timeval anHourAgo = {time(nullptr) - 3600, 0};
     const struct timeval times[2] = {anHourAgo, anHourAgo};
-    for (const QString name : {".vantrove-update-OLD", ".vantrove-update-NEW",
-                               "Vantrove.app.old-20240101T000000Z", "vantrove-update-NOTHIDDEN"}) {
-        QVERIFY(QDir().mkpath(m_installDir + "/" + name + "/Vantrove.app/bin"));
-        if (!name.endsWith("NEW"))
-            QCOMPARE(::utimes(QFile::encodeName(m_installDir + "/" + name).constData(), times), 0);
+    for (const QString name : {".vantrove-update-LIVE", ".vantrove-update-DEAD",
+                               ".vantrove-update-DEAD-RECENT", ".vantrove-update-OLD-NOLOCK",
+                               ".vantrove-update-NEW-NOLOCK", "Vantrove.app.old-20240101T000000Z",
+                               "Other.app.old-20240101T000000Z", "vantrove-update-NOTHIDDEN"}) {
+        const QString path = m_installDir + "/" + name;
+        if (!live && name.endsWith("NEW-NOLOCK"))
+            continue;
+        QVERIFY(QDir().mkpath(path + "/Vantrove.app/bin"));
+        if (name.startsWith(".vantrove-update-") && !name.endsWith("NOLOCK"))
+            QVERIFY(writeFile(path + "/lock", {}));
+        if (!name.endsWith("RECENT") && !name.startsWith(".vantrove-update-NEW"))
+            QCOMPARE(::utimes(QFile::encodeName(path).constData(), times), 0);
+    }
+    // The lock of a live download or swap, held by another process as the swap script does.
+    QProcess holder;
+    if (live) {
+        holder.start("flock", {"-s", m_installDir + "/.vantrove-update-LIVE/lock", "-c",
+                               "echo held; exec sleep 60"});
+        QVERIFY(holder.waitForReadyRead(10000));
+    } else {
+        QVERIFY(QDir(m_installDir + "/.vantrove-update-LIVE").removeRecursively());
     }
 
-    const QStringList removed = QCoro::waitFor(removeStaleWorkFolders(m_running));
+    QCoro::waitFor(removeUpdateLeftovers(m_running));
+    holder.kill();
+    holder.waitForFinished();
 
-    QCOMPARE(removed, QStringList{".vantrove-update-OLD"});
-    QCOMPARE(entriesOf(m_installDir),
-             (QStringList{".vantrove-update-NEW", "Vantrove.app",
-                          "Vantrove.app.old-20240101T000000Z", "vantrove-update-NOTHIDDEN"}));
+    QCOMPARE(entriesOf(m_installDir), left);
     QCOMPARE(readFile(m_running + "/build"), QByteArray("old"));
+}
+
+void TstUpdateInstall::diskFull_data() {
+    QTest::addColumn<QString>("archive"); // what fills the disk: the download or its extraction
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("download") << "random"
+                              << "Espace disque insuffisant dans %1 ; libère de la place sur ce "
+                                 "disque, puis relance la mise à jour";
+    QTest::newRow("extraction")
+        << "zeros"
+        << "Espace disque insuffisant dans %1 : la mise à jour a besoin de 10 Mo, il en reste 1 ; "
+           "libère de la place sur ce disque, puis relance la mise à jour";
+}
+
+// The install on a small file system of its own: a full disk says so, and leaves the install
+// as it was.
+void TstUpdateInstall::diskFull() {
+    QFETCH(QString, archive);
+    QFETCH(QString, description);
+
+    const QString small = m_case->filePath("small");
+    QVERIFY(QDir().mkpath(small));
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=1m", "tmpfs", small}) != 0)
+        QSKIP("a small tmpfs cannot be mounted here");
+    m_mounted = small;
+    m_installDir = small;
+    m_running = small + "/Vantrove.app";
+    QVERIFY(makeApp(m_running, "old", "1.0"));
+
+    const QString staging = m_root.filePath("staging-full-" + archive);
+    QDir(staging).removeRecursively();
+    QVERIFY(makeApp(staging + "/Vantrove.app", "new", "2.0"));
+    QByteArray filler(8 << 20, '\0');
+    if (archive == "random") {
+        filler.resize(2 << 20);
+        QFile random("/dev/urandom");
+        QVERIFY(random.open(QIODevice::ReadOnly));
+        filler = random.read(filler.size());
+    }
+    QVERIFY(writeFile(staging + "/Vantrove.app/share/filler", filler));
+    const QString zip = m_root.filePath("full-" + archive + ".zip");
+    QVERIFY(zipEntries(staging, {"Vantrove.app"}, zip));
+    const QByteArray body = readFile(zip);
+    serve(body);
+
+    const Outcome outcome = QCoro::waitFor(attempt(signedOffer(body), target()));
+
+    QVERIFY2(outcome.kind == UpdaterError::Kind::diskFull, qPrintable(outcome.description));
+    QCOMPARE(outcome.description, description.arg(small));
+    expectUntouched();
 }
 
 void TstUpdateInstall::refusesOutsideABundle() {

@@ -36,15 +36,39 @@ inline QByteArray readFile(const QString &path) {
     return file.readAll();
 }
 
-// A bundle whose bin/vantrove records the path it was started from, whose bin/vantrove-cli
-// reports `version`, and whose file "build" tells which build it is.
-inline bool makeApp(const QString &bundle, const QByteArray &build, const QByteArray &version) {
+// Where a bundle's bin/vantrove-cli sends every command but --version: the real program.
+constexpr const char *cliVariable = "VANTROVE_TEST_CLI";
+
+// A bundle whose bin/vantrove records the path it was started from (in the mark file) and its
+// build (a line added to <mark>.starts), runs `beforeReady` (bash), then, when started by a swap,
+// reports that it is up; whose bin/vantrove-cli reports `version` and passes any other command to
+// the real vantrove-cli; and whose file "build" tells which build it is.
+inline bool makeApp(const QString &bundle, const QByteArray &build, const QByteArray &version,
+                    const QByteArray &beforeReady = {}) {
+    const QByteArray mark = "\"$" + QByteArray(markVariable) + "\"";
     return writeFile(bundle + "/bin/vantrove",
-                     "#!/bin/bash\nprintf '%s' \"$0\" > \"$" + QByteArray(markVariable) + "\"\n",
+                     "#!/bin/bash\nprintf '%s' \"$0\" > " + mark +
+                         "\nprintf '%s\\n' \"$(cat \"${0%/bin/vantrove}/build\")\" >> " + mark +
+                         ".starts\n" + beforeReady +
+                         "\n[ -z \"${VANTROVE_UPDATE_READY_FILE:-}\" ] || "
+                         "echo $$ > \"$VANTROVE_UPDATE_READY_FILE\"\n",
                      true) &&
            writeFile(bundle + "/bin/vantrove-cli",
-                     "#!/bin/bash\necho 'vantrove-cli " + version + "'\n", true) &&
+                     "#!/bin/bash\nif [ \"${1:-}\" = --version ]; then echo 'vantrove-cli " +
+                         version + "'; exit 0; fi\nexec \"$" + QByteArray(cliVariable) +
+                         "\" \"$@\"\n",
+                     true) &&
            writeFile(bundle + "/build", build);
+}
+
+// The builds started with this mark, in order.
+inline QList<QByteArray> startsOf(const QString &mark) {
+    QFile file(mark + ".starts");
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> starts = file.readAll().split('\n');
+    starts.removeAll(QByteArray());
+    return starts;
 }
 
 // Zips the entries of `root`, in the given order, keeping symbolic links as links.

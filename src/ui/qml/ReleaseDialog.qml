@@ -16,9 +16,9 @@ Dialog {
     required property bool production
 
     readonly property int maxLength: appModel.maxReleaseNotesLength
-    // Counted in characters as Play counts them: a character outside the basic plane is one.
-    readonly property int length: notesArea.text.replace(/[\uD800-\uDBFF][\uDC00-\uDFFF]/g, "_")
-                                  .length
+    // Counted as Play counts them (a character outside the basic plane is one), trimmed: the
+    // release rules' count, the one every send applies.
+    readonly property int length: appModel.releaseNotesLength(notesArea.text)
     readonly property bool tooLong: length > maxLength
 
     title: "Notes et déploiement"

@@ -1,19 +1,13 @@
 #include "sendpipeline.h"
 
 #include "playtrack.h"
+#include "releaserules.h"
 
 #include <QDateTime>
 #include <QUrl>
 #include <memory>
 
 namespace SendPipeline {
-
-namespace {
-
-// The text the start-up repair gives a row whose send was cut off.
-const QString interruptedText = QStringLiteral("Envoi interrompu");
-
-} // namespace
 
 QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer, Options options) {
     std::function<void(const QString &)> post;
@@ -112,23 +106,21 @@ QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer, Relea
     return publish(std::move(token), std::move(row), std::move(observer), std::move(options));
 }
 
-ReleaseOptions releaseOf(const BuildItem &row) {
-    ReleaseOptions release;
-    if (row.releaseNotes && !row.releaseNotes->isEmpty())
-        release.releaseNotes = row.releaseNotes;
-    if (row.rolloutPercent && row.track == PlayTrack(PlayTrack::production).rawValue())
-        release.rolloutPercent = *row.rolloutPercent;
-    release.draft = row.sendAsDraft.value_or(false);
-    return release;
-}
-
 Options optionsOf(const BuildItem &row) {
     Options options;
-    options.release = releaseOf(row);
+    options.release = ReleaseRules::releaseOf(row);
     options.changesNotSentForReview = row.changesNotSentForReview.value_or(false);
     options.confirmOnTrack = true;
     options.knownVersionCode = row.versionCode;
     return options;
+}
+
+BuildItem sendingRow(BuildItem row, const QString &track) {
+    row.status = BuildItem::Status::uploading;
+    row.track = track;
+    row.refusal.reset();
+    row.googleMessage.reset();
+    return row;
 }
 
 BuildItem sentRow(BuildItem row, const Sent &sent) {
@@ -168,7 +160,7 @@ BuildItem failedRow(BuildItem row, const std::exception &failure) {
     return row;
 }
 
-std::optional<QString> refusalOf(const std::exception &failure) {
+std::optional<Refusal> refusalOf(const std::exception &failure) {
     if (const auto *open = dynamic_cast<const Unconfirmed *>(&failure))
         return open->refusal();
     const auto *play = dynamic_cast<const PlayPublisherError *>(&failure);
@@ -195,23 +187,65 @@ std::optional<QString> refusalOf(const std::exception &failure) {
 Action actionFor(const BuildItem &row) {
     if (row.status != BuildItem::Status::failed || !row.refusal)
         return Action::none;
-    const QString &refusal = *row.refusal;
-    if (refusal == Refusal::draftApp)
+    switch (row.refusal->kind()) {
+    case Refusal::draftApp:
         return Action::sendAsDraft;
-    if (refusal == Refusal::reviewNotAutomatic)
+    case Refusal::reviewNotAutomatic:
         return Action::commitWithoutReview;
-    if (refusal == Refusal::reviewIsAutomatic)
+    case Refusal::reviewIsAutomatic:
         return Action::commitWithReview;
-    if ((refusal == Refusal::commitUnconfirmed || refusal == Refusal::notConfirmed) &&
-        row.versionCode)
-        return Action::verifyOnPlay;
+    case Refusal::commitUnconfirmed:
+    case Refusal::notConfirmed:
+        return row.versionCode ? Action::verifyOnPlay : Action::none;
+    case Refusal::versionCodeUsed:
+    case Refusal::packageNotFound:
+    case Refusal::notOnTrack:
+    case Refusal::interrupted:
+    case Refusal::unknown:
+        return Action::none;
+    }
     return Action::none;
 }
 
 bool canVerify(const BuildItem &row) {
     if (row.status != BuildItem::Status::failed || !row.versionCode)
         return false;
-    return row.detail == interruptedText || actionFor(row) == Action::verifyOnPlay;
+    return row.refusal == Refusal::interrupted || actionFor(row) == Action::verifyOnPlay;
+}
+
+QCoro::Task<bool> isOnTrack(QString token, BuildItem row) {
+    const PlayPublisher publisher(token);
+    auto reading =
+        publisher.trackHasVersionCode(row.packageName, row.track, row.versionCode.value_or(0));
+    const bool found = co_await reading;
+    co_return found;
+}
+
+BuildItem checkedRow(BuildItem row, bool onTrack) {
+    const qint64 versionCode = row.versionCode.value_or(0);
+    if (onTrack) {
+        Sent sent;
+        sent.versionCode = versionCode;
+        return sentRow(std::move(row), sent);
+    }
+    const QString track = PlayTrack::label(row.track);
+    row = failedRow(std::move(row),
+                    QStringLiteral("La version %1 n'est pas sur le canal %2 de Google Play : "
+                                   "elle peut être renvoyée.")
+                        .arg(versionCode)
+                        .arg(track));
+    row.refusal = Refusal::notOnTrack;
+    return row;
+}
+
+BuildItem uncheckedRow(BuildItem row, const std::exception &failure, bool signInRevoked) {
+    row = failedRow(std::move(row), failure);
+    row.refusal = Refusal::notConfirmed;
+    if (!signInRevoked)
+        row.detail = QStringLiteral("Vérification sur Google Play impossible (%1). Réessaie de "
+                                    "vérifier avant de renvoyer.")
+                         .arg(*row.detail);
+    return row;
 }
 
 BuildItem withActionChoice(BuildItem row, Action action) {

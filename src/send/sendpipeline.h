@@ -46,38 +46,23 @@ struct Sent {
 // "Vérifier sur Google Play" settles it later.
 class Unconfirmed : public Error {
 public:
-    Unconfirmed(QString description, QString refusal, qint64 versionCode,
+    Unconfirmed(QString description, Refusal refusal, qint64 versionCode,
                 QString googleMessage = {})
         : Error(std::move(description))
-        , m_refusal(std::move(refusal))
+        , m_refusal(refusal)
         , m_versionCode(versionCode)
         , m_googleMessage(std::move(googleMessage)) {}
 
-    [[nodiscard]] QString refusal() const { return m_refusal; }
+    [[nodiscard]] Refusal refusal() const { return m_refusal; }
     // The version code Play gave the uploaded bundle: the one to look for on the track.
     [[nodiscard]] qint64 versionCode() const { return m_versionCode; }
     [[nodiscard]] QString googleMessage() const { return m_googleMessage; }
 
 private:
-    QString m_refusal;
+    Refusal m_refusal;
     qint64 m_versionCode;
     QString m_googleMessage;
 };
-
-// The names of the refusals a row remembers (BuildItem::refusal).
-namespace Refusal {
-inline const QString draftApp = QStringLiteral("draftApp");
-inline const QString reviewNotAutomatic = QStringLiteral("reviewNotAutomatic");
-inline const QString reviewIsAutomatic = QStringLiteral("reviewIsAutomatic");
-inline const QString versionCodeUsed = QStringLiteral("versionCodeUsed");
-inline const QString packageNotFound = QStringLiteral("packageNotFound");
-// The commit's answer never came back.
-inline const QString commitUnconfirmed = QStringLiteral("commitUnconfirmed");
-// The commit was accepted but the track did not confirm it (unreadable, or without the code).
-inline const QString notConfirmed = QStringLiteral("notConfirmed");
-// "Vérifier sur Google Play" found the version missing from the track: it can be sent again.
-inline const QString notOnTrack = QStringLiteral("notOnTrack");
-} // namespace Refusal
 
 // What the row offers in place of "Réessayer" after a failure.
 enum class Action {
@@ -98,11 +83,24 @@ enum class Action {
 [[nodiscard]] QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer,
                                         ReleaseOptions release = {});
 
-// The release as the row's choices make it for the row's track: the notes when not empty, the
-// rollout on the production track only, a draft when the row asks for one.
-[[nodiscard]] ReleaseOptions releaseOf(const BuildItem &row);
+// A send of the row as its choices ask (ReleaseRules::releaseOf, the review choice), read back
+// on the track.
 [[nodiscard]] Options optionsOf(const BuildItem &row);
 
+// "Vérifier sur Google Play": whether the row's track holds the row's version code now (in an
+// edit of its own, deleted again). Throws as publish() does.
+[[nodiscard]] QCoro::Task<bool> isOnTrack(QString token, BuildItem row);
+// The row as the check leaves it: sent when on the track; else failed, saying it can be sent
+// again.
+[[nodiscard]] BuildItem checkedRow(BuildItem row, bool onTrack);
+// The row when the check itself failed: still unsettled, it keeps offering the check. A revoked
+// sign-in keeps its own text.
+[[nodiscard]] BuildItem uncheckedRow(BuildItem row, const std::exception &failure,
+                                     bool signInRevoked);
+
+// The row as a send to the track starts: uploading, to that track; the answer to an earlier
+// refusal no longer applies (a send cut off from here on comes back as interrupted).
+[[nodiscard]] BuildItem sendingRow(BuildItem row, const QString &track);
 // The row as a send leaves it: sent, dated now to the second, with the version code and title
 // Play gave; or failed with the text of the failure. A failure also records which refusal it
 // was and Google's own words, and forgets those of an earlier one.
@@ -111,10 +109,10 @@ enum class Action {
 [[nodiscard]] BuildItem failedRow(BuildItem row, const std::exception &failure);
 
 // The refusal a failure stands for, when the row can do something about it.
-[[nodiscard]] std::optional<QString> refusalOf(const std::exception &failure);
+[[nodiscard]] std::optional<Refusal> refusalOf(const std::exception &failure);
 [[nodiscard]] Action actionFor(const BuildItem &row);
 // Whether "Vérifier sur Google Play" makes sense: a failed row with a version code, cut off
-// ("Envoi interrompu") or whose commit was not confirmed.
+// (Refusal::interrupted) or whose commit was not confirmed.
 [[nodiscard]] bool canVerify(const BuildItem &row);
 // The row once the choice of its action is remembered; unchanged for other actions.
 [[nodiscard]] BuildItem withActionChoice(BuildItem row, Action action);

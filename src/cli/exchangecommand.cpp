@@ -1,0 +1,27 @@
+#include "commands.h"
+#include "exchange.h"
+
+#include <QTextStream>
+
+// `vantrove-cli exchange A B`: the swap script of an update runs this command of the new
+// version to exchange the installed bundle and the new one in one step. Exit status 0 when
+// done, 3 when the file system cannot exchange (the script then renames twice), 1 when refused.
+int runExchange(const QStringList &arguments) {
+    if (arguments.size() != 2) {
+        QTextStream(stderr) << "Usage : vantrove-cli exchange CHEMIN CHEMIN\n";
+        return 2;
+    }
+    QString error;
+    switch (Updater::exchangePaths(arguments[0], arguments[1], &error)) {
+    case Updater::ExchangeResult::exchanged:
+        return 0;
+    case Updater::ExchangeResult::unsupported:
+        QTextStream(stderr) << "Échange non pris en charge par le système de fichiers : " << error
+                            << '\n';
+        return 3;
+    case Updater::ExchangeResult::failed:
+        break;
+    }
+    QTextStream(stderr) << "Échange impossible : " << error << '\n';
+    return 1;
+}

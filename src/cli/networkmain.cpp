@@ -1,0 +1,22 @@
+// vantrove-cli-network: the commands of vantrove-cli that talk to Google or to the update feed,
+// which vantrove-cli hands over to with the same command line.
+#include "commands.h"
+#include "networkcommands.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Vantrove"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VANTROVE_VERSION));
+
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    const QString command = arguments.isEmpty() ? QString() : arguments.takeFirst();
+    if (command == QLatin1String("send"))
+        return runSend(arguments);
+    if (command == QLatin1String("check-update"))
+        return runCheckUpdate(arguments);
+    QTextStream(stderr) << "Usage : vantrove-cli send|check-update …\n";
+    return 2;
+}

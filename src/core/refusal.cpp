@@ -1,0 +1,42 @@
+#include "refusal.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr std::array<std::pair<Refusal::Kind, const char *>, 9> names{{
+    {Refusal::draftApp, "draftApp"},
+    {Refusal::reviewNotAutomatic, "reviewNotAutomatic"},
+    {Refusal::reviewIsAutomatic, "reviewIsAutomatic"},
+    {Refusal::versionCodeUsed, "versionCodeUsed"},
+    {Refusal::packageNotFound, "packageNotFound"},
+    {Refusal::commitUnconfirmed, "commitUnconfirmed"},
+    {Refusal::notConfirmed, "notConfirmed"},
+    {Refusal::notOnTrack, "notOnTrack"},
+    {Refusal::interrupted, "interrupted"},
+}};
+
+} // namespace
+
+QString Refusal::rawValue() const {
+    for (const auto &[kind, name] : names) {
+        if (kind == m_kind)
+            return QString::fromLatin1(name);
+    }
+    return m_unknownRaw;
+}
+
+Refusal Refusal::fromRawValue(const QString &raw) {
+    for (const auto &[kind, name] : names) {
+        if (raw == QLatin1String(name))
+            return kind;
+    }
+    Refusal other(unknown);
+    other.m_unknownRaw = raw;
+    return other;
+}
+
+QString Refusal::interruptedText() {
+    return QStringLiteral("Envoi interrompu");
+}

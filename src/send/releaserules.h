@@ -1,0 +1,43 @@
+#pragma once
+
+#include "builditem.h"
+#include "playpublisher.h"
+
+#include <QString>
+#include <optional>
+#include <variant>
+
+// What a release may hold and how a row's choices become one. The window's dialog and
+// `vantrove-cli send` both keep their choices on the row through here, and every send makes its
+// release from the row through here: one rule, whatever the front end.
+namespace ReleaseRules {
+
+// The longest "What's new" Play takes, in characters as Play counts them: code points (an
+// emoji outside the basic plane is one), the text trimmed.
+inline constexpr int maxNotesLength = PlayPublisher::maxReleaseNotesLength;
+
+// The notes as they are kept and sent: trimmed; nothing when empty once trimmed.
+[[nodiscard]] std::optional<QString> notesOf(const QString &text);
+// Their length as Play counts it.
+[[nodiscard]] qsizetype notesLength(const QString &text);
+// Whether a track takes a staged rollout: production only; the test tracks always reach all
+// their testers.
+[[nodiscard]] bool takesRollout(const QString &track);
+// A rollout as it is kept: to a hundredth of a percent, nothing for 100 (everyone).
+[[nodiscard]] std::optional<double> rolloutOf(double percent);
+
+// What is wrong with notes or a rollout, in French; nothing when they can be sent.
+[[nodiscard]] std::optional<QString> notesProblem(const QString &text);
+[[nodiscard]] std::optional<QString> rolloutProblem(double percent);
+// What is wrong with asking for a rollout on a track, in French; nothing when it takes one.
+[[nodiscard]] std::optional<QString> rolloutTrackProblem(const QString &track);
+
+// The row with these choices for its next send, or what is wrong with them.
+[[nodiscard]] std::variant<BuildItem, QString> withChoices(BuildItem row, const QString &notes,
+                                                           double rolloutPercent);
+
+// The release as the row's choices make it for the row's track: the notes when there are any,
+// the rollout on a track that takes one, a draft when the row asks for one.
+[[nodiscard]] ReleaseOptions releaseOf(const BuildItem &row);
+
+} // namespace ReleaseRules
