@@ -792,6 +792,7 @@ void TestPlayPublisher::safeStepsRetryPassingFailures() {
     QCOMPARE(waits, 3);
 
     m_play->failNext(FakePlay::Step::details, 1, FakePlay::htmlPage(502, 100));
+    m_play->failNext(FakePlay::Step::details, 1, FakePlay::htmlPage(500, 100));
     QCOMPARE(await(publisher.fetchDefaultLanguage(package, *edit.value)).value,
              std::optional(QStringLiteral("en-US")));
 
