@@ -208,9 +208,10 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
                 if (!now || *now > size)
                     throw PlayPublisherError::unexpectedResponse(
                         QStringLiteral("plage d'upload illisible"));
-                // Bytes sent and none taken: waited out like a busy server, so that a session
-                // that never takes anything ends within the bound instead of looping.
-                const bool stuck = sentBytes && *now <= held;
+                // Bytes sent and nothing more held than ever before: waited out like a busy
+                // server, so that a session that never takes anything ends within the bound
+                // instead of looping.
+                const bool stuck = sentBytes && *now <= mostHeld;
                 held = *now;
                 askFirst = false;
                 if (held > mostHeld) {
@@ -232,6 +233,7 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
                 renewed = true;
                 session = co_await startUploadSession(packageName, editId, size);
                 held = 0;
+                mostHeld = 0;
                 askFirst = false;
                 report(0);
                 continue;

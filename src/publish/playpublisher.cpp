@@ -5,6 +5,8 @@
 
 #include <QCoro/QCoroTimer>
 #include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -130,7 +132,12 @@ std::chrono::milliseconds PlayPublisher::retryAfter(const Http::Response &respon
     if (ok)
         return std::chrono::milliseconds(std::clamp<qint64>(seconds, 0, 86400) * 1000);
     // An HTTP date, e.g. "Wed, 21 Oct 2026 07:28:00 GMT".
-    const QDateTime when = QDateTime::fromString(QString::fromLatin1(text), Qt::RFC2822Date);
+    QDateTime when = QLocale::c().toDateTime(QString::fromLatin1(text),
+                                             QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    if (when.isValid())
+        when.setTimeZone(QTimeZone::utc());
+    else
+        when = QDateTime::fromString(QString::fromLatin1(text), Qt::RFC2822Date);
     if (!when.isValid())
         return std::chrono::milliseconds(0);
     const qint64 ms = QDateTime::currentDateTimeUtc().msecsTo(when);
