@@ -95,6 +95,8 @@ using Clock = std::chrono::steady_clock;
 constexpr long connectTimeoutSeconds = 30;
 // The upload's read buffer: the most of a file body curl holds at once (its maximum is 2 MiB).
 constexpr long uploadBufferBytes = 1024 * 1024;
+// The download's read buffer (curl's maximum).
+constexpr long downloadBufferBytes = 512 * 1024;
 // How often the network thread looks at the clocks of its transfers when nothing happens.
 constexpr int tickMs = 100;
 
@@ -886,7 +888,8 @@ QCoro::Task<Response> data(Request request, QByteArray method, QByteArray body) 
         curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, t.body.constData());
         setMethod(t, method, "POST");
     }
-    co_await run(transfer);
+    QCoro::Task<void> running = run(transfer);
+    co_await std::move(running);
     co_return std::move(transfer->response);
 }
 
@@ -910,7 +913,8 @@ QCoro::Task<Response> upload(Request request, QByteArray method, FileRange body,
         curl_easy_setopt(t.easy, CURLOPT_XFERINFODATA, &t);
         curl_easy_setopt(t.easy, CURLOPT_NOPROGRESS, 0L);
     }
-    co_await run(transfer);
+    QCoro::Task<void> running = run(transfer);
+    co_await std::move(running);
     co_return std::move(transfer->response);
 }
 
@@ -923,6 +927,8 @@ QCoro::Task<FileDownload> downloadToFile(QUrl url, DownloadOptions options) {
     TransferPtr transfer = prepare(request);
     Transfer &t = *transfer;
     t.isDownload = true;
+    // Larger reads: fewer writes to the disk and calls of the hash for a large file.
+    curl_easy_setopt(t.easy, CURLOPT_BUFFERSIZE, downloadBufferBytes);
     t.targetPath = options.filePath;
     t.sha = EVP_MD_CTX_new();
     EVP_DigestInit_ex(t.sha, EVP_sha256(), nullptr);
@@ -936,7 +942,8 @@ QCoro::Task<FileDownload> downloadToFile(QUrl url, DownloadOptions options) {
         QObject::connect(options.cancel.get(), &CancelToken::cancelled, &context,
                          [transfer] { engine().abort(transfer, Abort::cancelled); });
     }
-    co_await run(transfer);
+    QCoro::Task<void> running = run(transfer);
+    co_await std::move(running);
 
     FileDownload result;
     result.filePath = options.filePath;

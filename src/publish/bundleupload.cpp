@@ -82,7 +82,8 @@ QCoro::Task<QUrl> PlayPublisher::startUploadSession(QString packageName, QString
         Http::Response response;
         std::optional<QString> lost;
         try {
-            response = co_await Http::data(request, "POST", {});
+            const QByteArray noBody;
+            response = co_await Http::data(request, "POST", noBody);
         } catch (const Http::TransportError &e) {
             if (e.isFinal())
                 throw;
@@ -161,7 +162,8 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
             if (askFirst) {
                 request.totalTimeoutSeconds = controlTotalTimeoutSeconds;
                 request.setRawHeader("Content-Range", "bytes */" + total);
-                response = co_await Http::data(request, "PUT", {});
+                const QByteArray noBody;
+                response = co_await Http::data(request, "PUT", noBody);
             } else {
                 const qint64 length = std::min(requestLimit, size - held);
                 if (sentInAll + length > sendBudget)
@@ -182,8 +184,8 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
                     report(from + bytes);
                 };
                 const Http::FileRange body{path, held, length};
-                response = co_await Http::upload(request, QByteArrayLiteral("PUT"), body,
-                                                 std::move(sent));
+                const QByteArray put = "PUT";
+                response = co_await Http::upload(request, put, body, std::move(sent));
             }
         } catch (const Http::TransportError &e) {
             if (e.isFinal())
