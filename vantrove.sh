@@ -15,7 +15,7 @@ PACKAGES=(
     qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
     qml6-module-qt-labs-folderlistmodel qml6-module-qtqml-workerscript qml6-module-qtqml-models
     qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core
-    unzip zip openssl libssl-dev
+    unzip zip openssl libssl-dev libcurl4-openssl-dev
 )
 TEST_PACKAGES=(gnome-keyring dbus curl xvfb strace
     desktop-file-utils appstream xdg-utils shared-mime-info libglib2.0-bin xdotool)

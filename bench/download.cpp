@@ -3,10 +3,14 @@
 // from a file:// URL; the same bytes with curl and cp in the same run are the baselines. Prints
 // the throughputs, the client's peak memory over its idle size, and the interface thread's
 // longest stall: the worst lateness of a 5 ms timer while the download runs.
+//
+//   bench_download [--tls]   (--tls: the server speaks TLS, with a certificate of an authority
+//   made for the run that both clients trust)
 
 #include "fakeserver.h"
 #include "http.h"
 #include "measure.h"
+#include "testauthority.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -26,8 +30,10 @@ constexpr qint64 warmUpSize = qint64(4) << 20;
 constexpr int tickMs = 5;
 
 // Serves the big archive and the small one of the warm-up.
-int runServer(const QString &big, const QString &small) {
+int runServer(const QString &big, const QString &small, const QStringList &tls) {
     FakeServer server;
+    if (tls.size() == 2)
+        server.useTls(tls.at(0), tls.at(1));
     for (const auto &[path, file] : {std::pair{QStringLiteral("/archive.zip"), big},
                                      std::pair{QStringLiteral("/small.zip"), small}}) {
         FakeResponse response;
@@ -124,7 +130,17 @@ void print(const char *name, const Run &run, double baselineSeconds, const char 
                 run.longestStallMs < 50 ? "ok" : "MISSED");
 }
 
-int runClient() {
+int runClient(bool tls) {
+    TestAuthority authority;
+    QStringList serverArguments;
+    QStringList curlArguments{QStringLiteral("-sS")};
+    if (tls) {
+        const TestAuthority::Issued issued = authority.issue();
+        qputenv("VANTROVE_CA_FILE", authority.certificatePath().toLocal8Bit());
+        serverArguments << QStringLiteral("--tls") << issued.certificatePath << issued.keyPath;
+        curlArguments << QStringLiteral("--cacert") << authority.certificatePath();
+    }
+    const QString scheme = tls ? QStringLiteral("https") : QStringLiteral("http");
     QTemporaryDir dir;
     const QString big = dir.filePath(QStringLiteral("big.zip"));
     const QString small = dir.filePath(QStringLiteral("small.zip"));
@@ -136,7 +152,8 @@ int runClient() {
 
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve"), big, small});
+    server.start(QCoreApplication::applicationFilePath(),
+                 QStringList{QStringLiteral("--serve"), big, small} + serverArguments);
     if (!server.waitForStarted() || !server.waitForReadyRead(10000)) {
         std::fprintf(stderr, "the server did not start\n");
         return 1;
@@ -146,18 +163,19 @@ int runClient() {
         server.kill();
         server.waitForFinished();
     });
-    const QUrl remote(QStringLiteral("http://127.0.0.1:%1/archive.zip").arg(port));
+    const QUrl remote(QStringLiteral("%1://127.0.0.1:%2/archive.zip").arg(scheme).arg(port));
 
     // Warm up the network stack (its first request loads plugins), the page cache and the
     // writer thread.
-    const QUrl smallRemote(QStringLiteral("http://127.0.0.1:%1/small.zip").arg(port));
+    const QUrl smallRemote(QStringLiteral("%1://127.0.0.1:%2/small.zip").arg(scheme).arg(port));
     if (download(QUrl::fromLocalFile(small), target, false).seconds < 0 ||
         download(smallRemote, target, false).seconds < 0)
         return 1;
 
     const Run network = download(remote, target, true);
-    const double curl = timed(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("-o"),
-                                                       target, remote.toString()});
+    const double curl = timed(QStringLiteral("curl"), curlArguments + QStringList{
+                                                          QStringLiteral("-o"), target,
+                                                          remote.toString()});
     QFile::remove(target);
     const Run local = download(QUrl::fromLocalFile(big), target, true);
     const double cp = timed(QStringLiteral("cp"), {big, target});
@@ -166,7 +184,8 @@ int runClient() {
         return 1;
 
     std::printf("bench_download: 1 GiB archive written to disk and hashed\n");
-    print("from the local server (http)", network, curl, "curl -o");
+    print(tls ? "from the local server (https)" : "from the local server (http)", network, curl,
+          "curl -o");
     print("from file://", local, cp, "cp");
     return 0;
 }
@@ -177,7 +196,10 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     const qsizetype serve = arguments.indexOf(QStringLiteral("--serve"));
-    if (serve > 0 && serve + 2 < arguments.size())
-        return runServer(arguments.at(serve + 1), arguments.at(serve + 2));
-    return runClient();
+    if (serve > 0 && serve + 2 < arguments.size()) {
+        const qsizetype tls = arguments.indexOf(QStringLiteral("--tls"));
+        return runServer(arguments.at(serve + 1), arguments.at(serve + 2),
+                         tls > 0 ? arguments.mid(tls + 1, 2) : QStringList());
+    }
+    return runClient(arguments.contains(QStringLiteral("--tls")));
 }

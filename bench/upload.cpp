@@ -5,10 +5,12 @@
 // curl's, and the client's peak memory over its idle size. The sink is a child process (this
 // program started with --sink) so that only the client's time and memory are measured here.
 //
-//   bench_upload [--chunk-mib N] [--quick]   (N: the most MiB per request; default: no bound)
+//   bench_upload [--chunk-mib N] [--quick] [--tls]   (N: the most MiB per request; default: no
+//   bound; --tls: the sink speaks TLS)
 
 #include "measure.h"
 #include "playpublisher.h"
+#include "testauthority.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -17,6 +19,10 @@
 #include <QHash>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -30,14 +36,42 @@ constexpr qint64 gib = qint64(1) << 30;
 constexpr qint64 mib = qint64(1) << 20;
 constexpr qint64 warmUpSize = 4 * mib;
 
+// The authority the TLS sink's certificate comes from; empty: plain HTTP.
+QString g_caFile;
+
+QString scheme() {
+    return g_caFile.isEmpty() ? QStringLiteral("http") : QStringLiteral("https");
+}
+
 // --- sink --------------------------------------------------------------------------------------
 
 // Reads each request on a connection, discards its body and answers a bundle resource.
 class Sink : public QObject {
 public:
-    Sink() {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    // With a certificate and key, the sink speaks TLS.
+    Sink(const QString &certificatePath = {}, const QString &keyPath = {}) {
+        if (!certificatePath.isEmpty()) {
+            QFile certificate(certificatePath);
+            QFile key(keyPath);
+            certificate.open(QIODevice::ReadOnly);
+            key.open(QIODevice::ReadOnly);
+            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+            configuration.setLocalCertificate(QSslCertificate(certificate.readAll()));
+            configuration.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec));
+            auto *server = new QSslServer(this);
+            server->setSslConfiguration(configuration);
+            m_server = server;
+            m_scheme = "https://";
+            connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] { take(); });
+        } else {
+            m_server = new QTcpServer(this);
+        }
+        connect(m_server, &QTcpServer::newConnection, this, [this] { take(); });
+    }
+
+    void take() {
+        {
+            while (QTcpSocket *socket = m_server->nextPendingConnection()) {
                 socket->setReadBufferSize(0);
                 m_states.insert(socket, {});
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { drain(socket); });
@@ -46,11 +80,11 @@ public:
                     socket->deleteLater();
                 });
             }
-        });
+        }
     }
 
-    bool listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
-    [[nodiscard]] quint16 port() const { return m_server.serverPort(); }
+    bool listen() { return m_server->listen(QHostAddress::LocalHost, 0); }
+    [[nodiscard]] quint16 port() const { return m_server->serverPort(); }
 
 private:
     struct State {
@@ -95,7 +129,7 @@ private:
     // Play's answers, as far as an upload needs them: the session's address to a resumable
     // start, 308 with the range held to a chunk that is not the last, the bundle resource to
     // the last chunk and to a one-request upload.
-    static QByteArray answerTo(const QList<QByteArray> &lines) {
+    QByteArray answerTo(const QList<QByteArray> &lines) const {
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
         const QByteArray method = requestLine.value(0);
         const QByteArray target = requestLine.value(1);
@@ -109,7 +143,7 @@ private:
                 range = line.mid(14).trimmed();
         }
         if (method == "POST" && target.contains("uploadType=resumable")) {
-            return "HTTP/1.1 200 OK\r\nLocation: http://" + host + target +
+            return "HTTP/1.1 200 OK\r\nLocation: " + m_scheme + host + target +
                    "&upload_id=bench\r\nContent-Length: 0\r\n\r\n";
         }
         if (range.startsWith("bytes ") && !range.startsWith("bytes */")) {
@@ -127,12 +161,13 @@ private:
                QByteArray::number(answer.size()) + "\r\n\r\n" + answer;
     }
 
-    QTcpServer m_server;
+    QTcpServer *m_server = nullptr;
+    QByteArray m_scheme = "http://";
     QHash<QTcpSocket *, State> m_states;
 };
 
-int runSink() {
-    Sink sink;
+int runSink(const QString &certificatePath, const QString &keyPath) {
+    Sink sink(certificatePath, keyPath);
     if (!sink.listen())
         return 1;
     std::printf("%u\n", unsigned(sink.port()));
@@ -196,14 +231,18 @@ Run curlUpload(const QString &path, quint16 port) {
         QStringLiteral("POST"),
         QStringLiteral("-H"),
         QStringLiteral("Content-Type: application/octet-stream"),
-        QStringLiteral("http://127.0.0.1:%1/upload/androidpublisher/v3/applications/com.bench/"
+        QStringLiteral("%1://127.0.0.1:%2/upload/androidpublisher/v3/applications/com.bench/"
                        "edits/edit/bundles?uploadType=media")
+            .arg(scheme())
             .arg(port)};
     Run run;
     const double cpuBefore = cpuOf(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
-    curl.start(QStringLiteral("curl"), arguments);
+    QStringList all = arguments;
+    if (!g_caFile.isEmpty())
+        all = QStringList{QStringLiteral("--cacert"), g_caFile} + all;
+    curl.start(QStringLiteral("curl"), all);
     if (!curl.waitForFinished(-1) || curl.exitStatus() != QProcess::NormalExit ||
         curl.exitCode() != 0) {
         std::fprintf(stderr, "curl failed: %s\n", curl.readAllStandardError().constData());
@@ -237,7 +276,7 @@ private:
 };
 
 QString uploadBaseAt(quint16 port) {
-    return QStringLiteral("http://127.0.0.1:%1/upload/androidpublisher/v3").arg(port);
+    return QStringLiteral("%1://127.0.0.1:%2/upload/androidpublisher/v3").arg(scheme()).arg(port);
 }
 
 struct Comparison {
@@ -284,8 +323,18 @@ int runClient() {
     const qint64 slowSize = quick ? 32 * mib : 96 * mib;
     const qint64 fastSize = quick ? 128 * mib : 384 * mib;
 
+    // --tls: the sink speaks TLS with a certificate of an authority made for this run, which
+    // both clients trust (VANTROVE_CA_FILE, curl --cacert).
+    TestAuthority authority;
+    QStringList sinkArguments{QStringLiteral("--sink")};
+    if (arguments.contains(QStringLiteral("--tls"))) {
+        const TestAuthority::Issued issued = authority.issue();
+        g_caFile = authority.certificatePath();
+        qputenv("VANTROVE_CA_FILE", g_caFile.toLocal8Bit());
+        sinkArguments << QStringLiteral("--tls") << issued.certificatePath << issued.keyPath;
+    }
     Helper sink;
-    if (!sink.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--sink")})) {
+    if (!sink.start(QCoreApplication::applicationFilePath(), sinkArguments)) {
         std::fprintf(stderr, "the sink did not start\n");
         return 1;
     }
@@ -343,7 +392,8 @@ int runClient() {
                     static_cast<long long>(chunkSize / mib));
     else
         std::printf("bench_upload: resumable upload, the whole bundle in one request, against "
-                    "curl -T, same sink\n");
+                    "curl -T, same sink%s\n",
+                    g_caFile.isEmpty() ? "" : ", TLS");
     std::printf("  CPU per GiB (loopback)       ours %8.2f s      curl %8.2f s      ratio %5.2f  "
                 "(goal <= 1.50)  %s\n",
                 oursCpu, curlCpu, cpuRatio, cpuRatio <= 1.5 ? "ok" : "MISSED");
@@ -361,7 +411,12 @@ int runClient() {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    if (app.arguments().contains(QStringLiteral("--sink")))
-        return runSink();
+    const QStringList arguments = app.arguments();
+    if (arguments.contains(QStringLiteral("--sink"))) {
+        const qsizetype tls = arguments.indexOf(QStringLiteral("--tls"));
+        if (tls > 0 && tls + 2 < arguments.size())
+            return runSink(arguments.at(tls + 1), arguments.at(tls + 2));
+        return runSink({}, {});
+    }
     return runClient();
 }

@@ -180,9 +180,8 @@ QCoro::Task<FormAnswer> exchangeForm(const QString &endpoint, Form form) {
     const std::optional<QUrl> url = endpointUrl(endpoint);
     if (!url)
         throw GoogleAuthError::oauthError(QStringLiteral("URL invalide"));
-    QNetworkRequest request = Http::makeRequest(*url, 60);
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/x-www-form-urlencoded"));
+    Http::Request request = Http::makeRequest(*url, 60);
+    request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
     const QByteArray body = PKCE::encodeForm(form);
     const Http::Response response = co_await Http::data(request, "POST", body);
 
@@ -222,7 +221,7 @@ QCoro::Task<std::optional<QString>> fetchEmail(QString accessToken) {
     const std::optional<QUrl> url = endpointUrl(Settings::googleUserinfoUrl());
     if (!url)
         co_return std::nullopt;
-    QNetworkRequest request = Http::makeRequest(*url, 60);
+    Http::Request request = Http::makeRequest(*url, 60);
     request.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
     const Http::Response response = co_await Http::data(request);
     const QJsonDocument document = QJsonDocument::fromJson(response.body);
@@ -380,11 +379,13 @@ QCoro::Task<QString> GoogleAuth::accessToken() const {
     Backoff backoff(refreshRetry);
     for (;;) {
         FormAnswer answer;
-        std::optional<QString> lost;
+        std::optional<Http::TransportError> lost;
         try {
             answer = co_await exchangeForm(Settings::googleTokenUrl(), form);
         } catch (const Http::TransportError &e) {
-            lost = e.description();
+            if (e.isFinal())
+                throw;
+            lost = e;
         }
         if (lost || answer.passing()) {
             if (const auto wait = backoff.nextWait()) {
@@ -392,7 +393,7 @@ QCoro::Task<QString> GoogleAuth::accessToken() const {
                 continue;
             }
             if (lost)
-                throw Http::TransportError(*lost);
+                throw *lost;
         }
         if (answer.refused()) {
             if (textItem(answer.object, QStringLiteral("error")) ==

@@ -97,9 +97,8 @@ QByteArray compactJson(const QJsonObject &object) {
 }
 
 QCoro::Task<QString> exchange(QUrl endpoint, QByteArray assertion) {
-    QNetworkRequest request = Http::makeRequest(endpoint, 60);
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/x-www-form-urlencoded"));
+    Http::Request request = Http::makeRequest(endpoint, 60);
+    request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
     const QByteArray body = PKCE::encodeForm({
         {QStringLiteral("grant_type"),
          QStringLiteral("urn:ietf:params:oauth:grant-type:jwt-bearer")},

@@ -6,7 +6,7 @@
 Backoff::Backoff(RetryPolicy policy)
     : m_policy(policy) {}
 
-std::optional<std::chrono::milliseconds> Backoff::nextWait() {
+std::optional<std::chrono::milliseconds> Backoff::nextWait(std::chrono::milliseconds atLeast) {
     if (!m_since.isValid())
         m_since.start();
     const qint64 first = std::max<qint64>(1, m_policy.firstWait.count());
@@ -16,9 +16,10 @@ std::optional<std::chrono::milliseconds> Backoff::nextWait() {
     ++m_attempt;
     // Half fixed, half random: clients that lost the same connection do not all come back at
     // the same instant, and no wait collapses to nothing.
-    const qint64 wait =
+    const qint64 wait = std::max<qint64>(
+        atLeast.count(),
         ceiling / 2 +
-        qint64(QRandomGenerator::global()->bounded(quint64(ceiling - ceiling / 2 + 1)));
+            qint64(QRandomGenerator::global()->bounded(quint64(ceiling - ceiling / 2 + 1))));
     if (m_since.elapsed() + wait > m_policy.giveUpAfter.count())
         return std::nullopt;
     return std::chrono::milliseconds(wait);

@@ -18,8 +18,10 @@ public:
     explicit Backoff(RetryPolicy policy = {});
 
     // The wait before the next attempt, or nothing when the next attempt would start past the
-    // bound. The first call starts the clock of the current run of failures.
-    [[nodiscard]] std::optional<std::chrono::milliseconds> nextWait();
+    // bound. The first call starts the clock of the current run of failures. atLeast is what the
+    // server asked for (Retry-After): the wait is never shorter.
+    [[nodiscard]] std::optional<std::chrono::milliseconds>
+    nextWait(std::chrono::milliseconds atLeast = std::chrono::milliseconds(0));
     // Progress was made: the next failure starts a new run.
     void reset();
 

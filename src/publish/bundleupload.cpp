@@ -1,10 +1,10 @@
 // The bundle upload, with Google's resumable protocol: a session is opened with the size and
 // type of the body, the body goes in requests each naming its byte range (by default one
 // request for the whole rest), and after a passing failure the session is asked how much it
-// holds and the upload continues from there.
+// holds and the upload continues from there. The transport is the program's one HTTP client:
+// its connection to the upload host is kept from one request to the next.
 
 #include "playpublisher.h"
-#include "uploadconnection.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
@@ -17,6 +17,9 @@ namespace {
 constexpr int sessionIdleTimeoutSeconds = 120;
 // Play takes chunks in multiples of this size (all but the last).
 constexpr qint64 chunkGranularity = 256 * 1024;
+
+// Bodies of status queries and session starts are small, and the answer comes at once.
+constexpr int controlTotalTimeoutSeconds = 300;
 
 // How many bytes the session holds from a 308's Range header ("bytes=0-<last>"): none when the
 // header is absent, nothing when it cannot be read.
@@ -67,7 +70,8 @@ QString statusText(const Http::Response &response) {
 QCoro::Task<QUrl> PlayPublisher::startUploadSession(QString packageName, QString editId,
                                                     qint64 size) const {
     const QUrl address = bundlesUrl(packageName, editId, "uploadType=resumable");
-    QNetworkRequest request = Http::makeRequest(address, sessionIdleTimeoutSeconds);
+    Http::Request request = Http::makeRequest(address, sessionIdleTimeoutSeconds);
+    request.totalTimeoutSeconds = controlTotalTimeoutSeconds;
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     request.setRawHeader("X-Upload-Content-Type", "application/octet-stream");
     request.setRawHeader("X-Upload-Content-Length", QByteArray::number(size));
@@ -78,9 +82,12 @@ QCoro::Task<QUrl> PlayPublisher::startUploadSession(QString packageName, QString
         Http::Response response;
         std::optional<QString> lost;
         try {
-            response = co_await Http::exchange(request, "POST", {});
+            const QByteArray noBody;
+            response = co_await Http::data(request, "POST", noBody);
         } catch (const Http::TransportError &e) {
-            lost = e.description();
+            if (e.isFinal())
+                throw;
+            lost = e.fullText();
         }
         if (lost) {
             const auto wait = backoff.nextWait();
@@ -90,7 +97,7 @@ QCoro::Task<QUrl> PlayPublisher::startUploadSession(QString packageName, QString
             continue;
         }
         if (isPassing(response)) {
-            if (const auto wait = backoff.nextWait()) {
+            if (const auto wait = backoff.nextWait(retryAfter(response))) {
                 co_await waitBeforeRetry(*wait);
                 continue;
             }
@@ -112,64 +119,82 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
     const QString path = aab.toLocalFile();
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable())
-        throw Http::TransportError(QStringLiteral("Fichier illisible : %1").arg(path));
+        throw Http::TransportError(QStringLiteral("Fichier illisible : %1").arg(path),
+                                   Http::TransportError::Kind::file);
     const qint64 size = info.size();
     if (size <= 0)
-        throw Http::TransportError(QStringLiteral("Fichier vide : %1").arg(path));
+        throw Http::TransportError(QStringLiteral("Fichier vide : %1").arg(path),
+                                   Http::TransportError::Kind::file);
     // Each request takes the rest of the bundle unless requests are bounded: the body streams
     // from the disk in bounded blocks, so a larger request costs no memory, and every request
     // costs a round trip of the link while it waits for its answer.
     const qint64 requestLimit =
         chunkSize > 0 ? std::max(chunkGranularity, chunkSize / chunkGranularity * chunkGranularity)
                       : size;
+    // Bytes that Play did not keep are sent again, but the bundle goes out at most twice in
+    // all (plus the one chunk that was on the wire): past that, Play keeps refusing the bytes
+    // and sending them once more would not help.
+    const qint64 sendBudget = 2 * size + std::min(requestLimit, chunkGranularity);
 
-    const QUrl session = co_await startUploadSession(packageName, editId, size);
+    QUrl session = co_await startUploadSession(packageName, editId, size);
+    bool renewed = false; // a new session replaced one that Play forgot
     const QByteArray bearer = "Bearer " + token.toUtf8();
     const QByteArray total = QByteArray::number(size);
-    // One connection for the session, kept from one request to the next and closed with this
-    // frame, whatever ends it.
-    Http::UploadConnection connection;
 
     Backoff backoff(retry);
     qint64 held = 0;     // what the session holds, as last told
     qint64 mostHeld = 0; // the most it ever held: progress resets the retry bound
+    qint64 sentInAll = 0; // body bytes the transport really wrote, in all requests
     bool askFirst = false;
     QString lastFailure;
+    const auto report = [&onProgress, size](qint64 bytes) {
+        if (onProgress)
+            onProgress(std::min(bytes, size), size);
+    };
 
     for (;;) {
         Http::Response response;
         bool failed = false;
         const bool sentBytes = !askFirst;
         try {
-            // Named beforehand: the compiler mishandles braced temporaries inside co_await.
-            QList<QPair<QByteArray, QByteArray>> headers{
-                {QByteArrayLiteral("Authorization"), bearer}};
-            std::optional<Http::FileRange> body;
-            Http::UploadConnection::SentProgress sent;
+            Http::Request request = Http::makeRequest(session, sessionIdleTimeoutSeconds);
+            request.setRawHeader("Authorization", bearer);
             if (askFirst) {
-                headers.append({QByteArrayLiteral("Content-Range"), "bytes */" + total});
+                request.totalTimeoutSeconds = controlTotalTimeoutSeconds;
+                request.setRawHeader("Content-Range", "bytes */" + total);
+                const QByteArray noBody;
+                response = co_await Http::data(request, "PUT", noBody);
             } else {
                 const qint64 length = std::min(requestLimit, size - held);
+                if (sentInAll + length > sendBudget)
+                    throw PlayPublisherError::api(
+                        QStringLiteral("Google Play refuse les octets de l'AAB : il a déjà été "
+                                       "envoyé deux fois sans être gardé. Renvoie plus tard."));
                 const qint64 last = held + length - 1;
-                headers.append({QByteArrayLiteral("Content-Type"),
-                                QByteArrayLiteral("application/octet-stream")});
-                headers.append({QByteArrayLiteral("Content-Range"),
-                                "bytes " + QByteArray::number(held) + '-' +
-                                    QByteArray::number(last) + '/' + total});
-                body = Http::FileRange{path, held, length};
-                if (onProgress)
-                    sent = [onProgress, from = held, size](qint64 bytes) {
-                        onProgress(from + bytes, size);
-                    };
+                // The bundle's whole time is unbounded (a slow link may need hours); the idle
+                // and low-speed bounds still end a dead one.
+                request.totalTimeoutSeconds = 0;
+                request.setRawHeader("Content-Type", "application/octet-stream");
+                request.setRawHeader("Content-Range", "bytes " + QByteArray::number(held) + '-' +
+                                                          QByteArray::number(last) + '/' + total);
+                // Counted as the transport reports it, also for a request that fails.
+                const qint64 before = sentInAll;
+                Http::SentProgress sent = [&sentInAll, report, before, from = held](qint64 bytes) {
+                    sentInAll = before + bytes;
+                    report(from + bytes);
+                };
+                const Http::FileRange body{path, held, length};
+                const QByteArray put = "PUT";
+                response = co_await Http::upload(request, put, body, std::move(sent));
             }
-            response = co_await connection.send(QByteArrayLiteral("PUT"), session,
-                                                std::move(headers), std::move(body),
-                                                sessionIdleTimeoutSeconds, std::move(sent));
         } catch (const Http::TransportError &e) {
+            if (e.isFinal())
+                throw;
             failed = true;
-            lastFailure = e.description();
+            lastFailure = e.fullText();
         }
 
+        std::chrono::milliseconds asked{0};
         if (!failed) {
             const int status = response.status.value_or(0);
             if (status == 200 || status == 201) {
@@ -177,8 +202,7 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
                 if (!versionCode)
                     throw PlayPublisherError::unexpectedResponse(
                         QStringLiteral("versionCode manquant après upload"));
-                if (onProgress)
-                    onProgress(size, size);
+                report(size);
                 co_return *versionCode;
             }
             if (status == 308) {
@@ -186,17 +210,17 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
                 if (!now || *now > size)
                     throw PlayPublisherError::unexpectedResponse(
                         QStringLiteral("plage d'upload illisible"));
-                // Bytes sent and none taken: waited out like a busy server, so that a session
-                // that never takes anything ends within the bound instead of looping.
-                const bool stuck = sentBytes && *now <= held;
+                // Bytes sent and nothing more held than ever before: waited out like a busy
+                // server, so that a session that never takes anything ends within the bound
+                // instead of looping.
+                const bool stuck = sentBytes && *now <= mostHeld;
                 held = *now;
                 askFirst = false;
                 if (held > mostHeld) {
                     mostHeld = held;
                     backoff.reset();
                 }
-                if (onProgress)
-                    onProgress(held, size);
+                report(held);
                 // A session that holds everything yet answers 308 has nothing more to take.
                 if (held == size)
                     throw PlayPublisherError::unexpectedResponse(
@@ -204,19 +228,31 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
                 if (!stuck)
                     continue;
                 lastFailure = statusText(response);
-            } else {
-                if (status == 404 || status == 410)
+            } else if (status == 404 || status == 410) {
+                // Play forgot the session: a new one starts over from the first byte, once.
+                if (renewed)
                     throw PlayPublisherError::uploadSessionExpired();
+                renewed = true;
+                session = co_await startUploadSession(packageName, editId, size);
+                held = 0;
+                mostHeld = 0;
+                askFirst = false;
+                report(0);
+                continue;
+            } else {
                 if (status >= 200 && status <= 299)
                     throw PlayPublisherError::unexpectedResponse(
                         QStringLiteral("HTTP %1").arg(status));
                 if (!isPassing(response))
                     check(response, response.body, packageName, knownVersionCode);
                 lastFailure = statusText(response);
+                asked = retryAfter(response);
             }
         }
 
-        const auto wait = backoff.nextWait();
+        // While it waits, the row shows what Play holds, as last told.
+        report(held);
+        const auto wait = backoff.nextWait(asked);
         if (!wait)
             throw PlayPublisherError::connectionLost(lastFailure, secondsOf(retry.giveUpAfter));
         co_await waitBeforeRetry(*wait);

@@ -4,6 +4,9 @@
 #include "utf8.h"
 
 #include <QCoro/QCoroTimer>
+#include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -119,6 +122,28 @@ bool PlayPublisher::isPassing(const Http::Response &response) {
     return status == 429 || status == 408 || (status >= 500 && status <= 599);
 }
 
+std::chrono::milliseconds PlayPublisher::retryAfter(const Http::Response &response) {
+    const std::optional<QByteArray> value = Http::headerOf(response, "Retry-After");
+    if (!value)
+        return std::chrono::milliseconds(0);
+    const QByteArray text = value->trimmed();
+    bool ok = false;
+    const qint64 seconds = text.toLongLong(&ok);
+    if (ok)
+        return std::chrono::milliseconds(std::clamp<qint64>(seconds, 0, 86400) * 1000);
+    // An HTTP date, e.g. "Wed, 21 Oct 2026 07:28:00 GMT".
+    QDateTime when = QLocale::c().toDateTime(QString::fromLatin1(text),
+                                             QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    if (when.isValid())
+        when.setTimeZone(QTimeZone::utc());
+    else
+        when = QDateTime::fromString(QString::fromLatin1(text), Qt::RFC2822Date);
+    if (!when.isValid())
+        return std::chrono::milliseconds(0);
+    const qint64 ms = QDateTime::currentDateTimeUtc().msecsTo(when);
+    return std::chrono::milliseconds(std::clamp<qint64>(ms, 0, qint64(86400) * 1000));
+}
+
 void PlayPublisher::check(const Http::Response &response, const QByteArray &body,
                           const QString &packageName, std::optional<qint64> versionCode) {
     if (!response.status)
@@ -161,7 +186,8 @@ QCoro::Task<QByteArray> PlayPublisher::send(QUrl url, QByteArray method,
                                             std::optional<QByteArray> jsonBody, bool repeatable,
                                             QString packageName,
                                             std::optional<RetryPolicy> policy) const {
-    QNetworkRequest request = Http::makeRequest(url, apiIdleTimeoutSeconds);
+    Http::Request request = Http::makeRequest(url, apiIdleTimeoutSeconds);
+    request.repeatable = repeatable;
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     QByteArray body;
     if (jsonBody) {
@@ -176,9 +202,9 @@ QCoro::Task<QByteArray> PlayPublisher::send(QUrl url, QByteArray method,
         try {
             response = co_await Http::data(request, method, body);
         } catch (const Http::TransportError &e) {
-            if (!repeatable)
+            if (!repeatable || e.isFinal())
                 throw;
-            lost = e.description();
+            lost = e.fullText();
         }
         if (lost) {
             const auto wait = backoff.nextWait();
@@ -190,7 +216,7 @@ QCoro::Task<QByteArray> PlayPublisher::send(QUrl url, QByteArray method,
             continue;
         }
         if (repeatable && isPassing(response)) {
-            if (const auto wait = backoff.nextWait()) {
+            if (const auto wait = backoff.nextWait(retryAfter(response))) {
                 co_await waitBeforeRetry(*wait);
                 continue;
             }

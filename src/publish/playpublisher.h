@@ -68,10 +68,10 @@ public:
     // The app's default language on Play (the edit's details), e.g. "en-US".
     [[nodiscard]] QCoro::Task<QString> fetchDefaultLanguage(QString packageName,
                                                             QString editId) const;
-    // Uploads the bundle with Google's resumable protocol over one connection of its own,
-    // resuming from what Play holds after a passing failure; the version code comes from Play's
-    // final answer. onProgress reports the bytes sent as they go, and what Play holds after
-    // each answer. knownVersionCode (the bundle's own, when read beforehand) is named in a
+    // Uploads the bundle with Google's resumable protocol, resuming from what Play holds after a
+    // passing failure (and in a new session, once, when Play forgot the session); the version
+    // code comes from Play's final answer. onProgress reports what Play acknowledged plus what
+    // the transport has really written since, never more; while a retry waits, what Play holds. knownVersionCode (the bundle's own, when read beforehand) is named in a
     // "version code already used" refusal.
     [[nodiscard]] QCoro::Task<qint64>
     uploadBundle(QUrl aab, QString packageName, QString editId,
@@ -114,4 +114,7 @@ public:
                       std::optional<qint64> versionCode = std::nullopt);
     // A dropped connection, a 5xx or a 429: worth trying again.
     [[nodiscard]] static bool isPassing(const Http::Response &response);
+    // How long the answer asks to wait before the next request (Retry-After, in seconds or as
+    // an HTTP date); zero when it does not say.
+    [[nodiscard]] static std::chrono::milliseconds retryAfter(const Http::Response &response);
 };

@@ -7,7 +7,6 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
-#include <QNetworkRequest>
 #include <QStringList>
 #include <QUrl>
 
@@ -65,6 +64,9 @@ UpdaterError UpdaterError::invalidPublicKey() {
 }
 
 namespace {
+
+// The feed is a small JSON document: anything longer is not the feed, and is not read further.
+constexpr qint64 maxFeedBytes = 1024 * 1024;
 
 // The reader's own error: a fixed text with what made the document unreadable as its detail.
 Error unreadableFeed(const QString &detail) {
@@ -141,12 +143,19 @@ QCoro::Task<Manifest> fetchManifest() {
     if (!url.isValid() || url.isRelative() || (url.host().isEmpty() && !local))
         throw UpdaterError::badURL();
 
-    QNetworkRequest request = Http::makeRequest(url, 60);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
+    Http::Request request = Http::makeRequest(url, 60);
+    request.maxBodyBytes = maxFeedBytes;
     // The status is not looked at: a feed served with an error status is a feed all the same,
     // and an error page fails as an unreadable document.
-    const Http::Response response = co_await Http::data(request);
+    Http::Response response;
+    try {
+        response = co_await Http::data(request);
+    } catch (const Http::TransportError &e) {
+        if (e.kind() != Http::TransportError::Kind::tooLarge)
+            throw;
+        throw Error(QStringLiteral("Flux de mise à jour trop volumineux (plus de 1 Mio) : "
+                                   "vérifie VANTROVE_UPDATE_FEED_URL."));
+    }
     co_return readManifest(response.body);
 }
 

@@ -83,9 +83,8 @@ QJsonObject jwtSegment(const QByteArray &assertion, int index) {
 
 // Posts an assertion to the token endpoint as a client would and returns the answer.
 QCoro::Task<Http::Response> postAssertion(QUrl endpoint, QByteArray assertion) {
-    QNetworkRequest request = Http::makeRequest(endpoint);
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/x-www-form-urlencoded"));
+    Http::Request request = Http::makeRequest(endpoint);
+    request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
     const QByteArray body =
         PKCE::encodeForm({{QStringLiteral("grant_type"),
                            QStringLiteral("urn:ietf:params:oauth:grant-type:jwt-bearer")},

@@ -1,9 +1,12 @@
+#include "connectproxy.h"
 #include "fakeserver.h"
 #include "http.h"
+#include "testauthority.h"
 
 #include <QCoro/QCoroTask>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -16,6 +19,9 @@ template <typename T> struct Outcome {
     std::optional<T> value;
     bool transportError = false;
     QString error; // description of whatever was thrown
+    std::optional<Http::TransportError::Kind> kind;
+    bool final = false;
+    QString detail;
 };
 
 // Drives a coroutine that may throw to its end and keeps what it gave or threw.
@@ -27,6 +33,9 @@ template <typename T> Outcome<T> outcomeOf(std::function<QCoro::Task<T>()> start
         } catch (const Http::TransportError &e) {
             outcome.transportError = true;
             outcome.error = e.description();
+            outcome.kind = e.kind();
+            outcome.final = e.isFinal();
+            outcome.detail = e.detail();
         } catch (const Error &e) {
             outcome.error = e.description();
         }
@@ -49,6 +58,44 @@ QByteArray patternBlock(qint64 index, qint64 size) {
     return block;
 }
 
+// Sets an environment variable for the life of the value, then puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_wasSet(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name)) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (m_wasSet)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_wasSet;
+    QByteArray m_old;
+};
+
+// No proxy from the environment of whoever runs the tests.
+struct NoProxy {
+    ScopedEnv a{"http_proxy", QByteArray()};
+    ScopedEnv b{"https_proxy", QByteArray()};
+    ScopedEnv c{"HTTPS_PROXY", QByteArray()};
+    ScopedEnv d{"all_proxy", QByteArray()};
+    ScopedEnv e{"ALL_PROXY", QByteArray()};
+    ScopedEnv f{"no_proxy", QByteArray()};
+    ScopedEnv g{"NO_PROXY", QByteArray()};
+};
+
+using Kind = Http::TransportError::Kind;
+
 quint16 freePort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -70,6 +117,19 @@ private Q_SLOTS:
     void concurrentRequests();
     void bodyCutShortIsATransportFailure_data();
     void bodyCutShortIsATransportFailure();
+    void answersOfTheWire_data();
+    void answersOfTheWire();
+    void keptConnectionClosedByTheServerIsReplaced();
+    void redirectIsReturnedNotFollowed();
+    void certificates_data();
+    void certificates();
+    void connectProxy_data();
+    void connectProxy();
+    void uploadStreamsTheFileAndReportsWhatWasWritten_data();
+    void uploadStreamsTheFileAndReportsWhatWasWritten();
+
+private:
+    NoProxy m_noProxy;
 };
 
 void TestHttp::answersOfAnyStatusAreReturned_data() {
@@ -115,11 +175,10 @@ void TestHttp::requestCarriesMethodHeadersAndBody() {
     FakeServer server;
     QVERIFY(server.listen());
 
-    QNetworkRequest request =
+    Http::Request request =
         Http::makeRequest(server.url(QStringLiteral("/edit?x=1&y=a%20b")), 120);
-    QCOMPARE(request.transferTimeout(), 120000);
     request.setRawHeader("Authorization", "Bearer t0k3n");
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    request.setRawHeader("Content-Type", "application/json");
     const QByteArray body = R"({"track":"internal"})";
 
     const auto outcome =
@@ -136,20 +195,38 @@ void TestHttp::requestCarriesMethodHeadersAndBody() {
     QCOMPARE(received.header("authorization"), QByteArray("Bearer t0k3n"));
     QCOMPARE(received.header("Content-Type"), QByteArray("application/json"));
     QCOMPARE(received.body, body);
+    QVERIFY(received.header("expect").isEmpty());
 }
 
 void TestHttp::transportFailuresAreThrown_data() {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<Kind>("expected");
+    QTest::addColumn<QString>("text");
 
-    QTest::newRow("refused connection") << QStringLiteral("refused");
-    QTest::newRow("unknown host") << QStringLiteral("unknown host");
-    QTest::newRow("idle before any answer") << QStringLiteral("stall");
-    QTest::newRow("idle in the middle of the body") << QStringLiteral("stall after bytes");
-    QTest::newRow("connection dropped") << QStringLiteral("drop");
+    QTest::newRow("refused connection")
+        << QStringLiteral("refused") << Kind::refused
+        << QStringLiteral("Connexion refusée par 127.0.0.1 : aucun service à cette adresse.");
+    QTest::newRow("unknown host")
+        << QStringLiteral("unknown host") << Kind::dns
+        << QStringLiteral("Adresse nonexistent.invalid introuvable : vérifie la connexion "
+                          "Internet.");
+    QTest::newRow("idle before any answer")
+        << QStringLiteral("stall") << Kind::timedOut
+        << QStringLiteral("Délai d'attente dépassé : 127.0.0.1 n'a rien envoyé ni reçu pendant "
+                          "1 s.");
+    QTest::newRow("idle in the middle of the body")
+        << QStringLiteral("stall after bytes") << Kind::timedOut
+        << QStringLiteral("Délai d'attente dépassé : 127.0.0.1 n'a rien envoyé ni reçu pendant "
+                          "1 s.");
+    QTest::newRow("connection dropped")
+        << QStringLiteral("drop") << Kind::network
+        << QStringLiteral("Connexion avec 127.0.0.1 interrompue : vérifie la connexion Internet.");
 }
 
 void TestHttp::transportFailuresAreThrown() {
     QFETCH(QString, kind);
+    QFETCH(Kind, expected);
+    QFETCH(QString, text);
 
     FakeServer server;
     QVERIFY(server.listen());
@@ -172,7 +249,11 @@ void TestHttp::transportFailuresAreThrown() {
         outcomeOf<Http::Response>([&] { return Http::data(Http::makeRequest(url, 1)); });
     QVERIFY(!outcome.value);
     QVERIFY(outcome.transportError);
-    QVERIFY(!outcome.error.trimmed().isEmpty());
+    QCOMPARE(outcome.kind, std::optional(expected));
+    QCOMPARE(outcome.error, text);
+    // Passing failures: the retry logic may try again.
+    QVERIFY(!outcome.final);
+    QVERIFY(!outcome.detail.isEmpty() || expected == Kind::timedOut);
 }
 
 void TestHttp::slowButSteadyAnswerIsNotIdle() {
@@ -284,6 +365,339 @@ void TestHttp::bodyCutShortIsATransportFailure() {
     QVERIFY(!succeeded);
     QVERIFY(transport);
     QVERIFY(!QFile::exists(target));
+}
+
+void TestHttp::answersOfTheWire_data() {
+    QTest::addColumn<FakeResponse>("answer");
+    QTest::addColumn<Http::Request>("bounds"); // the request's bounds; its address is set later
+    QTest::addColumn<QByteArray>("body");      // expected body when it succeeds
+    QTest::addColumn<std::optional<Kind>>("failure");
+    QTest::addColumn<bool>("final");
+
+    const QByteArray text = patternBlock(7, 70000);
+    const Http::Request plain = Http::makeRequest(QUrl(), 5);
+    const std::optional<Kind> ok;
+
+    FakeResponse chunked;
+    chunked.body = text;
+    chunked.chunked = true;
+    QTest::newRow("chunked") << chunked << plain << text << ok << false;
+
+    FakeResponse interim;
+    interim.body = "after the hints";
+    interim.interim = {100, 103};
+    interim.headers = {{"X-Final", "yes"}};
+    QTest::newRow("interim 1xx first") << interim << plain << interim.body << ok << false;
+
+    FakeResponse closeDelimited;
+    closeDelimited.body = text;
+    closeDelimited.closeDelimited = true;
+    QTest::newRow("ends with the connection") << closeDelimited << plain << text << ok << false;
+
+    FakeResponse http10;
+    http10.body = text;
+    http10.http10 = true;
+    QTest::newRow("HTTP/1.0") << http10 << plain << text << ok << false;
+
+    FakeResponse longer;
+    longer.body = "short";
+    longer.headers = {{"Content-Length", "100000"}};
+    longer.closeAfter = true;
+    QTest::newRow("body shorter than announced") << longer << plain << QByteArray()
+                                                 << std::optional(Kind::network) << false;
+
+    FakeResponse badChunk;
+    badChunk.body = "some";
+    badChunk.badChunk = "zz-not-a-size";
+    QTest::newRow("malformed chunk") << badChunk << plain << QByteArray()
+                                     << std::optional(Kind::malformed) << true;
+
+    FakeResponse garbage;
+    garbage.rawHead = "HELLO THERE\r\n\r\nnot http";
+    garbage.closeAfter = true;
+    QTest::newRow("not HTTP at all") << garbage << plain << QByteArray()
+                                     << std::optional(Kind::malformed) << true;
+
+    FakeResponse endless;
+    endless.endless = true;
+    Http::Request capped = plain;
+    capped.maxBodyBytes = 1 << 20;
+    QTest::newRow("endless body") << endless << capped << QByteArray()
+                                  << std::optional(Kind::tooLarge) << true;
+
+    FakeResponse bigHead;
+    for (int i = 0; i < 200; ++i)
+        bigHead.headers.append({"X-Filler-" + QByteArray::number(i), QByteArray(500, 'h')});
+    QTest::newRow("headers over the cap") << bigHead << plain << QByteArray()
+                                          << std::optional(Kind::tooLarge) << true;
+
+    // One byte a second never leaves the idle bound; the low-speed bound ends it.
+    FakeResponse drip;
+    drip.body = QByteArray(100, 'd');
+    drip.throttleBytesPerSecond = 1;
+    Http::Request lowSpeed = plain;
+    lowSpeed.lowSpeedWindowSeconds = 2;
+    QTest::newRow("drip") << drip << lowSpeed << QByteArray() << std::optional(Kind::timedOut)
+                          << false;
+
+    FakeResponse steady;
+    steady.body = text;
+    steady.throttleBytesPerSecond = 10 * 1024;
+    Http::Request overall = plain;
+    overall.totalTimeoutSeconds = 1;
+    QTest::newRow("over the overall bound") << steady << overall << QByteArray()
+                                            << std::optional(Kind::timedOut) << false;
+}
+
+void TestHttp::answersOfTheWire() {
+    QFETCH(FakeResponse, answer);
+    QFETCH(Http::Request, bounds);
+    QFETCH(QByteArray, body);
+    QFETCH(std::optional<Kind>, failure);
+    QFETCH(bool, final);
+
+    FakeServer server;
+    QVERIFY(server.listen());
+    server.route("GET", QStringLiteral("/wire"), [&](const FakeRequest &) { return answer; });
+    Http::Request request = bounds;
+    request.url = server.url(QStringLiteral("/wire"));
+
+    QElapsedTimer timer;
+    timer.start();
+    const auto outcome = outcomeOf<Http::Response>([&] { return Http::data(request); });
+    // Every way it ends, it ends soon: within the bounds, not after a long idle wait.
+    QVERIFY2(timer.elapsed() < 4500, qPrintable(QString::number(timer.elapsed())));
+    if (!failure) {
+        QVERIFY2(outcome.value, qPrintable(outcome.error));
+        QCOMPARE(outcome.value->status, std::optional<int>(200));
+        QCOMPARE(outcome.value->body, body);
+        for (const auto &[name, value] : answer.headers)
+            QCOMPARE(Http::headerOf(*outcome.value, name), std::optional(value));
+        return;
+    }
+    QVERIFY(!outcome.value);
+    QVERIFY(outcome.transportError);
+    QCOMPARE(outcome.kind, failure);
+    QCOMPARE(outcome.final, final);
+    QVERIFY(outcome.error.contains(QLatin1String("127.0.0.1")));
+}
+
+// A server that closes a kept connection between two requests costs nothing: the second
+// request goes on a new connection at once, not through an error and a wait.
+void TestHttp::keptConnectionClosedByTheServerIsReplaced() {
+    FakeServer server;
+    QVERIFY(server.listen());
+    server.route("PUT", QStringLiteral("/first"), [](const FakeRequest &) {
+        FakeResponse response = FakeResponse::text(200, "text/plain", "one");
+        response.closeAfter = true;
+        return response;
+    });
+    server.route("PUT", QStringLiteral("/second"),
+                 [](const FakeRequest &) { return FakeResponse::text(200, "text/plain", "two"); });
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("body.bin"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(patternBlock(1, 300000));
+    file.close();
+
+    const auto first = outcomeOf<Http::Response>([&] {
+        return Http::data(Http::makeRequest(server.url(QStringLiteral("/first"))), "PUT", "x");
+    });
+    QVERIFY2(first.value, qPrintable(first.error));
+    QElapsedTimer timer;
+    timer.start();
+    const auto second = outcomeOf<Http::Response>([&] {
+        return Http::upload(Http::makeRequest(server.url(QStringLiteral("/second"))), "PUT",
+                            Http::FileRange{path, 0, 300000});
+    });
+    QVERIFY2(second.value, qPrintable(second.error));
+    QCOMPARE(second.value->body, QByteArray("two"));
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    const QList<FakeRequest> requests = server.requests();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests.last().bodySize, 300000);
+    QVERIFY(requests.first().connection != requests.last().connection);
+}
+
+void TestHttp::redirectIsReturnedNotFollowed() {
+    FakeServer server;
+    QVERIFY(server.listen());
+    FakeServer elsewhere;
+    QVERIFY(elsewhere.listen());
+    server.route("POST", QStringLiteral("/moved"), [&](const FakeRequest &) {
+        FakeResponse response;
+        response.status = 308;
+        response.headers = {{"Location", elsewhere.url(QStringLiteral("/x")).toEncoded()},
+                            {"Range", "bytes=0-9"}};
+        return response;
+    });
+    const auto outcome = outcomeOf<Http::Response>([&] {
+        return Http::data(Http::makeRequest(server.url(QStringLiteral("/moved"))), "POST", "b");
+    });
+    QVERIFY2(outcome.value, qPrintable(outcome.error));
+    QCOMPARE(outcome.value->status, std::optional<int>(308));
+    QCOMPARE(Http::headerOf(*outcome.value, "range"), std::optional(QByteArray("bytes=0-9")));
+    QVERIFY(elsewhere.requests().isEmpty());
+}
+
+void TestHttp::certificates_data() {
+    QTest::addColumn<TestAuthority::Flaw>("flaw");
+    QTest::addColumn<bool>("trusted"); // the authority is in VANTROVE_CA_FILE
+    QTest::addColumn<QString>("reason");
+
+    using Flaw = TestAuthority::Flaw;
+    QTest::newRow("valid, authority trusted") << Flaw::none << true << QString();
+    QTest::newRow("valid, authority unknown")
+        << Flaw::none << false << QStringLiteral("autorité de certification inconnue");
+    QTest::newRow("expired") << Flaw::expired << true << QStringLiteral("certificat expiré");
+    QTest::newRow("self-signed") << Flaw::selfSigned << true
+                                 << QStringLiteral("certificat auto-signé");
+    QTest::newRow("wrong name") << Flaw::wrongName << true
+                                << QStringLiteral("il est établi pour un autre nom que 127.0.0.1");
+}
+
+// Nothing goes to a server whose certificate is refused; the refusal names the host and the
+// reason, and it is final: trying again would meet the same certificate.
+void TestHttp::certificates() {
+    QFETCH(TestAuthority::Flaw, flaw);
+    QFETCH(bool, trusted);
+    QFETCH(QString, reason);
+
+    TestAuthority authority;
+    QVERIFY(authority.isValid());
+    const TestAuthority::Issued issued = authority.issue(flaw);
+    QVERIFY(!issued.certificatePath.isEmpty());
+    FakeServer server;
+    server.useTls(issued.certificatePath, issued.keyPath);
+    QVERIFY(server.listen());
+    server.route("POST", QStringLiteral("/token"),
+                 [](const FakeRequest &) { return FakeResponse::text(200, "text/plain", "ok"); });
+    const ScopedEnv caFile("VANTROVE_CA_FILE",
+                           trusted ? authority.certificatePath().toLocal8Bit() : QByteArray());
+
+    const auto outcome = outcomeOf<Http::Response>([&] {
+        return Http::data(Http::makeRequest(server.url(QStringLiteral("/token"))), "POST",
+                          "secret=1");
+    });
+    if (reason.isEmpty()) {
+        QVERIFY2(outcome.value, qPrintable(outcome.error));
+        QCOMPARE(outcome.value->body, QByteArray("ok"));
+        QCOMPARE(server.requests().size(), 1);
+        return;
+    }
+    QVERIFY(!outcome.value);
+    QCOMPARE(outcome.kind, std::optional(Kind::certificate));
+    QVERIFY(outcome.final);
+    QCOMPARE(outcome.error,
+             QStringLiteral("Certificat de 127.0.0.1 refusé (%1) : rien n'a été envoyé.")
+                 .arg(reason));
+    QVERIFY(!outcome.detail.isEmpty());
+    QVERIFY(server.requests().isEmpty());
+}
+
+void TestHttp::connectProxy_data() {
+    QTest::addColumn<bool>("required"); // the proxy asks for credentials
+    QTest::addColumn<bool>("given");    // https_proxy carries them
+    QTest::newRow("open proxy") << false << false;
+    QTest::newRow("credentials asked and given") << true << true;
+    QTest::newRow("credentials asked, none given") << true << false;
+}
+
+// With only https_proxy set, an HTTPS request goes through the proxy's tunnel, certificate
+// checked end to end; a proxy that wants credentials it did not get is said so, at once.
+void TestHttp::connectProxy() {
+    QFETCH(bool, required);
+    QFETCH(bool, given);
+
+    TestAuthority authority;
+    const TestAuthority::Issued issued = authority.issue();
+    FakeServer server;
+    server.useTls(issued.certificatePath, issued.keyPath);
+    QVERIFY(server.listen());
+    server.route("GET", QStringLiteral("/v1/userinfo"),
+                 [](const FakeRequest &) { return FakeResponse::text(200, "text/plain", "me"); });
+    ConnectProxy proxy;
+    QVERIFY(proxy.listen());
+    if (required)
+        proxy.requireCredentials("dev", "s3cret:pw");
+    const QUrl proxyUrl = given ? proxy.url("dev", "s3cret:pw") : proxy.url();
+    const ScopedEnv caFile("VANTROVE_CA_FILE", authority.certificatePath().toLocal8Bit());
+    const ScopedEnv httpsProxy("https_proxy", proxyUrl.toEncoded());
+
+    const auto outcome = outcomeOf<Http::Response>([&] {
+        return Http::data(Http::makeRequest(server.url(QStringLiteral("/v1/userinfo"))));
+    });
+    const QByteArray target = "127.0.0.1:" + QByteArray::number(server.port());
+    QCOMPARE(proxy.requested(), QList<QByteArray>{target});
+    if (required && !given) {
+        QVERIFY(!outcome.value);
+        QCOMPARE(outcome.kind, std::optional(Kind::proxyAuth));
+        QVERIFY(outcome.final);
+        QVERIFY(server.requests().isEmpty());
+        return;
+    }
+    QVERIFY2(outcome.value, qPrintable(outcome.error));
+    QCOMPARE(outcome.value->body, QByteArray("me"));
+    QCOMPARE(proxy.tunnels(), 1);
+    QCOMPARE(server.requests().size(), 1);
+}
+
+void TestHttp::uploadStreamsTheFileAndReportsWhatWasWritten_data() {
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("TLS") << true;
+}
+
+void TestHttp::uploadStreamsTheFileAndReportsWhatWasWritten() {
+    QFETCH(bool, tls);
+    TestAuthority authority;
+    FakeServer server;
+    if (tls) {
+        const TestAuthority::Issued issued = authority.issue();
+        server.useTls(issued.certificatePath, issued.keyPath);
+    }
+    QVERIFY(server.listen());
+    server.setBodyLimit(0);
+    server.route("PUT", QStringLiteral("/session"),
+                 [](const FakeRequest &) { return FakeResponse::text(201, "text/plain", "kept"); });
+    const ScopedEnv caFile("VANTROVE_CA_FILE", authority.certificatePath().toLocal8Bit());
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("bundle.aab"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const qint64 offset = 12345;
+    const qint64 blocks = 24;
+    for (qint64 i = 0; i < blocks; ++i) {
+        const QByteArray block = patternBlock(i, 1 << 20);
+        file.write(block);
+        if (i == 0)
+            hash.addData(QByteArrayView(block).sliced(offset));
+        else if (i < blocks - 1)
+            hash.addData(block);
+    }
+    file.close();
+    const qint64 length = (blocks - 1) * (qint64(1) << 20) - offset;
+
+    QList<qint64> sent;
+    Http::Request request = Http::makeRequest(server.url(QStringLiteral("/session")));
+    const auto outcome = outcomeOf<Http::Response>([&] {
+        return Http::upload(request, "PUT", Http::FileRange{path, offset, length},
+                            [&sent](qint64 bytes) { sent.append(bytes); });
+    });
+    QVERIFY2(outcome.value, qPrintable(outcome.error));
+    QCOMPARE(outcome.value->status, std::optional<int>(201));
+    const FakeRequest received = server.requests().value(0);
+    QCOMPARE(received.bodySize, length);
+    QCOMPARE(received.bodySha256, hash.result().toHex());
+    QCOMPARE(received.header("content-length"), QByteArray::number(length));
+    QVERIFY(!sent.isEmpty());
+    QCOMPARE(sent.last(), length);
+    for (qsizetype i = 1; i < sent.size(); ++i)
+        QVERIFY(sent[i] >= sent[i - 1] && sent[i] <= length);
 }
 
 QTEST_GUILESS_MAIN(TestHttp)

@@ -230,7 +230,10 @@ void TestPlayPublisher::checkMapsStatuses_data() {
         << FakeResponse::text(400, "application/json", R"({"error":{"message":7}})")
         << QStringLiteral(R"(HTTP 400 {"error":{"message":7}})");
     // A 1xx answer has no content in HTTP/1.1, so only the status is left to report.
-    QTest::newRow("199") << FakeResponse::text(199, {}, {}) << QStringLiteral("HTTP 199 ");
+    // A 1xx is never final: the answer that follows it counts.
+    FakeResponse interimFirst = FakeResponse::text(200, "application/json", "{}");
+    interimFirst.interim = {102};
+    QTest::newRow("1xx, then 200") << interimFirst << QString();
     QTest::newRow("300") << FakeResponse::text(300, "text/plain", "choices")
                          << QStringLiteral("HTTP 300 choices");
     QTest::newRow("cut counts user-perceived characters")
@@ -890,6 +893,7 @@ void TestPlayPublisher::safeStepsRetryPassingFailures() {
     QCOMPARE(waits, 3);
 
     m_play->failNext(FakePlay::Step::details, 1, FakePlay::htmlPage(502, 100));
+    m_play->failNext(FakePlay::Step::details, 1, FakePlay::htmlPage(500, 100));
     QCOMPARE(await(publisher.fetchDefaultLanguage(package, *edit.value)).value,
              std::optional(QStringLiteral("en-US")));
 

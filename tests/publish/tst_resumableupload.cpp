@@ -6,8 +6,11 @@
 #include "fakeserver.h"
 #include "playpublisher.h"
 #include "publishtest.h"
+#include "testauthority.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QLocale>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSet>
@@ -55,6 +58,14 @@ private Q_SLOTS:
     void failedSessionStartIsRetriedThenReported();
     void sessionAddressStaysOnTheService();
     void expiredSessionIsSaidSo();
+    void expiredSessionStartsOverOnce_data();
+    void expiredSessionStartsOverOnce();
+    void rangeThatNeverMovesEndsBounded_data();
+    void rangeThatNeverMovesEndsBounded();
+    void retryAfterIsHonoured_data();
+    void retryAfterIsHonoured();
+    void progressResetsTheRetryBound();
+    void refusedCertificateIsNotRetried();
     void backoffGrowsWithJitterAndGivesUp();
 
 private:
@@ -129,6 +140,7 @@ void TestResumableUpload::survivesPassingFailures_data() {
     QTest::newRow("two 503") << QList<qint64>{} << 0 << 2 << 503;
     QTest::newRow("three 429") << QList<qint64>{} << 0 << 3 << 429;
     QTest::newRow("cut then 503") << QList<qint64>{chunk + 5} << 0 << 1 << 503;
+    QTest::newRow("two 500") << QList<qint64>{} << 0 << 2 << 500;
 }
 
 void TestResumableUpload::survivesPassingFailures() {
@@ -147,8 +159,13 @@ void TestResumableUpload::survivesPassingFailures() {
 
     PlayPublisher client = publisher();
     QList<bool> waits;
-    client.onRetryWait = [&waits](bool waiting) { waits.append(waiting); };
     qint64 lastSent = 0;
+    QList<qint64> shownWhileWaiting;
+    client.onRetryWait = [&](bool waiting) {
+        waits.append(waiting);
+        if (waiting)
+            shownWhileWaiting.append(lastSent);
+    };
     const auto outcome = await(client.uploadBundle(QUrl::fromLocalFile(path), package, editId,
                                                    [&lastSent](qint64 sent, qint64 total) {
                                                        QVERIFY(sent <= total);
@@ -180,6 +197,11 @@ void TestResumableUpload::survivesPassingFailures() {
     QVERIFY(waits.size() >= 2 * failures);
     for (int i = 0; i < waits.size(); ++i)
         QCOMPARE(waits[i], i % 2 == 0);
+    // While it waits, the row shows what Play held, never what was merely handed out.
+    if (!cuts.isEmpty())
+        QVERIFY(!shownWhileWaiting.isEmpty() && shownWhileWaiting.first() <= cuts.first());
+    if (failures > 0 && cuts.isEmpty())
+        QCOMPARE(shownWhileWaiting.first(), 0);
     if (dropsAfterCut > 0) {
         QVERIFY(!waits.isEmpty());
         // The session was asked what it held and the upload went on from the cut itself.
@@ -349,6 +371,190 @@ void TestResumableUpload::expiredSessionIsSaidSo() {
     const auto outcome =
         await(publisher().uploadBundle(QUrl::fromLocalFile(path), package, editId));
     QCOMPARE(outcome.kind, std::optional(PlayPublisherError::Kind::uploadSessionExpired));
+}
+
+void TestResumableUpload::expiredSessionStartsOverOnce_data() {
+    QTest::addColumn<int>("status");
+    QTest::newRow("404") << 404;
+    QTest::newRow("410") << 410;
+}
+
+// Play forgot the session: a new one takes the bundle from its first byte, and the row ends
+// well without the user pressing anything.
+void TestResumableUpload::expiredSessionStartsOverOnce() {
+    QFETCH(int, status);
+    const qint64 size = 4 * chunk + 99;
+    const QString path = writeFile(size);
+    const QString editId = openEdit();
+    const FakeResponse gone =
+        FakePlay::googleError(status, QStringLiteral("Not Found"), QStringLiteral("NOT_FOUND"));
+    m_play->failNext(FakePlay::Step::uploadChunk, 1, gone);
+
+    PlayPublisher client = publisher();
+    client.chunkSize = PlayPublisher::defaultChunkSize;
+    const auto outcome = await(client.uploadBundle(QUrl::fromLocalFile(path), package, editId));
+    QVERIFY2(outcome.value, qPrintable(outcome.error.value_or(QString())));
+    QCOMPARE(m_play->uploads().size(), 1);
+    QCOMPARE(m_play->uploads().at(0).sha256, m_sha256);
+    int sessions = 0;
+    for (const FakeRequest &request : m_server->requests())
+        sessions += request.method == "POST" && request.target.contains("uploadType=resumable");
+    QCOMPARE(sessions, 2);
+}
+
+void TestResumableUpload::rangeThatNeverMovesEndsBounded_data() {
+    QTest::addColumn<QByteArray>("range"); // empty: none
+    QTest::addColumn<qint64>("chunkSize");
+    QTest::addColumn<int>("maxBodies");
+    // At most the bundle twice, plus one chunk.
+    QTest::newRow("Range stuck, chunks") << QByteArray("bytes=0-99") << chunk << 7;
+    QTest::newRow("no Range, chunks") << QByteArray() << chunk << 7;
+    QTest::newRow("no Range, whole bundle") << QByteArray() << qint64(0) << 2;
+}
+
+// A session that answers 308 and keeps nothing: tries are spaced out, the bundle goes out at
+// most twice, and the upload ends with a text that says Play keeps refusing the bytes.
+void TestResumableUpload::rangeThatNeverMovesEndsBounded() {
+    QFETCH(QByteArray, range);
+    QFETCH(qint64, chunkSize);
+    QFETCH(int, maxBodies);
+    const qint64 size = 3 * chunk;
+    const QString path = writeFile(size);
+    const QString editId = openEdit();
+    FakeResponse stuck;
+    stuck.status = 308;
+    if (!range.isEmpty())
+        stuck.headers.append({"Range", range});
+    m_play->setOverride(FakePlay::Step::uploadChunk, stuck);
+
+    PlayPublisher client = publisher();
+    client.chunkSize = chunkSize;
+    int waits = 0;
+    client.onRetryWait = [&waits](bool waiting) { waits += waiting ? 1 : 0; };
+    QElapsedTimer timer;
+    timer.start();
+    const auto outcome = await(client.uploadBundle(QUrl::fromLocalFile(path), package, editId));
+    QVERIFY(!outcome.value);
+    QVERIFY(timer.elapsed() < 5000 + 2000);
+    QVERIFY2(outcome.error && outcome.error->startsWith(
+                                  QLatin1String("Google Play refuse les octets de l'AAB")),
+             qPrintable(outcome.error.value_or(QString())));
+    int bodies = 0;
+    qint64 sent = 0;
+    for (const FakeRequest &request : m_server->requests()) {
+        if (isChunk(request)) {
+            ++bodies;
+            sent += request.bodySize;
+        }
+    }
+    QVERIFY2(bodies <= maxBodies, qPrintable(QString::number(bodies)));
+    QVERIFY(sent <= 2 * size + chunk);
+    // The first 308 is progress (Play took 100 bytes); every try after it was waited for.
+    QVERIFY(waits >= bodies - 2);
+}
+
+void TestResumableUpload::retryAfterIsHonoured_data() {
+    QTest::addColumn<QByteArray>("retryAfter");
+    QTest::addColumn<int>("boundMs");
+    QTest::addColumn<bool>("finishes");
+    QTest::newRow("seconds") << QByteArray("1") << 5000 << true;
+    QTest::newRow("HTTP date") << QByteArray("date") << 5000 << true; // 3 s from the answer
+    QTest::newRow("past the bound") << QByteArray("30") << 1000 << false;
+}
+
+void TestResumableUpload::retryAfterIsHonoured() {
+    QFETCH(QByteArray, retryAfter);
+    QFETCH(int, boundMs);
+    QFETCH(bool, finishes);
+    const QString path = writeFile(2 * chunk);
+    const QString editId = openEdit();
+    FakeResponse busy = FakePlay::googleError(429, QStringLiteral("Rate limit exceeded."),
+                                              QStringLiteral("RESOURCE_EXHAUSTED"));
+    if (retryAfter == "date")
+        retryAfter = QLocale::c()
+                         .toString(QDateTime::currentDateTimeUtc().addSecs(3),
+                                   QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+                         .toLatin1();
+    busy.headers.append({"Retry-After", retryAfter});
+    m_play->failNext(FakePlay::Step::uploadChunk, 1, busy);
+
+    PlayPublisher client = publisher();
+    client.retry = quickRetries(boundMs);
+    QElapsedTimer timer;
+    QList<qint64> waited;
+    client.onRetryWait = [&](bool waiting) {
+        if (waiting)
+            timer.start();
+        else
+            waited.append(timer.elapsed());
+    };
+    QElapsedTimer total;
+    total.start();
+    const auto outcome = await(client.uploadBundle(QUrl::fromLocalFile(path), package, editId));
+    if (!finishes) {
+        // Waiting 30 s would end past the bound: it gives up at once with Play's answer.
+        QCOMPARE(outcome.kind, std::optional(PlayPublisherError::Kind::connectionLost));
+        QVERIFY(total.elapsed() < 3000);
+        QVERIFY(waited.isEmpty());
+        return;
+    }
+    QVERIFY2(outcome.value, qPrintable(outcome.error.value_or(QString())));
+    QCOMPARE(waited.size(), 1);
+    QVERIFY2(waited.first() >= 900, qPrintable(QString::number(waited.first())));
+}
+
+// Each cut heals after a few failed tries; every cut costs less than the bound, all of them
+// together more: what Play acknowledges in between starts the bound again.
+void TestResumableUpload::progressResetsTheRetryBound() {
+    const qint64 size = 8 * chunk;
+    const QString path = writeFile(size);
+    const QString editId = openEdit();
+    for (int i = 1; i <= 6; ++i)
+        m_play->cutUploadAt(i * chunk + 1000 * i, 4);
+
+    PlayPublisher client = publisher();
+    client.chunkSize = PlayPublisher::defaultChunkSize;
+    const int boundMs = 600;
+    client.retry = RetryPolicy{std::chrono::milliseconds(20), std::chrono::milliseconds(100),
+                               std::chrono::milliseconds(boundMs)};
+    QElapsedTimer timer;
+    qint64 waitedInAll = 0;
+    client.onRetryWait = [&](bool waiting) {
+        if (waiting)
+            timer.start();
+        else
+            waitedInAll += timer.elapsed();
+    };
+    const auto outcome = await(client.uploadBundle(QUrl::fromLocalFile(path), package, editId));
+    QVERIFY2(outcome.value, qPrintable(outcome.error.value_or(QString())));
+    QCOMPARE(m_play->uploads().at(0).sha256, m_sha256);
+    QVERIFY2(waitedInAll > boundMs, qPrintable(QString::number(waitedInAll)));
+}
+
+// A certificate refused by the upload host ends the upload at once: the same certificate would
+// come back at every try.
+void TestResumableUpload::refusedCertificateIsNotRetried() {
+    TestAuthority authority;
+    const TestAuthority::Issued issued = authority.issue(TestAuthority::Flaw::expired);
+    FakeServer tls;
+    tls.useTls(issued.certificatePath, issued.keyPath);
+    QVERIFY(tls.listen());
+    qputenv("VANTROVE_CA_FILE", authority.certificatePath().toLocal8Bit());
+    const QString path = writeFile(chunk);
+
+    PlayPublisher client = publisher();
+    client.uploadBase = tls.url(QStringLiteral("/upload/androidpublisher/v3")).toString();
+    int waits = 0;
+    client.onRetryWait = [&waits](bool waiting) { waits += waiting ? 1 : 0; };
+    const auto outcome =
+        await(client.uploadBundle(QUrl::fromLocalFile(path), package, QStringLiteral("e1")));
+    qunsetenv("VANTROVE_CA_FILE");
+    QVERIFY(outcome.transport);
+    QCOMPARE(outcome.error,
+             std::optional(QStringLiteral("Certificat de 127.0.0.1 refusé (certificat expiré) : "
+                                          "rien n'a été envoyé.")));
+    QCOMPARE(waits, 0);
+    QVERIFY(tls.requests().isEmpty());
 }
 
 void TestResumableUpload::backoffGrowsWithJitterAndGivesUp() {

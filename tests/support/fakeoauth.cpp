@@ -184,7 +184,7 @@ QCoro::Task<> FakeOAuth::consent(QUrl authorizationUrl) {
         const QUrl redirect = co_await followAuthorization(authorizationUrl);
         if (redirect.isEmpty())
             co_return;
-        const QNetworkRequest request = Http::makeRequest(redirect, 10);
+        const Http::Request request = Http::makeRequest(redirect, 10);
         co_await Http::data(request);
     } catch (const std::exception &) {
         // The sign-in reports what went wrong; the browser has nothing to add.

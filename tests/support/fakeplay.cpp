@@ -279,6 +279,9 @@ FakeResponse FakePlay::dispatch(const FakeRequest &request, const Address &addre
                 if (const auto fault = m_overrides.constFind(int(Step::uploadChunk));
                     fault != m_overrides.constEnd())
                     return *fault;
+                if (QList<FakeResponse> &next = m_nextFaults[int(Step::uploadChunk)];
+                    !next.isEmpty())
+                    return next.takeFirst();
             }
             FakeResponse response = sessionRequest(request, sessionId);
             response.delayMs += m_delays.value(int(Step::uploadChunk));

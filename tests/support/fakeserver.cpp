@@ -3,6 +3,11 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -22,6 +27,8 @@ QByteArray reasonPhrase(int status) {
     switch (status) {
     case 100:
         return "Continue";
+    case 103:
+        return "Early Hints";
     case 200:
         return "OK";
     case 201:
@@ -137,6 +144,27 @@ FakeServer::~FakeServer() {
     close();
 }
 
+void FakeServer::useTls(const QString &certificatePath, const QString &keyPath) {
+    QFile certificateFile(certificatePath);
+    QFile keyFile(keyPath);
+    if (!certificateFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
+        return;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(QSslCertificate(certificateFile.readAll(), QSsl::Pem));
+    configuration.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec, QSsl::Pem));
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    auto *server = new QSslServer(this);
+    server->setSslConfiguration(configuration);
+    // A client that refuses the certificate ends the handshake: that connection never becomes
+    // a pending one, and nothing of it is recorded.
+    server->setHandshakeTimeout(5000);
+    delete m_server;
+    m_server = server;
+    m_tls = true;
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &FakeServer::accept);
+    connect(m_server, &QTcpServer::newConnection, this, &FakeServer::accept);
+}
+
 bool FakeServer::listen(quint16 port) {
     return m_server->listen(QHostAddress::LocalHost, port);
 }
@@ -161,7 +189,10 @@ quint16 FakeServer::port() const {
 }
 
 QUrl FakeServer::url(const QString &pathAndQuery) const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(pathAndQuery));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
+                    .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+                    .arg(port())
+                    .arg(pathAndQuery));
 }
 
 void FakeServer::route(const QByteArray &method, const QString &path, Handler handler) {
@@ -461,11 +492,16 @@ void FakeServer::startResponse(Connection *connection, FakeResponse response) {
         connection->bodyTotal = r.body.size();
     }
 
+    if (r.endless)
+        connection->bodyTotal = std::numeric_limits<qint64>::max();
+
     auto begin = [this, connection] {
         sendHead(connection);
         if (connection->response.throttleBytesPerSecond > 0 && !connection->headOnly) {
             connection->throttle = new QTimer(connection->socket);
-            connection->throttle->setInterval(throttleTickMs);
+            // Below one byte a tick, the ticks space out: one byte each.
+            connection->throttle->setInterval(
+                qMax(throttleTickMs, 1000 / connection->response.throttleBytesPerSecond));
             connect(connection->throttle, &QTimer::timeout, connection->socket,
                     [this, connection] { pump(connection); });
             connection->throttle->start();
@@ -481,17 +517,42 @@ void FakeServer::startResponse(Connection *connection, FakeResponse response) {
 
 void FakeServer::sendHead(Connection *connection) {
     const FakeResponse &r = connection->response;
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' +
-                      (r.reason.isEmpty() ? reasonPhrase(r.status) : r.reason) + "\r\n";
-    for (const auto &[name, value] : r.headers)
+    QByteArray head;
+    for (const int status : r.interim)
+        head += "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n\r\n";
+    const bool delimitedByClose = r.http10 || r.closeDelimited || r.endless;
+    if (delimitedByClose)
+        connection->closeAfterResponse = true;
+    if (!r.rawHead.isEmpty()) {
+        connection->socket->write(head + r.rawHead);
+        return;
+    }
+    head += (r.http10 ? "HTTP/1.0 " : "HTTP/1.1 ") + QByteArray::number(r.status) + ' ' +
+            (r.reason.isEmpty() ? reasonPhrase(r.status) : r.reason) + "\r\n";
+    for (const auto &[name, value] : r.headers) {
+        // An empty Content-Length given here stands for none at all.
+        if (value.isEmpty() && name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+            continue;
         head += name + ": " + value + "\r\n";
-    if (!headerListHas(r.headers, "Content-Length"))
+    }
+    const bool chunked = r.chunked || !r.badChunk.isEmpty();
+    if (chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    else if (!headerListHas(r.headers, "Content-Length") && !delimitedByClose)
         head += "Content-Length: " + QByteArray::number(connection->bodyTotal) + "\r\n";
-    if (!headerListHas(r.headers, "Connection"))
+    if (!headerListHas(r.headers, "Connection") && !r.http10)
         head +=
             connection->closeAfterResponse ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     head += "\r\n";
     connection->socket->write(head);
+}
+
+void FakeServer::writeChunk(Connection *connection, const QByteArray &bytes) {
+    const FakeResponse &r = connection->response;
+    if (r.chunked || !r.badChunk.isEmpty())
+        connection->socket->write(QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n");
+    else
+        connection->socket->write(bytes);
 }
 
 void FakeServer::pump(Connection *connection) {
@@ -506,13 +567,15 @@ void FakeServer::pump(Connection *connection) {
            connection->socket->bytesToWrite() < sendWindow) {
         const qint64 size = std::min({sendChunk, limit - connection->bodySent, budget});
         QByteArray chunk;
-        if (connection->bodyFile)
+        if (r.endless)
+            chunk = QByteArray(size, 'x');
+        else if (connection->bodyFile)
             chunk = connection->bodyFile->read(size);
         else
             chunk = r.body.mid(connection->bodySent, size);
         if (chunk.isEmpty())
             break; // the file shrank: the answer stays short and the client notices
-        connection->socket->write(chunk);
+        writeChunk(connection, chunk);
         connection->bodySent += chunk.size();
         budget -= chunk.size();
     }
@@ -534,7 +597,12 @@ void FakeServer::finishResponse(Connection *connection) {
         connection->throttle = nullptr;
     }
     connection->bodyFile.reset();
-    if (connection->closeAfterResponse) {
+    const FakeResponse &r = connection->response;
+    if (!r.badChunk.isEmpty())
+        connection->socket->write(r.badChunk + "\r\n");
+    else if (r.chunked && !connection->headOnly)
+        connection->socket->write("0\r\n\r\n");
+    if (connection->closeAfterResponse || r.closeAfter) {
         connection->state = Connection::State::Stalled;
         connection->socket->disconnectFromHost();
         return;

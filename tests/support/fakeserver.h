@@ -45,6 +45,15 @@ struct FakeResponse {
     int stallAfterBytes = -1;       // send the head and this many body bytes, then stall
     int throttleBytesPerSecond = 0; // send the body slowly but steadily
     bool dropConnection = false;    // close the connection without answering
+    // Answers of the wire as it is met, not only as it should be:
+    QList<int> interim;          // 1xx answers sent first, e.g. {100, 103}
+    bool chunked = false;        // the body in chunked transfer coding
+    QByteArray badChunk;         // chunked, and this line instead of the body's end
+    bool http10 = false;         // an HTTP/1.0 answer: no length, ends when the connection does
+    bool closeDelimited = false; // no length: the body ends when the connection closes
+    bool endless = false;        // a close-delimited body that never ends
+    bool closeAfter = false;     // closes the kept connection after answering, without a word
+    QByteArray rawHead;          // sent as the whole head instead of a status line and headers
 
     static FakeResponse json(int status, const QJsonObject &object);
     static FakeResponse json(int status, const QJsonDocument &document);
@@ -69,11 +78,13 @@ public:
     explicit FakeServer(QObject *parent = nullptr);
     ~FakeServer() override;
 
+    // Speak TLS with this certificate and key (PEM files), from the next listen() on.
+    void useTls(const QString &certificatePath, const QString &keyPath);
     // Listens on 127.0.0.1 at the port (0: any free one).
     bool listen(quint16 port = 0);
     void close();
     [[nodiscard]] quint16 port() const;
-    // http://127.0.0.1:<port><pathAndQuery>
+    // http://127.0.0.1:<port><pathAndQuery> (https:// with TLS)
     [[nodiscard]] QUrl url(const QString &pathAndQuery = QStringLiteral("/")) const;
 
     // Method "*" matches any method. A later route for the same method and path replaces the
@@ -115,6 +126,7 @@ private:
     void finishResponse(Connection *connection);
     void badRequest(Connection *connection);
     void forget(QTcpSocket *socket);
+    void writeChunk(Connection *connection, const QByteArray &bytes);
     [[nodiscard]] FakeResponse answer(const FakeRequest &request) const;
 
     std::unordered_map<QTcpSocket *, std::unique_ptr<Connection>> m_connections;
@@ -124,4 +136,5 @@ private:
     int m_accepted = 0;
     QList<FakeRequest> m_requests;
     QTcpServer *m_server = nullptr;
+    bool m_tls = false;
 };

@@ -341,6 +341,11 @@ void TestUpdateFeed::commandLine_data() {
     QTest::newRow("failure")
         << QStringList() << 200 << QByteArray(R"({"version":"1"})") << 1
         << QJsonObject{{"error", "Flux de mise à jour illisible (champ « url » manquant)"}};
+    // The feed is read up to 1 MiB, never further.
+    QTest::newRow("over 1 MiB")
+        << QStringList() << 200 << (newer + QByteArray(1024 * 1024, ' ')) << 1
+        << QJsonObject{{"error", "Flux de mise à jour trop volumineux (plus de 1 Mio) : vérifie "
+                                 "VANTROVE_UPDATE_FEED_URL."}};
 }
 
 void TestUpdateFeed::commandLine() {
