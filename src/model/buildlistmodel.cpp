@@ -71,6 +71,10 @@ QVariant BuildListModel::data(const QModelIndex &index, int role) const {
         return actionText(rowAction(item));
     case CanVerifyRole:
         return SendPipeline::canVerify(item);
+    case CanSendAgainRole:
+        return SendPipeline::canSendAgain(item);
+    case HeldForReviewRole:
+        return SendPipeline::isHeldForReview(item);
     default:
         return {};
     }
@@ -99,6 +103,8 @@ QHash<int, QByteArray> BuildListModel::roleNames() const {
         {ActionRole, "action"},
         {ActionTextRole, "actionText"},
         {CanVerifyRole, "canVerify"},
+        {CanSendAgainRole, "canSendAgain"},
+        {HeldForReviewRole, "heldForReview"},
     };
 }
 

@@ -39,6 +39,8 @@ public:
         ActionRole,         // RowAction: what the row offers in place of "Réessayer"
         ActionTextRole,     // the action's button text, empty for NoAction
         CanVerifyRole,      // "Vérifier sur Google Play" is offered
+        CanSendAgainRole,   // a send could end otherwise than the last (SendPipeline)
+        HeldForReviewRole,  // sent, its changes waiting to be sent for review in the Console
     };
     Q_ENUM(Role)
 

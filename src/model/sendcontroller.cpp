@@ -42,7 +42,7 @@ void SendController::setProgress(const QUuid &id, const std::optional<QString> &
 
 void SendController::send(const QUuid &id, PlayTrack track) {
     const int row = m_items.indexOf(id);
-    if (row < 0 || isBusy(id))
+    if (row < 0 || isBusy(id) || !SendPipeline::canSendAgain(m_items.items().at(row)))
         return;
     const BuildItem sending = SendPipeline::sendingRow(m_items.items().at(row), track.rawValue());
     m_items.replace(row, sending);

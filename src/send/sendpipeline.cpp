@@ -115,6 +115,15 @@ Options optionsOf(const BuildItem &row) {
     return options;
 }
 
+namespace {
+
+QDateTime nowToTheSecond() {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return now.addMSecs(-now.time().msec());
+}
+
+} // namespace
+
 BuildItem sendingRow(BuildItem row, const QString &track) {
     row.status = BuildItem::Status::uploading;
     row.track = track;
@@ -125,8 +134,7 @@ BuildItem sendingRow(BuildItem row, const QString &track) {
 
 BuildItem sentRow(BuildItem row, const Sent &sent) {
     row.status = BuildItem::Status::sent;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    row.date = now.addMSecs(-now.time().msec());
+    row.date = nowToTheSecond();
     row.versionCode = sent.versionCode;
     if (sent.appName)
         row.appName = sent.appName;
@@ -207,6 +215,16 @@ Action actionFor(const BuildItem &row) {
     return Action::none;
 }
 
+bool canSendAgain(const BuildItem &row) {
+    // Play never takes a version code twice: the same bundle can only be refused again.
+    return !(row.status == BuildItem::Status::failed && row.refusal &&
+             row.refusal->kind() == Refusal::versionCodeUsed);
+}
+
+bool isHeldForReview(const BuildItem &row) {
+    return row.status == BuildItem::Status::sent && row.changesNotSentForReview.value_or(false);
+}
+
 bool canVerify(const BuildItem &row) {
     if (row.status != BuildItem::Status::failed || !row.versionCode)
         return false;
@@ -224,9 +242,15 @@ QCoro::Task<bool> isOnTrack(QString token, BuildItem row) {
 BuildItem checkedRow(BuildItem row, bool onTrack) {
     const qint64 versionCode = row.versionCode.value_or(0);
     if (onTrack) {
+        // The row keeps its date (a failed send leaves it as it was): the check only finds
+        // what an earlier send did, it sends nothing at this time.
+        const QDateTime sentAt = row.date;
         Sent sent;
         sent.versionCode = versionCode;
-        return sentRow(std::move(row), sent);
+        row = sentRow(std::move(row), sent);
+        if (sentAt.isValid())
+            row.date = sentAt;
+        return row;
     }
     const QString track = PlayTrack::label(row.track);
     row = failedRow(std::move(row),

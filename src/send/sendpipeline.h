@@ -111,6 +111,12 @@ enum class Action {
 // The refusal a failure stands for, when the row can do something about it.
 [[nodiscard]] std::optional<Refusal> refusalOf(const std::exception &failure);
 [[nodiscard]] Action actionFor(const BuildItem &row);
+// Whether a send of the row could end otherwise than its last one: not for a row refused for a
+// version code Play already has.
+[[nodiscard]] bool canSendAgain(const BuildItem &row);
+// A sent row whose changes were committed without being sent for review: they wait in the
+// Play Console until someone sends them.
+[[nodiscard]] bool isHeldForReview(const BuildItem &row);
 // Whether "Vérifier sur Google Play" makes sense: a failed row with a version code, cut off
 // (Refusal::interrupted) or whose commit was not confirmed.
 [[nodiscard]] bool canVerify(const BuildItem &row);

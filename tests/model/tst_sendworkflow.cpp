@@ -579,6 +579,19 @@ private Q_SLOTS:
         // The action does nothing on such a row.
         QCOMPARE(actAndWait(item.id), failed);
         QVERIFY(committedEdits().isEmpty());
+        // A used version code can only be refused again: the row is not sent again, while an
+        // app created since in the Play Console makes a new send worth it.
+        QCOMPARE(m_model->itemsModel()->index(0).data(BuildListModel::CanSendAgainRole).toBool(),
+                 !used);
+        const int edits = m_play->edits().size();
+        m_model->send(row(item.id));
+        if (used) {
+            QCOMPARE(row(item.id), failed);
+            QCOMPARE(m_play->edits().size(), edits);
+        } else {
+            QCOMPARE(row(item.id).status, BuildItem::Status::uploading);
+            QTRY_VERIFY_WITH_TIMEOUT(row(item.id).status != BuildItem::Status::uploading, 20000);
+        }
     }
 
     // The row says sent only when the track read back holds the version code.
@@ -666,6 +679,8 @@ private Q_SLOTS:
         BuildItem cut = takeIn();
         cut.status = BuildItem::Status::uploading;
         cut.track = QStringLiteral("alpha");
+        // Long before the check, so that a row dated by the check would show.
+        cut.date = QDateTime(QDate(2024, 5, 3), QTime(9, 41, 7), Qt::UTC);
         restartWith(cut);
         const BuildItem interrupted = row(cut.id);
         QCOMPARE(interrupted.detail, std::optional<QString>(QStringLiteral("Envoi interrompu")));
@@ -694,6 +709,8 @@ private Q_SLOTS:
             QCOMPARE(after.status, BuildItem::Status::sent);
             QCOMPARE(after.versionCode, std::optional<qint64>(3));
             QVERIFY(!after.detail);
+            // Found by the check, not sent by it: the row keeps its date.
+            QCOMPARE(after.date, cut.date);
         } else {
             QCOMPARE(after.status, BuildItem::Status::failed);
             QCOMPARE(after.detail,

@@ -161,6 +161,20 @@ int main(int argc, char *argv[]) {
              signInAs(harness, QStringLiteral("demo@example.com"));
          },
          {1000, 640}},
+        // The OAuth client dialog at the minimum width, with a client imported before (so
+        // that "Oublier ce client" shows) and the secret typed in.
+        {QStringLiteral("11-narrow-oauth-client"),
+         {},
+         [](WindowHarness &harness) {
+             QObject *dialog = harness.find(QStringLiteral("oauthClientDialog"));
+             QMetaObject::invokeMethod(dialog, "openFor", Q_ARG(QVariant, false));
+             harness.settle();
+             if (QObject *id = harness.find(QStringLiteral("oauthClientIdField")))
+                 id->setProperty("text", QStringLiteral("123-abc.apps.googleusercontent.com"));
+             if (QObject *secret = harness.find(QStringLiteral("oauthClientSecretField")))
+                 secret->setProperty("text", QStringLiteral("GOCSPX-secret"));
+         },
+         {460, 700}},
     };
 
     // A sign-in that never ends, for the spinner state.

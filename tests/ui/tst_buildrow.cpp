@@ -40,6 +40,7 @@ private Q_SLOTS:
     void refusalRows_data();
     void refusalRows();
     void refusalActionIsRemembered();
+    void heldForReviewSaysWhatIsLeft();
     void releaseDialog();
 
 private:
@@ -299,9 +300,10 @@ void TestBuildRow::refusalRows_data() {
     QTest::newRow("review automatic") << "reviewIsAutomatic"
                                       << "Google Play envoie les changements"
                                       << "Valider avec examen" << false;
+    // Play never takes a version code twice: sending the same bundle again cannot help.
     QTest::newRow("version code used") << "versionCodeUsed"
                                        << "Le code de version 42 est déjà utilisé"
-                                       << "Réessayer" << false;
+                                       << "" << false;
     QTest::newRow("commit unconfirmed") << "commitUnconfirmed"
                                         << "Envoi interrompu : la validation est partie"
                                         << "Vérifier sur Google Play" << true;
@@ -341,8 +343,11 @@ void TestBuildRow::refusalRows() {
     QQuickItem *row = harness.row(0);
     QVERIFY(row);
     QCOMPARE(rowText(row, QStringLiteral("statusText")), detail);
-    QCOMPARE(rowText(row, QStringLiteral("sendButton")), button);
-    QVERIFY(prop(WindowHarness::inRow(row, QStringLiteral("sendButton")), "enabled").toBool());
+    QCOMPARE(shownInRow(row, QStringLiteral("sendButton")), !button.isEmpty());
+    if (!button.isEmpty()) {
+        QCOMPARE(rowText(row, QStringLiteral("sendButton")), button);
+        QVERIFY(prop(WindowHarness::inRow(row, QStringLiteral("sendButton")), "enabled").toBool());
+    }
 
     QObject *status = WindowHarness::inRow(row, QStringLiteral("statusText"));
     const QString tip =
@@ -361,7 +366,25 @@ void TestBuildRow::refusalRows() {
     QObject *menu = WindowHarness::inRow(row, QStringLiteral("rowMenu"));
     QTRY_VERIFY(prop(menu, "opened").toBool());
     QCOMPARE(shownInRow(row, QStringLiteral("verifyItem")), verifyInMenu);
-    QVERIFY(shownInRow(row, QStringLiteral("releaseItem")));
+    QCOMPARE(shownInRow(row, QStringLiteral("releaseItem")), !button.isEmpty());
+}
+
+// Committed without being sent for review, the changes wait in the Play Console: the row says
+// so rather than a plain "Envoyé".
+void TestBuildRow::heldForReviewSaysWhatIsLeft() {
+    BuildItem held = historyItem(QStringLiteral("com.example.held"), BuildItem::Status::sent,
+                                 QStringLiteral("production"));
+    held.changesNotSentForReview = true;
+    BuildItem reviewed = historyItem(QStringLiteral("com.example.reviewed"),
+                                     BuildItem::Status::sent, QStringLiteral("production"));
+    reviewed.changesNotSentForReview = false;
+    WindowHarness harness({held, reviewed});
+    harness.settle();
+    QCOMPARE(rowText(harness.row(0), QStringLiteral("statusText")),
+             QStringLiteral("Envoyé le 3 mai 2024 09:41 · Production · à envoyer en examen depuis "
+                            "la Console"));
+    QCOMPARE(rowText(harness.row(1), QStringLiteral("statusText")),
+             QStringLiteral("Envoyé le 3 mai 2024 09:41 · Production"));
 }
 
 // Pressing the answer remembers the choice on the row and sends it again to its track.

@@ -134,6 +134,8 @@ private Q_SLOTS:
     void firstIntakeLaysHeaderOut();
     void emailCutOnlyWhenTooLong_data();
     void emailCutOnlyWhenTooLong();
+    void scrollBarOnlyWhenRowsOverflow_data();
+    void scrollBarOnlyWhenRowsOverflow();
 
 private:
     void checkLayout(WindowHarness &harness);
@@ -178,6 +180,22 @@ void TestLayout::checkLayout(WindowHarness &harness) {
                                         .arg(area.y())
                                         .arg(area.width())
                                         .arg(area.height())));
+    }
+
+    // The app filter, given too little room, names its choice in a word rather than cutting
+    // the long name in its middle ("Tou…pps" says nothing).
+    if (QQuickItem *filter = harness.item(QStringLiteral("filterPicker"));
+        filter && isShownInScene(filter)) {
+        QObject *choice = filter->findChild<QObject *>(QStringLiteral("choiceText"));
+        QVERIFY(choice);
+        const QString shown = choice->property("text").toString();
+        const QString chosen = filter->property("displayText").toString();
+        const QString shortText = filter->property("shortText").toString();
+        const bool truncated = choice->property("truncated").toBool();
+        QVERIFY2((shown == chosen && !truncated) || shown == shortText,
+                 qPrintable(QStringLiteral("the filter shows %1 (%2) for %3")
+                                .arg(shown, truncated ? "cut" : "whole", chosen)));
+        QVERIFY2(!truncated || shown != chosen, qPrintable(chosen));
     }
 
     QQuickItem *header = harness.item(QStringLiteral("header"));
@@ -317,6 +335,31 @@ void TestLayout::emailCutOnlyWhenTooLong() {
     QVERIFY(button);
     QCOMPARE(button->text(QAccessible::Name), email);
     QCOMPARE(button->role(), QAccessible::ButtonMenu);
+}
+
+void TestLayout::scrollBarOnlyWhenRowsOverflow_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("shown");
+    for (const int width : {460, 620, 1000}) {
+        QTest::addRow("%d, 3 rows", width) << width << 3 << false;
+        QTest::addRow("%d, 40 rows", width) << width << 40 << true;
+    }
+}
+
+void TestLayout::scrollBarOnlyWhenRowsOverflow() {
+    QFETCH(int, width);
+    QFETCH(int, rows);
+    QFETCH(bool, shown);
+    QList<BuildItem> history;
+    for (int i = 0; i < rows; ++i)
+        history << historyItem(QStringLiteral("com.example.app%1").arg(i), BuildItem::Status::ready);
+    WindowHarness harness(history, QSize(width, 640));
+    harness.settle();
+    QQuickItem *bar = harness.item(QStringLiteral("listScrollBar"));
+    QVERIFY(bar);
+    QCOMPARE(isShownInScene(bar) && bar->opacity() > 0, shown);
+    checkLayout(harness);
 }
 
 QTEST_MAIN(TestLayout)

@@ -12,7 +12,8 @@ Item {
 
     readonly property string rowId: model.id
     readonly property int status: RowStatus.fromRaw(model.status)
-    readonly property bool canSend: status === RowStatus.Ready || status === RowStatus.Failed
+    readonly property bool canSend: (status === RowStatus.Ready || status === RowStatus.Failed)
+                                    && model.canSendAgain
     readonly property string statusText: {
         const m = row.model
         switch (row.status) {
@@ -22,6 +23,7 @@ Item {
             return m.progressText ? m.progressText : "Envoi…"
         case RowStatus.Sent:
             return "Envoyé le " + m.dateText + " · " + m.trackText
+                    + (m.heldForReview ? " · à envoyer en examen depuis la Console" : "")
         case RowStatus.Failed:
             return m.detail ? m.detail : "Échec"
         }

@@ -3,13 +3,17 @@ import QtQuick.Controls
 
 // A pop-up choice that screen readers can use: the press action opens and closes the list, and
 // each entry can be pressed. The box is as wide as its widest entry but never wider than
-// maximumContentWidth, and it can be made narrower by a layout: a longer text is elided, the
-// whole text staying in the tooltip and the accessible description.
+// maximumContentWidth, and it can be made narrower by a layout: a longer text gives way to its
+// short form when it has one, else it is elided; the whole text stays in the tooltip and the
+// accessible description.
 ComboBox {
     id: control
 
     // The label the platform hides: what a screen reader calls the choice.
     property string accessibleName
+    // What the box shows when the chosen entry does not fit whole: a shorter name of the same
+    // choice, rather than a long text cut in its middle. Empty: the long text is elided.
+    property string shortText
     property real maximumContentWidth: 220
     readonly property real textPadding: 4
     // Widest entry, worked out again whenever the entries change. A long list measured elsewhere
@@ -35,13 +39,16 @@ ComboBox {
 
     contentItem: Label {
         objectName: "choiceText"
+        readonly property bool fits: metrics.advanceWidth(control.displayText)
+                                     <= width - leftPadding - rightPadding + 0.5
+        readonly property bool isShort: !fits && control.shortText !== ""
         leftPadding: control.textPadding
         rightPadding: control.textPadding
-        text: control.displayText
+        text: isShort ? control.shortText : control.displayText
         textFormat: Text.PlainText
         font: control.font
         color: control.palette.buttonText
-        elide: Text.ElideMiddle
+        elide: isShort ? Text.ElideRight : Text.ElideMiddle
         maximumLineCount: 1
         verticalAlignment: Text.AlignVCenter
     }

@@ -177,7 +177,10 @@ DropArea {
             ScrollBar.vertical: ScrollBar {
                 id: scrollBar
                 objectName: "listScrollBar"
-                policy: ScrollBar.AlwaysOn
+                // Shown only when the rows do not fit; its gutter stays reserved either way, so
+                // that the rows' width, and with it their height, does not depend on it.
+                policy: buildList.contentHeight > buildList.height ? ScrollBar.AlwaysOn
+                                                                    : ScrollBar.AlwaysOff
             }
 
             delegate: BuildRow {

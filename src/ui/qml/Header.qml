@@ -88,6 +88,8 @@ RowLayout {
         onVisibleChanged: header.askLayOut()
         onImplicitWidthChanged: header.askLayOut()
         accessibleName: "App"
+        // Narrow, the box names the choice in a word: "Toutes", or the package's last part.
+        shortText: hasFilter ? String(filter).split(".").pop() : "Toutes"
         // Shrinks down to its minimum before the account control is cut.
         Layout.fillWidth: true
         Layout.minimumWidth: Math.min(implicitWidth, 90)
