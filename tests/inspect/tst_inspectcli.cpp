@@ -144,9 +144,15 @@ void TestInspectCli::zeroFieldBombWithinDataLimit() {
 
     QProcess process;
     process.setWorkingDirectory(m_dir.path());
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer maps its shadow memory as data: under it no such limit can hold, and only
+    // the answer is checked.
+    process.start(m_program, {QStringLiteral("inspect"), QStringLiteral("bomb.aab")});
+#else
     process.start(QStringLiteral("prlimit"),
                   {QStringLiteral("--data=%1").arg(256 << 20), QStringLiteral("--"), m_program,
                    QStringLiteral("inspect"), QStringLiteral("bomb.aab")});
+#endif
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.readAllStandardError(), QByteArray());
     QCOMPARE(process.readAllStandardOutput(), R"({"file":"bomb.aab",)" + line + '\n');
