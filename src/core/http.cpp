@@ -796,6 +796,12 @@ TransferPtr prepare(const Request &request) {
     t.totalSeconds = qMax(0, request.totalTimeoutSeconds);
     t.lowSpeed = qMax<qint64>(0, request.lowSpeedBytesPerSecond);
     t.lowSpeedWindow = qMax(1, request.lowSpeedWindowSeconds);
+    // VANTROVE_LOW_SPEED_TIME replaces the window of every request (a link known to stall for
+    // longer, or a test that cannot wait a minute).
+    bool windowSet = false;
+    const int window = qEnvironmentVariableIntValue("VANTROVE_LOW_SPEED_TIME", &windowSet);
+    if (windowSet && window > 0)
+        t.lowSpeedWindow = window;
     t.maxHeaderBytes = request.maxHeaderBytes;
     t.maxBodyBytes = request.maxBodyBytes;
     t.caFile = qgetenv("VANTROVE_CA_FILE");
