@@ -36,6 +36,7 @@ const QString serviceEmail = QStringLiteral("bench@vantrove-bench.iam.gserviceac
 
 struct Usage {
     bool ok = false;
+    int exitStatus = -1;
     double seconds = 0;
     double cpuSeconds = 0;
     double peakMiB = 0;
@@ -77,6 +78,7 @@ Usage measure(const QString &program, const QStringList &arguments,
         return usage;
     usage.seconds = double(clock.nsecsElapsed()) / 1e9;
     usage.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    usage.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     usage.cpuSeconds = double(resources.ru_utime.tv_sec + resources.ru_stime.tv_sec) +
                        double(resources.ru_utime.tv_usec + resources.ru_stime.tv_usec) / 1e6;
     usage.peakMiB = double(resources.ru_maxrss) / 1024.0;
@@ -243,7 +245,10 @@ int main(int argc, char **argv) {
     const Usage theirs = curl(big);
     google.kill();
     google.waitForFinished(10000);
-    if (!ours.ok || !theirs.ok) {
+    // Past 512 MiB the fake keeps only the start of a body and cannot read the bundle's version:
+    // Play's refusal then ends the send once the whole upload is done, which is still measured.
+    const bool refusedAsTooLarge = bundleSize > 512 * mib && ours.exitStatus == 1;
+    if ((!ours.ok && !refusedAsTooLarge) || !theirs.ok) {
         std::fprintf(stderr, "the measured send failed (vantrove-cli %s, curl %s)\n",
                      ours.ok ? "ok" : "failed", theirs.ok ? "ok" : "failed");
         return 1;
@@ -254,6 +259,9 @@ int main(int argc, char **argv) {
                 "edit, upload, commit, read-back) against curl -T of the same file, same "
                 "server\n",
                 double(bundleSize) / double(mib));
+    if (refusedAsTooLarge)
+        std::printf("  (the fake refused the bundle after the upload: no track, commit or "
+                    "read-back)\n");
     std::printf("  wall time          ours %8.2f s      curl %8.2f s\n", ours.seconds,
                 theirs.seconds);
     std::printf("  CPU time           ours %8.2f s      curl %8.2f s      ratio %5.2f  "
