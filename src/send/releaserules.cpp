@@ -53,6 +53,18 @@ std::optional<QString> rolloutTrackProblem(const QString &track) {
         .arg(PlayTrack::label(track));
 }
 
+std::optional<QString> releaseProblem(const ReleaseOptions &release) {
+    if (release.releaseNotes) {
+        if (auto problem = notesProblem(*release.releaseNotes))
+            return problem;
+    }
+    if (rolloutProblem(release.rolloutPercent))
+        return QStringLiteral("Pourcentage de déploiement invalide (%1) : choisis une valeur "
+                              "au-dessus de 0 et jusqu'à 100.")
+            .arg(release.rolloutPercent);
+    return std::nullopt;
+}
+
 std::variant<BuildItem, QString> withChoices(BuildItem row, const QString &notes,
                                              double rolloutPercent) {
     if (const auto problem = notesProblem(notes))

@@ -29,7 +29,7 @@ Item {
         }
         return ""
     }
-    readonly property string sendHint: appModel.isSignedIn ? "" : "Connecte-toi à Google d'abord"
+    readonly property string sendHint: appModel.account.isSignedIn ? "" : "Connecte-toi à Google d'abord"
     // A failed row's answer to Play's refusal replaces "Réessayer".
     readonly property bool hasAction: status === RowStatus.Failed
                                       && model.action !== BuildListModel.NoAction
@@ -193,9 +193,9 @@ Item {
                     anchors.fill: parent
                     text: row.hasAction ? row.model.actionText
                                         : row.status === RowStatus.Failed ? "Réessayer" : "Envoyer"
-                    enabled: row.appModel.isSignedIn
-                    onClicked: row.hasAction ? row.appModel.runRowAction(row.rowId)
-                                             : row.appModel.send(row.rowId)
+                    enabled: row.appModel.account.isSignedIn
+                    onClicked: row.hasAction ? row.appModel.send.runAction(row.rowId)
+                                             : row.appModel.send.send(row.rowId)
                     Accessible.description: row.sendHint
                 }
                 ToolTip {
@@ -261,8 +261,8 @@ Item {
                         text: "Vérifier sur Google Play"
                         visible: row.model.canVerify
                         height: visible ? implicitHeight : 0
-                        enabled: row.appModel.isSignedIn
-                        onTriggered: row.appModel.verifyOnPlay(row.rowId)
+                        enabled: row.appModel.account.isSignedIn
+                        onTriggered: row.appModel.send.verify(row.rowId)
                     }
                     MenuEntry {
                         objectName: "revealItem"
@@ -291,7 +291,7 @@ Item {
             rowId: row.rowId
             initialNotes: row.model.releaseNotes ? row.model.releaseNotes : ""
             initialRollout: row.model.rolloutPercent
-            production: RowStatus.isProductionTrack(row.appModel.selectedTrack)
+            production: RowStatus.isProductionTrack(row.appModel.send.selectedTrack)
                         || RowStatus.isProductionTrack(row.model.track)
             onClosed: Qt.callLater(() => releaseDialog.active = false)
             Component.onCompleted: open()
