@@ -210,7 +210,7 @@ void TestSendWire::proxyAskingForCredentialsEndsTheSend() {
     QCOMPARE(result.status, 1);
     QVERIFY2(result.error.startsWith("Le proxy demande un identifiant (407)"),
              qPrintable(result.error));
-    QVERIFY(result.err.contains("Échec : " + result.error));
+    QVERIFY(result.err.contains("Échec : " + result.error));
     // Asked once, not retried: credentials do not appear by waiting.
     QCOMPARE(proxy.requested().size(), 1);
     QCOMPARE(proxy.tunnels(), 0);
@@ -237,7 +237,7 @@ void TestSendWire::refusedCertificateEndsTheSendAtOnce() {
     const Run result = send(*google);
     QCOMPARE(result.status, 1);
     QVERIFY2(result.error.contains(
-                 QStringLiteral("Certificat de 127.0.0.1 refusé (%1) : rien n'a été envoyé.")
+                 QStringLiteral("Certificat de 127.0.0.1 refusé (%1) : rien n'a été envoyé.")
                      .arg(reason)),
              qPrintable(result.error));
     QVERIFY2(result.elapsedMs < 30000, qPrintable(QString::number(result.elapsedMs)));
@@ -257,10 +257,10 @@ void TestSendWire::drippingAnswerEndsTheSend() {
 
     const Run result = send(*google, {{"VANTROVE_LOW_SPEED_TIME", "3"}});
     QCOMPARE(result.status, 1);
-    QVERIFY2(result.error.contains("Délai d'attente dépassé : 127.0.0.1 répond trop lentement "
+    QVERIFY2(result.error.contains("Délai d'attente dépassé : 127.0.0.1 répond trop lentement "
                                    "(moins de 1 Kio/s pendant 3 s)."),
              qPrintable(result.error));
-    QVERIFY(result.err.contains("Échec : " + result.error));
+    QVERIFY(result.err.contains("Échec : " + result.error));
     // The answer had begun: the bound is the low speed, not the idle time (120 s).
     QVERIFY2(result.elapsedMs < 60000, qPrintable(QString::number(result.elapsedMs)));
 }

@@ -22,7 +22,7 @@ const QString longEmail = QStringLiteral("marie-christine.delahaye-fontaine.deve
 const QString longPackage = QStringLiteral(
     "com.quendral.entreprise.applications.mobiles.gestion.comptabilite.analytique.premium");
 const QString longError = QStringLiteral(
-    "Google Play a refusé la requête (403) : The caller does not have permission to access the "
+    "Google Play a refusé la requête (403) : The caller does not have permission to access the "
     "application com.quendral.entreprise.applications.mobiles.gestion.comptabilite; check the "
     "service account's permissions in the Play Console and try again later.");
 

@@ -90,7 +90,7 @@ private Q_SLOTS:
         QVERIFY(!harness.model().account()->isAuthenticating());
         QVERIFY(prop(harness.find(QStringLiteral("oauthClientHelp")), "text")
                     .toString()
-                    .contains(QStringLiteral("« Application de bureau »")));
+                    .contains(QStringLiteral("« Application de bureau »")));
         QCOMPARE(prop(harness.find(QStringLiteral("oauthClientState")), "text").toString(),
                  QStringLiteral("Aucun client OAuth n'est configuré."));
         QVERIFY(!harness.isShown(QStringLiteral("forgetOAuthClientButton")));
@@ -157,7 +157,7 @@ private Q_SLOTS:
         QTRY_VERIFY(harness.isShown(QStringLiteral("oauthClientError")));
         const QString error =
             prop(harness.find(QStringLiteral("oauthClientError")), "text").toString();
-        QVERIFY2(error.contains(QStringLiteral("« Application Web »")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("« Application Web »")), qPrintable(error));
         QCOMPARE(accessibleName(harness.item(QStringLiteral("oauthClientError"))), error);
         QVERIFY(isOpen(harness));
         QVERIFY(!harness.model().account()->hasOAuthClient());
@@ -181,7 +181,7 @@ private Q_SLOTS:
         QTRY_VERIFY(isOpen(harness));
         harness.settle();
         QCOMPARE(prop(harness.find(QStringLiteral("oauthClientState")), "text").toString(),
-                 QStringLiteral("Client enregistré : typed.apps.googleusercontent.com"));
+                 QStringLiteral("Client enregistré : typed.apps.googleusercontent.com"));
         QCOMPARE(prop(harness.find(QStringLiteral("oauthClientError")), "text").toString(),
                  QString());
         clickUsable(harness.window(), harness.item(QStringLiteral("forgetOAuthClientButton")));

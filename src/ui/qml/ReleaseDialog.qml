@@ -100,7 +100,7 @@ Dialog {
             Layout.fillWidth: true
             visible: dialog.tooLong
             text: "Google Play accepte " + dialog.maxLength
-                  + " caractères au plus : raccourcis les notes."
+                  + " caractères au plus : raccourcis les notes."
             color: Theme.red
             font.pointSize: Theme.caption
             wrapMode: Text.Wrap
