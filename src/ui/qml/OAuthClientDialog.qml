@@ -71,6 +71,10 @@ Dialog {
     // No button has a role that closes: "Enregistrer" and "Oublier" act and the dialog closes
     // once the model says the client is kept, staying up with the error otherwise.
     footer: DialogButtonBox {
+        // The buttons line up with the content above them, inside the dialog's margins.
+        leftPadding: dialog.leftPadding
+        rightPadding: dialog.rightPadding
+        bottomPadding: dialog.bottomPadding
         PushButton {
             objectName: "forgetOAuthClientButton"
             text: "Oublier ce client"

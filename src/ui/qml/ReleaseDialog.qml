@@ -35,6 +35,11 @@ Dialog {
     }
 
     footer: DialogButtonBox {
+        // The buttons line up with the content above them, inside the dialog's margins.
+        leftPadding: dialog.leftPadding
+        rightPadding: dialog.rightPadding
+        bottomPadding: dialog.bottomPadding
+
         PushButton {
             objectName: "saveReleaseButton"
             text: "Enregistrer"
