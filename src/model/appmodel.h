@@ -7,6 +7,7 @@
 #include "intakecontroller.h"
 #include "packagelistmodel.h"
 #include "playtrack.h"
+#include "preflightcontroller.h"
 #include "sendcontroller.h"
 #include "storage.h"
 #include "updatecontroller.h"
@@ -31,6 +32,8 @@ class AppModel : public QObject {
     QML_UNCREATABLE("Created once by the application")
     // The nine observable properties.
     Q_PROPERTY(BuildListModel *items READ itemsModel CONSTANT)
+    // The check before each send: row summaries, "Détails du bundle…", warnings to confirm.
+    Q_PROPERTY(PreflightController *preflight READ preflight CONSTANT)
     Q_PROPERTY(QVariantMap progressByID READ progressByIDVariant NOTIFY progressByIDChanged)
     Q_PROPERTY(QVariant dropError READ dropErrorVariant NOTIFY dropErrorChanged)
     Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY isSignedInChanged)
@@ -100,6 +103,7 @@ public:
     [[nodiscard]] bool isUpdating() const { return m_update.isUpdating(); }
     [[nodiscard]] double updateProgress() const { return m_update.updateProgress(); }
     [[nodiscard]] bool isSending() const { return m_send.isSending(); }
+    [[nodiscard]] PreflightController *preflight() { return &m_preflight; }
     // True while a change of the list is still on its way to the history file.
     [[nodiscard]] bool isSaving() const { return m_history.isBusy(); }
     // Waits, on any thread, for the history file to hold the last change, at most `bound`.
@@ -225,6 +229,8 @@ private:
     HistoryWriter m_history;
     AccountController m_account;
     UpdateController m_update;
+    // Before the send controller, which asks it to confirm warnings.
+    PreflightController m_preflight;
     SendController m_send;
     IntakeController m_intake;
     std::optional<QString> m_dropError;

@@ -9,6 +9,7 @@
 #include <QUuid>
 
 class BuildListModel;
+class PreflightController;
 
 // Sends rows of the build list to Play, each through its own pipeline: token, edit, title,
 // upload, track, commit. The row is marked uploading, and that is saved, before any work
@@ -19,6 +20,9 @@ class SendController : public QObject {
 
 public:
     explicit SendController(BuildListModel &items, QObject *parent = nullptr);
+    // Asked to confirm a send's pre-flight warnings before its upload; without it, the send goes
+    // on after them.
+    void setPreflight(PreflightController *preflight) { m_preflight = preflight; }
 
     // True while at least one send runs.
     [[nodiscard]] bool isSending() const { return !m_running.isEmpty(); }
@@ -56,6 +60,7 @@ private:
     QCoro::Task<> runVerify(BuildItem snapshot);
 
     BuildListModel &m_items;
+    PreflightController *m_preflight = nullptr;
     QSet<QUuid> m_running;
     // Rows whose track is being looked at: not a send (quitting cuts nothing off), but the row
     // cannot be sent meanwhile.
