@@ -78,7 +78,9 @@ QCoro::Task<> SendController::run(BuildItem snapshot) {
     std::exception_ptr failure;
     SendPipeline::Sent sent;
     // Named values: GCC 12 destroys a braced temporary passed to a coroutine twice.
-    SendPipeline::Observer observer{post, fraction};
+    SendPipeline::Observer observer;
+    observer.progress = post;
+    observer.uploadFraction = fraction;
     if (m_preflight) {
         observer.confirmWarnings = [preflight = QPointer<PreflightController>(m_preflight),
                                     id](QStringList warnings) {

@@ -177,7 +177,8 @@ void TestSendCommand::sendsWithStoredSignIn() {
     // The row's progress texts, in order, then the outcome.
     const QStringList lines = result.err.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines,
-             (QStringList{"Préparation…", "Création d'une révision…", "Upload de l'AAB…",
+             (QStringList{"Préparation…", "Vérification du bundle…", "Création d'une révision…",
+                          "Upload de l'AAB…",
                           "Assignation au canal Test ouvert (bêta)…", "Validation…",
                           "Vérification sur Google Play…", "Envoyé."}));
     QVERIFY(!result.err.contains(m_oauth->issuedAccessTokens().value(0)));
@@ -208,14 +209,14 @@ void TestSendCommand::failedSendUpdatesTheSameRow() {
     const QList<BuildItem> before = Storage::read();
     QCOMPARE(before.size(), 1);
 
-    // Sent again: Play refuses a version code it already has.
+    // Sent again: the check before the upload finds the version code Play already has.
     m_play->markVersionCodeUsed(package, 57);
     expectNextToken();
     const Run result = run({"--track", "production", file});
     QCOMPARE(result.status, 1);
     const QJsonObject line = QJsonDocument::fromJson(result.out).object();
-    QCOMPARE(line.keys(),
-             (QStringList{"applicationId", "error", "file", "status", "track", "versionCode"}));
+    QCOMPARE(line.keys(), (QStringList{"applicationId", "error", "file", "problems", "refusal",
+                                       "status", "track", "versionCode"}));
     QCOMPARE(line.value("status").toString(), QStringLiteral("failed"));
     QCOMPARE(line.value("track").toString(), QStringLiteral("production"));
     QVERIFY(result.out.indexOf("\"status\"") < result.out.indexOf("\"error\""));

@@ -209,6 +209,36 @@ private Q_SLOTS:
     }
 
     // isSending is true from the first send's start to the last one's end, and says so once.
+    // The pre-flight's warnings are asked once, before the upload: refused, nothing goes out and
+    // the row says so; accepted, the send goes on.
+    void warningsAreConfirmedBeforeTheUpload() {
+        const BuildItem first = takeIn(QStringLiteral("first.aab"));
+        QCOMPARE(sendAndWait(first.id).status, BuildItem::Status::sent);
+        QVERIFY(row(first.id).certSha256);
+        // As if the last bundle sent had been signed with another key.
+        BuildItem other = row(first.id);
+        other.certSha256 = QStringLiteral("00:11");
+        m_model->itemsModel()->replace(m_model->itemsModel()->indexOf(first.id), other);
+
+        PreflightController *preflight = m_model->preflight();
+        const BuildItem second = takeIn(QStringLiteral("second.aab"));
+        m_play->setVersionCode(58);
+        for (const bool accept : {false, true}) {
+            m_model->send(row(second.id));
+            QTRY_VERIFY_WITH_TIMEOUT(!preflight->pendingWarnings().isEmpty(), 20000);
+            QCOMPARE(preflight->pendingWarnings().size(), 1);
+            QVERIFY(preflight->pendingWarnings().first().contains("clé d'importation"));
+            QCOMPARE(row(second.id).status, BuildItem::Status::uploading);
+            QCOMPARE(m_play->uploads().size(), 1);
+            preflight->answerWarnings(accept);
+            QVERIFY(preflight->pendingWarnings().isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(row(second.id).status != BuildItem::Status::uploading, 20000);
+            QCOMPARE(row(second.id).status,
+                     accept ? BuildItem::Status::sent : BuildItem::Status::failed);
+            QCOMPARE(m_play->uploads().size(), accept ? 2 : 1);
+        }
+    }
+
     void isSendingCoversOverlappingSends() {
         const BuildItem first = takeIn(QStringLiteral("one.aab"));
         const BuildItem second = takeIn(QStringLiteral("two.aab"));
