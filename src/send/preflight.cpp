@@ -157,7 +157,7 @@ void addPlayFindings(Findings &findings, qint64 versionCode, const QList<PlayBun
                                   "%1) : il n'y a rien à envoyer de nouveau.")
                        .arg(versionCode)
                  : QStringLiteral("Le code de version %1 est déjà utilisé sur Google Play : "
-                                  "augmente versionCode dans le build.")
+                                  "augmente versionCode dans le build, puis renvoie.")
                        .arg(versionCode));
         found.versionCode = versionCode;
         found.sameBundle = same;

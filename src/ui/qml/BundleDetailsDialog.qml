@@ -20,9 +20,19 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(560, parent ? parent.width - 40 : 560)
     height: Math.min(implicitHeight, parent ? parent.height - 40 : implicitHeight)
-    visible: reading || Object.keys(details).length > 0
+    readonly property bool wanted: reading || Object.keys(details).length > 0
     closePolicy: Popup.CloseOnEscape
-    onRejected: preflight.closeDetails()
+    // However it is closed, the controller forgets the bundle shown.
+    onClosed: preflight.closeDetails()
+
+    function follow() {
+        if (dialog.wanted && !dialog.visible)
+            dialog.open()
+        else if (!dialog.wanted && dialog.visible)
+            dialog.close()
+    }
+    Component.onCompleted: preflight.detailsChanged.connect(dialog.follow)
+    Component.onDestruction: preflight.detailsChanged.disconnect(dialog.follow)
 
     footer: DialogButtonBox {
         PushButton {

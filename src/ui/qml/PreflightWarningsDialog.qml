@@ -16,10 +16,19 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(480, parent ? parent.width - 40 : 480)
-    visible: warnings.length > 0
     closePolicy: Popup.CloseOnEscape
-    // Closing the dialog any other way is no consent.
-    onRejected: preflight.answerWarnings(false)
+    // Closed any other way than by "Envoyer quand même": no consent (answered already, this
+    // does nothing).
+    onClosed: preflight.answerWarnings(false)
+
+    function follow() {
+        if (dialog.warnings.length > 0 && !dialog.visible)
+            dialog.open()
+        else if (dialog.warnings.length === 0 && dialog.visible)
+            dialog.close()
+    }
+    Component.onCompleted: preflight.pendingWarningsChanged.connect(dialog.follow)
+    Component.onDestruction: preflight.pendingWarningsChanged.disconnect(dialog.follow)
 
     footer: DialogButtonBox {
         PushButton {
