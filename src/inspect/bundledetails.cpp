@@ -209,6 +209,26 @@ const MemberExtractor::Limits manifestLimits{};
 const MemberExtractor::Limits listingLimits{64 * 1024 * 1024, std::chrono::milliseconds(60000)};
 const MemberExtractor::Limits signatureLimits{64 * 1024 * 1024, std::chrono::milliseconds(60000)};
 
+// One member of `unzip -l`'s listing: its uncompressed size and name.
+struct Entry {
+    qint64 size = 0;
+    QString name;
+};
+
+QList<Entry> entriesOf(const QByteArray &listing) {
+    // "     1979  1981-01-01 01:01   base/manifest/AndroidManifest.xml"; the header and the
+    // totals line do not have this form.
+    static const QRegularExpression line(
+        QStringLiteral("^\\s*(\\d{1,18})\\s+\\d[\\d-]+\\d\\s+\\d\\d:\\d\\d   (.+)$"));
+    QList<Entry> entries;
+    for (const QByteArray &text : listing.split('\n')) {
+        const auto match = line.match(QString::fromUtf8(text));
+        if (match.hasMatch())
+            entries.append({match.captured(1).toLongLong(), match.captured(2)});
+    }
+    return entries;
+}
+
 } // namespace
 
 namespace BundleDetailsReader {
@@ -341,34 +361,78 @@ BundleDetails read(const QUrl &url) {
     const QString program = QString::fromLatin1(MemberExtractor::unzipProgram);
     const QString archive = QStringLiteral("/dev/fd/%1").arg(file.descriptor());
     const QString shown = url.toLocalFile();
-    const auto extract = [&](const QString &member, const MemberExtractor::Limits &limits) {
-        return MemberExtractor::extract(program, archive, member, limits, file.descriptor(),
-                                        shown);
-    };
 
     BundleDetails details;
     struct stat status {};
     if (::fstat(file.descriptor(), &status) == 0)
         details.size = qint64(status.st_size);
 
-    const QByteArray manifest =
-        extract(QStringLiteral("base/manifest/AndroidManifest.xml"), manifestLimits);
+    // Two runs of the tool: the listing (names and sizes, in the archive's order), then the
+    // members wanted in one output, which the tool writes in that same order and which the
+    // sizes split again.
+    const QStringList listArguments{QStringLiteral("-l"), archive};
+    const QList<Entry> entries = entriesOf(MemberExtractor::run(
+        program, listArguments, archive, listingLimits, file.descriptor(), shown));
+    QByteArray names;
+    for (const Entry &entry : entries)
+        names += entry.name.toUtf8() + '\n';
+    const ArchiveLayout layout = layoutOf(names);
+    details.modules = layout.modules;
+    details.abis = layout.abis;
+
+    const QString manifestMember = QStringLiteral("base/manifest/AndroidManifest.xml");
+    QList<Entry> wanted;
+    qint64 total = 0;
+    for (const Entry &entry : entries) {
+        if (entry.name == manifestMember || entry.name == layout.signatureFile ||
+            entry.name == layout.signatureBlock) {
+            wanted.append(entry);
+            total += entry.size;
+        }
+    }
+    // No manifest (or it is listed twice): the inspection says what is wrong, as for any bundle.
+    if (std::count_if(wanted.cbegin(), wanted.cend(),
+                      [&](const Entry &entry) { return entry.name == manifestMember; }) != 1) {
+        (void)AABInspector::inspect(url);
+        throw AABInspectorError::malformedManifest();
+    }
+    for (const Entry &entry : std::as_const(wanted)) {
+        if (entry.name == manifestMember && entry.size > manifestLimits.maxOutput)
+            throw AABInspectorError::manifestTooLarge(manifestLimits.maxOutput);
+        if (entry.size > signatureLimits.maxOutput)
+            throw AABInspectorError::unzipFailed(
+                QStringLiteral("signature de plus de %1 Mio").arg(signatureLimits.maxOutput >> 20));
+    }
+    QStringList extractArguments{QStringLiteral("-p"), archive};
+    for (const Entry &entry : std::as_const(wanted))
+        extractArguments.append(entry.name);
+    // Each member's size was checked above: the output may not pass their sum.
+    const MemberExtractor::Limits limits{total, signatureLimits.timeout};
+    const QByteArray output = MemberExtractor::run(program, extractArguments, archive, limits,
+                                                   file.descriptor(), shown);
+    if (output.size() != total)
+        throw AABInspectorError::unzipFailed(
+            QStringLiteral("contenu différent de la liste des fichiers de l'archive"));
+    QByteArray manifest;
+    QByteArray signatureFile;
+    QByteArray block;
+    qint64 at = 0;
+    for (const Entry &entry : std::as_const(wanted)) {
+        const QByteArray content = output.mid(at, entry.size);
+        at += entry.size;
+        if (entry.name == manifestMember)
+            manifest = content;
+        else if (entry.name == layout.signatureFile)
+            signatureFile = content;
+        else
+            block = content;
+    }
     if (manifest.isEmpty())
         throw AABInspectorError::emptyManifest();
     details.info = AABInspector::infoFromManifest(manifest, url);
     details.manifest = manifestDetails(manifest);
-
-    const QStringList listArguments{QStringLiteral("-Z1"), archive};
-    const QByteArray listing = MemberExtractor::run(program, listArguments, archive, listingLimits,
-                                                    file.descriptor(), shown);
-    const ArchiveLayout layout = layoutOf(listing);
-    details.modules = layout.modules;
-    details.abis = layout.abis;
-    if (!layout.signatureBlock.isEmpty()) {
-        const QByteArray signatureFile = extract(layout.signatureFile, signatureLimits);
-        const QByteArray block = extract(layout.signatureBlock, signatureLimits);
+    if (!layout.signatureBlock.isEmpty())
         details.signing = signingOf(block, signatureFile);
-    }
     return details;
 }
 
