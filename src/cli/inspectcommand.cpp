@@ -71,7 +71,7 @@ int runInspect(const QStringList &given) {
     if (withDetails)
         arguments.removeFirst();
     if (arguments.isEmpty()) {
-        QTextStream(stderr) << "Usage : vantrove-cli inspect [--details] FICHIER...\n";
+        QTextStream(stderr) << "Usage : vantrove-cli inspect [--details] FICHIER...\n";
         return 2;
     }
 

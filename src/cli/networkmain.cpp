@@ -17,6 +17,6 @@ int main(int argc, char *argv[]) {
         return runSend(arguments);
     if (command == QLatin1String("check-update"))
         return runCheckUpdate(arguments);
-    QTextStream(stderr) << "Usage : vantrove-cli send|check-update …\n";
+    QTextStream(stderr) << "Usage : vantrove-cli send|check-update …\n";
     return 2;
 }

@@ -52,24 +52,24 @@ Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &
     const BundleSigning &signing = details.signing;
     if (!signing.isSigned) {
         findings.problems.append(problem(
-            Kind::notSigned, QStringLiteral("Bundle non signé : signe-le avec ta clé "
+            Kind::notSigned, QStringLiteral("Bundle non signé : signe-le avec ta clé "
                                             "d'importation avant de l'envoyer.")));
     } else if (!signing.verified) {
         findings.problems.append(problem(
-            Kind::notSigned, QStringLiteral("Signature du bundle invalide (%1) : signe-le de "
+            Kind::notSigned, QStringLiteral("Signature du bundle invalide (%1) : signe-le de "
                                             "nouveau avec ta clé d'importation.")
                                  .arg(signing.problem)));
     }
     if (signing.debugCertificate) {
         findings.problems.append(problem(
             Kind::debugCertificate,
-            QStringLiteral("Bundle signé avec le certificat de débogage (CN=Android Debug) : "
-                           "Google Play le refuse ; signe-le avec ta clé d'importation.")));
+            QStringLiteral("Bundle signé avec le certificat de débogage (CN=Android Debug) : "
+                           "Google Play le refuse ; signe-le avec ta clé d'importation.")));
     }
     if (details.manifest.debuggable) {
         findings.problems.append(problem(
-            Kind::debuggable, QStringLiteral("Bundle débogable (android:debuggable) : Google "
-                                             "Play le refuse ; envoie un build de release.")));
+            Kind::debuggable, QStringLiteral("Bundle débogable (android:debuggable) : Google "
+                                             "Play le refuse ; envoie un build de release.")));
     }
     if (const auto required = PlayTargetSdk::requiredOn(today)) {
         const std::optional<qint64> target = details.manifest.targetSdk;
@@ -78,14 +78,14 @@ Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &
                 QLocale(QLocale::French, QLocale::France).toString(required->from, "d MMMM yyyy");
             Problem low = problem(
                 Kind::targetSdkTooLow,
-                target ? QStringLiteral("targetSdkVersion %1 trop bas : depuis le %2, Google Play "
-                                        "exige au moins %3 pour une mise à jour ; augmente "
+                target ? QStringLiteral("targetSdkVersion %1 trop bas : depuis le %2, Google Play "
+                                        "exige au moins %3 pour une mise à jour ; augmente "
                                         "targetSdkVersion dans le build.")
                              .arg(*target)
                              .arg(date)
                              .arg(required->level)
-                       : QStringLiteral("Aucun targetSdkVersion dans le manifeste : depuis le %1, "
-                                        "Google Play exige au moins %2 ; déclare-le dans le "
+                       : QStringLiteral("Aucun targetSdkVersion dans le manifeste : depuis le %1, "
+                                        "Google Play exige au moins %2 ; déclare-le dans le "
                                         "build.")
                              .arg(date)
                              .arg(required->level));
@@ -101,7 +101,7 @@ Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &
     if (lastSent->certSha256 && !signing.certSha256.isEmpty() &&
         lastSent->certSha256->compare(signing.certSha256, Qt::CaseInsensitive) != 0) {
         findings.warnings.append(
-            QStringLiteral("Certificat de signature différent de celui du dernier envoi (%1) : "
+            QStringLiteral("Certificat de signature différent de celui du dernier envoi (%1) : "
                            "Play refusera ce bundle si la clé d'importation n'a pas changé.")
                 .arg(version));
     }
@@ -113,12 +113,12 @@ Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &
         }
         if (!added.isEmpty())
             findings.warnings.append(
-                QStringLiteral("Nouvelles autorisations depuis le dernier envoi (%1) : %2.")
+                QStringLiteral("Nouvelles autorisations depuis le dernier envoi (%1) : %2.")
                     .arg(version, added.join(QStringLiteral(", "))));
     }
     if (lastSent->minSdk && details.manifest.minSdk && *details.manifest.minSdk > *lastSent->minSdk) {
         findings.warnings.append(
-            QStringLiteral("minSdkVersion relevé de %1 à %2 depuis le dernier envoi : les "
+            QStringLiteral("minSdkVersion relevé de %1 à %2 depuis le dernier envoi : les "
                            "appareils sous l'API %1 ne recevront plus les mises à jour.")
                 .arg(*lastSent->minSdk)
                 .arg(*details.manifest.minSdk));
@@ -154,9 +154,9 @@ void addPlayFindings(Findings &findings, qint64 versionCode, const QList<PlayBun
         Problem found = problem(
             Kind::versionCodeUsed,
             same ? QStringLiteral("Google Play a déjà ce bundle (même SHA-256, code de version "
-                                  "%1) : il n'y a rien à envoyer de nouveau.")
+                                  "%1) : il n'y a rien à envoyer de nouveau.")
                        .arg(versionCode)
-                 : QStringLiteral("Le code de version %1 est déjà utilisé sur Google Play : "
+                 : QStringLiteral("Le code de version %1 est déjà utilisé sur Google Play : "
                                   "augmente versionCode dans le build, puis renvoie.")
                        .arg(versionCode));
         found.versionCode = versionCode;
@@ -174,7 +174,7 @@ void addPlayFindings(Findings &findings, qint64 versionCode, const QList<PlayBun
     if (highest && versionCode <= *highest) {
         findings.warnings.append(
             QStringLiteral("Le code de version %1 n'est pas au-dessus du plus haut du canal %2 "
-                           "(%3) : les utilisateurs de ce canal ne recevront pas cette version.")
+                           "(%3) : les utilisateurs de ce canal ne recevront pas cette version.")
                 .arg(versionCode)
                 .arg(trackLabel)
                 .arg(*highest));
@@ -256,7 +256,7 @@ QString describeAll(const QList<Problem> &problems) {
 } // namespace
 
 Declined::Declined()
-    : Error(QStringLiteral("Envoi annulé avant l'upload : les avertissements du contrôle n'ont "
+    : Error(QStringLiteral("Envoi annulé avant l'upload : les avertissements du contrôle n'ont "
                            "pas été acceptés.")) {}
 
 Refused::Refused(QList<Problem> problems)

@@ -33,7 +33,7 @@ std::optional<QString> notesProblem(const QString &text) {
     if (length <= maxNotesLength)
         return std::nullopt;
     return QStringLiteral("Les notes de version font %1 caractères, Google Play en accepte %2 au "
-                          "plus : raccourcis-les.")
+                          "plus : raccourcis-les.")
         .arg(length)
         .arg(maxNotesLength);
 }
@@ -48,9 +48,21 @@ std::optional<QString> rolloutProblem(double percent) {
 std::optional<QString> rolloutTrackProblem(const QString &track) {
     if (takesRollout(track))
         return std::nullopt;
-    return QStringLiteral("Le déploiement progressif ne s'applique qu'au canal production : le "
+    return QStringLiteral("Le déploiement progressif ne s'applique qu'au canal production : le "
                           "canal %1 atteint toujours tous ses testeurs.")
         .arg(PlayTrack::label(track));
+}
+
+std::optional<QString> releaseProblem(const ReleaseOptions &release) {
+    if (release.releaseNotes) {
+        if (auto problem = notesProblem(*release.releaseNotes))
+            return problem;
+    }
+    if (rolloutProblem(release.rolloutPercent))
+        return QStringLiteral("Pourcentage de déploiement invalide (%1) : choisis une valeur "
+                              "au-dessus de 0 et jusqu'à 100.")
+            .arg(release.rolloutPercent);
+    return std::nullopt;
 }
 
 std::variant<BuildItem, QString> withChoices(BuildItem row, const QString &notes,

@@ -32,6 +32,10 @@ inline constexpr int maxNotesLength = PlayPublisher::maxReleaseNotesLength;
 // What is wrong with asking for a rollout on a track, in French; nothing when it takes one.
 [[nodiscard]] std::optional<QString> rolloutTrackProblem(const QString &track);
 
+// What is wrong with a release about to be sent (a history edited by hand may hold anything),
+// in French; nothing when Play may be asked for it.
+[[nodiscard]] std::optional<QString> releaseProblem(const ReleaseOptions &release);
+
 // The row with these choices for its next send, or what is wrong with them.
 [[nodiscard]] std::variant<BuildItem, QString> withChoices(BuildItem row, const QString &notes,
                                                            double rolloutPercent);

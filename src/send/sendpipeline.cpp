@@ -61,6 +61,10 @@ QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer, Optio
     const QString trackLabel = PlayTrack::label(row.track);
     Sent sent;
 
+    // Everything chosen is checked before the first request.
+    if (const auto problem = ReleaseRules::releaseProblem(options.release))
+        throw PlayPublisherError::invalidRelease(*problem);
+
     // What Play would refuse only after the whole upload is looked for first.
     post(QStringLiteral("Vérification du bundle…"));
     auto reading = Preflight::readDetails(aab);
@@ -349,7 +353,7 @@ BuildItem checkedRow(BuildItem row, bool onTrack) {
     }
     const QString track = PlayTrack::label(row.track);
     row = failedRow(std::move(row),
-                    QStringLiteral("La version %1 n'est pas sur le canal %2 de Google Play : "
+                    QStringLiteral("La version %1 n'est pas sur le canal %2 de Google Play : "
                                    "elle peut être renvoyée.")
                         .arg(versionCode)
                         .arg(track));

@@ -206,7 +206,7 @@ private slots:
     }
 
     void firstLaunch() {
-        QVERIFY(Storage::loadAtStartup().isEmpty());
+        QVERIFY(Storage::load().items.isEmpty());
         QVERIFY(QFileInfo(folder()).isDir());
         QVERIFY(!QFileInfo::exists(itemsPath()));
         QVERIFY(copiesAside().isEmpty());
@@ -215,7 +215,7 @@ private slots:
 
     void roundTrip() {
         BuildItem full = item("com.example.full", BuildItem::Status::failed);
-        full.appName = QStringLiteral("Appli « été » / 2");
+        full.appName = QStringLiteral("Appli « été » / 2");
         full.versionCode = 57;
         full.versionName = QStringLiteral("1.4.2");
         full.filePath = QStringLiteral("/home/ana/my builds/app [1] $x.aab");
@@ -232,7 +232,7 @@ private slots:
         fraction.date = at(23, 59, 59).addMSecs(999);
         BuildItem release = item("com.example.release", BuildItem::Status::failed);
         release.track = QStringLiteral("production");
-        release.releaseNotes = QStringLiteral("Ligne 1\nLigne « 2 »");
+        release.releaseNotes = QStringLiteral("Ligne 1\nLigne « 2 »");
         release.rolloutPercent = 20;
         release.sendAsDraft = true;
         release.changesNotSentForReview = false;
@@ -247,7 +247,7 @@ private slots:
 
         QList<BuildItem> expected = list;
         expected[5].date = at(23, 59, 59);
-        const QList<BuildItem> back = Storage::loadAtStartup();
+        const QList<BuildItem> back = Storage::load().items;
         QCOMPARE(back.size(), expected.size());
         for (int i = 0; i < back.size(); ++i)
             QCOMPARE(back[i], expected[i]);
@@ -265,7 +265,7 @@ private slots:
         Storage::save({sent, cut, ready});
         const QByteArray before = readAll(itemsPath());
 
-        const QList<BuildItem> loaded = Storage::loadAtStartup();
+        const QList<BuildItem> loaded = Storage::load().items;
         QCOMPARE(loaded.size(), 3);
         QCOMPARE(loaded[0], sent);
         QCOMPARE(loaded[2], ready);
@@ -429,7 +429,7 @@ private slots:
         QVERIFY(loaded.items.isEmpty());
         QVERIFY2(
             loaded.warning.startsWith(u"Historique illisible ("_qs) &&
-                loaded.warning.contains(u") : mis de côté sous le nom items.json.unreadable-"_qs),
+                loaded.warning.contains(u") : mis de côté sous le nom items.json.unreadable-"_qs),
             qPrintable(loaded.warning));
         QVERIFY(!QFileInfo::exists(itemsPath()) && !QFileInfo(itemsPath()).isSymLink());
         const QStringList aside = QDir(folder()).entryList({u"items.json.unreadable-*"_qs},
@@ -477,7 +477,7 @@ private slots:
             QDir(dataFolder).entryList({u"items.json.unreadable-*"_qs}, QDir::Files);
         if (folderWritable) {
             QVERIFY2(
-                outcome.warning.startsWith(u"Historique illisible (lecture non autorisée) : "
+                outcome.warning.startsWith(u"Historique illisible (lecture non autorisée) : "
                                            u"mis de côté sous le nom items.json.unreadable-"_qs),
                 qPrintable(outcome.warning));
             QCOMPARE(outcome.save, u"ok"_qs);
@@ -490,9 +490,9 @@ private slots:
             QCOMPARE(saved.first()[u"detail"_qs].toString(), u"new"_qs);
         } else {
             const QString refusal =
-                u"Historique non enregistré : %1 est illisible (lecture non autorisée) et n'a pas "
-                u"pu être mis de côté (renommage non autorisé). Rendez-le lisible, déplacez-le "
-                u"ou supprimez-le."_qs.arg(history);
+                u"Historique non enregistré : %1 est illisible (lecture non autorisée) et n'a pas "
+                u"pu être mis de côté (renommage non autorisé). Rends-le lisible, déplace-le "
+                u"ou supprime-le."_qs.arg(history);
             QCOMPARE(outcome.warning, refusal);
             QCOMPARE(outcome.save, refusal);
             QVERIFY(aside.isEmpty());
@@ -533,7 +533,7 @@ private slots:
         QVERIFY(Storage::read().isEmpty());
         QVERIFY(copiesAside().isEmpty());
 
-        QVERIFY(Storage::loadAtStartup().isEmpty());
+        QVERIFY(Storage::load().items.isEmpty());
         QCOMPARE(readAll(itemsPath()), bytes);
         QStringList copies = copiesAside();
         QCOMPARE(copies.size(), 1);
@@ -544,21 +544,21 @@ private slots:
         QCOMPARE(readAll(folder() + QLatin1Char('/') + copies.first()), bytes);
 
         // Starting again over the same bad file keeps the one copy.
-        QVERIFY(Storage::loadAtStartup().isEmpty());
+        QVERIFY(Storage::load().items.isEmpty());
         QCOMPARE(copiesAside(), copies);
 
         // The copy survives the save that replaces the bad file.
         Storage::save({item("com.example.new")});
-        QCOMPARE(Storage::loadAtStartup().size(), 1);
+        QCOMPARE(Storage::load().items.size(), 1);
         QCOMPARE(copiesAside(), copies);
         QCOMPARE(readAll(folder() + QLatin1Char('/') + copies.first()), bytes);
     }
 
     void secondBadFileGetsItsOwnCopy() {
         writeFile(itemsPath(), "not json");
-        QVERIFY(Storage::loadAtStartup().isEmpty());
+        QVERIFY(Storage::load().items.isEmpty());
         writeFile(itemsPath(), "still not json");
-        QVERIFY(Storage::loadAtStartup().isEmpty());
+        QVERIFY(Storage::load().items.isEmpty());
         QStringList copies = copiesAside();
         QCOMPARE(copies.size(), 2);
         QList<QByteArray> contents;
@@ -576,7 +576,7 @@ private slots:
         QCOMPARE(error.error, QJsonParseError::NoError);
         QVERIFY(document.isArray());
         QVERIFY(document.array().isEmpty());
-        QVERIFY(Storage::loadAtStartup().isEmpty());
+        QVERIFY(Storage::load().items.isEmpty());
         QVERIFY(copiesAside().isEmpty());
     }
 

@@ -177,7 +177,7 @@ void TestPreflight::bundleVerdicts() {
     QCOMPARE(kindsOf(findings.problems), kinds);
     QVERIFY(findings.warnings.isEmpty());
     for (const Preflight::Problem &problem : findings.problems)
-        QVERIFY2(problem.text.contains(" : "), qPrintable(problem.text));
+        QVERIFY2(problem.text.contains(" : "), qPrintable(problem.text));
 }
 
 void TestPreflight::warningsAgainstLastSent_data() {

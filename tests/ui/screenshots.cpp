@@ -42,7 +42,7 @@ QList<BuildItem> fourStatuses() {
     BuildItem failed = historyItem(QStringLiteral("com.quendral.notes"), BuildItem::Status::failed);
     failed.versionCode = 41;
     failed.detail = QStringLiteral(
-        "Google Play a refusé la requête (403) : The caller does not have permission");
+        "Google Play a refusé la requête (403) : The caller does not have permission");
     return {ready, uploading, sent, failed};
 }
 
@@ -59,29 +59,29 @@ QList<BuildItem> longTexts() {
     rows[0].packageName = QStringLiteral(
         "com.quendral.entreprise.applications.mobiles.gestion.comptabilite.analytique");
     rows[3].detail = QStringLiteral(
-        "Google Play a refusé la requête (403) : The caller does not have permission to access "
+        "Google Play a refusé la requête (403) : The caller does not have permission to access "
         "the application; check the service account's permissions in the Play Console.");
     return rows;
 }
 
 void showBanners(WindowHarness &harness) {
-    harness.model().setPendingUpdate(Updater::Manifest{
+    harness.model().updates()->setPendingUpdate(Updater::Manifest{
         QStringLiteral("1.3.0"), QStringLiteral("https://exemple.fr/Vantrove-1.3.0.zip"),
         std::nullopt, QStringLiteral("Envoi plus rapide et corrections de l'affichage des dates")});
-    harness.model().checkForUpdates(false);
+    harness.model().updates()->checkForUpdates(false);
     QTest::qWaitFor([&] { return harness.model().dropError().has_value(); }, 5000);
 }
 
 void startSignIn(WindowHarness &harness) {
-    harness.model().signIn();
-    QTest::qWaitFor([&] { return harness.model().isAuthenticating(); }, 5000);
+    harness.model().account()->signIn();
+    QTest::qWaitFor([&] { return harness.model().account()->isAuthenticating(); }, 5000);
 }
 
 void signInAs(WindowHarness &harness, const QString &email) {
     StoredSecrets::setString(email, GoogleAuth::shared().emailAccount);
-    harness.model().setIsSignedIn(true);
+    harness.model().account()->setIsSignedIn(true);
     // The e-mail is read from the store after the state is set.
-    if (!QTest::qWaitFor([&] { return harness.model().accountText() == email; }, 10000))
+    if (!QTest::qWaitFor([&] { return harness.model().account()->accountText() == email; }, 10000))
         qFatal("the stored e-mail was never read");
 }
 
@@ -92,7 +92,7 @@ int main(int argc, char *argv[]) {
     QGuiApplication::setApplicationName(QStringLiteral("Vantrove"));
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 2) {
-        QTextStream(stderr) << "Usage : vantrove_screenshots DOSSIER\n";
+        QTextStream(stderr) << "Usage : vantrove_screenshots DOSSIER\n";
         return 2;
     }
     const QDir output(arguments.at(1));
@@ -108,12 +108,12 @@ int main(int argc, char *argv[]) {
          }},
         {QStringLiteral("03-banners"), fourStatuses(),
          [](WindowHarness &harness) {
-             harness.model().setPendingUpdate(Updater::Manifest{
+             harness.model().updates()->setPendingUpdate(Updater::Manifest{
                  QStringLiteral("1.3.0"), QStringLiteral("https://exemple.fr/Vantrove-1.3.0.zip"),
                  std::nullopt,
                  QStringLiteral("Envoi plus rapide et corrections de l'affichage des dates")});
              // A manual check reports its failure through the message line.
-             harness.model().checkForUpdates(false);
+             harness.model().updates()->checkForUpdates(false);
              QTest::qWaitFor([&] { return harness.model().dropError().has_value(); }, 5000);
          }},
         {QStringLiteral("04-filtered"), fourStatuses(),
@@ -195,7 +195,7 @@ int main(int argc, char *argv[]) {
         const QImage image = harness.window()->grabWindow();
         const QString path = output.filePath(shot.name + QStringLiteral(".png"));
         if (image.isNull() || !image.save(path)) {
-            QTextStream(stderr) << "Capture impossible : " << path << '\n';
+            QTextStream(stderr) << "Capture impossible : " << path << '\n';
             ++failures;
         } else {
             QTextStream(stdout) << path << '\n';

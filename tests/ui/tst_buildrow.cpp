@@ -215,7 +215,7 @@ void TestBuildRow::sendButtonFollowsSignIn() {
     QTest::mouseMove(harness.window(), button->mapToScene(QPointF(5, 5)).toPoint());
     QTRY_VERIFY(prop(tip, "visible").toBool());
 
-    harness.model().setIsSignedIn(true);
+    harness.model().account()->setIsSignedIn(true);
     harness.settle();
     for (int index = 0; index < 2; ++index) {
         auto *signedInButton = qobject_cast<QQuickItem *>(
@@ -233,7 +233,7 @@ void TestBuildRow::sendButtonStartsSend() {
     const BuildItem ready =
         historyItem(QStringLiteral("com.example.send"), BuildItem::Status::ready);
     WindowHarness harness({ready});
-    harness.model().setIsSignedIn(true);
+    harness.model().account()->setIsSignedIn(true);
     harness.settle();
     clickItem(harness.window(), qobject_cast<QQuickItem *>(WindowHarness::inRow(
                                     harness.row(0), QStringLiteral("sendButton"))));
@@ -308,7 +308,7 @@ void TestBuildRow::refusalRows_data() {
                                        << "Le code de version 42 est déjà utilisé"
                                        << "" << false;
     QTest::newRow("commit unconfirmed") << "commitUnconfirmed"
-                                        << "Envoi interrompu : la validation est partie"
+                                        << "Envoi interrompu : la validation est partie"
                                         << "Vérifier sur Google Play" << true;
     QTest::newRow("not confirmed by the track") << "notConfirmed"
                                                 << "Validation envoyée, mais le canal"
@@ -341,7 +341,7 @@ void TestBuildRow::refusalRows() {
         item.googleMessage = google;
     }
     WindowHarness harness({item});
-    harness.model().setIsSignedIn(true);
+    harness.model().account()->setIsSignedIn(true);
     harness.settle();
     QQuickItem *row = harness.row(0);
     QVERIFY(row);
@@ -356,7 +356,7 @@ void TestBuildRow::refusalRows() {
     const QString tip =
         QQmlProperty::read(status, QStringLiteral("ToolTip.text"), qmlContext(status)).toString();
     QCOMPARE(tip,
-             refusal.isEmpty() ? detail : detail + QStringLiteral("\n\nGoogle Play : ") + google);
+             refusal.isEmpty() ? detail : detail + QStringLiteral("\n\nGoogle Play : ") + google);
     if (!refusal.isEmpty()) {
         QAccessibleInterface *spoken =
             QAccessible::queryAccessibleInterface(qobject_cast<QQuickItem *>(status));
@@ -397,7 +397,7 @@ void TestBuildRow::refusalActionIsRemembered() {
     item.detail = QStringLiteral("L'application est encore à l'état de brouillon");
     item.refusal = Refusal::draftApp;
     WindowHarness harness({item});
-    harness.model().setIsSignedIn(true);
+    harness.model().account()->setIsSignedIn(true);
     harness.settle();
     auto *button = qobject_cast<QQuickItem *>(
         WindowHarness::inRow(harness.row(0), QStringLiteral("sendButton")));
@@ -477,7 +477,7 @@ void TestBuildRow::releaseDialog() {
     QVERIFY(!harness.model().items().first().rolloutPercent);
 
     // On production: the rollout too, 100 % by default.
-    harness.model().setSelectedTrack(PlayTrack::production);
+    harness.model().sending()->setSelectedTrack(PlayTrack::production);
     harness.settle();
     dialog = openDialog();
     QVERIFY(dialog);
@@ -502,9 +502,9 @@ void TestBuildRow::releaseDialog() {
                                     WindowHarness::inRow(row, QStringLiteral("rowMenuButton"))));
     QTRY_VERIFY(prop(WindowHarness::inRow(row, QStringLiteral("rowMenu")), "opened").toBool());
     QCOMPARE(rowText(row, QStringLiteral("notesSummaryItem")),
-             QStringLiteral("Notes : Corrige l'envoi 🚀 Deuxième li…"));
+             QStringLiteral("Notes : Corrige l'envoi 🚀 Deuxième li…"));
     QCOMPARE(rowText(row, QStringLiteral("rolloutSummaryItem")),
-             QStringLiteral("Déploiement : 20 %"));
+             QStringLiteral("Déploiement : 20 %"));
     QMetaObject::invokeMethod(WindowHarness::inRow(row, QStringLiteral("rowMenu")), "close");
 
     BuildItem sent = harness.model().items().first();
@@ -532,12 +532,12 @@ void TestBuildRow::debugSignedBundleSaysSoBeforeSending() {
                                                     QStringLiteral("com.example.ok"), 5);
 
     WindowHarness harness;
-    harness.model().handlePickedFiles({QUrl::fromLocalFile(release), QUrl::fromLocalFile(bundle)});
+    harness.model().intake()->takeIn(QList<QUrl>{QUrl::fromLocalFile(release), QUrl::fromLocalFile(bundle)});
     QTRY_COMPARE(harness.model().itemCount(), 2);
     QQuickItem *debugRow = harness.row(1);
     QTRY_VERIFY(shownInRow(debugRow, QStringLiteral("preflightLine")));
     QCOMPARE(rowText(debugRow, QStringLiteral("preflightText")),
-             QStringLiteral("Certificat de débogage : Google Play le refusera"));
+             QStringLiteral("Certificat de débogage : Google Play le refusera"));
     QVERIFY(shownInRow(debugRow, QStringLiteral("sendButtonArea")));
     // The rows are checked in order: the release bundle's check is over, and found nothing.
     QVERIFY(!shownInRow(harness.row(0), QStringLiteral("preflightLine")));

@@ -16,13 +16,15 @@ namespace {
 
 constexpr qreal margin = 20;
 constexpr qreal tolerance = 0.5;
+// The least room between a button's words and each side of its frame.
+constexpr qreal minimumAir = 8;
 
 const QString longEmail = QStringLiteral("marie-christine.delahaye-fontaine.developpement@"
                                          "studio-applications-mobiles.example.fr");
 const QString longPackage = QStringLiteral(
     "com.quendral.entreprise.applications.mobiles.gestion.comptabilite.analytique.premium");
 const QString longError = QStringLiteral(
-    "Google Play a refusé la requête (403) : The caller does not have permission to access the "
+    "Google Play a refusé la requête (403) : The caller does not have permission to access the "
     "application com.quendral.entreprise.applications.mobiles.gestion.comptabilite; check the "
     "service account's permissions in the Play Console and try again later.");
 
@@ -43,14 +45,16 @@ QList<BuildItem> everyStatus() {
     BuildItem failed = historyItem(QStringLiteral("com.quendral.notes"), BuildItem::Status::failed);
     failed.detail = longError;
     BuildItem failedShort = historyItem(QStringLiteral("a"), BuildItem::Status::failed);
+    // Its button says "Envoyer en brouillon", the longest a row shows.
+    failedShort.refusal = Refusal(Refusal::draftApp);
     return {ready, uploading, sent, failed, failedShort};
 }
 
 void signInAs(WindowHarness &harness, const QString &email) {
     StoredSecrets::setString(email, GoogleAuth::shared().emailAccount);
-    harness.model().setIsSignedIn(true);
+    harness.model().account()->setIsSignedIn(true);
     // The e-mail is read from the store after the state is set.
-    QVERIFY(QTest::qWaitFor([&] { return harness.model().accountText() == email; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return harness.model().account()->accountText() == email; }, 10000));
     harness.settle();
 }
 
@@ -63,13 +67,13 @@ void startUpload(WindowHarness &harness, int index) {
 }
 
 void showBanners(WindowHarness &harness) {
-    harness.model().setPendingUpdate(Updater::Manifest{
+    harness.model().updates()->setPendingUpdate(Updater::Manifest{
         QStringLiteral("12.3.0-beta.4"), QStringLiteral("https://exemple.fr/Vantrove.zip"),
         std::nullopt,
         QStringLiteral("Envoi plus rapide, corrections de l'affichage des dates et de la liste "
                        "des canaux, nouvelle boîte de choix des fichiers")});
     // A manual check against the closed local feed reports through the message line.
-    harness.model().checkForUpdates(false);
+    harness.model().updates()->checkForUpdates(false);
     QVERIFY(QTest::qWaitFor([&] { return harness.model().dropError().has_value(); }, 5000));
 }
 
@@ -198,6 +202,25 @@ void TestLayout::checkLayout(WindowHarness &harness) {
         QVERIFY2(!truncated || shown != chosen, qPrintable(chosen));
     }
 
+    // A framed button's words keep some air from its frame, however long they are: the
+    // padding, plus half of what the centred words leave of the room inside it.
+    for (QQuickItem *item : named) {
+        if (!item->inherits("QQuickButton") || item->inherits("QQuickToolButton") ||
+            item->property("text").toString().isEmpty())
+            continue;
+        const auto *text = item->property("contentItem").value<QQuickItem *>();
+        QVERIFY(text);
+        const qreal left = item->property("leftPadding").toReal();
+        const qreal right = item->property("rightPadding").toReal();
+        const qreal spare = std::max(0.0, item->width() - left - right - text->implicitWidth());
+        QVERIFY2(std::min(left, right) + spare / 2 >= minimumAir,
+                 qPrintable(QStringLiteral("%1: %2 px of words, padding %3 and %4")
+                                .arg(describe(item))
+                                .arg(text->implicitWidth())
+                                .arg(left)
+                                .arg(right)));
+    }
+
     QQuickItem *header = harness.item(QStringLiteral("header"));
     QVERIFY(header);
     QList<QQuickItem *> parts;
@@ -235,15 +258,15 @@ void TestLayout::controlsInsideContentArea_data() {
         {"empty, signed out", none, [](WindowHarness &) {}},
         {"empty, authenticating", none,
          [](WindowHarness &harness) {
-             harness.model().signIn();
-             QVERIFY(QTest::qWaitFor([&] { return harness.model().isAuthenticating(); }, 5000));
+             harness.model().account()->signIn();
+             QVERIFY(QTest::qWaitFor([&] { return harness.model().account()->isAuthenticating(); }, 5000));
          }},
         {"one row, signed in, long e-mail", one,
          [](WindowHarness &harness) { signInAs(harness, longEmail); }},
         {"one row, authenticating", one,
          [](WindowHarness &harness) {
-             harness.model().signIn();
-             QVERIFY(QTest::qWaitFor([&] { return harness.model().isAuthenticating(); }, 5000));
+             harness.model().account()->signIn();
+             QVERIFY(QTest::qWaitFor([&] { return harness.model().account()->isAuthenticating(); }, 5000));
          }},
         {"every status, signed out", everyStatus(),
          [](WindowHarness &harness) { startUpload(harness, 1); }},
@@ -307,7 +330,7 @@ void TestLayout::firstIntakeLaysHeaderOut() {
     const QString bundle = AabBuilder::writeBundle(m_data->filePath(QStringLiteral("one.aab")),
                                                    longPackage, 3, QStringLiteral("1.0"));
     QVERIFY(!bundle.isEmpty());
-    harness.model().handleDroppedFile(QUrl::fromLocalFile(bundle));
+    harness.model().intake()->takeIn(QUrl::fromLocalFile(bundle));
     QTRY_COMPARE(harness.model().itemCount(), 1);
     checkLayout(harness);
     // The filter is bounded and shows the long name elided, the whole name in its tooltip and

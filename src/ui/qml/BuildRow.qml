@@ -29,7 +29,7 @@ Item {
         }
         return ""
     }
-    readonly property string sendHint: appModel.isSignedIn ? "" : "Connecte-toi à Google d'abord"
+    readonly property string sendHint: appModel.account.isSignedIn ? "" : "Connecte-toi à Google d'abord"
     // A failed row's answer to Play's refusal replaces "Réessayer".
     readonly property bool hasAction: status === RowStatus.Failed
                                       && model.action !== BuildListModel.NoAction
@@ -40,10 +40,10 @@ Item {
         if (!model.releaseNotes)
             return ""
         const notes = model.releaseNotes.replace(/\s+/g, " ").trim()
-        return "Notes : " + (notes.length > 30 ? notes.substring(0, 30).trim() + "…" : notes)
+        return "Notes : " + (notes.length > 30 ? notes.substring(0, 30).trim() + "…" : notes)
     }
     readonly property string rolloutSummary: model.rolloutPercent < 100
-        ? "Déploiement : " + String(model.rolloutPercent).replace(".", ",") + " %" : ""
+        ? "Déploiement : " + String(model.rolloutPercent).replace(".", ",") + " %" : ""
 
     implicitHeight: content.implicitHeight + 20 + divider.height
 
@@ -157,7 +157,7 @@ Item {
                     }
                     // The whole text (two lines may cut it), and Google's own words after it.
                     ToolTip.text: row.googleMessage.length > 0
-                                  ? text + "\n\nGoogle Play : " + row.googleMessage : text
+                                  ? text + "\n\nGoogle Play : " + row.googleMessage : text
                     ToolTip.visible: statusHover.hovered
                                      && (truncated || row.googleMessage.length > 0)
                     ToolTip.delay: 500
@@ -185,7 +185,7 @@ Item {
                     color: Theme.orange
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    text: row.preflightSummary + " : Google Play le refusera"
+                    text: row.preflightSummary + " : Google Play le refusera"
                     Accessible.name: text
                 }
             }
@@ -220,9 +220,9 @@ Item {
                     anchors.fill: parent
                     text: row.hasAction ? row.model.actionText
                                         : row.status === RowStatus.Failed ? "Réessayer" : "Envoyer"
-                    enabled: row.appModel.isSignedIn
-                    onClicked: row.hasAction ? row.appModel.runRowAction(row.rowId)
-                                             : row.appModel.send(row.rowId)
+                    enabled: row.appModel.account.isSignedIn
+                    onClicked: row.hasAction ? row.appModel.send.runAction(row.rowId)
+                                             : row.appModel.send.send(row.rowId)
                     Accessible.description: row.sendHint
                 }
                 ToolTip {
@@ -288,8 +288,8 @@ Item {
                         text: "Vérifier sur Google Play"
                         visible: row.model.canVerify
                         height: visible ? implicitHeight : 0
-                        enabled: row.appModel.isSignedIn
-                        onTriggered: row.appModel.verifyOnPlay(row.rowId)
+                        enabled: row.appModel.account.isSignedIn
+                        onTriggered: row.appModel.send.verify(row.rowId)
                     }
                     MenuEntry {
                         objectName: "bundleDetailsItem"
@@ -324,7 +324,7 @@ Item {
             rowId: row.rowId
             initialNotes: row.model.releaseNotes ? row.model.releaseNotes : ""
             initialRollout: row.model.rolloutPercent
-            production: RowStatus.isProductionTrack(row.appModel.selectedTrack)
+            production: RowStatus.isProductionTrack(row.appModel.send.selectedTrack)
                         || RowStatus.isProductionTrack(row.model.track)
             onClosed: Qt.callLater(() => releaseDialog.active = false)
             Component.onCompleted: open()

@@ -16,8 +16,8 @@ Dialog {
     // Opened by the sign-in button: the sign-in starts once a client is kept.
     property bool signInAfter: false
 
-    readonly property string source: appModel.oauthClientSource
-    readonly property bool busy: appModel.isOAuthClientBusy
+    readonly property string source: appModel.account.oauthClientSource
+    readonly property bool busy: appModel.account.isOAuthClientBusy
     readonly property bool canSave: !busy && idField.text.trim().length > 0
                                     && secretField.text.trim().length > 0
 
@@ -25,7 +25,7 @@ Dialog {
         signInAfter = signIn
         idField.text = ""
         secretField.text = ""
-        appModel.clearOAuthClientError()
+        appModel.account.clearOAuthClientError()
         open()
     }
 
@@ -45,16 +45,16 @@ Dialog {
         const signIn = signInAfter
         close()
         if (signIn)
-            appModel.signIn()
+            appModel.account.signIn()
     }
     // As for the file picker: each window's dialog listens while it exists.
     Component.onCompleted: {
-        appModel.oauthClientRequested.connect(openForSignIn)
-        appModel.oauthClientSaved.connect(closeWhenSaved)
+        appModel.account.oauthClientRequested.connect(openForSignIn)
+        appModel.account.oauthClientSaved.connect(closeWhenSaved)
     }
     Component.onDestruction: {
-        appModel.oauthClientRequested.disconnect(openForSignIn)
-        appModel.oauthClientSaved.disconnect(closeWhenSaved)
+        appModel.account.oauthClientRequested.disconnect(openForSignIn)
+        appModel.account.oauthClientSaved.disconnect(closeWhenSaved)
     }
 
     FilePicker {
@@ -65,19 +65,23 @@ Dialog {
         filterPatterns: ["*.json", "*.JSON"]
         acceptLabel: "Importer"
         multiple: false
-        onFilesChosen: urls => dialog.appModel.importOAuthClient(urls[0])
+        onFilesChosen: urls => dialog.appModel.account.importOAuthClient(urls[0])
     }
 
     // No button has a role that closes: "Enregistrer" and "Oublier" act and the dialog closes
     // once the model says the client is kept, staying up with the error otherwise.
     footer: DialogButtonBox {
+        // The buttons line up with the content above them, inside the dialog's margins.
+        leftPadding: dialog.leftPadding
+        rightPadding: dialog.rightPadding
+        bottomPadding: dialog.bottomPadding
         PushButton {
             objectName: "forgetOAuthClientButton"
             text: "Oublier ce client"
             visible: dialog.source === "imported"
             enabled: !dialog.busy
             palette.buttonText: Theme.red
-            onClicked: dialog.appModel.forgetOAuthClient()
+            onClicked: dialog.appModel.account.forgetOAuthClient()
             Accessible.name: text
             Accessible.description: "Supprime l'identifiant et le code secret, et déconnecte le compte"
         }
@@ -91,7 +95,7 @@ Dialog {
             objectName: "saveOAuthClientButton"
             text: "Enregistrer"
             enabled: dialog.canSave
-            onClicked: dialog.appModel.setOAuthClient(idField.text, secretField.text)
+            onClicked: dialog.appModel.account.setOAuthClient(idField.text, secretField.text)
             Accessible.name: text
         }
     }
@@ -112,8 +116,8 @@ Dialog {
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
                 text: "Vantrove se connecte à Google Play avec un client OAuth de ton propre projet "
-                      + "Google Cloud. Dans la console Google Cloud, rubrique « API et services ▸ "
-                      + "Identifiants », crée un « ID client OAuth » de type « Application de bureau », "
+                      + "Google Cloud. Dans la console Google Cloud, rubrique « API et services ▸ "
+                      + "Identifiants », crée un « ID client OAuth » de type « Application de bureau », "
                       + "puis importe le fichier JSON qu'elle télécharge ou colle ci-dessous son "
                       + "identifiant et son code secret."
             }
@@ -125,15 +129,15 @@ Dialog {
                 textFormat: Text.PlainText
                 color: Theme.secondary
                 text: {
-                    const id = dialog.appModel.oauthClientId
+                    const id = dialog.appModel.account.oauthClientId
                     if (dialog.source === "environment")
                         return "Les variables VANTROVE_GOOGLE_CLIENT_ID et VANTROVE_GOOGLE_CLIENT_SECRET "
-                               + "sont définies : leur client (" + id + ") l'emporte sur celui "
+                               + "sont définies : leur client (" + id + ") l'emporte sur celui "
                                + "enregistré ici."
                     if (dialog.source === "imported")
-                        return "Client enregistré : " + id
+                        return "Client enregistré : " + id
                     if (dialog.source === "builtIn")
-                        return "Client intégré à cette version : " + id
+                        return "Client intégré à cette version : " + id
                     return "Aucun client OAuth n'est configuré."
                 }
             }
@@ -162,7 +166,7 @@ Dialog {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
                 wrapMode: Text.Wrap
-                text: "Ou colle l'identifiant et le code secret du client :"
+                text: "Ou colle l'identifiant et le code secret du client :"
             }
 
             Label {
@@ -199,7 +203,7 @@ Dialog {
                 Accessible.passwordEdit: !showSecret.checked
                 onAccepted: {
                     if (dialog.canSave)
-                        dialog.appModel.setOAuthClient(idField.text, secretField.text)
+                        dialog.appModel.account.setOAuthClient(idField.text, secretField.text)
                 }
             }
 
@@ -215,7 +219,7 @@ Dialog {
                 objectName: "oauthClientError"
                 Layout.fillWidth: true
                 visible: text.length > 0
-                text: dialog.appModel.oauthClientError
+                text: dialog.appModel.account.oauthClientError
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.red

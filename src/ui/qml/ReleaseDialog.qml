@@ -15,10 +15,10 @@ Dialog {
     required property real initialRollout
     required property bool production
 
-    readonly property int maxLength: appModel.maxReleaseNotesLength
+    readonly property int maxLength: appModel.send.maxReleaseNotesLength
     // Counted as Play counts them (a character outside the basic plane is one), trimmed: the
     // release rules' count, the one every send applies.
-    readonly property int length: appModel.releaseNotesLength(notesArea.text)
+    readonly property int length: appModel.send.releaseNotesLength(notesArea.text)
     readonly property bool tooLong: length > maxLength
 
     title: "Notes et déploiement"
@@ -35,6 +35,11 @@ Dialog {
     }
 
     footer: DialogButtonBox {
+        // The buttons line up with the content above them, inside the dialog's margins.
+        leftPadding: dialog.leftPadding
+        rightPadding: dialog.rightPadding
+        bottomPadding: dialog.bottomPadding
+
         PushButton {
             objectName: "saveReleaseButton"
             text: "Enregistrer"
@@ -52,7 +57,7 @@ Dialog {
         if (dialog.tooLong)
             return
         const rollout = dialog.production ? rolloutBox.value : dialog.initialRollout
-        dialog.appModel.setReleaseChoices(dialog.rowId, notesArea.text, rollout)
+        dialog.appModel.send.setReleaseChoices(dialog.rowId, notesArea.text, rollout)
     }
 
     ColumnLayout {
@@ -100,7 +105,7 @@ Dialog {
             Layout.fillWidth: true
             visible: dialog.tooLong
             text: "Google Play accepte " + dialog.maxLength
-                  + " caractères au plus : raccourcis les notes."
+                  + " caractères au plus : raccourcis les notes."
             color: Theme.red
             font.pointSize: Theme.caption
             wrapMode: Text.Wrap
