@@ -8,6 +8,7 @@
 
 #include "aabbuilder.h"
 #include "measure.h"
+#include "testsigner.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -133,12 +134,25 @@ QString writeBigBundle(const QString &folder, const QString &name, qint64 versio
     config.close();
     if (!makeFile(staging + QStringLiteral("/base/assets/payload.bin"), payloadSize))
         return {};
+    // Release-signed, as a bundle sent to Play is: the send checks the signature first.
+    const QList<std::pair<QString, QByteArray>> signedMembers{
+        {QStringLiteral("BundleConfig.pb"), AabBuilder::varintField(1, 1)},
+        {QStringLiteral("base/manifest/AndroidManifest.xml"), manifestBytes}};
+    const auto signature = TestSigner::signatureMembers(signedMembers);
+    if (signature.isEmpty() || !QDir().mkpath(staging + QStringLiteral("/META-INF")))
+        return {};
+    for (const auto &[name, bytes] : signature) {
+        QFile member(staging + QLatin1Char('/') + name);
+        if (!member.open(QIODevice::WriteOnly) || member.write(bytes) != bytes.size())
+            return {};
+    }
     const QString path = folder + QStringLiteral("/") + name;
     QProcess zip;
     zip.setWorkingDirectory(staging);
     zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-0"),
                                       QStringLiteral("-r"), QStringLiteral("-X"), path,
-                                      QStringLiteral("BundleConfig.pb"), QStringLiteral("base")});
+                                      QStringLiteral("META-INF"), QStringLiteral("BundleConfig.pb"),
+                                      QStringLiteral("base")});
     if (!zip.waitForFinished(-1) || zip.exitCode() != 0)
         return {};
     QDir(staging).removeRecursively();

@@ -1,4 +1,5 @@
 #include "aabinspector.h"
+#include "bundledetails.h"
 #include "commands.h"
 #include "error.h"
 #include "jsonline.h"
@@ -9,18 +10,50 @@
 
 namespace {
 
+void addInfo(JsonLine &line, const AABInfo &info) {
+    line.add("applicationId", info.applicationId);
+    if (info.versionCode)
+        line.add("versionCode", *info.versionCode);
+    if (info.versionName)
+        line.add("versionName", *info.versionName);
+}
+
+void addDetails(JsonLine &line, const BundleDetails &details) {
+    addInfo(line, details.info);
+    if (details.manifest.minSdk)
+        line.add("minSdk", *details.manifest.minSdk);
+    if (details.manifest.targetSdk)
+        line.add("targetSdk", *details.manifest.targetSdk);
+    line.add("debuggable", details.manifest.debuggable);
+    line.add("permissions", details.manifest.permissions);
+    line.add("abis", details.abis);
+    line.add("modules", details.modules);
+    line.add("size", details.size);
+    const BundleSigning &signing = details.signing;
+    JsonLine signature;
+    signature.add("signed", signing.isSigned);
+    signature.add("verified", signing.verified);
+    if (!signing.certSha256.isEmpty()) {
+        signature.add("certSha256", signing.certSha256);
+        signature.add("certSha1", signing.certSha1);
+        signature.add("subject", signing.subject);
+        signature.add("debugCertificate", signing.debugCertificate);
+    }
+    if (signing.notAfter.isValid())
+        signature.add("notAfter", signing.notAfter.toString(Qt::ISODate));
+    line.add("signing", signature);
+}
+
 // One line of output for a file; `inspected` tells whether it gave values or an error.
-QByteArray resultLine(const QString &argument, bool &inspected) {
+QByteArray resultLine(const QString &argument, bool withDetails, bool &inspected) {
     JsonLine line;
     line.add("file", argument);
     try {
-        const AABInfo info =
-            AABInspector::inspect(QUrl::fromLocalFile(QFileInfo(argument).absoluteFilePath()));
-        line.add("applicationId", info.applicationId);
-        if (info.versionCode)
-            line.add("versionCode", *info.versionCode);
-        if (info.versionName)
-            line.add("versionName", *info.versionName);
+        const QUrl url = QUrl::fromLocalFile(QFileInfo(argument).absoluteFilePath());
+        if (withDetails)
+            addDetails(line, BundleDetailsReader::read(url));
+        else
+            addInfo(line, AABInspector::inspect(url));
         inspected = true;
     } catch (const std::exception &error) {
         line.add("error", describe(error));
@@ -31,9 +64,14 @@ QByteArray resultLine(const QString &argument, bool &inspected) {
 
 } // namespace
 
-int runInspect(const QStringList &arguments) {
+int runInspect(const QStringList &given) {
+    QStringList arguments = given;
+    // Before the files only: a file may well be called --details.
+    const bool withDetails = !arguments.isEmpty() && arguments.first() == QLatin1String("--details");
+    if (withDetails)
+        arguments.removeFirst();
     if (arguments.isEmpty()) {
-        QTextStream(stderr) << "Usage : vantrove-cli inspect FICHIER...\n";
+        QTextStream(stderr) << "Usage : vantrove-cli inspect [--details] FICHIER...\n";
         return 2;
     }
 
@@ -43,7 +81,7 @@ int runInspect(const QStringList &arguments) {
     bool allInspected = true;
     for (const QString &argument : arguments) {
         bool inspected = false;
-        const QByteArray line = resultLine(argument, inspected);
+        const QByteArray line = resultLine(argument, withDetails, inspected);
         allInspected = allInspected && inspected;
         out.write(line);
         out.flush();

@@ -28,6 +28,27 @@ JsonLine &JsonLine::add(const char *key, bool value) {
     return *this;
 }
 
+JsonLine &JsonLine::add(const char *key, const QStringList &texts) {
+    addRaw(key, QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
+    return *this;
+}
+
+JsonLine &JsonLine::add(const char *key, const JsonLine &object) {
+    addRaw(key, '{' + object.m_members + '}');
+    return *this;
+}
+
+JsonLine &JsonLine::add(const char *key, const QList<JsonLine> &objects) {
+    QByteArray array = "[";
+    for (const JsonLine &object : objects) {
+        if (array.size() > 1)
+            array += ',';
+        array += '{' + object.m_members + '}';
+    }
+    addRaw(key, array + ']');
+    return *this;
+}
+
 void JsonLine::addRaw(const char *key, const QByteArray &value) {
     if (!m_members.isEmpty())
         m_members += ',';

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // One compact JSON object on one line, its members in the order they are added (QJsonObject
 // would sort them, and the command's output keeps a documented order).
@@ -10,6 +11,10 @@ public:
     JsonLine &add(const char *key, const QString &text);
     JsonLine &add(const char *key, qint64 number);
     JsonLine &add(const char *key, bool value);
+    // An array of texts, and a nested object (written compact, without its line feed).
+    JsonLine &add(const char *key, const QStringList &texts);
+    JsonLine &add(const char *key, const JsonLine &object);
+    JsonLine &add(const char *key, const QList<JsonLine> &objects);
 
     // The object followed by a line feed.
     [[nodiscard]] QByteArray text() const;

@@ -3,6 +3,7 @@
 #include "googleauth.h"
 #include "jsonline.h"
 #include "playtrack.h"
+#include "preflight.h"
 #include "releaserules.h"
 #include "sendhistory.h"
 #include "sendpipeline.h"
@@ -114,6 +115,8 @@ struct Outcome {
     std::optional<QString> applicationId;
     std::optional<qint64> versionCode;
     std::optional<QString> error;
+    // The pre-flight's blocking problems, when it refused the bundle.
+    QList<Preflight::Problem> problems;
     bool done = false;
 };
 
@@ -168,14 +171,22 @@ QCoro::Task<void> send(Options options, Outcome &outcome) {
 
         SendPipeline::Observer observer;
         observer.progress = say;
+        // Warnings never stop a send from the command line: they are said, and it goes on.
+        observer.warnings = [](const QStringList &warnings) {
+            for (const QString &warning : warnings)
+                say(QStringLiteral("Avertissement : ") + warning);
+        };
         try {
-            const SendPipeline::Options send = SendPipeline::optionsOf(row);
+            SendPipeline::Options send = SendPipeline::optionsOf(row);
+            send.lastSent = history.lastSentOf(row);
             const SendPipeline::Sent sent =
                 co_await SendPipeline::publish(token, row, observer, send);
             outcome.versionCode = sent.versionCode;
             row = SendPipeline::sentRow(row, sent);
         } catch (const std::exception &e) {
             outcome.error = describe(e);
+            if (const auto *refused = dynamic_cast<const Preflight::Refused *>(&e))
+                outcome.problems = refused->problems();
             // The refusal and Google's words go with the row, so that the window offers its
             // action ("Envoyer en brouillon", "Vérifier sur Google Play", …).
             row = SendPipeline::failedRow(row, e);
@@ -224,6 +235,26 @@ int runSend(const QStringList &arguments) {
     line.add("status", outcome.error ? QStringLiteral("failed") : QStringLiteral("sent"));
     if (outcome.error)
         line.add("error", *outcome.error);
+    if (!outcome.problems.isEmpty()) {
+        QList<JsonLine> problems;
+        for (const Preflight::Problem &problem : std::as_const(outcome.problems)) {
+            JsonLine entry;
+            entry.add("kind", Preflight::kindName(problem.kind));
+            entry.add("message", problem.text);
+            if (problem.versionCode)
+                entry.add("versionCode", *problem.versionCode);
+            if (problem.kind == Preflight::Kind::versionCodeUsed)
+                entry.add("sameBundle", problem.sameBundle);
+            if (problem.kind == Preflight::Kind::targetSdkTooLow) {
+                if (problem.targetSdk)
+                    entry.add("targetSdk", *problem.targetSdk);
+                entry.add("requiredTargetSdk", problem.requiredTargetSdk);
+            }
+            problems.append(entry);
+        }
+        line.add("refusal", QStringLiteral("preflight"));
+        line.add("problems", problems);
+    }
     QTextStream(stdout) << line.text();
     return outcome.error ? 1 : 0;
 }

@@ -1,5 +1,7 @@
 #include "sendhistory.h"
 
+#include "preflight.h"
+
 #include "storage.h"
 
 #include <QDateTime>
@@ -71,4 +73,8 @@ void SendHistory::save() {
         return;
     if (const std::optional<QString> refusal = Storage::save(m_items))
         m_warnings.append(*refusal);
+}
+
+std::optional<BuildItem> SendHistory::lastSentOf(const BuildItem &row) const {
+    return Preflight::lastSentOf(m_items, row);
 }

@@ -29,6 +29,9 @@ public:
     // for a new row. Returns the row as written.
     BuildItem begin(const BuildItem &inspected,
                     const std::function<BuildItem(BuildItem)> &sending);
+    // The package's last bundle sent from this history, for the pre-flight's comparisons.
+    [[nodiscard]] std::optional<BuildItem> lastSentOf(const BuildItem &row) const;
+
     // Replaces the row of the same id and saves.
     void finish(const BuildItem &row);
 

@@ -1,5 +1,7 @@
 #include "builditem.h"
 
+#include <QJsonArray>
+
 #include <cmath>
 
 #include <QJsonValue>
@@ -91,6 +93,18 @@ QJsonObject BuildItem::toJson() const {
         object.insert(QStringLiteral("refusal"), refusal->rawValue());
     if (googleMessage)
         object.insert(QStringLiteral("googleMessage"), *googleMessage);
+    if (certSha256)
+        object.insert(QStringLiteral("certSha256"), *certSha256);
+    if (minSdk)
+        object.insert(QStringLiteral("minSdk"), *minSdk);
+    if (targetSdk)
+        object.insert(QStringLiteral("targetSdk"), *targetSdk);
+    if (permissions)
+        object.insert(QStringLiteral("permissions"), QJsonArray::fromStringList(*permissions));
+    if (bundleSize)
+        object.insert(QStringLiteral("bundleSize"), *bundleSize);
+    if (sameBundle)
+        object.insert(QStringLiteral("sameBundle"), *sameBundle);
     return object;
 }
 
@@ -141,6 +155,23 @@ Presence readBool(const QJsonObject &object, const char *key, bool &out) {
     if (!value.isBool())
         return Presence::wrongType;
     out = value.toBool();
+    return Presence::present;
+}
+
+// A list of texts; any other element makes it a value of the wrong type.
+Presence readTexts(const QJsonObject &object, const char *key, QStringList &out) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined() || value.isNull())
+        return Presence::absent;
+    if (!value.isArray())
+        return Presence::wrongType;
+    QStringList texts;
+    for (const QJsonValue &element : value.toArray()) {
+        if (!element.isString())
+            return Presence::wrongType;
+        texts.append(element.toString());
+    }
+    out = texts;
     return Presence::present;
 }
 
@@ -225,7 +256,13 @@ std::optional<BuildItem> BuildItem::fromJson(const QJsonValue &value) {
         !readOptional(object, "rolloutPercent", item.rolloutPercent, readPercent) ||
         !readOptional(object, "sendAsDraft", item.sendAsDraft, readBool) ||
         !readOptional(object, "changesNotSentForReview", item.changesNotSentForReview, readBool) ||
-        !readOptional(object, "googleMessage", item.googleMessage, readString))
+        !readOptional(object, "googleMessage", item.googleMessage, readString) ||
+        !readOptional(object, "certSha256", item.certSha256, readString) ||
+        !readOptional(object, "minSdk", item.minSdk, readInteger) ||
+        !readOptional(object, "targetSdk", item.targetSdk, readInteger) ||
+        !readOptional(object, "permissions", item.permissions, readTexts) ||
+        !readOptional(object, "bundleSize", item.bundleSize, readInteger) ||
+        !readOptional(object, "sameBundle", item.sameBundle, readBool))
         return std::nullopt;
     switch (readString(object, "refusal", text)) {
     case Presence::wrongType:

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <optional>
 
@@ -35,6 +36,17 @@ struct BuildItem {
     // off), and Google's own words for the tooltip.
     std::optional<Refusal> refusal;
     std::optional<QString> googleMessage;
+    // What the pre-flight compares the package's next bundle with, read from the bundle when it
+    // was last checked: its signing certificate (SHA-256, as keytool prints it), SDK levels,
+    // permissions and size in bytes.
+    std::optional<QString> certSha256;
+    std::optional<qint64> minSdk;
+    std::optional<qint64> targetSdk;
+    std::optional<QStringList> permissions;
+    std::optional<qint64> bundleSize;
+    // Of a row refused for a version code Play already has: whether Play holds this very bundle
+    // (the same SHA-256), which can then be put on a track without an upload.
+    std::optional<bool> sameBundle;
 
     // The row as the start-up repair leaves a send cut off by the end of the program: failed,
     // "Envoi interrompu".

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<Refusal::Kind, const char *>, 9> names{{
+constexpr std::array<std::pair<Refusal::Kind, const char *>, 10> names{{
     {Refusal::draftApp, "draftApp"},
     {Refusal::reviewNotAutomatic, "reviewNotAutomatic"},
     {Refusal::reviewIsAutomatic, "reviewIsAutomatic"},
@@ -15,6 +15,7 @@ constexpr std::array<std::pair<Refusal::Kind, const char *>, 9> names{{
     {Refusal::notConfirmed, "notConfirmed"},
     {Refusal::notOnTrack, "notOnTrack"},
     {Refusal::interrupted, "interrupted"},
+    {Refusal::preflight, "preflight"},
 }};
 
 } // namespace

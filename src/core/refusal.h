@@ -18,6 +18,7 @@ public:
         notConfirmed,       // the commit was accepted, the track did not confirm it
         notOnTrack,         // a check found the version missing from the track: send it again
         interrupted,        // the program ended during the send
+        preflight,          // the check before the upload found the bundle would be refused
         unknown,            // a name from a later version, kept as it was
     };
 

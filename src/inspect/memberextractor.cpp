@@ -28,6 +28,12 @@ namespace MemberExtractor {
 
 QByteArray extract(const QString &program, const QString &archive, const QString &member,
                    const Limits &limits, int passedDescriptor, const QString &shownName) {
+    const QStringList arguments{QStringLiteral("-p"), archive, member};
+    return run(program, arguments, archive, limits, passedDescriptor, shownName);
+}
+
+QByteArray run(const QString &program, const QStringList &arguments, const QString &archive,
+               const Limits &limits, int passedDescriptor, const QString &shownName) {
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardInputFile(QProcess::nullDevice());
@@ -44,7 +50,7 @@ QByteArray extract(const QString &program, const QString &archive, const QString
         if (passedDescriptor >= 0)
             ::fcntl(passedDescriptor, F_SETFD, 0);
     });
-    process.start(program, {QStringLiteral("-p"), archive, member}, QIODevice::ReadOnly);
+    process.start(program, arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(-1))
         throw AABInspectorError::unzipFailed(process.errorString());
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 
 // Takes one member out of a zip archive with an unzip tool that writes it to standard output.
@@ -29,5 +30,12 @@ struct Limits {
 [[nodiscard]] QByteArray extract(const QString &program, const QString &archive,
                                  const QString &member, const Limits &limits = {},
                                  int passedDescriptor = -1, const QString &shownName = {});
+
+// The same for any arguments (`-Z1 <archive>` lists the members' names): runs `<program>
+// <arguments>` under the same bounds and returns its standard output. `archive` is only the text
+// replaced by `shownName` in the tool's messages.
+[[nodiscard]] QByteArray run(const QString &program, const QStringList &arguments,
+                             const QString &archive, const Limits &limits = {},
+                             int passedDescriptor = -1, const QString &shownName = {});
 
 } // namespace MemberExtractor

@@ -18,8 +18,12 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
     , m_filtered(&m_items)
     , m_packages(&m_items)
     , m_update(std::move(installTarget))
+    , m_preflight(m_items)
     , m_send(m_items, m_account)
     , m_intake(m_items) {
+    QQmlEngine::setObjectOwnership(&m_preflight, QQmlEngine::CppOwnership);
+    m_send.setPreflight(&m_preflight);
+    connect(&m_intake, &IntakeController::rowAdded, &m_preflight, &PreflightController::check);
     // The list models are members; QML must never take them over.
     QQmlEngine::setObjectOwnership(&m_items, QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(&m_filtered, QQmlEngine::CppOwnership);

@@ -6,6 +6,7 @@
 #include "historywriter.h"
 #include "intakecontroller.h"
 #include "packagelistmodel.h"
+#include "preflightcontroller.h"
 #include "sendcontroller.h"
 #include "storage.h"
 #include "updatecontroller.h"
@@ -32,6 +33,8 @@ class AppModel : public QObject {
     Q_PROPERTY(SendController *send READ sending CONSTANT)
     Q_PROPERTY(UpdateController *update READ updates CONSTANT)
     Q_PROPERTY(IntakeController *intake READ intake CONSTANT)
+    // The check before each send: row summaries, "Détails du bundle…", warnings to confirm.
+    Q_PROPERTY(PreflightController *preflight READ preflight CONSTANT)
     Q_PROPERTY(BuildListModel *items READ itemsModel CONSTANT)
     // The rows of the filter's package, or all of them.
     Q_PROPERTY(FilteredBuildList *filteredItems READ filteredItemsModel CONSTANT)
@@ -60,6 +63,7 @@ public:
     [[nodiscard]] SendController *sending() { return &m_send; }
     [[nodiscard]] UpdateController *updates() { return &m_update; }
     [[nodiscard]] IntakeController *intake() { return &m_intake; }
+    [[nodiscard]] PreflightController *preflight() { return &m_preflight; }
     [[nodiscard]] BuildListModel *itemsModel() { return &m_items; }
     [[nodiscard]] FilteredBuildList *filteredItemsModel() { return &m_filtered; }
     [[nodiscard]] PackageListModel *packageListModel() { return &m_packages; }
@@ -119,6 +123,8 @@ private:
     HistoryWriter m_history;
     AccountController m_account;
     UpdateController m_update;
+    // Before the send controller, which asks it to confirm warnings.
+    PreflightController m_preflight;
     SendController m_send;
     IntakeController m_intake;
     std::optional<QString> m_dropError;

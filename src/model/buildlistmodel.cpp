@@ -75,6 +75,13 @@ QVariant BuildListModel::data(const QModelIndex &index, int role) const {
         return SendPipeline::canSendAgain(item);
     case HeldForReviewRole:
         return SendPipeline::isHeldForReview(item);
+    case PreflightSummaryRole: {
+        // Only while the row waits to be sent: once sent or failed, the row says what happened.
+        const auto found = m_preflightSummary.constFind(item.id);
+        if (found == m_preflightSummary.cend() || item.status != BuildItem::Status::ready)
+            return {};
+        return *found;
+    }
     default:
         return {};
     }
@@ -105,6 +112,7 @@ QHash<int, QByteArray> BuildListModel::roleNames() const {
         {CanVerifyRole, "canVerify"},
         {CanSendAgainRole, "canSendAgain"},
         {HeldForReviewRole, "heldForReview"},
+        {PreflightSummaryRole, "preflightSummary"},
     };
 }
 
@@ -165,6 +173,14 @@ void BuildListModel::setProgress(const QUuid &id, const std::optional<QString> &
     else
         m_progress.remove(id);
     rowChanged(id, {ProgressTextRole});
+}
+
+void BuildListModel::setPreflightSummary(const QUuid &id, const std::optional<QString> &summary) {
+    if (summary && !summary->isEmpty())
+        m_preflightSummary.insert(id, *summary);
+    else
+        m_preflightSummary.remove(id);
+    rowChanged(id, {PreflightSummaryRole});
 }
 
 void BuildListModel::setUploadFraction(const QUuid &id, std::optional<double> fraction) {

@@ -41,6 +41,7 @@ public:
         CanVerifyRole,      // "Vérifier sur Google Play" is offered
         CanSendAgainRole,   // a send could end otherwise than the last (SendPipeline)
         HeldForReviewRole,  // sent, its changes waiting to be sent for review in the Console
+        PreflightSummaryRole, // string or null: what the pre-flight would refuse ("Non signé")
     };
     Q_ENUM(Role)
 
@@ -66,6 +67,8 @@ public:
     void removeAt(int row);
 
     void setProgress(const QUuid &id, const std::optional<QString> &text);
+    // The pre-flight's summary of a row's blocking problems, kept in memory only.
+    void setPreflightSummary(const QUuid &id, const std::optional<QString> &summary);
     void setUploadFraction(const QUuid &id, std::optional<double> fraction);
     [[nodiscard]] const QHash<QUuid, QString> &progress() const { return m_progress; }
 
@@ -82,6 +85,7 @@ private:
 
     QList<BuildItem> m_items;
     QHash<QUuid, QString> m_progress;
+    QHash<QUuid, QString> m_preflightSummary;
     QHash<QUuid, double> m_uploadFraction;
 };
 

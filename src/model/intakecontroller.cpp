@@ -118,6 +118,9 @@ QCoro::Task<> IntakeController::run(QList<QUrl> urls, std::shared_ptr<Batch> bat
                 ++older->rowsOfLaterBatches;
         }
         Q_EMIT listChanged();
+        Q_EMIT rowAdded(item.id);
+        if (!self)
+            co_return;
     }
     if (self)
         m_batches.removeOne(batch);

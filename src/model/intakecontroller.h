@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QUuid>
 #include <QUrl>
 #include <memory>
 #include <optional>
@@ -32,6 +33,8 @@ Q_SIGNALS:
     void message(const std::optional<QString> &text);
     // A row was added; the list is to be saved.
     void listChanged();
+    // This row was just taken in (after listChanged).
+    void rowAdded(const QUuid &id);
 
 private:
     // Files taken in together; its rows go on top of the list, below the rows of batches taken

@@ -3,6 +3,8 @@
 #include "accountcontroller.h"
 #include "buildlistmodel.h"
 #include "googleauth.h"
+#include "preflight.h"
+#include "preflightcontroller.h"
 #include "releaserules.h"
 #include "sendpipeline.h"
 
@@ -18,6 +20,10 @@ BuildItem failedWith(const BuildItem &row, const std::exception_ptr &failure) {
     } catch (const std::exception &e) {
         return SendPipeline::failedRow(row, e);
     }
+}
+
+QCoro::Task<bool> goOn() {
+    co_return true;
 }
 
 bool isRevoked(const std::exception_ptr &failure) {
@@ -121,13 +127,22 @@ QCoro::Task<> SendController::run(BuildItem snapshot) {
 
     std::exception_ptr failure;
     SendPipeline::Sent sent;
+    // Named values: GCC 12 destroys a braced temporary passed to a coroutine twice.
+    SendPipeline::Observer observer;
+    observer.progress = post;
+    observer.uploadFraction = fraction;
+    if (m_preflight) {
+        observer.confirmWarnings = [preflight = QPointer<PreflightController>(m_preflight),
+                                    id](QStringList warnings) {
+            return preflight ? preflight->confirm(id, std::move(warnings)) : goOn();
+        };
+    }
+    SendPipeline::Options options = SendPipeline::optionsOf(snapshot);
+    options.lastSent = Preflight::lastSentOf(m_items.items(), snapshot);
     try {
         // Waits for the credential store as long as it takes (an unlock prompt): the row
         // keeps "Préparation…" meanwhile.
         const QString token = co_await GoogleAuth::shared().accessToken();
-        // Named values: GCC 12 destroys a braced temporary passed to a coroutine twice.
-        const SendPipeline::Observer observer{post, fraction};
-        const SendPipeline::Options options = SendPipeline::optionsOf(snapshot);
         sent = co_await SendPipeline::publish(token, snapshot, observer, options);
     } catch (const std::exception &) {
         failure = std::current_exception();

@@ -10,6 +10,7 @@
 
 class AccountController;
 class BuildListModel;
+class PreflightController;
 
 // Sends rows of the build list to Play, each through its own pipeline: token, edit, title,
 // upload, track, commit. The row is marked uploading, and that is saved, before any work
@@ -28,6 +29,9 @@ public:
     // Sends only while the account is signed in.
     SendController(BuildListModel &items, const AccountController &account,
                    QObject *parent = nullptr);
+    // Asked to confirm a send's pre-flight warnings before its upload; without it, the send goes
+    // on after them.
+    void setPreflight(PreflightController *preflight) { m_preflight = preflight; }
 
     // True while at least one send runs.
     [[nodiscard]] bool isSending() const { return !m_running.isEmpty(); }
@@ -87,6 +91,7 @@ private:
     BuildListModel &m_items;
     const AccountController &m_account;
     PlayTrack m_selectedTrack = PlayTrack::internalTest;
+    PreflightController *m_preflight = nullptr;
     QSet<QUuid> m_running;
     // Rows whose track is being looked at: not a send (quitting cuts nothing off), but the row
     // cannot be sent meanwhile.

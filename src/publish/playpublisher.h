@@ -33,6 +33,12 @@ struct TrackRelease {
     QList<QPair<QString, QString>> releaseNotes; // language, text
 };
 
+// One bundle the app has on Play (edits.bundles.list).
+struct PlayBundle {
+    qint64 versionCode = 0;
+    QString sha256; // lower-case hex, as sha256sum prints it; empty when Play gave none
+};
+
 // Client of Google's Android Publisher API v3 for one send: one value per access token.
 class PlayPublisher {
 public:
@@ -77,6 +83,9 @@ public:
     uploadBundle(QUrl aab, QString packageName, QString editId,
                  Http::UploadProgress onProgress = {},
                  std::optional<qint64> knownVersionCode = std::nullopt) const;
+    // Every bundle the app has on Play, as the edit sees them. A read: repeated like the others.
+    [[nodiscard]] QCoro::Task<QList<PlayBundle>> listBundles(QString packageName,
+                                                             QString editId) const;
     [[nodiscard]] QCoro::Task<void> assignTrack(QString packageName, QString editId,
                                                 qint64 versionCode, QString track,
                                                 ReleaseOptions options = {}) const;

@@ -1,13 +1,39 @@
 #include "sendpipeline.h"
 
 #include "playtrack.h"
+#include "preflight.h"
 #include "releaserules.h"
 
+#include <QCoro/QCoroFuture>
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QFile>
 #include <QUrl>
+#include <QtConcurrent>
 #include <memory>
+#include <variant>
 
 namespace SendPipeline {
+
+namespace {
+
+// The file's SHA-256 in lower-case hex, read on the thread pool in pieces; empty when it cannot
+// be read (the comparison it serves then finds no match).
+QCoro::Task<QString> sha256Of(QString path) {
+    auto digest = std::make_shared<QString>();
+    QFuture<void> done = QtConcurrent::run([path, digest] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (hash.addData(&file))
+            *digest = QString::fromLatin1(hash.result().toHex());
+    });
+    co_await done;
+    co_return *digest;
+}
+
+} // namespace
 
 QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer, Options options) {
     std::function<void(const QString &)> post;
@@ -32,11 +58,22 @@ QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer, Optio
     };
     const QUrl aab = QUrl::fromLocalFile(row.filePath);
     const QString package = row.packageName;
+    const QString trackLabel = PlayTrack::label(row.track);
     Sent sent;
 
     // Everything chosen is checked before the first request.
     if (const auto problem = ReleaseRules::releaseProblem(options.release))
         throw PlayPublisherError::invalidRelease(*problem);
+
+    // What Play would refuse only after the whole upload is looked for first.
+    post(QStringLiteral("Vérification du bundle…"));
+    auto reading = Preflight::readDetails(aab);
+    const BundleDetails details = co_await reading;
+    sent.details = details;
+    Preflight::Findings findings =
+        Preflight::ofBundle(details, options.lastSent, QDateTime::currentDateTimeUtc().date());
+    if (!findings.problems.isEmpty())
+        throw Preflight::Refused(findings.problems);
 
     post(QStringLiteral("Création d'une révision…"));
     const QString editId = co_await publisher.insertEdit(package);
@@ -45,6 +82,47 @@ QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer, Optio
         sent.appName = co_await publisher.fetchAppName(package, editId);
     } catch (const std::exception &) {
         sent.appName.reset();
+    }
+
+    auto listing = publisher.listBundles(package, editId);
+    const QList<PlayBundle> onPlay = co_await listing;
+    // Only a warning depends on the track: a track that cannot be read does not stop the send.
+    std::optional<QList<TrackRelease>> releases;
+    try {
+        auto track = publisher.fetchTrack(package, editId, row.track);
+        releases = co_await track;
+    } catch (const std::exception &) {
+        releases.reset();
+    }
+    if (details.info.versionCode) {
+        QString digest;
+        if (Preflight::isUsed(onPlay, *details.info.versionCode)) {
+            auto hashing = sha256Of(row.filePath);
+            digest = co_await hashing;
+        }
+        Preflight::addPlayFindings(findings, *details.info.versionCode, onPlay, releases,
+                                   trackLabel, digest);
+    }
+    bool declined = false;
+    if (findings.problems.isEmpty() && !findings.warnings.isEmpty()) {
+        if (observer.confirmWarnings) {
+            auto asking = observer.confirmWarnings(findings.warnings);
+            const bool accepted = co_await asking;
+            declined = !accepted;
+        } else if (observer.warnings) {
+            observer.warnings(findings.warnings);
+        }
+    }
+    if (!findings.problems.isEmpty() || declined) {
+        // Nothing was uploaded: the edit is left to no one.
+        try {
+            co_await publisher.deleteEdit(package, editId);
+        } catch (const std::exception &) {
+            // An edit left open expires on its own and changes nothing on Play.
+        }
+        if (declined)
+            throw Preflight::Declined();
+        throw Preflight::Refused(findings.problems);
     }
 
     post(QStringLiteral("Upload de l'AAB…"));
@@ -59,7 +137,6 @@ QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer, Optio
         co_await publisher.uploadBundle(aab, package, editId, onProgress, options.knownVersionCode);
     fraction(std::nullopt);
 
-    const QString trackLabel = PlayTrack::label(row.track);
     post(QStringLiteral("Assignation au canal ") + trackLabel + QStringLiteral("…"));
     co_await publisher.assignTrack(package, editId, sent.versionCode, row.track, options.release);
 
@@ -142,6 +219,8 @@ BuildItem sentRow(BuildItem row, const Sent &sent) {
     row.versionCode = sent.versionCode;
     if (sent.appName)
         row.appName = sent.appName;
+    if (sent.details)
+        row = Preflight::withDetails(std::move(row), *sent.details);
     row.detail.reset();
     row.refusal.reset();
     row.googleMessage.reset();
@@ -169,12 +248,27 @@ BuildItem failedRow(BuildItem row, const std::exception &failure) {
     }
     if (!google.isEmpty() && google != row.detail)
         row.googleMessage = google;
+    row.sameBundle.reset();
+    if (const auto *refused = dynamic_cast<const Preflight::Refused *>(&failure)) {
+        for (const Preflight::Problem &problem : refused->problems()) {
+            if (problem.kind == Preflight::Kind::versionCodeUsed)
+                row.sameBundle = problem.sameBundle;
+        }
+    }
     return row;
 }
 
 std::optional<Refusal> refusalOf(const std::exception &failure) {
     if (const auto *open = dynamic_cast<const Unconfirmed *>(&failure))
         return open->refusal();
+    if (const auto *refused = dynamic_cast<const Preflight::Refused *>(&failure)) {
+        // A version code Play has is the refusal the row already knows, whoever found it.
+        for (const Preflight::Problem &problem : refused->problems()) {
+            if (problem.kind == Preflight::Kind::versionCodeUsed)
+                return Refusal::versionCodeUsed;
+        }
+        return Refusal::preflight;
+    }
     const auto *play = dynamic_cast<const PlayPublisherError *>(&failure);
     if (!play)
         return std::nullopt;
@@ -213,6 +307,7 @@ Action actionFor(const BuildItem &row) {
     case Refusal::packageNotFound:
     case Refusal::notOnTrack:
     case Refusal::interrupted:
+    case Refusal::preflight:
     case Refusal::unknown:
         return Action::none;
     }

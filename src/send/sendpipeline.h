@@ -1,6 +1,7 @@
 #pragma once
 
 #include "builditem.h"
+#include "bundledetails.h"
 #include "error.h"
 #include "playpublisher.h"
 
@@ -20,6 +21,12 @@ struct Observer {
     std::function<void(const QString &)> progress;
     // The upload's share sent, 0 to 1; nullopt once the upload is over.
     std::function<void(std::optional<double>)> uploadFraction;
+    // The pre-flight's warnings, once Play's bundles and the track were read, before the upload.
+    // When `confirmWarnings` is set it is asked instead, and the send goes on only when it
+    // answers true (else Preflight::Declined is thrown, nothing uploaded); otherwise `warnings`
+    // is told and the send goes on.
+    std::function<void(const QStringList &)> warnings;
+    std::function<QCoro::Task<bool>(QStringList)> confirmWarnings;
 };
 
 // What a send asks of Play beyond the row's file and track.
@@ -33,12 +40,17 @@ struct Options {
     // The bundle's own version code (the manifest's), named in a "version code already used"
     // refusal when Google's message does not say it.
     std::optional<qint64> knownVersionCode;
+    // The package's last bundle sent from the history (Preflight::lastSentOf), which the
+    // pre-flight's warnings compare with.
+    std::optional<BuildItem> lastSent;
 };
 
 struct Sent {
     qint64 versionCode = 0;
     // The store title, when Play gave one; a send does not fail for want of it.
     std::optional<QString> appName;
+    // What the pre-flight read from the bundle; sentRow() keeps what the next check compares.
+    std::optional<BundleDetails> details;
 };
 
 // The edit may be committed, but nothing confirmed it: the commit's answer was lost, or the
@@ -73,9 +85,12 @@ enum class Action {
     verifyOnPlay,        // look for the version code on the track
 };
 
-// Sends the row's file for its package to the row's track (a raw track name). Throws the
-// publisher's and the HTTP client's errors, and Unconfirmed; the observer's callbacks may be
-// empty.
+// Sends the row's file for its package to the row's track (a raw track name), after the
+// pre-flight ("Vérification du bundle…"): the bundle's own problems end the send before any
+// request; after the edit is opened, Play's bundles and the track are read, and a version code
+// Play already has ends it too (the edit deleted again), with no upload. Throws the publisher's
+// and the HTTP client's errors, the inspection's, Preflight::Refused and Declined, and
+// Unconfirmed; the observer's callbacks may be empty.
 [[nodiscard]] QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer,
                                         Options options);
 // The same without read-back, with the release notes and rollout of `release` and the commit

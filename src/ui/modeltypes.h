@@ -34,6 +34,13 @@ struct FilteredBuildListForeign {
     QML_UNCREATABLE("La liste filtrée appartient au modèle.")
 };
 
+struct PreflightControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(PreflightController)
+    QML_NAMED_ELEMENT(PreflightController)
+    QML_UNCREATABLE("Le contrôle avant envoi appartient au modèle.")
+};
+
 struct PackageListModelForeign {
     Q_GADGET
     QML_FOREIGN(PackageListModel)

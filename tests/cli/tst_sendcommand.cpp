@@ -11,6 +11,7 @@
 #include "storage.h"
 #include "storedsecrets.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -83,6 +84,9 @@ private slots:
     void silentWindowIsReported();
     void usageErrors_data();
     void usageErrors();
+    void preflightRefusals_data();
+    void preflightRefusals();
+    void warningsDoNotStopTheSend();
 
 private:
     // Runs vantrove-cli with these arguments, serving the fake meanwhile.
@@ -173,7 +177,8 @@ void TestSendCommand::sendsWithStoredSignIn() {
     // The row's progress texts, in order, then the outcome.
     const QStringList lines = result.err.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines,
-             (QStringList{"Préparation…", "Création d'une révision…", "Upload de l'AAB…",
+             (QStringList{"Préparation…", "Vérification du bundle…", "Création d'une révision…",
+                          "Upload de l'AAB…",
                           "Assignation au canal Test ouvert (bêta)…", "Validation…",
                           "Vérification sur Google Play…", "Envoyé."}));
     QVERIFY(!result.err.contains(m_oauth->issuedAccessTokens().value(0)));
@@ -204,14 +209,14 @@ void TestSendCommand::failedSendUpdatesTheSameRow() {
     const QList<BuildItem> before = Storage::read();
     QCOMPARE(before.size(), 1);
 
-    // Sent again: Play refuses a version code it already has.
+    // Sent again: the check before the upload finds the version code Play already has.
     m_play->markVersionCodeUsed(package, 57);
     expectNextToken();
     const Run result = run({"--track", "production", file});
     QCOMPARE(result.status, 1);
     const QJsonObject line = QJsonDocument::fromJson(result.out).object();
-    QCOMPARE(line.keys(),
-             (QStringList{"applicationId", "error", "file", "status", "track", "versionCode"}));
+    QCOMPARE(line.keys(), (QStringList{"applicationId", "error", "file", "problems", "refusal",
+                                       "status", "track", "versionCode"}));
     QCOMPARE(line.value("status").toString(), QStringLiteral("failed"));
     QCOMPARE(line.value("track").toString(), QStringLiteral("production"));
     QVERIFY(result.out.indexOf("\"status\"") < result.out.indexOf("\"error\""));
@@ -440,3 +445,110 @@ void TestSendCommand::usageErrors() {
 
 QTEST_GUILESS_MAIN(TestSendCommand)
 #include "tst_sendcommand.moc"
+
+void TestSendCommand::preflightRefusals_data() {
+    QTest::addColumn<QString>("shape"); // how the bundle is made
+    QTest::addColumn<int>("onPlay");    // 0: a fresh code, 1: code used by another bundle, 2: by this one
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("sameBundle");
+
+    QTest::newRow("unsigned") << "unsigned" << 0 << "unsigned" << false;
+    QTest::newRow("debuggable") << "debuggable" << 0 << "debuggable" << false;
+    QTest::newRow("debug certificate") << "debug" << 0 << "debugCertificate" << false;
+    QTest::newRow("target too low") << "old" << 0 << "targetSdkTooLow" << false;
+    QTest::newRow("version code used") << "release" << 1 << "versionCodeUsed" << false;
+    QTest::newRow("same bundle on Play") << "release" << 2 << "versionCodeUsed" << true;
+}
+
+// From outside: each blocking problem ends the command with exit 1 and its kind, and no upload
+// request reaches Play.
+void TestSendCommand::preflightRefusals() {
+    QFETCH(QString, shape);
+    QFETCH(int, onPlay);
+    QFETCH(QString, kind);
+    QFETCH(bool, sameBundle);
+
+    using AabBuilder::Attribute;
+    const QString path = m_dir.filePath(shape + ".aab");
+    const QByteArray manifest = AabBuilder::manifestFor(package, 57, QStringLiteral("1.0"));
+    QString file;
+    if (shape == "unsigned") {
+        file = AabBuilder::writeBundleWith(path, manifest);
+    } else if (shape == "debug") {
+        file = AabBuilder::writeSignedBundleWith(path, manifest, {}, TestSigner::Key::debug);
+    } else if (shape == "release") {
+        file = bundle(shape + ".aab", 57);
+    } else {
+        Attribute target = Attribute::withText("targetSdkVersion", shape == "old" ? "33" : "36")
+                               .inAndroidNamespace();
+        QList<Attribute> application;
+        if (shape == "debuggable")
+            application.append(Attribute::withText("debuggable", "true").inAndroidNamespace());
+        const QByteArray custom = AabBuilder::manifest(
+            {Attribute::withText("package", package), Attribute::withDecimal("versionCode", 57)},
+            {AabBuilder::elementNode(AabBuilder::element("uses-sdk", {target})),
+             AabBuilder::elementNode(AabBuilder::element("application", application))});
+        file = AabBuilder::writeSignedBundleWith(path, custom, {}, TestSigner::Key::release);
+    }
+    QVERIFY(!file.isEmpty());
+    if (onPlay > 0) {
+        QFile bytes(file);
+        QVERIFY(bytes.open(QIODevice::ReadOnly));
+        const QByteArray digest =
+            QCryptographicHash::hash(bytes.readAll(), QCryptographicHash::Sha256).toHex();
+        m_play->markVersionCodeUsed(package, 57, onPlay == 2 ? digest : QByteArray(64, 'e'));
+    }
+
+    expectNextToken();
+    const Run result = run({file, "--track", "production"});
+    QCOMPARE(result.status, 1);
+    const QJsonObject line = QJsonDocument::fromJson(result.out).object();
+    QCOMPARE(line.value("status").toString(), QStringLiteral("failed"));
+    QCOMPARE(line.value("refusal").toString(), QStringLiteral("preflight"));
+    const QJsonArray problems = line.value("problems").toArray();
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(problems.at(0).toObject().value("kind").toString(), kind);
+    QVERIFY(!problems.at(0).toObject().value("message").toString().isEmpty());
+    if (kind == "versionCodeUsed")
+        QCOMPARE(problems.at(0).toObject().value("sameBundle").toBool(!sameBundle), sameBundle);
+    QVERIFY(result.err.contains("Vérification du bundle…"));
+    QVERIFY(!result.err.contains("Upload de l'AAB…"));
+    for (const FakeRequest &request : m_server->requests())
+        QVERIFY2(!request.path.contains("/upload/"), qPrintable(request.path));
+    QVERIFY(m_play->uploads().isEmpty());
+
+    // The row says why; a used version code is the refusal the window already knows.
+    const QList<BuildItem> history = Storage::read();
+    QCOMPARE(history.size(), 1);
+    QCOMPARE(history.first().status, BuildItem::Status::failed);
+    QCOMPARE(history.first().refusal,
+             kind == "versionCodeUsed" ? Refusal(Refusal::versionCodeUsed) : Refusal(Refusal::preflight));
+    if (kind == "versionCodeUsed")
+        QCOMPARE(history.first().sameBundle, sameBundle);
+}
+
+// A warning is said on standard error and the send goes on: here, another signing certificate
+// than the package's last bundle sent from this history.
+void TestSendCommand::warningsDoNotStopTheSend() {
+    const QString first = bundle("first.aab", 56);
+    m_play->setVersionCode(56);
+    expectNextToken();
+    QCOMPARE(run({first, "--track", "internal"}).status, 0);
+    const QList<BuildItem> before = Storage::read();
+    QCOMPARE(before.size(), 1);
+    QVERIFY(before.first().certSha256);
+
+    // As if the last bundle sent had been signed with another key.
+    BuildItem changed = before.first();
+    changed.certSha256 = QStringLiteral("00:11:22");
+    QVERIFY(!Storage::save({changed}));
+
+    const QString next = bundle("next.aab", 57);
+    m_play->setVersionCode(57);
+    expectNextToken();
+    const Run result = run({next, "--track", "internal"});
+    QCOMPARE(result.status, 0);
+    QVERIFY2(result.err.contains("Avertissement : Certificat de signature différent"),
+             qPrintable(result.err));
+    QCOMPARE(m_play->uploads().size(), 2);
+}

@@ -343,6 +343,7 @@ void TestEndToEnd::twoBundlesFromIntakeToPlayAndBack() {
         QTRY_COMPARE_WITH_TIMEOUT(rowOf(model, first)->status, BuildItem::Status::sent, patience);
 
         const QStringList stages{QStringLiteral("Préparation…"),
+                                 QStringLiteral("Vérification du bundle…"),
                                  QStringLiteral("Création d'une révision…"),
                                  QStringLiteral("Upload de l'AAB…"),
                                  QStringLiteral("Assignation au canal Test fermé (alpha)…"),

@@ -1,8 +1,10 @@
 #include "aabbuilder.h"
 #include "aabinspector.h"
+#include "jarsigning.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -28,6 +30,7 @@ private slots:
     void linesInArgumentOrder();
     void allInspected();
     void usageError();
+    void detailsLines();
     void zeroFieldBombWithinDataLimit_data();
     void zeroFieldBombWithinDataLimit();
     void encryptedManifestWithTerminal();
@@ -118,6 +121,50 @@ void TestInspectCli::usageError() {
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.out, QByteArray());
     QVERIFY(!result.err.trimmed().isEmpty());
+}
+
+// --details: everything read, the fingerprint keytool gives, in one line per file.
+void TestInspectCli::detailsLines() {
+    const QString keystore = m_dir.filePath("cli.jks");
+    QVERIFY(JarSigning::makeKey(keystore, "CN=Interface, O=Exemple, C=FR"));
+    const QString path = AabBuilder::writeBundleWith(
+        m_dir.filePath("signed.aab"), AabBuilder::manifestFor("com.example.signed", 8, "2.1"),
+        {{"base/lib/arm64-v8a/libz.so", "elf"}});
+    QVERIFY(!path.isEmpty());
+    QVERIFY(JarSigning::sign(path, keystore));
+    const QStringList fingerprints = JarSigning::keytoolFingerprints(path);
+    QCOMPARE(fingerprints.size(), 2);
+
+    const Run result = run({"inspect", "--details", "signed.aab", "bad.aab"});
+    QCOMPARE(result.exitCode, 1);
+    const QList<QByteArray> lines = result.out.split('\n');
+    QCOMPARE(lines.size(), 3);
+    const QJsonObject line = QJsonDocument::fromJson(lines[0]).object();
+    QCOMPARE(line.value("applicationId").toString(), QStringLiteral("com.example.signed"));
+    QCOMPARE(line.value("versionCode").toInteger(), 8);
+    QCOMPARE(line.value("minSdk").toInteger(), AabBuilder::minSdk);
+    QCOMPARE(line.value("targetSdk").toInteger(), AabBuilder::targetSdk);
+    QCOMPARE(line.value("debuggable").toBool(true), false);
+    QCOMPARE(line.value("permissions").toArray(), QJsonArray());
+    QCOMPARE(line.value("abis").toArray(), QJsonArray{"arm64-v8a"});
+    QCOMPARE(line.value("modules").toArray(), QJsonArray{"base"});
+    QCOMPARE(line.value("size").toInteger(), QFileInfo(path).size());
+    const QJsonObject signing = line.value("signing").toObject();
+    QCOMPARE(signing.value("signed").toBool(), true);
+    QCOMPARE(signing.value("verified").toBool(), true);
+    QCOMPARE(signing.value("certSha256").toString(), fingerprints.at(0));
+    QCOMPARE(signing.value("certSha1").toString(), fingerprints.at(1));
+    QCOMPARE(signing.value("subject").toString(), QStringLiteral("CN=Interface, O=Exemple, C=FR"));
+    QCOMPARE(signing.value("debugCertificate").toBool(true), false);
+    QVERIFY(signing.value("notAfter").toString().endsWith('Z'));
+    // The keys in the documented order.
+    QVERIFY(lines[0].startsWith("{\"file\":\"signed.aab\",\"applicationId\""));
+    QVERIFY(lines[0].indexOf("\"targetSdk\"") < lines[0].indexOf("\"debuggable\""));
+    QVERIFY(lines[0].indexOf("\"size\"") < lines[0].indexOf("\"signing\""));
+    QVERIFY(QJsonDocument::fromJson(lines[1]).object().contains("error"));
+
+    // Without files, --details is a usage error too.
+    QCOMPARE(run({"inspect", "--details"}).exitCode, 2);
 }
 
 // The bombs run under a limit on the program's data memory: each reads in a few megabytes, where

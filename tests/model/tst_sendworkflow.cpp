@@ -74,10 +74,18 @@ private:
         return committed;
     }
 
+    // Whether the row's send is over; the pre-flight's warnings (a bundle's version code below
+    // the track's, as the fake's codes are) are accepted as a user would.
+    bool sendOver(const QUuid &id) {
+        if (!m_model->preflight()->pendingWarnings().isEmpty())
+            m_model->preflight()->answerWarnings(true);
+        return row(id).status != BuildItem::Status::uploading;
+    }
+
     // Sends and waits until the row is no longer being sent.
     BuildItem sendAndWait(const QUuid &id) {
         m_model->sending()->send(id);
-        if (!QTest::qWaitFor([&] { return row(id).status != BuildItem::Status::uploading; }, 30000))
+        if (!QTest::qWaitFor([&] { return sendOver(id); }, 30000))
             qFatal("the send did not end");
         return row(id);
     }
@@ -86,7 +94,7 @@ private:
         m_model->sending()->runAction(id.toString(QUuid::WithoutBraces));
         if (row(id).status != BuildItem::Status::uploading)
             return row(id); // nothing was started
-        if (!QTest::qWaitFor([&] { return row(id).status != BuildItem::Status::uploading; }, 30000))
+        if (!QTest::qWaitFor([&] { return sendOver(id); }, 30000))
             qFatal("the action did not end");
         return row(id);
     }
@@ -176,7 +184,8 @@ private Q_SLOTS:
         QVERIFY(!m_model->sending()->isSending());
         QCOMPARE(
             m_progressSeen,
-            (QStringList{QStringLiteral("Préparation…"), QStringLiteral("Création d'une révision…"),
+            (QStringList{QStringLiteral("Préparation…"), QStringLiteral("Vérification du bundle…"),
+                         QStringLiteral("Création d'une révision…"),
                          QStringLiteral("Upload de l'AAB…"),
                          QStringLiteral("Assignation au canal Test ouvert (bêta)…"),
                          QStringLiteral("Validation…"),
@@ -209,6 +218,37 @@ private Q_SLOTS:
     }
 
     // isSending is true from the first send's start to the last one's end, and says so once.
+    // The pre-flight's warnings are asked once, before the upload: refused, nothing goes out and
+    // the row says so; accepted, the send goes on.
+    void warningsAreConfirmedBeforeTheUpload() {
+        const BuildItem first = takeIn(QStringLiteral("first.aab"));
+        QCOMPARE(sendAndWait(first.id).status, BuildItem::Status::sent);
+        QVERIFY(row(first.id).certSha256);
+        // As if the last bundle sent had been signed with another key.
+        BuildItem other = row(first.id);
+        other.certSha256 = QStringLiteral("00:11");
+        m_model->itemsModel()->replace(m_model->itemsModel()->indexOf(first.id), other);
+
+        PreflightController *preflight = m_model->preflight();
+        const BuildItem second = takeIn(QStringLiteral("second.aab"));
+        m_play->setVersionCode(58);
+        for (const bool accept : {false, true}) {
+            m_model->sending()->send(second.id);
+            QTRY_VERIFY_WITH_TIMEOUT(!preflight->pendingWarnings().isEmpty(), 20000);
+            // The certificate, and the version code below the track's (the fake gave it 57).
+            QCOMPARE(preflight->pendingWarnings().size(), 2);
+            QVERIFY(preflight->pendingWarnings().first().contains("clé d'importation"));
+            QCOMPARE(row(second.id).status, BuildItem::Status::uploading);
+            QCOMPARE(m_play->uploads().size(), 1);
+            preflight->answerWarnings(accept);
+            QVERIFY(preflight->pendingWarnings().isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(row(second.id).status != BuildItem::Status::uploading, 20000);
+            QCOMPARE(row(second.id).status,
+                     accept ? BuildItem::Status::sent : BuildItem::Status::failed);
+            QCOMPARE(m_play->uploads().size(), accept ? 2 : 1);
+        }
+    }
+
     void isSendingCoversOverlappingSends() {
         const BuildItem first = takeIn(QStringLiteral("one.aab"));
         const BuildItem second = takeIn(QStringLiteral("two.aab"));
@@ -220,8 +260,8 @@ private Q_SLOTS:
         m_model->sending()->send(first.id); // already running: nothing more
         QVERIFY(m_model->sending()->isSending());
         QCOMPARE(changes.count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(row(first.id).status != BuildItem::Status::uploading &&
-                                     row(second.id).status != BuildItem::Status::uploading,
+        QTRY_VERIFY_WITH_TIMEOUT(sendOver(first.id) &&
+                                     sendOver(second.id),
                                  20000);
         QVERIFY(!m_model->sending()->isSending());
         QCOMPARE(changes.count(), 2);
@@ -573,7 +613,8 @@ private Q_SLOTS:
         QCOMPARE(failed.status, BuildItem::Status::failed);
         QCOMPARE(failed.detail, std::optional<QString>(detail));
         QCOMPARE(failed.refusal.value_or(Refusal()).rawValue(), refusal);
-        QVERIFY(failed.googleMessage && !failed.googleMessage->isEmpty());
+        // A used version code is found by the check before the upload: Play said nothing.
+        QCOMPARE(failed.googleMessage.has_value(), !used);
         QCOMPARE(action(item.id), BuildListModel::NoAction);
         QVERIFY(!SendPipeline::canVerify(failed));
         // The action does nothing on such a row.
@@ -590,7 +631,7 @@ private Q_SLOTS:
             QCOMPARE(m_play->edits().size(), edits);
         } else {
             QCOMPARE(row(item.id).status, BuildItem::Status::uploading);
-            QTRY_VERIFY_WITH_TIMEOUT(row(item.id).status != BuildItem::Status::uploading, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(sendOver(item.id), 20000);
         }
     }
 
@@ -741,7 +782,7 @@ private Q_SLOTS:
         // Not a send: quitting would cut nothing off, and the row cannot be sent meanwhile.
         QVERIFY(!m_model->sending()->isSending());
         m_model->sending()->send(cut.id);
-        QTRY_VERIFY_WITH_TIMEOUT(row(cut.id).status != BuildItem::Status::uploading, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sendOver(cut.id), 20000);
         QVERIFY(m_model->itemsModel()->progress().isEmpty());
         const BuildItem after = row(cut.id);
         if (onTrack) {
@@ -774,7 +815,7 @@ private Q_SLOTS:
             400, QJsonObject{{"error", "invalid_grant"},
                              {"error_description", "Token has been expired or revoked."}}));
         m_model->sending()->verify(cut.id.toString(QUuid::WithoutBraces));
-        QTRY_VERIFY_WITH_TIMEOUT(row(cut.id).status != BuildItem::Status::uploading, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sendOver(cut.id), 20000);
         QCOMPARE(row(cut.id).status, BuildItem::Status::failed);
         QCOMPARE(row(cut.id).detail,
                  std::optional<QString>(QStringLiteral(
@@ -791,7 +832,7 @@ private Q_SLOTS:
         restartWith(cut);
         m_play->setOverride(FakePlay::Step::readTrack, FakePlay::htmlPage(403, 100));
         m_model->sending()->verify(cut.id.toString(QUuid::WithoutBraces));
-        QTRY_VERIFY_WITH_TIMEOUT(row(cut.id).status != BuildItem::Status::uploading, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sendOver(cut.id), 20000);
         const BuildItem after = row(cut.id);
         QCOMPARE(after.status, BuildItem::Status::failed);
         QVERIFY2(after.detail && after.detail->startsWith(QStringLiteral(

@@ -62,6 +62,8 @@ private Q_SLOTS:
     void readBackLooksAtEveryReleaseAndCode_data();
     void readBackLooksAtEveryReleaseAndCode();
     void lostCommitIsNeverRepeated();
+    void bundleListAsPlayGivesIt_data();
+    void bundleListAsPlayGivesIt();
     void safeStepsRetryPassingFailures();
 
 private:
@@ -757,6 +759,57 @@ void TestPlayPublisher::readBackNeedsTheVersionCodeOnTheTrack() {
         await(publisher.trackHasVersionCode(package, QStringLiteral("beta"), 42));
     QVERIFY(!unreadable.value);
     QVERIFY(unreadable.error);
+}
+
+void TestPlayPublisher::bundleListAsPlayGivesIt_data() {
+    QTest::addColumn<QByteArray>("answer");   // empty: the fake's own answer after an upload
+    QTest::addColumn<QString>("expected");    // code:sha256 joined by spaces; "error" for a failure
+
+    const QByteArray digest(64, 'a');
+    QTest::newRow("the fake, after an upload") << QByteArray() << "42:" + QString(digest);
+    QTest::newRow("no bundle: the list left out") << QByteArray(R"({"kind":"x"})") << "";
+    QTest::newRow("digest kept in lower case")
+        << QByteArray(R"({"bundles":[{"versionCode":7,"sha256":")" + digest.toUpper() +
+                      R"("},{"versionCode":8}]})")
+        << "7:" + QString(digest) + " 8:";
+    QTest::newRow("a digest that is none is dropped")
+        << QByteArray(R"({"bundles":[{"versionCode":7,"sha256":"xyz"}]})") << "7:";
+    QTest::newRow("list of the wrong type") << QByteArray(R"({"bundles":{}})") << "error";
+    QTest::newRow("a bundle without its code")
+        << QByteArray(R"({"bundles":[{"sha256":"ab"}]})") << "error";
+    QTest::newRow("a code that is no integer")
+        << QByteArray(R"({"bundles":[{"versionCode":7.5}]})") << "error";
+    QTest::newRow("not JSON") << QByteArray("<html>") << "error";
+}
+
+void TestPlayPublisher::bundleListAsPlayGivesIt() {
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, expected);
+    const PlayPublisher publisher(token);
+    const QString edit = answer.isEmpty() ? editWithBundle() : *await(publisher.insertEdit(package)).value;
+    if (!answer.isEmpty()) {
+        FakeResponse response = FakeResponse::json(200, QJsonObject{});
+        response.body = answer;
+        m_play->setOverride(FakePlay::Step::listBundles, response);
+    }
+    const auto listed = await(publisher.listBundles(package, edit));
+    if (expected == "error") {
+        QVERIFY(!listed.value);
+        QCOMPARE(listed.kind, PlayPublisherError::Kind::unexpectedResponse);
+        return;
+    }
+    QVERIFY2(listed.value, qPrintable(listed.error.value_or(QString())));
+    QStringList got;
+    for (const PlayBundle &bundle : *listed.value)
+        got.append(QStringLiteral("%1:%2").arg(bundle.versionCode).arg(bundle.sha256));
+    if (answer.isEmpty()) {
+        // The fake holds the uploaded bytes' digest: the same as the file's.
+        QCOMPARE(got.size(), 1);
+        QVERIFY(got.first().startsWith("42:"));
+        QCOMPARE(got.first().size(), 3 + 64);
+        return;
+    }
+    QCOMPARE(got.join(u' '), expected);
 }
 
 void TestPlayPublisher::readBackLooksAtEveryReleaseAndCode_data() {

@@ -1,5 +1,9 @@
 #include "aabbuilder.h"
 
+#include "testsigner.h"
+
+#include <tuple>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -98,12 +102,14 @@ QByteArray attribute(const Attribute &attribute) {
         bytes += lengthDelimitedField(attributeValue, *attribute.text);
     if (attribute.resourceId)
         bytes += varintField(attributeResourceId, *attribute.resourceId);
-    if (attribute.compiledDecimal || attribute.compiledHex) {
+    if (attribute.compiledDecimal || attribute.compiledHex || attribute.compiledBoolean) {
         QByteArray primitive;
         if (attribute.compiledDecimal)
             primitive += varintField(primitiveIntDecimal, *attribute.compiledDecimal);
         if (attribute.compiledHex)
             primitive += varintField(primitiveIntHex, *attribute.compiledHex);
+        if (attribute.compiledBoolean)
+            primitive += varintField(8, *attribute.compiledBoolean ? 1 : 0); // boolean_value
         bytes += lengthDelimitedField(attributeCompiledItem,
                                       lengthDelimitedField(itemPrimitive, primitive));
     }
@@ -157,11 +163,21 @@ QByteArray manifestFor(const QString &package, std::optional<qint64> versionCode
         attributes.append(name);
     }
     attributes.append(Attribute::withText(QStringLiteral("package"), package));
+    QList<Attribute> sdk;
+    for (const auto &[name, level, id] :
+         {std::tuple{"minSdkVersion", minSdk, 0x0101020c}, {"targetSdkVersion", targetSdk, 0x01010270}}) {
+        Attribute attribute =
+            Attribute::withText(QString::fromLatin1(name), QString::number(level)).inAndroidNamespace();
+        attribute.compiledDecimal = quint64(level);
+        attribute.resourceId = quint32(id);
+        sdk.append(attribute);
+    }
+    const QByteArray usesSdk = elementNode(element(QStringLiteral("uses-sdk"), sdk));
     const QByteArray application =
         elementNode(element(QStringLiteral("application"),
                             {Attribute::withText(QStringLiteral("label"), QStringLiteral("App"))
                                  .inAndroidNamespace()}));
-    return manifest(attributes, {application});
+    return manifest(attributes, {usesSdk, application});
 }
 
 bool writeZip(const QString &path, const QList<std::pair<QString, QByteArray>> &members) {
@@ -210,7 +226,25 @@ bool writeZip(const QString &path, const QList<std::pair<QString, QByteArray>> &
 
 QString writeBundle(const QString &path, const QString &package, std::optional<qint64> versionCode,
                     std::optional<QString> versionName) {
-    return writeBundleWith(path, manifestFor(package, versionCode, versionName));
+    return writeSignedBundleWith(path, manifestFor(package, versionCode, versionName), {},
+                                 TestSigner::Key::release);
+}
+
+QString writeSignedBundleWith(const QString &path, const QByteArray &manifest,
+                              const QList<std::pair<QString, QByteArray>> &otherMembers,
+                              TestSigner::Key key) {
+    QList<std::pair<QString, QByteArray>> members{
+        {QStringLiteral("BundleConfig.pb"), varintField(1, 1)},
+        {QString::fromLatin1(manifestMember), manifest}};
+    members += otherMembers;
+    const QList<std::pair<QString, QByteArray>> signature =
+        TestSigner::signatureMembers(members, key);
+    if (signature.isEmpty())
+        return {};
+    members = signature + members;
+    if (!writeZip(path, members))
+        return {};
+    return QFileInfo(path).absoluteFilePath();
 }
 
 QString writeBundleWith(const QString &path, const std::optional<QByteArray> &manifest,

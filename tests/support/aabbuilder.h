@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testsigner.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -23,6 +25,7 @@ struct Attribute {
     std::optional<QByteArray> text;         // XmlAttribute.value
     std::optional<quint64> compiledDecimal; // compiled_item.prim.int_decimal_value
     std::optional<quint64> compiledHex;     // compiled_item.prim.int_hexadecimal_value
+    std::optional<bool> compiledBoolean;    // compiled_item.prim.boolean_value
     QByteArray namespaceUri;                // left out when empty
     std::optional<quint32> resourceId;      // XmlAttribute.resource_id
 
@@ -47,8 +50,13 @@ inline constexpr auto androidNamespace = "http://schemas.android.com/apk/res/and
 // A whole manifest file: an XmlNode whose root element is <manifest> with these attributes.
 [[nodiscard]] QByteArray manifest(const QList<Attribute> &rootAttributes,
                                   const QList<QByteArray> &children = {});
+// The SDK levels of manifestFor(): a target that Play takes today.
+inline constexpr qint64 minSdk = 24;
+inline constexpr qint64 targetSdk = 36;
+
 // The manifest of a bundle as real toolchains write it: package as text, versionCode as text
-// and compiled decimal, versionName as text; absent values are left out.
+// and compiled decimal, versionName as text; absent values are left out; uses-sdk with minSdk
+// and targetSdk above.
 [[nodiscard]] QByteArray manifestFor(const QString &package, std::optional<qint64> versionCode,
                                      std::optional<QString> versionName);
 
@@ -61,7 +69,7 @@ inline constexpr auto manifestMember = "base/manifest/AndroidManifest.xml";
                             const QList<std::pair<QString, QByteArray>> &members);
 
 // A bundle at `path` with a manifest from manifestFor() and a BundleConfig.pb beside it, as a
-// real bundle has. Returns the absolute path of the file written, or an empty text on failure.
+// real bundle has, signed with TestSigner's release key. Returns the absolute path of the file written, or an empty text on failure.
 [[nodiscard]] QString writeBundle(const QString &path, const QString &package,
                                   std::optional<qint64> versionCode = std::nullopt,
                                   std::optional<QString> versionName = std::nullopt);
@@ -70,5 +78,11 @@ inline constexpr auto manifestMember = "base/manifest/AndroidManifest.xml";
 [[nodiscard]] QString
 writeBundleWith(const QString &path, const std::optional<QByteArray> &manifest,
                 const QList<std::pair<QString, QByteArray>> &otherMembers = {});
+
+// A bundle with this manifest and other members, signed with the key (META-INF first, as the
+// signing tools put it).
+[[nodiscard]] QString writeSignedBundleWith(const QString &path, const QByteArray &manifest,
+                                            const QList<std::pair<QString, QByteArray>> &otherMembers,
+                                            TestSigner::Key key);
 
 } // namespace AabBuilder

@@ -136,6 +136,12 @@ void FakePlay::markVersionCodeUsed(const QString &packageName, qint64 versionCod
     m_usedVersionCodes[packageName].append(versionCode);
 }
 
+void FakePlay::markVersionCodeUsed(const QString &packageName, qint64 versionCode,
+                                   const QByteArray &sha256) {
+    markVersionCodeUsed(packageName, versionCode);
+    m_bundleSha256[packageName].insert(versionCode, sha256.toLower());
+}
+
 void FakePlay::setVersionCode(qint64 versionCode) {
     m_versionCode = [versionCode](const FakeRequest &) { return versionCode; };
 }
@@ -259,6 +265,10 @@ FakeResponse FakePlay::dispatch(const FakeRequest &request, const Address &addre
                request.method == "GET") {
         step = Step::details;
         editId = decoded(raw[2]);
+    } else if (!address.upload && n == 4 && underEdits && raw[3] == "bundles" &&
+               request.method == "GET") {
+        step = Step::listBundles;
+        editId = decoded(raw[2]);
     } else if (!address.upload && n == 3 && underEdits && !raw[2].contains(':') &&
                request.method == "DELETE") {
         step = Step::deleteEdit;
@@ -335,6 +345,8 @@ FakeResponse FakePlay::dispatch(const FakeRequest &request, const Address &addre
             return details(edit);
         case Step::readTrack:
             return readTrack(edit, track);
+        case Step::listBundles:
+            return listBundles(edit);
         case Step::deleteEdit:
             edit.deleted = true;
             return FakeResponse::text(204, {}, {});
@@ -517,9 +529,40 @@ FakeResponse FakePlay::commit(const Address &address, Edit &edit) {
     edit.committed = true;
     edit.changesNotSentForReview = notSent;
     m_usedVersionCodes[edit.packageName].append(edit.versionCodes);
+    for (const Upload &upload : std::as_const(m_uploads)) {
+        if (upload.editId == edit.id)
+            m_bundleSha256[edit.packageName].insert(upload.versionCode, upload.sha256);
+    }
     for (auto track = edit.tracks.cbegin(); track != edit.tracks.cend(); ++track)
         app.tracks.insert(track.key(), track.value());
     return FakeResponse::json(200, editResource(edit.id));
+}
+
+// The app's bundles on Play and those uploaded into this edit, oldest first, as Google lists
+// them (an empty list is left out).
+FakeResponse FakePlay::listBundles(const Edit &edit) const {
+    QList<qint64> codes = m_usedVersionCodes.value(edit.packageName);
+    codes.append(edit.versionCodes);
+    QJsonArray bundles;
+    QList<qint64> listed;
+    for (const qint64 code : std::as_const(codes)) {
+        if (listed.contains(code))
+            continue;
+        listed.append(code);
+        QJsonObject bundle{{QStringLiteral("versionCode"), code}};
+        QByteArray sha256 = m_bundleSha256.value(edit.packageName).value(code);
+        for (const Upload &upload : m_uploads) {
+            if (upload.editId == edit.id && upload.versionCode == code)
+                sha256 = upload.sha256;
+        }
+        if (!sha256.isEmpty())
+            bundle.insert(QStringLiteral("sha256"), QString::fromLatin1(sha256));
+        bundles.append(bundle);
+    }
+    QJsonObject answer{{QStringLiteral("kind"), QStringLiteral("androidpublisher#bundlesListResponse")}};
+    if (!bundles.isEmpty())
+        answer.insert(QStringLiteral("bundles"), bundles);
+    return FakeResponse::json(200, answer);
 }
 
 FakeResponse FakePlay::details(const Edit &edit) const {

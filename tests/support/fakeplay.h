@@ -39,7 +39,8 @@ public:
         details,
         readTrack,
         uploadChunk,
-        deleteEdit
+        deleteEdit,
+        listBundles
     };
 
     // How the app's changes reach review: sent automatically (a commit that asks otherwise is
@@ -89,6 +90,9 @@ public:
     void addApp(const QString &packageName, const QList<Listing> &listings = {});
     // Version codes the app already has on Play: uploading one of them again is refused.
     void markVersionCodeUsed(const QString &packageName, qint64 versionCode);
+    // The same for a bundle whose SHA-256 (hex) Play gives in its list of bundles.
+    void markVersionCodeUsed(const QString &packageName, qint64 versionCode,
+                             const QByteArray &sha256);
 
     // The app's default language on Play (default: the language of its first listing, else
     // "en-US").
@@ -154,6 +158,7 @@ private:
     [[nodiscard]] FakeResponse commit(const Address &address, Edit &edit);
     [[nodiscard]] FakeResponse details(const Edit &edit) const;
     [[nodiscard]] FakeResponse readTrack(const Edit &edit, const QString &track) const;
+    [[nodiscard]] FakeResponse listBundles(const Edit &edit) const;
     [[nodiscard]] FakeResponse startSession(const FakeRequest &request, Edit &edit);
     [[nodiscard]] FakeResponse sessionRequest(const FakeRequest &request, const QString &id);
     // Records a whole bundle and answers as Google answers its upload.
@@ -173,6 +178,7 @@ private:
     bool m_neverHeals = false;
     quint64 m_nextSession = 0;
     QHash<QString, QList<qint64>> m_usedVersionCodes;
+    QHash<QString, QHash<qint64, QByteArray>> m_bundleSha256; // package -> code -> hex
     VersionCodeFunction m_versionCode;
     QHash<int, FakeResponse> m_overrides;
     QHash<int, int> m_delays;

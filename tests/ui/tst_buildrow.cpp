@@ -1,4 +1,6 @@
+#include "aabbuilder.h"
 #include "googleauth.h"
+#include "jarsigning.h"
 #include "storedsecrets.h"
 #include "windowharness.h"
 
@@ -42,6 +44,7 @@ private Q_SLOTS:
     void refusalActionIsRemembered();
     void heldForReviewSaysWhatIsLeft();
     void releaseDialog();
+    void debugSignedBundleSaysSoBeforeSending();
 
 private:
     std::unique_ptr<QTemporaryDir> m_data;
@@ -514,3 +517,48 @@ void TestBuildRow::releaseDialog() {
 
 QTEST_MAIN(TestBuildRow)
 #include "tst_buildrow.moc"
+
+// A bundle signed with the debug key, dropped: the row says Play will refuse it before "Envoyer"
+// is pressed, and "Détails du bundle…" shows the certificate with keytool's fingerprint.
+void TestBuildRow::debugSignedBundleSaysSoBeforeSending() {
+    const QString bundle = AabBuilder::writeSignedBundleWith(
+        m_data->filePath(QStringLiteral("debug.aab")),
+        AabBuilder::manifestFor(QStringLiteral("com.example.debug"), 4, QStringLiteral("1.0")), {},
+        TestSigner::Key::debug);
+    QVERIFY(!bundle.isEmpty());
+    const QStringList fingerprints = JarSigning::keytoolFingerprints(bundle);
+    QCOMPARE(fingerprints.size(), 2);
+    const QString release = AabBuilder::writeBundle(m_data->filePath(QStringLiteral("ok.aab")),
+                                                    QStringLiteral("com.example.ok"), 5);
+
+    WindowHarness harness;
+    harness.model().intake()->takeIn(QList<QUrl>{QUrl::fromLocalFile(release), QUrl::fromLocalFile(bundle)});
+    QTRY_COMPARE(harness.model().itemCount(), 2);
+    QQuickItem *debugRow = harness.row(1);
+    QTRY_VERIFY(shownInRow(debugRow, QStringLiteral("preflightLine")));
+    QCOMPARE(rowText(debugRow, QStringLiteral("preflightText")),
+             QStringLiteral("Certificat de débogage : Google Play le refusera"));
+    QVERIFY(shownInRow(debugRow, QStringLiteral("sendButtonArea")));
+    // The rows are checked in order: the release bundle's check is over, and found nothing.
+    QVERIFY(!shownInRow(harness.row(0), QStringLiteral("preflightLine")));
+
+    clickItem(harness.window(), qobject_cast<QQuickItem *>(
+                                    WindowHarness::inRow(debugRow, QStringLiteral("rowMenuButton"))));
+    QTRY_VERIFY(prop(WindowHarness::inRow(debugRow, QStringLiteral("rowMenu")), "opened").toBool());
+    clickItem(harness.window(), qobject_cast<QQuickItem *>(WindowHarness::inRow(
+                                    debugRow, QStringLiteral("bundleDetailsItem"))));
+    QTRY_VERIFY(harness.isShown(QStringLiteral("certSha256Value")));
+    QCOMPARE(prop(harness.find(QStringLiteral("certSha256Value")), "text").toString(),
+             fingerprints.at(0));
+    QCOMPARE(prop(harness.find(QStringLiteral("certSha1Value")), "text").toString(),
+             fingerprints.at(1));
+    QVERIFY(prop(harness.find(QStringLiteral("subjectValue")), "text")
+                .toString()
+                .contains(QStringLiteral("CN=Android Debug")));
+    // Selectable, to be copied.
+    QVERIFY(prop(harness.find(QStringLiteral("certSha256Value")), "selectByMouse").toBool());
+    QCOMPARE(prop(harness.find(QStringLiteral("problemList")), "count").toInt(), 1);
+
+    clickItem(harness.window(), harness.item(QStringLiteral("closeDetailsButton")));
+    QTRY_VERIFY(!harness.isShown(QStringLiteral("bundleDetailsDialog")));
+}

@@ -270,6 +270,15 @@ void TestLayout::controlsInsideContentArea_data() {
          }},
         {"every status, signed out", everyStatus(),
          [](WindowHarness &harness) { startUpload(harness, 1); }},
+        {"ready rows the pre-flight refuses, signed in", everyStatus(),
+         [](WindowHarness &harness) {
+             signInAs(harness, longEmail);
+             for (const BuildItem &item : harness.model().items())
+                 harness.model().itemsModel()->setPreflightSummary(
+                     item.id, QStringLiteral("Non signé · Débogable · Certificat de débogage · "
+                                             "targetSdk trop bas"));
+             harness.settle();
+         }},
         {"every status, banners, signed in", everyStatus(),
          [](WindowHarness &harness) {
              startUpload(harness, 1);

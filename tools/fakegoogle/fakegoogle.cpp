@@ -209,7 +209,8 @@ std::optional<FakePlay::Step> FakeGoogle::stepNamed(const QString &name) {
         {QStringLiteral("details"), FakePlay::Step::details},
         {QStringLiteral("readTrack"), FakePlay::Step::readTrack},
         {QStringLiteral("uploadChunk"), FakePlay::Step::uploadChunk},
-        {QStringLiteral("deleteEdit"), FakePlay::Step::deleteEdit}};
+        {QStringLiteral("deleteEdit"), FakePlay::Step::deleteEdit},
+        {QStringLiteral("listBundles"), FakePlay::Step::listBundles}};
     for (const auto &[stepName, step] : steps) {
         if (stepName == name)
             return step;

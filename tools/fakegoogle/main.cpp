@@ -97,7 +97,7 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption fail(
         QStringLiteral("fail"),
         QStringLiteral("Étape en échec (insertEdit, listings, upload, assignTrack, commit, "
-                       "details, readTrack, uploadChunk, deleteEdit) et son statut HTTP "
+                       "details, readTrack, uploadChunk, deleteEdit, listBundles) et son statut HTTP "
                        "(répétable)."),
         QStringLiteral("ÉTAPE=STATUT"));
     const QCommandLineOption draftApp(

@@ -34,6 +34,7 @@ Item {
     readonly property bool hasAction: status === RowStatus.Failed
                                       && model.action !== BuildListModel.NoAction
     readonly property string googleMessage: model.googleMessage ? model.googleMessage : ""
+    readonly property string preflightSummary: model.preflightSummary ? model.preflightSummary : ""
     // The release choices kept on the row, as the menu shows them.
     readonly property string notesSummary: {
         if (!model.releaseNotes)
@@ -162,6 +163,32 @@ Item {
                     ToolTip.delay: 500
                 }
             }
+            // What Play would refuse, found when the bundle came in: said before "Envoyer".
+            RowLayout {
+                objectName: "preflightLine"
+                Layout.fillWidth: true
+                visible: row.preflightSummary.length > 0
+                spacing: 4
+
+                SymbolIcon {
+                    Layout.alignment: Qt.AlignTop
+                    Layout.topMargin: 1
+                    symbol: "exclamationmark.triangle.fill"
+                    size: 12
+                    color: Theme.orange
+                }
+                Label {
+                    objectName: "preflightText"
+                    Layout.fillWidth: true
+                    textFormat: Text.PlainText
+                    font.pointSize: Theme.caption2
+                    color: Theme.orange
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    text: row.preflightSummary + " : Google Play le refusera"
+                    Accessible.name: text
+                }
+            }
             ProgressBar {
                 objectName: "uploadBar"
                 Layout.fillWidth: true
@@ -263,6 +290,12 @@ Item {
                         height: visible ? implicitHeight : 0
                         enabled: row.appModel.account.isSignedIn
                         onTriggered: row.appModel.send.verify(row.rowId)
+                    }
+                    MenuEntry {
+                        objectName: "bundleDetailsItem"
+                        text: "Détails du bundle…"
+                        enabled: rowMenu.fileExists
+                        onTriggered: row.appModel.preflight.showDetails(row.rowId)
                     }
                     MenuEntry {
                         objectName: "revealItem"

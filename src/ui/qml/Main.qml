@@ -165,6 +165,13 @@ ApplicationWindow {
         }
     }
 
+    BundleDetailsDialog {
+        preflight: window.appModel.preflight
+    }
+    PreflightWarningsDialog {
+        preflight: window.appModel.preflight
+    }
+
     OAuthClientDialog {
         id: oauthClientDialog
         appModel: window.appModel

@@ -1,0 +1,188 @@
+#include "preflightcontroller.h"
+
+#include "buildlistmodel.h"
+#include "bundledetails.h"
+#include "preflight.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDateTime>
+#include <QLocale>
+#include <QPointer>
+#include <QTimeZone>
+
+namespace {
+
+QLocale french() {
+    return QLocale(QLocale::French, QLocale::France);
+}
+
+QStringList textsOf(const QList<Preflight::Problem> &problems) {
+    QStringList texts;
+    for (const Preflight::Problem &problem : problems)
+        texts.append(problem.text);
+    return texts;
+}
+
+} // namespace
+
+PreflightController::PreflightController(BuildListModel &items, QObject *parent)
+    : QObject(parent)
+    , m_items(items) {}
+
+void PreflightController::check(const QUuid &id) {
+    m_toCheck.enqueue(id);
+    if (!m_checking)
+        runChecks();
+}
+
+QCoro::Task<> PreflightController::runChecks() {
+    QPointer<PreflightController> self(this);
+    m_checking = true;
+    while (!m_toCheck.isEmpty()) {
+        const QUuid id = m_toCheck.dequeue();
+        const int row = m_items.indexOf(id);
+        if (row < 0)
+            continue;
+        const BuildItem item = m_items.items().at(row);
+        std::optional<QString> summary;
+        try {
+            auto reading = Preflight::readDetails(QUrl::fromLocalFile(item.filePath));
+            const BundleDetails details = co_await reading;
+            if (!self)
+                co_return;
+            const Preflight::Findings findings = Preflight::ofBundle(
+                details, std::nullopt, QDateTime::currentDateTimeUtc().date());
+            summary = Preflight::summaryOf(findings.problems);
+        } catch (const std::exception &) {
+            // The send reads the bundle again and says what is wrong with it.
+        }
+        if (!self)
+            co_return;
+        m_items.setPreflightSummary(id, summary);
+    }
+    m_checking = false;
+}
+
+void PreflightController::showDetails(const QString &id) {
+    const QUuid uuid = QUuid::fromString(id);
+    if (m_items.indexOf(uuid) < 0)
+        return;
+    m_detailsRow = uuid;
+    m_details.clear();
+    Q_EMIT detailsChanged();
+    runDetails(uuid);
+}
+
+void PreflightController::closeDetails() {
+    m_detailsRow = QUuid();
+    m_details.clear();
+    Q_EMIT detailsChanged();
+}
+
+QCoro::Task<> PreflightController::runDetails(QUuid id) {
+    QPointer<PreflightController> self(this);
+    const int row = m_items.indexOf(id);
+    if (row < 0)
+        co_return;
+    const BuildItem item = m_items.items().at(row);
+    QVariantMap shown;
+    try {
+        auto reading = Preflight::readDetails(QUrl::fromLocalFile(item.filePath));
+        const BundleDetails details = co_await reading;
+        if (!self)
+            co_return;
+        shown = detailsOf(id, details);
+    } catch (const std::exception &e) {
+        shown.insert(QStringLiteral("error"), describe(e));
+        shown.insert(QStringLiteral("file"), item.filePath);
+    }
+    if (!self || m_detailsRow != id)
+        co_return;
+    m_details = shown;
+    Q_EMIT detailsChanged();
+}
+
+QVariantMap PreflightController::detailsOf(const QUuid &id, const BundleDetails &details) const {
+    std::optional<BuildItem> lastSent;
+    const int row = m_items.indexOf(id);
+    if (row >= 0)
+        lastSent = Preflight::lastSentOf(m_items.items(), m_items.items().at(row));
+    const Preflight::Findings findings =
+        Preflight::ofBundle(details, lastSent, QDateTime::currentDateTimeUtc().date());
+
+    const AABInfo &info = details.info;
+    const QString none = QStringLiteral("—");
+    const auto level = [&none](const std::optional<qint64> &value) {
+        return value ? QString::number(*value) : none;
+    };
+    QString version = info.versionName.value_or(QString());
+    if (info.versionCode)
+        version += (version.isEmpty() ? QString() : QStringLiteral(" ")) +
+                   QStringLiteral("(%1)").arg(*info.versionCode);
+
+    QVariantMap map;
+    map.insert(QStringLiteral("file"), info.fileURL.toLocalFile());
+    map.insert(QStringLiteral("applicationId"), info.applicationId);
+    map.insert(QStringLiteral("version"), version.isEmpty() ? none : version);
+    map.insert(QStringLiteral("minSdk"), level(details.manifest.minSdk));
+    map.insert(QStringLiteral("targetSdk"), level(details.manifest.targetSdk));
+    map.insert(QStringLiteral("debuggable"),
+               details.manifest.debuggable ? QStringLiteral("oui") : QStringLiteral("non"));
+    map.insert(QStringLiteral("permissions"), details.manifest.permissions.isEmpty()
+                                                  ? none
+                                                  : details.manifest.permissions.join(u'\n'));
+    map.insert(QStringLiteral("modules"), details.modules.join(QStringLiteral(", ")));
+    map.insert(QStringLiteral("abis"),
+               details.abis.isEmpty() ? none : details.abis.join(QStringLiteral(", ")));
+    map.insert(QStringLiteral("size"), french().formattedDataSize(details.size, 1,
+                                                                  QLocale::DataSizeSIFormat));
+    const BundleSigning &signing = details.signing;
+    QString signature;
+    if (!signing.isSigned)
+        signature = QStringLiteral("non signé");
+    else if (!signing.verified)
+        signature = QStringLiteral("signature invalide (%1)").arg(signing.problem);
+    else
+        signature = QStringLiteral("signé, signature vérifiée");
+    map.insert(QStringLiteral("signature"), signature);
+    map.insert(QStringLiteral("certSha256"), signing.certSha256);
+    map.insert(QStringLiteral("certSha1"), signing.certSha1);
+    map.insert(QStringLiteral("subject"), signing.subject);
+    map.insert(QStringLiteral("notAfter"),
+               signing.notAfter.isValid()
+                   ? french().toString(signing.notAfter.toLocalTime(), QStringLiteral("d MMMM yyyy"))
+                   : QString());
+    map.insert(QStringLiteral("debugCertificate"), signing.debugCertificate);
+    map.insert(QStringLiteral("problems"), textsOf(findings.problems));
+    map.insert(QStringLiteral("warnings"), findings.warnings);
+    return map;
+}
+
+QCoro::Task<bool> PreflightController::confirm(QUuid id, QStringList warnings) {
+    QPointer<PreflightController> self(this);
+    // One question at a time: wait for the one shown to be answered.
+    while (!m_pendingWarnings.isEmpty()) {
+        co_await qCoro(this, &PreflightController::pendingWarningsChanged);
+        if (!self)
+            co_return false;
+    }
+    const int row = m_items.indexOf(id);
+    if (row < 0)
+        co_return false;
+    const BuildItem &item = m_items.items().at(row);
+    m_pendingTitle = item.packageName + QStringLiteral(" ") + item.versionLabel();
+    m_pendingWarnings = warnings;
+    Q_EMIT pendingWarningsChanged();
+    const bool proceed = co_await qCoro(this, &PreflightController::warningsAnswered);
+    co_return proceed;
+}
+
+void PreflightController::answerWarnings(bool proceed) {
+    if (m_pendingWarnings.isEmpty())
+        return;
+    m_pendingWarnings.clear();
+    m_pendingTitle.clear();
+    // The waiting send hears the answer first, then any other send may ask.
+    Q_EMIT warningsAnswered(proceed);
+    Q_EMIT pendingWarningsChanged();
+}

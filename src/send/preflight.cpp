@@ -1,0 +1,266 @@
+#include "preflight.h"
+
+#include "playtargetsdk.h"
+
+#include <QCoro/QCoroFuture>
+#include <QLocale>
+#include <QtConcurrent>
+#include <cmath>
+#include <memory>
+#include <variant>
+
+namespace Preflight {
+
+namespace {
+
+// Growth past which the size is worth a word.
+constexpr double sizeGrowthWarned = 0.20;
+
+QString megabytes(qint64 bytes) {
+    return QLocale(QLocale::French, QLocale::France).toString(double(bytes) / 1e6, 'f', 1) +
+           QStringLiteral(" Mo");
+}
+
+Problem problem(Kind kind, QString text) {
+    Problem found;
+    found.kind = kind;
+    found.text = std::move(text);
+    return found;
+}
+
+} // namespace
+
+QString kindName(Kind kind) {
+    switch (kind) {
+    case Kind::notSigned:
+        return QStringLiteral("unsigned");
+    case Kind::debuggable:
+        return QStringLiteral("debuggable");
+    case Kind::debugCertificate:
+        return QStringLiteral("debugCertificate");
+    case Kind::versionCodeUsed:
+        return QStringLiteral("versionCodeUsed");
+    case Kind::targetSdkTooLow:
+        return QStringLiteral("targetSdkTooLow");
+    }
+    return {};
+}
+
+Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &lastSent,
+                  QDate today) {
+    Findings findings;
+    const BundleSigning &signing = details.signing;
+    if (!signing.isSigned) {
+        findings.problems.append(problem(
+            Kind::notSigned, QStringLiteral("Bundle non signé : signe-le avec ta clé "
+                                            "d'importation avant de l'envoyer.")));
+    } else if (!signing.verified) {
+        findings.problems.append(problem(
+            Kind::notSigned, QStringLiteral("Signature du bundle invalide (%1) : signe-le de "
+                                            "nouveau avec ta clé d'importation.")
+                                 .arg(signing.problem)));
+    }
+    if (signing.debugCertificate) {
+        findings.problems.append(problem(
+            Kind::debugCertificate,
+            QStringLiteral("Bundle signé avec le certificat de débogage (CN=Android Debug) : "
+                           "Google Play le refuse ; signe-le avec ta clé d'importation.")));
+    }
+    if (details.manifest.debuggable) {
+        findings.problems.append(problem(
+            Kind::debuggable, QStringLiteral("Bundle débogable (android:debuggable) : Google "
+                                             "Play le refuse ; envoie un build de release.")));
+    }
+    if (const auto required = PlayTargetSdk::requiredOn(today)) {
+        const std::optional<qint64> target = details.manifest.targetSdk;
+        if (!target || *target < required->level) {
+            const QString date =
+                QLocale(QLocale::French, QLocale::France).toString(required->from, "d MMMM yyyy");
+            Problem low = problem(
+                Kind::targetSdkTooLow,
+                target ? QStringLiteral("targetSdkVersion %1 trop bas : depuis le %2, Google Play "
+                                        "exige au moins %3 pour une mise à jour ; augmente "
+                                        "targetSdkVersion dans le build.")
+                             .arg(*target)
+                             .arg(date)
+                             .arg(required->level)
+                       : QStringLiteral("Aucun targetSdkVersion dans le manifeste : depuis le %1, "
+                                        "Google Play exige au moins %2 ; déclare-le dans le "
+                                        "build.")
+                             .arg(date)
+                             .arg(required->level));
+            low.targetSdk = target;
+            low.requiredTargetSdk = required->level;
+            findings.problems.append(low);
+        }
+    }
+
+    if (!lastSent)
+        return findings;
+    const QString version = lastSent->versionLabel();
+    if (lastSent->certSha256 && !signing.certSha256.isEmpty() &&
+        lastSent->certSha256->compare(signing.certSha256, Qt::CaseInsensitive) != 0) {
+        findings.warnings.append(
+            QStringLiteral("Certificat de signature différent de celui du dernier envoi (%1) : "
+                           "Play refusera ce bundle si la clé d'importation n'a pas changé.")
+                .arg(version));
+    }
+    if (lastSent->permissions) {
+        QStringList added;
+        for (const QString &permission : details.manifest.permissions) {
+            if (!lastSent->permissions->contains(permission))
+                added.append(permission);
+        }
+        if (!added.isEmpty())
+            findings.warnings.append(
+                QStringLiteral("Nouvelles autorisations depuis le dernier envoi (%1) : %2.")
+                    .arg(version, added.join(QStringLiteral(", "))));
+    }
+    if (lastSent->minSdk && details.manifest.minSdk && *details.manifest.minSdk > *lastSent->minSdk) {
+        findings.warnings.append(
+            QStringLiteral("minSdkVersion relevé de %1 à %2 depuis le dernier envoi : les "
+                           "appareils sous l'API %1 ne recevront plus les mises à jour.")
+                .arg(*lastSent->minSdk)
+                .arg(*details.manifest.minSdk));
+    }
+    if (lastSent->bundleSize && *lastSent->bundleSize > 0 &&
+        double(details.size) > double(*lastSent->bundleSize) * (1 + sizeGrowthWarned)) {
+        const double growth = double(details.size) / double(*lastSent->bundleSize) - 1;
+        findings.warnings.append(
+            QStringLiteral("Bundle plus gros de %1 % que le dernier envoyé (%2 → %3).")
+                .arg(std::lround(growth * 100))
+                .arg(megabytes(*lastSent->bundleSize), megabytes(details.size)));
+    }
+    return findings;
+}
+
+bool isUsed(const QList<PlayBundle> &onPlay, qint64 versionCode) {
+    for (const PlayBundle &bundle : onPlay) {
+        if (bundle.versionCode == versionCode)
+            return true;
+    }
+    return false;
+}
+
+void addPlayFindings(Findings &findings, qint64 versionCode, const QList<PlayBundle> &onPlay,
+                     const std::optional<QList<TrackRelease>> &track, const QString &trackLabel,
+                     const QString &sha256) {
+    if (isUsed(onPlay, versionCode)) {
+        const QString ours = sha256.toLower();
+        bool same = false;
+        for (const PlayBundle &bundle : onPlay)
+            same = same || (bundle.versionCode == versionCode && !ours.isEmpty() &&
+                            bundle.sha256 == ours);
+        Problem found = problem(
+            Kind::versionCodeUsed,
+            same ? QStringLiteral("Google Play a déjà ce bundle (même SHA-256, code de version "
+                                  "%1) : il n'y a rien à envoyer de nouveau.")
+                       .arg(versionCode)
+                 : QStringLiteral("Le code de version %1 est déjà utilisé sur Google Play : "
+                                  "augmente versionCode dans le build, puis renvoie.")
+                       .arg(versionCode));
+        found.versionCode = versionCode;
+        found.sameBundle = same;
+        findings.problems.append(found);
+        return;
+    }
+    if (!track)
+        return;
+    std::optional<qint64> highest;
+    for (const TrackRelease &release : *track) {
+        for (const qint64 code : release.versionCodes)
+            highest = std::max(highest.value_or(code), code);
+    }
+    if (highest && versionCode <= *highest) {
+        findings.warnings.append(
+            QStringLiteral("Le code de version %1 n'est pas au-dessus du plus haut du canal %2 "
+                           "(%3) : les utilisateurs de ce canal ne recevront pas cette version.")
+                .arg(versionCode)
+                .arg(trackLabel)
+                .arg(*highest));
+    }
+}
+
+std::optional<BuildItem> lastSentOf(const QList<BuildItem> &history, const BuildItem &row) {
+    std::optional<BuildItem> last;
+    for (const BuildItem &item : history) {
+        if (item.id == row.id || item.packageName != row.packageName ||
+            item.status != BuildItem::Status::sent)
+            continue;
+        if (!last || item.date > last->date)
+            last = item;
+    }
+    return last;
+}
+
+BuildItem withDetails(BuildItem row, const BundleDetails &details) {
+    row.certSha256 = details.signing.certSha256.isEmpty()
+                         ? std::nullopt
+                         : std::optional<QString>(details.signing.certSha256);
+    row.minSdk = details.manifest.minSdk;
+    row.targetSdk = details.manifest.targetSdk;
+    row.permissions = details.manifest.permissions;
+    row.bundleSize = details.size;
+    return row;
+}
+
+QCoro::Task<BundleDetails> readDetails(QUrl url) {
+    auto outcome =
+        std::make_shared<std::variant<std::monostate, BundleDetails, std::exception_ptr>>();
+    QFuture<void> done = QtConcurrent::run([url, outcome] {
+        try {
+            *outcome = BundleDetailsReader::read(url);
+        } catch (...) {
+            *outcome = std::current_exception();
+        }
+    });
+    co_await done;
+    if (const auto *failure = std::get_if<std::exception_ptr>(outcome.get()))
+        std::rethrow_exception(*failure);
+    co_return std::get<BundleDetails>(*outcome);
+}
+
+QString summaryOf(const QList<Problem> &problems) {
+    QStringList parts;
+    for (const Problem &found : problems) {
+        switch (found.kind) {
+        case Kind::notSigned:
+            parts.append(QStringLiteral("Non signé"));
+            break;
+        case Kind::debuggable:
+            parts.append(QStringLiteral("Débogable"));
+            break;
+        case Kind::debugCertificate:
+            parts.append(QStringLiteral("Certificat de débogage"));
+            break;
+        case Kind::versionCodeUsed:
+            parts.append(QStringLiteral("Code de version déjà utilisé"));
+            break;
+        case Kind::targetSdkTooLow:
+            parts.append(QStringLiteral("targetSdk trop bas"));
+            break;
+        }
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
+namespace {
+
+QString describeAll(const QList<Problem> &problems) {
+    QStringList texts;
+    for (const Problem &found : problems)
+        texts.append(found.text);
+    return texts.join(u' ');
+}
+
+} // namespace
+
+Declined::Declined()
+    : Error(QStringLiteral("Envoi annulé avant l'upload : les avertissements du contrôle n'ont "
+                           "pas été acceptés.")) {}
+
+Refused::Refused(QList<Problem> problems)
+    : Error(describeAll(problems))
+    , m_problems(std::move(problems)) {}
+
+} // namespace Preflight

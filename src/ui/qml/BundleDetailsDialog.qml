@@ -1,0 +1,194 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantrove
+
+// "Détails du bundle…": everything read from one bundle, its signing certificate (fingerprints
+// selectable and copyable) and what the check before a send says of it.
+Dialog {
+    id: dialog
+    objectName: "bundleDetailsDialog"
+
+    required property PreflightController preflight
+    readonly property var details: preflight.details
+    readonly property bool reading: preflight.isReadingDetails
+    readonly property string error: details.error !== undefined ? details.error : ""
+
+    title: "Détails du bundle"
+    modal: true
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(560, parent ? parent.width - 40 : 560)
+    height: Math.min(implicitHeight, parent ? parent.height - 40 : implicitHeight)
+    readonly property bool wanted: reading || Object.keys(details).length > 0
+    closePolicy: Popup.CloseOnEscape
+    // However it is closed, the controller forgets the bundle shown.
+    onClosed: preflight.closeDetails()
+
+    function follow() {
+        if (dialog.wanted && !dialog.visible)
+            dialog.open()
+        else if (!dialog.wanted && dialog.visible)
+            dialog.close()
+    }
+    Component.onCompleted: preflight.detailsChanged.connect(dialog.follow)
+    Component.onDestruction: preflight.detailsChanged.disconnect(dialog.follow)
+
+    footer: DialogButtonBox {
+        PushButton {
+            objectName: "closeDetailsButton"
+            text: "Fermer"
+            onClicked: dialog.reject()
+        }
+    }
+
+    // A value from outside (a name, a fingerprint): plain text, selectable, copyable.
+    component Value: TextEdit {
+        Layout.fillWidth: true
+        readOnly: true
+        selectByMouse: true
+        textFormat: TextEdit.PlainText
+        wrapMode: TextEdit.WrapAnywhere
+        color: Theme.palette.windowText
+        selectionColor: Theme.palette.highlight
+        selectedTextColor: Theme.palette.highlightedText
+        font.pointSize: Theme.caption
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    component Name: Label {
+        Layout.alignment: Qt.AlignTop
+        color: Theme.secondary
+        font.pointSize: Theme.caption
+    }
+
+    ScrollView {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: availableWidth
+        clip: true
+
+        ColumnLayout {
+            width: scroller.availableWidth
+            spacing: 10
+
+            Spinner {
+                objectName: "detailsBusy"
+                visible: dialog.reading
+                implicitWidth: 20
+                implicitHeight: 20
+                accessibleName: "Lecture du bundle…"
+            }
+            Label {
+                objectName: "detailsError"
+                Layout.fillWidth: true
+                visible: dialog.error.length > 0
+                text: dialog.error
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.red
+            }
+            Repeater {
+                objectName: "problemList"
+                model: dialog.details.problems !== undefined ? dialog.details.problems : []
+                delegate: Label {
+                    required property string modelData
+                    Layout.fillWidth: true
+                    text: "⛔ " + modelData
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: Theme.red
+                }
+            }
+            Repeater {
+                objectName: "warningList"
+                model: dialog.details.warnings !== undefined ? dialog.details.warnings : []
+                delegate: Label {
+                    required property string modelData
+                    Layout.fillWidth: true
+                    text: "⚠ " + modelData
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: Theme.orange
+                }
+            }
+            Label {
+                objectName: "allGood"
+                Layout.fillWidth: true
+                visible: !dialog.reading && dialog.error.length === 0
+                         && dialog.details.problems !== undefined
+                         && dialog.details.problems.length === 0
+                         && dialog.details.warnings.length === 0
+                text: "Rien de ce que Google Play refuse d'ordinaire n'a été trouvé."
+                wrapMode: Text.Wrap
+                color: Theme.green
+            }
+
+            GridLayout {
+                objectName: "detailsGrid"
+                Layout.fillWidth: true
+                visible: dialog.details.applicationId !== undefined
+                columns: 2
+                columnSpacing: 12
+                rowSpacing: 4
+
+                Name { text: "Fichier" }
+                Value { text: dialog.details.file !== undefined ? dialog.details.file : "" }
+                Name { text: "Paquet" }
+                Value { text: dialog.details.applicationId !== undefined ? dialog.details.applicationId : "" }
+                Name { text: "Version" }
+                Value { text: dialog.details.version !== undefined ? dialog.details.version : "" }
+                Name { text: "minSdk / targetSdk" }
+                Value {
+                    text: dialog.details.minSdk !== undefined
+                          ? dialog.details.minSdk + " / " + dialog.details.targetSdk : ""
+                }
+                Name { text: "Débogable" }
+                Value { text: dialog.details.debuggable !== undefined ? dialog.details.debuggable : "" }
+                Name { text: "Modules" }
+                Value { text: dialog.details.modules !== undefined ? dialog.details.modules : "" }
+                Name { text: "ABI" }
+                Value { text: dialog.details.abis !== undefined ? dialog.details.abis : "" }
+                Name { text: "Taille" }
+                Value { text: dialog.details.size !== undefined ? dialog.details.size : "" }
+                Name { text: "Autorisations" }
+                Value { text: dialog.details.permissions !== undefined ? dialog.details.permissions : "" }
+                Name { text: "Signature" }
+                Value {
+                    objectName: "signatureValue"
+                    text: dialog.details.signature !== undefined ? dialog.details.signature : ""
+                }
+                Name { text: "Titulaire" }
+                Value {
+                    objectName: "subjectValue"
+                    text: dialog.details.subject !== undefined ? dialog.details.subject : ""
+                }
+                Name { text: "Expire le" }
+                Value { text: dialog.details.notAfter !== undefined ? dialog.details.notAfter : "" }
+                Name { text: "SHA-256" }
+                Value {
+                    id: sha256Value
+                    objectName: "certSha256Value"
+                    font.family: "monospace"
+                    text: dialog.details.certSha256 !== undefined ? dialog.details.certSha256 : ""
+                }
+                Name { text: "SHA-1" }
+                Value {
+                    objectName: "certSha1Value"
+                    font.family: "monospace"
+                    text: dialog.details.certSha1 !== undefined ? dialog.details.certSha1 : ""
+                }
+            }
+            FlatButton {
+                objectName: "copySha256Button"
+                visible: sha256Value.text.length > 0
+                text: "Copier l'empreinte SHA-256"
+                onClicked: {
+                    sha256Value.selectAll()
+                    sha256Value.copy()
+                    sha256Value.deselect()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,2 @@
+vantrove_add_test(tst_preflight SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_preflight.cpp
+    LIBS vantrove_send vantrove_publish vantrove_inspect)
