@@ -10,6 +10,12 @@ public:
     JsonLine &add(const char *key, const QString &text);
     JsonLine &add(const char *key, qint64 number);
     JsonLine &add(const char *key, bool value);
+    JsonLine &addNumber(const char *key, double number);
+    // A member whose value is JSON already written (an array, a nested object).
+    JsonLine &addJson(const char *key, const QByteArray &json);
+
+    // The object alone, without the line feed (to nest it).
+    [[nodiscard]] QByteArray object() const;
 
     // The object followed by a line feed.
     [[nodiscard]] QByteArray text() const;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QJsonValue>
+#include <QStringList>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <QVariant>
@@ -61,8 +62,24 @@ std::optional<QDateTime> BuildItem::parseDate(const QString &text) {
     return date.toUTC();
 }
 
+namespace {
+
+const QStringList knownKeys{
+    QStringLiteral("id"),           QStringLiteral("packageName"),
+    QStringLiteral("appName"),      QStringLiteral("versionCode"),
+    QStringLiteral("versionName"),  QStringLiteral("filePath"),
+    QStringLiteral("track"),        QStringLiteral("status"),
+    QStringLiteral("date"),         QStringLiteral("detail"),
+    QStringLiteral("releaseNotes"), QStringLiteral("rolloutPercent"),
+    QStringLiteral("sendAsDraft"),  QStringLiteral("changesNotSentForReview"),
+    QStringLiteral("refusal"),      QStringLiteral("googleMessage"),
+    QStringLiteral("move"),         QStringLiteral("inAppUpdatePriority"),
+};
+
+} // namespace
+
 QJsonObject BuildItem::toJson() const {
-    QJsonObject object;
+    QJsonObject object = otherKeys;
     object.insert(QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper());
     object.insert(QStringLiteral("packageName"), packageName);
     if (appName)
@@ -91,6 +108,10 @@ QJsonObject BuildItem::toJson() const {
         object.insert(QStringLiteral("refusal"), refusal->rawValue());
     if (googleMessage)
         object.insert(QStringLiteral("googleMessage"), *googleMessage);
+    if (move)
+        object.insert(QStringLiteral("move"), *move);
+    if (inAppUpdatePriority)
+        object.insert(QStringLiteral("inAppUpdatePriority"), *inAppUpdatePriority);
     return object;
 }
 
@@ -225,8 +246,25 @@ std::optional<BuildItem> BuildItem::fromJson(const QJsonValue &value) {
         !readOptional(object, "rolloutPercent", item.rolloutPercent, readPercent) ||
         !readOptional(object, "sendAsDraft", item.sendAsDraft, readBool) ||
         !readOptional(object, "changesNotSentForReview", item.changesNotSentForReview, readBool) ||
-        !readOptional(object, "googleMessage", item.googleMessage, readString))
+        !readOptional(object, "googleMessage", item.googleMessage, readString) ||
+        !readOptional(object, "move", item.move, readString))
         return std::nullopt;
+    qint64 priority = 0;
+    switch (readInteger(object, "inAppUpdatePriority", priority)) {
+    case Presence::wrongType:
+        return std::nullopt;
+    case Presence::present:
+        if (priority < 0 || priority > 5)
+            return std::nullopt;
+        item.inAppUpdatePriority = int(priority);
+        break;
+    case Presence::absent:
+        break;
+    }
+    for (auto key = object.constBegin(); key != object.constEnd(); ++key) {
+        if (!knownKeys.contains(key.key()))
+            item.otherKeys.insert(key.key(), key.value());
+    }
     switch (readString(object, "refusal", text)) {
     case Presence::wrongType:
         return std::nullopt;

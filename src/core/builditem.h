@@ -35,6 +35,15 @@ struct BuildItem {
     // off), and Google's own words for the tooltip.
     std::optional<Refusal> refusal;
     std::optional<QString> googleMessage;
+    // A row of its own for a move of a release already on Play (not a send of a file): its
+    // kind ("rollout", "complete", "halt", "resume", "promote"), with the version code, the
+    // track, the share of users, the notes of a promotion and its in-app update priority
+    // (0 to 5) in the fields above and below. Absent for a send.
+    std::optional<QString> move;
+    std::optional<int> inAppUpdatePriority;
+    // Keys of the history this version does not know (written by a later one), kept as read
+    // and written back.
+    QJsonObject otherKeys;
 
     // The row as the start-up repair leaves a send cut off by the end of the program: failed,
     // "Envoi interrompu".

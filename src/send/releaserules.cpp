@@ -2,6 +2,7 @@
 
 #include "playtrack.h"
 
+#include <QLocale>
 #include <cmath>
 
 namespace ReleaseRules {
@@ -53,6 +54,33 @@ std::optional<QString> rolloutTrackProblem(const QString &track) {
         .arg(PlayTrack::label(track));
 }
 
+std::optional<QString> priorityProblem(int priority) {
+    if (priority >= minUpdatePriority && priority <= maxUpdatePriority)
+        return std::nullopt;
+    return QStringLiteral("la priorité de mise à jour est un nombre entier de %1 à %2.")
+        .arg(minUpdatePriority)
+        .arg(maxUpdatePriority);
+}
+
+std::optional<QString> raiseProblem(double fromPercent, double toPercent) {
+    if (const auto problem = rolloutProblem(toPercent))
+        return problem;
+    if (std::round(toPercent * 100) > std::round(fromPercent * 100))
+        return std::nullopt;
+    return QStringLiteral("Google Play n'accepte qu'une hausse du déploiement : il est à %1 %, "
+                          "choisis plus de %1 %.")
+        .arg(QLocale(QLocale::French, QLocale::France).toString(fromPercent, 'g', 4));
+}
+
+double percentOf(double userFraction) {
+    return std::round(userFraction * 10000) / 100;
+}
+
+bool isStaged(const TrackRelease &release) {
+    return release.status == QLatin1String("inProgress") ||
+           release.status == QLatin1String("halted");
+}
+
 std::variant<BuildItem, QString> withChoices(BuildItem row, const QString &notes,
                                              double rolloutPercent) {
     if (const auto problem = notesProblem(notes))
@@ -71,6 +99,7 @@ ReleaseOptions releaseOf(const BuildItem &row) {
     if (row.rolloutPercent && takesRollout(row.track))
         release.rolloutPercent = *row.rolloutPercent;
     release.draft = row.sendAsDraft.value_or(false);
+    release.inAppUpdatePriority = row.inAppUpdatePriority;
     return release;
 }
 

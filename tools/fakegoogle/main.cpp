@@ -69,6 +69,12 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption used(QStringLiteral("used"),
                                   QStringLiteral("Code de version déjà publié (répétable)."),
                                   QStringLiteral("PAQUET=CODE"));
+    const QCommandLineOption live(
+        QStringLiteral("live"),
+        QStringLiteral("Application en ligne sur Play (répétable) : production sert 41 à tous "
+                       "sauf aux 10 % qui reçoivent 42 (déploiement progressif), bêta sert 42. "
+                       "Par défaut com.example.demo, sauf avec --no-sample-apps."),
+        QStringLiteral("PAQUET"));
     const QCommandLineOption feedVersion(
         QStringLiteral("feed-version"),
         QStringLiteral("Version offerte par latest.json (défaut : la version courante)."),
@@ -91,7 +97,7 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption fail(
         QStringLiteral("fail"),
         QStringLiteral("Étape en échec (insertEdit, listings, upload, assignTrack, commit, "
-                       "details, readTrack, uploadChunk, deleteEdit) et son statut HTTP "
+                       "details, readTrack, uploadChunk, deleteEdit, listTracks) et son statut HTTP "
                        "(répétable)."),
         QStringLiteral("ÉTAPE=STATUT"));
     const QCommandLineOption draftApp(
@@ -132,7 +138,8 @@ int main(int argc, char *argv[]) {
         {port,         autoApprove, email,       clientId,        clientSecret, apps,
          noSamples,    used,        feedVersion, feedArchive,     signingKey,   slowUpload,
          uploadDelay,  stallUpload, fail,        draftApp,        reviewManual, reviewManualOnce,
-         loseReleases, cutUpload,   uploadBusy,  uploadRateLimit, uploadDown,   writeSamples});
+         loseReleases, cutUpload,   uploadBusy,  uploadRateLimit, uploadDown,   writeSamples,
+         live});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         usageError(
@@ -158,6 +165,12 @@ int main(int argc, char *argv[]) {
         const auto [package, title] = pairOf(text, apps.names().first());
         options.apps.removeIf([&package](const auto &app) { return app.first == package; });
         options.apps.append({package, title});
+    }
+    if (!parser.isSet(noSamples))
+        options.liveApps.append(QStringLiteral("com.example.demo"));
+    for (const QString &package : parser.values(live)) {
+        if (!options.liveApps.contains(package))
+            options.liveApps.append(package);
     }
     for (const QString &text : parser.values(used)) {
         const auto [package, code] = pairOf(text, used.names().first());
