@@ -110,8 +110,8 @@ FakeGoogle::FakeGoogle(FakeGoogleOptions options, QObject *parent)
             package, QStringLiteral("production"),
             QJsonArray{release(41, QStringLiteral("4.1"), QStringLiteral("completed")), staged});
         m_play.setPublishedTrack(
-            package, QStringLiteral("beta"),
-            QJsonArray{release(42, QStringLiteral("4.2"), QStringLiteral("completed"))});
+            package, QStringLiteral("internal"),
+            QJsonArray{release(43, QStringLiteral("4.3"), QStringLiteral("completed"))});
     }
     for (const auto &[step, status] : std::as_const(m_options.failures))
         m_play.setOverride(step, FakePlay::htmlPage(status));

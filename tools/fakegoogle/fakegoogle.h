@@ -28,7 +28,7 @@ struct FakeGoogleOptions {
     // Version codes each app already has on Play.
     QList<QPair<QString, qint64>> usedVersionCodes;
     // Apps live on Play: production serves 41 ("4.1") to everyone but the 10 % who get 42
-    // ("4.2", a staged rollout), and beta has 42 too.
+    // ("4.2", a staged rollout), and internal testers have 43 ("4.3").
     QStringList liveApps;
     // Skips the consent page: the authorization address redirects at once, as if "Autoriser"
     // had been pressed.

@@ -72,8 +72,8 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption live(
         QStringLiteral("live"),
         QStringLiteral("Application en ligne sur Play (répétable) : production sert 41 à tous "
-                       "sauf aux 10 % qui reçoivent 42 (déploiement progressif), bêta sert 42. "
-                       "Par défaut com.example.demo, sauf avec --no-sample-apps."),
+                       "sauf aux 10 % qui reçoivent 42 (déploiement progressif), test interne "
+                       "sert 43. Par défaut com.example.demo, sauf avec --no-sample-apps."),
         QStringLiteral("PAQUET"));
     const QCommandLineOption feedVersion(
         QStringLiteral("feed-version"),
