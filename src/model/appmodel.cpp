@@ -20,11 +20,13 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
     , m_packages(&m_items)
     , m_update(std::move(installTarget))
     , m_send(m_items)
-    , m_intake(m_items) {
+    , m_intake(m_items)
+    , m_tracks(m_items) {
     // The list models are members; QML must never take them over.
     QQmlEngine::setObjectOwnership(&m_items, QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(&m_filtered, QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(&m_packages, QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(&m_tracks, QQmlEngine::CppOwnership);
 
     connect(&m_account, &AccountController::isSignedInChanged, this, &AppModel::isSignedInChanged);
     connect(&m_account, &AccountController::isAuthenticatingChanged, this,
@@ -55,6 +57,8 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
     connect(&m_send, &SendController::progressChanged, this, &AppModel::progressByIDChanged);
     connect(&m_send, &SendController::listChanged, this, &AppModel::listChanged);
     connect(&m_send, &SendController::signInRevoked, &m_account, &AccountController::signOut);
+    connect(&m_tracks, &TracksController::listChanged, this, &AppModel::listChanged);
+    connect(&m_tracks, &TracksController::signInRevoked, &m_account, &AccountController::signOut);
 
     connect(&m_intake, &IntakeController::message, this, &AppModel::setDropError);
     connect(&m_intake, &IntakeController::listChanged, this, &AppModel::listChanged);

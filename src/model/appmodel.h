@@ -9,6 +9,7 @@
 #include "playtrack.h"
 #include "sendcontroller.h"
 #include "storage.h"
+#include "trackscontroller.h"
 #include "updatecontroller.h"
 #include "updater.h"
 
@@ -67,6 +68,8 @@ class AppModel : public QObject {
     Q_PROPERTY(QString oauthClientSource READ oauthClientSource NOTIFY oauthClientChanged)
     Q_PROPERTY(bool isOAuthClientBusy READ isOAuthClientBusy NOTIFY oauthClientChanged)
     Q_PROPERTY(QString oauthClientError READ oauthClientError NOTIFY oauthClientChanged)
+    // The tracks panel of one app: what Play serves, and the moves of its releases.
+    Q_PROPERTY(TracksController *tracks READ tracksController CONSTANT)
     // The longest release notes Play takes, in characters.
     Q_PROPERTY(int maxReleaseNotesLength READ maxReleaseNotesLength CONSTANT)
 
@@ -118,6 +121,7 @@ public:
     [[nodiscard]] BuildListModel *itemsModel() { return &m_items; }
     [[nodiscard]] FilteredBuildList *filteredItemsModel() { return &m_filtered; }
     [[nodiscard]] PackageListModel *packageListModel() { return &m_packages; }
+    [[nodiscard]] TracksController *tracksController() { return &m_tracks; }
 
     // Actions: each returns at once, the work goes on in a task on the interface thread.
     // A URL that is not a local file is ignored.
@@ -227,6 +231,7 @@ private:
     UpdateController m_update;
     SendController m_send;
     IntakeController m_intake;
+    TracksController m_tracks;
     std::optional<QString> m_dropError;
     std::optional<QString> m_filterPackage;
     PlayTrack m_selectedTrack = PlayTrack::internalTest;

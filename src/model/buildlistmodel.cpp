@@ -1,4 +1,5 @@
 #include "buildlistmodel.h"
+#include "trackscontroller.h"
 
 #include "playtrack.h"
 #include "releaserules.h"
@@ -75,6 +76,10 @@ QVariant BuildListModel::data(const QModelIndex &index, int role) const {
         return SendPipeline::canSendAgain(item);
     case HeldForReviewRole:
         return SendPipeline::isHeldForReview(item);
+    case IsMoveRole:
+        return item.move.has_value();
+    case CanAssignRole:
+        return TracksController::canAssign(item);
     default:
         return {};
     }
@@ -105,6 +110,8 @@ QHash<int, QByteArray> BuildListModel::roleNames() const {
         {CanVerifyRole, "canVerify"},
         {CanSendAgainRole, "canSendAgain"},
         {HeldForReviewRole, "heldForReview"},
+        {IsMoveRole, "isMove"},
+        {CanAssignRole, "canAssign"},
     };
 }
 

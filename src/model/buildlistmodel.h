@@ -41,6 +41,8 @@ public:
         CanVerifyRole,      // "Vérifier sur Google Play" is offered
         CanSendAgainRole,   // a send could end otherwise than the last (SendPipeline)
         HeldForReviewRole,  // sent, its changes waiting to be sent for review in the Console
+        IsMoveRole,         // a move of a release already on Play, not a send of a file
+        CanAssignRole,      // refused for a version code Play has: "Assigner au canal"
     };
     Q_ENUM(Role)
 

@@ -36,3 +36,10 @@ struct PackageListModelForeign {
     QML_NAMED_ELEMENT(PackageListModel)
     QML_UNCREATABLE("La liste des apps appartient au modèle.")
 };
+
+struct TracksControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(TracksController)
+    QML_NAMED_ELEMENT(TracksController)
+    QML_UNCREATABLE("Le panneau des canaux appartient au modèle.")
+};
