@@ -70,6 +70,15 @@ ApplicationWindow {
                 onTriggered: window.appModel.checkForUpdates(false)
             }
             MenuEntry {
+                objectName: "tracksMenuItem"
+                // The app the filter shows: its tracks on Play.
+                readonly property var filter: window.appModel.filterPackage
+                text: filter !== null && filter !== undefined ? "Google Play · " + filter + "…"
+                                                              : "Google Play…"
+                enabled: filter !== null && filter !== undefined && window.appModel.isSignedIn
+                onTriggered: window.appModel.tracks.open(String(filter))
+            }
+            MenuEntry {
                 objectName: "oauthClientItem"
                 text: "Client OAuth…"
                 onTriggered: oauthClientDialog.openFor(false)
@@ -163,6 +172,11 @@ ApplicationWindow {
             text: "Un envoi est en cours. Quitter quand même ?"
             wrapMode: Text.Wrap
         }
+    }
+
+    TracksPanel {
+        id: tracksPanel
+        appModel: window.appModel
     }
 
     OAuthClientDialog {
