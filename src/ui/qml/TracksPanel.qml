@@ -136,7 +136,7 @@ Dialog {
 
                     delegate: ColumnLayout {
                         id: trackItem
-                        objectName: "track_" + modelData.track
+                        objectName: "track_" + trackItem.modelData.track
                         required property var modelData
                         Layout.fillWidth: true
                         spacing: 4
@@ -161,7 +161,7 @@ Dialog {
                             delegate: RowLayout {
                                 id: releaseItem
                                 objectName: "release_" + trackItem.modelData.track + "_"
-                                            + modelData.versionCode
+                                            + releaseItem.modelData.versionCode
                                 required property var modelData
                                 Layout.fillWidth: true
                                 spacing: 8
