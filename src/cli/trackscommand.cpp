@@ -145,8 +145,7 @@ struct TracksOutcome {
     bool done = false;
 };
 
-QCoro::Task<void> readTracks(QString package, std::optional<QString> key,
-                             TracksOutcome &outcome) {
+QCoro::Task<void> readTracks(QString package, std::optional<QString> key, TracksOutcome &outcome) {
     try {
         say(QStringLiteral("Préparation…"));
         auto asking = tokenFor(key);
@@ -197,9 +196,7 @@ QCoro::Task<void> makeMove(TrackMoves::Move move, std::optional<QString> key,
         QList<TrackRelease> before;
         TrackMoves::Observer observer;
         observer.progress = say;
-        observer.trackRead = [&before](const QList<TrackRelease> &releases) {
-            before = releases;
-        };
+        observer.trackRead = [&before](const QList<TrackRelease> &releases) { before = releases; };
         BuildItem row;
         bool readTrack = false;
         try {
@@ -316,11 +313,11 @@ int runTracks(const QStringList &arguments) {
 }
 
 int runPromote(const QStringList &arguments) {
-    const auto parsed = split(arguments,
-                              {QStringLiteral("--to"), QStringLiteral("--rollout"),
-                               QStringLiteral("--notes"), QStringLiteral("--priority"),
-                               QStringLiteral("--service-account")},
-                              {});
+    const auto parsed =
+        split(arguments,
+              {QStringLiteral("--to"), QStringLiteral("--rollout"), QStringLiteral("--notes"),
+               QStringLiteral("--priority"), QStringLiteral("--service-account")},
+              {});
     if (const auto *problem = std::get_if<QString>(&parsed))
         return usageError(*problem, promoteUsage);
     const CommandLine &line = std::get<CommandLine>(parsed);
@@ -334,9 +331,9 @@ int runPromote(const QStringList &arguments) {
     bool ok = false;
     move.versionCode = line.positional.at(1).toLongLong(&ok);
     if (!ok || move.versionCode <= 0)
-        return usageError(QStringLiteral("Code de version invalide : « %1 ».")
-                              .arg(line.positional.at(1)),
-                          promoteUsage);
+        return usageError(
+            QStringLiteral("Code de version invalide : « %1 ».").arg(line.positional.at(1)),
+            promoteUsage);
     if (!line.values.contains(QStringLiteral("--to")))
         return usageError(QStringLiteral("Le canal de destination manque (--to)."), promoteUsage);
     move.track = line.values.value(QStringLiteral("--to"));
@@ -356,8 +353,8 @@ int runPromote(const QStringList &arguments) {
         const QString text = line.values.value(QStringLiteral("--priority"));
         bool number = false;
         const int priority = text.toInt(&number);
-        const auto problem = number ? ReleaseRules::priorityProblem(priority)
-                                    : ReleaseRules::priorityProblem(-1);
+        const auto problem =
+            number ? ReleaseRules::priorityProblem(priority) : ReleaseRules::priorityProblem(-1);
         if (problem)
             return usageError(QStringLiteral("--priority « %1 » : %2").arg(text, *problem),
                               promoteUsage);
@@ -373,11 +370,10 @@ int runPromote(const QStringList &arguments) {
 }
 
 int runRollout(const QStringList &arguments) {
-    const auto parsed =
-        split(arguments,
-              {QStringLiteral("--track"), QStringLiteral("--to"),
-               QStringLiteral("--service-account")},
-              {QStringLiteral("--halt"), QStringLiteral("--resume"), QStringLiteral("--complete")});
+    const auto parsed = split(
+        arguments,
+        {QStringLiteral("--track"), QStringLiteral("--to"), QStringLiteral("--service-account")},
+        {QStringLiteral("--halt"), QStringLiteral("--resume"), QStringLiteral("--complete")});
     if (const auto *problem = std::get_if<QString>(&parsed))
         return usageError(*problem, rolloutUsage);
     const CommandLine &line = std::get<CommandLine>(parsed);
@@ -399,8 +395,7 @@ int runRollout(const QStringList &arguments) {
         const QString text = line.values.value(QStringLiteral("--to"));
         const auto problem = ReleaseRules::rolloutProblem(percentOf(text).value_or(qQNaN()));
         if (problem)
-            return usageError(QStringLiteral("--to « %1 » : %2").arg(text, *problem),
-                              rolloutUsage);
+            return usageError(QStringLiteral("--to « %1 » : %2").arg(text, *problem), rolloutUsage);
         move.kind = TrackMoves::Kind::rollout;
         move.percent = *percentOf(text);
     } else if (line.flags.contains(QStringLiteral("--halt"))) {

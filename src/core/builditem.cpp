@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include <QJsonValue>
-#include <QStringList>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTimeZone>
 #include <QVariant>
 

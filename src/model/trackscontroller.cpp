@@ -78,9 +78,8 @@ QVariantList TracksController::tracks() const {
                 {QStringLiteral("name"), release.name.value_or(QString())},
                 {QStringLiteral("status"), release.status},
                 {QStringLiteral("statusText"), statusTextOf(release)},
-                {QStringLiteral("percent"), release.userFraction
-                                                ? ReleaseRules::percentOf(*release.userFraction)
-                                                : 100.0},
+                {QStringLiteral("percent"),
+                 release.userFraction ? ReleaseRules::percentOf(*release.userFraction) : 100.0},
                 {QStringLiteral("canRaise"), staged},
                 {QStringLiteral("canComplete"), staged},
                 {QStringLiteral("canHalt"), release.status == QLatin1String("inProgress")},
@@ -234,8 +233,8 @@ void TracksController::retry() {
 }
 
 bool TracksController::canAssign(const BuildItem &row) {
-    return row.status == BuildItem::Status::failed && !row.move && row.versionCode &&
-           row.refusal && row.refusal->kind() == Refusal::versionCodeUsed && !row.track.isEmpty();
+    return row.status == BuildItem::Status::failed && !row.move && row.versionCode && row.refusal &&
+           row.refusal->kind() == Refusal::versionCodeUsed && !row.track.isEmpty();
 }
 
 void TracksController::askAssign(const QString &rowId) {
@@ -269,7 +268,8 @@ QCoro::Task<> TracksController::run(TrackMoves::Move move) {
         if (!self)
             co_return;
         // The commit asks for review as the app's history last answered Play.
-        move.changesNotSentForReview = TrackMoves::reviewChoiceOf(m_items.items(), move.packageName);
+        move.changesNotSentForReview =
+            TrackMoves::reviewChoiceOf(m_items.items(), move.packageName);
         TrackMoves::Observer observer;
         observer.progress = [self](const QString &text) {
             if (self) {

@@ -458,8 +458,7 @@ QJsonObject TrackRelease::toJson() const {
     return object;
 }
 
-QCoro::Task<QList<AppTrack>> PlayPublisher::fetchTracks(QString packageName,
-                                                        QString editId) const {
+QCoro::Task<QList<AppTrack>> PlayPublisher::fetchTracks(QString packageName, QString editId) const {
     const QByteArray address = editAddress(packageName, editId) + "/tracks";
     const QByteArray answer =
         co_await send(addressOf(address), "GET", std::nullopt, true, packageName);

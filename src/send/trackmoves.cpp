@@ -110,9 +110,8 @@ std::optional<QString> problemOf(const Move &move) {
     return std::nullopt;
 }
 
-std::variant<QList<TrackRelease>, QString> releasesAfter(const Move &move,
-                                                         const QList<TrackRelease> &before,
-                                                         const QList<AppTrack> &others) {
+std::variant<QList<TrackRelease>, QString>
+releasesAfter(const Move &move, const QList<TrackRelease> &before, const QList<AppTrack> &others) {
     const QString label = PlayTrack::label(move.track);
     QList<TrackRelease> after;
 
@@ -149,9 +148,8 @@ std::variant<QList<TrackRelease>, QString> releasesAfter(const Move &move,
         // A staged release joins the completed one, which keeps serving the others; a
         // completed one takes the place of everything the track served. Drafts stay.
         for (const TrackRelease &release : before) {
-            if (release.status == draft ||
-                (share && release.status == completed &&
-                 !release.versionCodes.contains(move.versionCode)))
+            if (release.status == draft || (share && release.status == completed &&
+                                            !release.versionCodes.contains(move.versionCode)))
                 after.append(release);
         }
         after.append(promoted);
@@ -239,14 +237,16 @@ bool isDone(const Move &move, const QList<TrackRelease> &after) {
 QString summaryOf(const Move &move, const QList<TrackRelease> &before) {
     const QString label = PlayTrack::label(move.track);
     const TrackRelease *staged = stagedOf(before);
-    const QString which = staged ? QStringLiteral(" de la version %1").arg(codesText(staged->versionCodes))
-                                 : QString();
+    const QString which =
+        staged ? QStringLiteral(" de la version %1").arg(codesText(staged->versionCodes))
+               : QString();
     switch (move.kind) {
     case Kind::rollout: {
         if (!ReleaseRules::rolloutOf(move.percent))
             return QStringLiteral("Déploiement%1 sur %2 terminé : 100 %").arg(which, label);
-        const QString from = staged ? QStringLiteral("de %1 à ").arg(percentText(percentOfRelease(*staged)))
-                                    : QStringLiteral("à ");
+        const QString from =
+            staged ? QStringLiteral("de %1 à ").arg(percentText(percentOfRelease(*staged)))
+                   : QStringLiteral("à ");
         return QStringLiteral("Déploiement%1 sur %2 : %3%4")
             .arg(which, label, from, percentText(move.percent));
     }

@@ -47,11 +47,11 @@ QString shapeOf(const QJsonArray &releases) {
         const QJsonObject object = value.toObject();
         QString part =
             object.value(QStringLiteral("versionCodes")).toArray().at(0).toVariant().toString() +
-                       QLatin1Char(':') + object.value(QStringLiteral("status")).toString();
+            QLatin1Char(':') + object.value(QStringLiteral("status")).toString();
         if (object.contains(QStringLiteral("userFraction")))
             part += QLatin1Char(':') +
-                    QString::number(std::round(
-                        object.value(QStringLiteral("userFraction")).toDouble() * 100));
+                    QString::number(
+                        std::round(object.value(QStringLiteral("userFraction")).toDouble() * 100));
         parts.append(part);
     }
     return parts.join(QLatin1Char(' '));
@@ -106,13 +106,13 @@ void TestTracksCommand::initTestCase() {
     QVERIFY(m_dir.isValid());
     const QByteArray privatePem = privateKeyPem(m_publicPem);
     QVERIFY(privatePem.startsWith("-----BEGIN PRIVATE KEY-----"));
-    const QJsonObject key{{QStringLiteral("type"), QStringLiteral("service_account")},
-                          {QStringLiteral("client_email"), serviceEmail},
-                          {QStringLiteral("private_key"), QString::fromLatin1(privatePem)},
-                          {QStringLiteral("project_id"), QStringLiteral("vantrove-ci")},
-                          {QStringLiteral("private_key_id"), QStringLiteral("4f1c2b9a7d0e3f5a")},
-                          {QStringLiteral("token_uri"),
-                           QStringLiteral("https://oauth2.googleapis.com/token")}};
+    const QJsonObject key{
+        {QStringLiteral("type"), QStringLiteral("service_account")},
+        {QStringLiteral("client_email"), serviceEmail},
+        {QStringLiteral("private_key"), QString::fromLatin1(privatePem)},
+        {QStringLiteral("project_id"), QStringLiteral("vantrove-ci")},
+        {QStringLiteral("private_key_id"), QStringLiteral("4f1c2b9a7d0e3f5a")},
+        {QStringLiteral("token_uri"), QStringLiteral("https://oauth2.googleapis.com/token")}};
     m_keyFile = m_dir.filePath(QStringLiteral("key.json"));
     QFile file(m_keyFile);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -210,9 +210,8 @@ void TestTracksCommand::rolloutMovesFromOutside() {
         {{"--complete"}, "42:completed"},
     };
     for (const Step &step : steps) {
-        const Run result =
-            run(QStringLiteral("rollout"), QStringList{package, "--track", "production"} +
-                                               step.arguments);
+        const Run result = run(QStringLiteral("rollout"),
+                               QStringList{package, "--track", "production"} + step.arguments);
         QVERIFY2(result.status == 0, qPrintable(result.err));
         QCOMPARE(shapeOf(m_play->publishedTrack(package, QStringLiteral("production"))),
                  step.expected);
@@ -291,16 +290,17 @@ void TestTracksCommand::withServiceAccount() {
     QCOMPARE(FakeOAuth::decodeForm(m_oauth->tokenRequests().first().body).value("grant_type"),
              QStringLiteral("urn:ietf:params:oauth:grant-type:jwt-bearer"));
     // A key that does not read fails the command before Play is asked anything.
-    const Run broken = run(QStringLiteral("rollout"), {package, "--track", "production",
-                                                       "--halt", "--service-account",
-                                                       m_dir.filePath("missing.json")});
+    const Run broken =
+        run(QStringLiteral("rollout"), {package, "--track", "production", "--halt",
+                                        "--service-account", m_dir.filePath("missing.json")});
     QCOMPARE(broken.status, 1);
     QCOMPARE(m_play->edits().size(), 1);
 }
 
 void TestTracksCommand::reviewRefusalIsAnsweredNextTime() {
     m_play->setReviewMode(package, FakePlay::ReviewMode::manualOnly);
-    const Run refused = run(QStringLiteral("rollout"), {package, "--track", "production", "--halt"});
+    const Run refused =
+        run(QStringLiteral("rollout"), {package, "--track", "production", "--halt"});
     QCOMPARE(refused.status, 1);
     QVERIFY(refused.err.contains(QStringLiteral("Valide-les sans envoi en examen")));
     // The history remembers Play's answer: the same command commits without review.
@@ -316,7 +316,8 @@ void TestTracksCommand::usageErrors_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
     const QString p = package;
-    QTest::newRow("tracks without package") << "tracks" << QStringList{} << "Un paquet, et un seul.";
+    QTest::newRow("tracks without package")
+        << "tracks" << QStringList{} << "Un paquet, et un seul.";
     QTest::newRow("tracks unknown option")
         << "tracks" << QStringList{p, "--track", "beta"} << "Option inconnue : --track";
     QTest::newRow("promote without code")

@@ -42,9 +42,9 @@ QString shapeOf(const QJsonArray &releases) {
         QString part = object.value(QStringLiteral("versionCodes")).toArray().at(0).toString() +
                        QLatin1Char(':') + object.value(QStringLiteral("status")).toString();
         if (object.contains(QStringLiteral("userFraction")))
-            part += QLatin1Char(':') + QString::number(std::round(
-                                           object.value(QStringLiteral("userFraction")).toDouble() *
-                                           100));
+            part += QLatin1Char(':') +
+                    QString::number(
+                        std::round(object.value(QStringLiteral("userFraction")).toDouble() * 100));
         parts.append(part);
     }
     return parts.join(QLatin1Char(' '));
@@ -101,10 +101,9 @@ void TestTrackMoves::init() {
     m_play->setExpectedToken(token);
     m_play->addApp(package, {{QStringLiteral("fr-FR"), QStringLiteral("En ligne")}});
     // Live on production: 41 for everyone but the 10 % who get 42; beta has 42.
-    m_play->setPublishedTrack(
-        package, production,
-        QJsonArray{release(41, QStringLiteral("completed")),
-                   release(42, QStringLiteral("inProgress"), 0.1)});
+    m_play->setPublishedTrack(package, production,
+                              QJsonArray{release(41, QStringLiteral("completed")),
+                                         release(42, QStringLiteral("inProgress"), 0.1)});
     m_play->setPublishedTrack(package, QStringLiteral("beta"),
                               QJsonArray{release(42, QStringLiteral("completed"))});
     m_play->becomePlayForThisProcess();
@@ -159,8 +158,9 @@ void TestTrackMoves::listsEveryTrackAndDeletesItsEdit() {
 
 void TestTrackMoves::listingThatFailsStillDeletesTheEdit() {
     m_play->setOverride(FakePlay::Step::listTracks,
-                        FakePlay::googleError(403, QStringLiteral("The caller does not have "
-                                                                  "permission"),
+                        FakePlay::googleError(403,
+                                              QStringLiteral("The caller does not have "
+                                                             "permission"),
                                               QStringLiteral("PERMISSION_DENIED")));
     const PlayPublisher publisher(token);
     const auto listed = await(publisher.listTracks(package));
@@ -190,10 +190,12 @@ void TestTrackMoves::movesLeavePlayAsExpected_data() {
     QTest::newRow("rollout of a halted release resumes it")
         << "halted" << moveOf(TrackMoves::Kind::rollout, production, 25) << production
         << "41:completed 42:inProgress:25";
-    QTest::newRow("promote to alpha") << QString() << promotion(42, QStringLiteral("alpha"))
-                                      << "alpha" << "42:completed";
+    QTest::newRow("promote to alpha")
+        << QString() << promotion(42, QStringLiteral("alpha")) << "alpha"
+        << "42:completed";
     QTest::newRow("promote replaces what beta served")
-        << QString() << promotion(41, QStringLiteral("beta")) << "beta" << "41:completed";
+        << QString() << promotion(41, QStringLiteral("beta")) << "beta"
+        << "41:completed";
 }
 
 void TestTrackMoves::movesLeavePlayAsExpected() {
@@ -367,7 +369,8 @@ void TestTrackMoves::promotionCarriesNotesAndPriority() {
     // The name comes from beta, where 42 was; the notes are the move's, trimmed, in the app's
     // default language.
     QCOMPARE(promoted.value(QStringLiteral("name")).toString(), QStringLiteral("v42"));
-    const QJsonObject note = promoted.value(QStringLiteral("releaseNotes")).toArray().at(0).toObject();
+    const QJsonObject note =
+        promoted.value(QStringLiteral("releaseNotes")).toArray().at(0).toObject();
     QCOMPARE(note.value(QStringLiteral("language")).toString(), QStringLiteral("fr-FR"));
     QCOMPARE(note.value(QStringLiteral("text")).toString(),
              QStringLiteral("Corrige l'écran d'accueil"));

@@ -114,7 +114,8 @@ void FakePlay::setPublishedTrack(const QString &packageName, const QString &trac
                                  const QJsonArray &releases) {
     m_state[packageName].tracks.insert(track, releases);
     for (const QJsonValue &release : releases) {
-        for (const QJsonValue &code : release.toObject().value(QStringLiteral("versionCodes")).toArray()) {
+        for (const QJsonValue &code :
+             release.toObject().value(QStringLiteral("versionCodes")).toArray()) {
             const qint64 versionCode = code.toString().toLongLong();
             if (!m_usedVersionCodes.value(packageName).contains(versionCode))
                 m_usedVersionCodes[packageName].append(versionCode);
@@ -477,8 +478,7 @@ FakeResponse FakePlay::assignTrack(const FakeRequest &request, Edit &edit, const
         if (!priority.isUndefined() &&
             !(priority.isDouble() && priority.toDouble() == std::floor(priority.toDouble()) &&
               priority.toDouble() >= 0 && priority.toDouble() <= 5))
-            return invalidArgument(
-                QStringLiteral("inAppUpdatePriority must be between 0 and 5."));
+            return invalidArgument(QStringLiteral("inAppUpdatePriority must be between 0 and 5."));
         const QJsonArray codes = release.value(QStringLiteral("versionCodes")).toArray();
         if (codes.isEmpty())
             return invalidArgument(QStringLiteral("A release needs version codes."));
@@ -741,6 +741,7 @@ FakeResponse FakePlay::listTracks(const Edit &edit) const {
         list.append(track);
     }
     return FakeResponse::json(
-        200, QJsonObject{{QStringLiteral("kind"), QStringLiteral("androidpublisher#tracksListResponse")},
-                         {QStringLiteral("tracks"), list}});
+        200,
+        QJsonObject{{QStringLiteral("kind"), QStringLiteral("androidpublisher#tracksListResponse")},
+                    {QStringLiteral("tracks"), list}});
 }

@@ -37,8 +37,8 @@ QString shapeOf(const QJsonArray &releases) {
                        QLatin1Char(':') + object.value(QStringLiteral("status")).toString();
         if (object.contains(QStringLiteral("userFraction")))
             part += QLatin1Char(':') +
-                    QString::number(std::round(
-                        object.value(QStringLiteral("userFraction")).toDouble() * 100));
+                    QString::number(
+                        std::round(object.value(QStringLiteral("userFraction")).toDouble() * 100));
         parts.append(part);
     }
     return parts.join(QLatin1Char(' '));
@@ -166,7 +166,8 @@ void TestTracksPanel::openFromRow(WindowHarness &harness) {
 }
 
 void TestTracksPanel::confirmMove(WindowHarness &harness, const QString &release,
-                                  const QString &entry, const std::function<void(QObject *)> &choose) {
+                                  const QString &entry,
+                                  const std::function<void(QObject *)> &choose) {
     harness.settle();
     QObject *releaseItem = findAny(harness, release);
     QVERIFY2(releaseItem, qPrintable(release));
@@ -185,7 +186,8 @@ void TestTracksPanel::confirmMove(WindowHarness &harness, const QString &release
     if (choose)
         choose(dialog);
     harness.settle();
-    auto *confirm = qobject_cast<QQuickItem *>(findAny(harness, QStringLiteral("confirmMoveButton")));
+    auto *confirm =
+        qobject_cast<QQuickItem *>(findAny(harness, QStringLiteral("confirmMoveButton")));
     QTRY_VERIFY(confirm && confirm->isEnabled());
     const int rows = harness.model().itemCount();
     clickItem(harness.window(), confirm);
@@ -197,7 +199,8 @@ void TestTracksPanel::confirmMove(WindowHarness &harness, const QString &release
 }
 
 void TestTracksPanel::movesByClicks() {
-    WindowHarness harness({historyItem(package, BuildItem::Status::sent, QStringLiteral("production"))});
+    WindowHarness harness(
+        {historyItem(package, BuildItem::Status::sent, QStringLiteral("production"))});
     openFromRow(harness);
     QCOMPARE(prop(findAny(harness, QStringLiteral("release_production_42"))
                       ->findChild<QObject *>(QStringLiteral("releaseText")),
@@ -211,9 +214,10 @@ void TestTracksPanel::movesByClicks() {
                     QObject *box = findAny(harness, QStringLiteral("movePercentBox"));
                     QVERIFY(box->setProperty("value", 50));
                     harness.settle();
-                    QCOMPARE(prop(findAny(harness, QStringLiteral("moveSummary")), "text").toString(),
-                             QStringLiteral("Déploiement de la version 42 sur Production : de "
-                                            "10 % à 50 %"));
+                    QCOMPARE(
+                        prop(findAny(harness, QStringLiteral("moveSummary")), "text").toString(),
+                        QStringLiteral("Déploiement de la version 42 sur Production : de "
+                                       "10 % à 50 %"));
                     QCOMPARE(m_play->edits().size(), 1); // only the read so far
                 });
     QCOMPARE(productionShape(), QStringLiteral("41:completed 42:inProgress:50"));
@@ -232,7 +236,8 @@ void TestTracksPanel::movesByClicks() {
             prop(releaseItem->findChild<QObject *>(QStringLiteral("releaseActionsMenu")), "opened")
                 .toBool());
         harness.settle();
-        clickItem(harness.window(), releaseItem->findChild<QQuickItem *>(QStringLiteral("raiseItem")));
+        clickItem(harness.window(),
+                  releaseItem->findChild<QQuickItem *>(QStringLiteral("raiseItem")));
         QObject *dialog = findAny(harness, QStringLiteral("moveDialog"));
         QTRY_VERIFY(prop(dialog, "opened").toBool());
         QVERIFY(findAny(harness, QStringLiteral("movePercentBox"))->setProperty("value", 20));
@@ -294,7 +299,8 @@ void TestTracksPanel::assignOffersThePromotion() {
     clickItem(harness.window(), qobject_cast<QQuickItem *>(
                                     WindowHarness::inRow(row, QStringLiteral("rowMenuButton"))));
     QTRY_VERIFY(prop(WindowHarness::inRow(row, QStringLiteral("rowMenu")), "opened").toBool());
-    auto *assign = qobject_cast<QQuickItem *>(WindowHarness::inRow(row, QStringLiteral("assignItem")));
+    auto *assign =
+        qobject_cast<QQuickItem *>(WindowHarness::inRow(row, QStringLiteral("assignItem")));
     QVERIFY(assign && assign->isVisible());
     harness.settle();
     clickItem(harness.window(), assign);

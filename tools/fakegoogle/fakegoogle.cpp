@@ -100,9 +100,9 @@ FakeGoogle::FakeGoogle(FakeGoogleOptions options, QObject *parent)
                 {QStringLiteral("versionCodes"), QJsonArray{QString::number(code)}},
                 {QStringLiteral("status"), status},
                 {QStringLiteral("releaseNotes"),
-                 QJsonArray{QJsonObject{{QStringLiteral("language"), QStringLiteral("fr-FR")},
-                                        {QStringLiteral("text"),
-                                         QStringLiteral("Corrections et améliorations.")}}}}};
+                 QJsonArray{QJsonObject{
+                     {QStringLiteral("language"), QStringLiteral("fr-FR")},
+                     {QStringLiteral("text"), QStringLiteral("Corrections et améliorations.")}}}}};
         };
         QJsonObject staged = release(42, QStringLiteral("4.2"), QStringLiteral("inProgress"));
         staged.insert(QStringLiteral("userFraction"), 0.1);
