@@ -43,7 +43,7 @@ int main(int argc, char *argv[]) {
         // Removing a row that is not there changes nothing but still saves the whole list.
         model.remove(QUuid::createUuid().toString());
         handedOver.append(timer.nsecsElapsed() / 1e6);
-        if (!QTest::qWaitFor([&model] { return !model.isSaving(); }, 60000))
+        if (!model.waitUntilSaved(std::chrono::seconds(60)))
             return 1;
         onDisk.append(timer.nsecsElapsed() / 1e6);
     }

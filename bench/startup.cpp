@@ -84,7 +84,7 @@ void readPart(QTextStream &out) {
             if (array.size() != rows)
                 return;
             timer.restart();
-            const QList<BuildItem> items = Storage::loadAtStartup();
+            const QList<BuildItem> items = Storage::load().items;
             load.append(timer.nsecsElapsed() / 1e6);
             if (items.size() != rows)
                 return;

@@ -370,10 +370,6 @@ LoadResult load() {
     return result;
 }
 
-QList<BuildItem> loadAtStartup() {
-    return load().items;
-}
-
 QList<BuildItem> read() {
     return readFile(folderPath() + QLatin1Char('/') + fileName).items;
 }

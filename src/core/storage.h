@@ -39,9 +39,6 @@ struct LoadResult {
 // to that name instead. Nothing else is written. Touches no shared state: may run on any thread.
 [[nodiscard]] LoadResult load();
 
-// load().items, for callers that show no message.
-[[nodiscard]] QList<BuildItem> loadAtStartup();
-
 // Writes the whole list atomically, pretty-printed, then syncs the folder so that the rename
 // survives a power cut. Returns nothing when the list is on disk; otherwise a French text for
 // the message line, and the old file is as it was. A save is refused when items.json exists but

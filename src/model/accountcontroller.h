@@ -17,6 +17,20 @@ class SignInAttempt;
 // the account control shows neither "signed in" nor "sign in".
 class AccountController : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY isSignedInChanged)
+    Q_PROPERTY(bool isAuthenticating READ isAuthenticating NOTIFY isAuthenticatingChanged)
+    // False until the stored sign-in state has been read at start-up.
+    Q_PROPERTY(bool isAccountKnown READ isAccountKnown NOTIFY isAccountKnownChanged)
+    // The account control's text: the stored e-mail, else "Connecté". Read from the credential
+    // store only when the signed-in state is set, never while drawing.
+    Q_PROPERTY(QString accountText READ accountText NOTIFY accountTextChanged)
+    Q_PROPERTY(bool isWaitingForStore READ isWaitingForStore NOTIFY signInHintChanged)
+    Q_PROPERTY(QString signInAddress READ signInAddress NOTIFY signInHintChanged)
+    Q_PROPERTY(bool hasOAuthClient READ hasOAuthClient NOTIFY oauthClientChanged)
+    Q_PROPERTY(QString oauthClientId READ oauthClientId NOTIFY oauthClientChanged)
+    Q_PROPERTY(QString oauthClientSource READ oauthClientSource NOTIFY oauthClientChanged)
+    Q_PROPERTY(bool isOAuthClientBusy READ isOAuthClientBusy NOTIFY oauthClientChanged)
+    Q_PROPERTY(QString oauthClientError READ oauthClientError NOTIFY oauthClientChanged)
 
 public:
     explicit AccountController(QObject *parent = nullptr);
@@ -39,10 +53,10 @@ public:
     // Sets the state as known from elsewhere; the account text is read again.
     void setIsSignedIn(bool signedIn);
 
-    void signIn();
+    Q_INVOKABLE void signIn();
     // Ends the running attempt at once, with no message; a later signIn() starts afresh.
-    void cancelSignIn();
-    void signOut();
+    Q_INVOKABLE void cancelSignIn();
+    Q_INVOKABLE void signOut();
 
     // The OAuth client. Known once start() has read it; until then hasOAuthClient is false and
     // a sign-in finds out for itself.
@@ -57,12 +71,12 @@ public:
     [[nodiscard]] QString oauthClientError() const { return m_oauthClientError; }
 
     // Reads the client file Google's console downloads (client_secret_….json) and keeps it.
-    void importOAuthClient(const QUrl &file);
+    Q_INVOKABLE void importOAuthClient(const QUrl &file);
     // Keeps an identifier and secret typed or pasted in.
-    void setOAuthClient(const QString &id, const QString &secret);
+    Q_INVOKABLE void setOAuthClient(const QString &id, const QString &secret);
     // Removes the imported client and signs out: the stored sign-in belongs to that client.
-    void forgetOAuthClient();
-    void clearOAuthClientError();
+    Q_INVOKABLE void forgetOAuthClient();
+    Q_INVOKABLE void clearOAuthClientError();
 
 Q_SIGNALS:
     void isSignedInChanged();

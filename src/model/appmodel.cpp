@@ -1,6 +1,5 @@
 #include "appmodel.h"
 
-#include "releaserules.h"
 #include "storage.h"
 
 #include <QDBusConnection>
@@ -19,7 +18,7 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
     , m_filtered(&m_items)
     , m_packages(&m_items)
     , m_update(std::move(installTarget))
-    , m_send(m_items)
+    , m_send(m_items, m_account)
     , m_intake(m_items)
     , m_tracks(m_items) {
     // The list models are members; QML must never take them over.
@@ -28,40 +27,21 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
     QQmlEngine::setObjectOwnership(&m_packages, QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(&m_tracks, QQmlEngine::CppOwnership);
 
-    connect(&m_account, &AccountController::isSignedInChanged, this, &AppModel::isSignedInChanged);
-    connect(&m_account, &AccountController::isAuthenticatingChanged, this,
-            &AppModel::isAuthenticatingChanged);
-    connect(&m_account, &AccountController::isAccountKnownChanged, this,
-            &AppModel::isAccountKnownChanged);
-    connect(&m_account, &AccountController::signInHintChanged, this,
-            &AppModel::signInHintChanged);
-    connect(&m_account, &AccountController::accountTextChanged, this,
-            &AppModel::accountTextChanged);
     connect(&m_account, &AccountController::failed, this,
             [this](const QString &text) { setDropError(text); });
-    connect(&m_account, &AccountController::oauthClientChanged, this,
-            &AppModel::oauthClientChanged);
-    connect(&m_account, &AccountController::oauthClientRequested, this,
-            &AppModel::oauthClientRequested);
-    connect(&m_account, &AccountController::oauthClientSaved, this, &AppModel::oauthClientSaved);
-
-    connect(&m_update, &UpdateController::pendingUpdateChanged, this,
-            &AppModel::pendingUpdateChanged);
-    connect(&m_update, &UpdateController::isUpdatingChanged, this, &AppModel::isUpdatingChanged);
-    connect(&m_update, &UpdateController::updateProgressChanged, this,
-            &AppModel::updateProgressChanged);
     connect(&m_update, &UpdateController::message, this,
             [this](const QString &text) { setDropError(text); });
-
-    connect(&m_send, &SendController::isSendingChanged, this, &AppModel::isSendingChanged);
-    connect(&m_send, &SendController::progressChanged, this, &AppModel::progressByIDChanged);
     connect(&m_send, &SendController::listChanged, this, &AppModel::listChanged);
     connect(&m_send, &SendController::signInRevoked, &m_account, &AccountController::signOut);
     connect(&m_tracks, &TracksController::listChanged, this, &AppModel::listChanged);
     connect(&m_tracks, &TracksController::signInRevoked, &m_account, &AccountController::signOut);
-
     connect(&m_intake, &IntakeController::message, this, &AppModel::setDropError);
     connect(&m_intake, &IntakeController::listChanged, this, &AppModel::listChanged);
+    // The controllers too: the window reaches them as sub-objects.
+    QQmlEngine::setObjectOwnership(&m_account, QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(&m_send, QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(&m_update, QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(&m_intake, QQmlEngine::CppOwnership);
 
     // A refused save leaves the file on disk as it was; say why rather than pretend it is kept.
     connect(&m_history, &HistoryWriter::refused, this,
@@ -98,38 +78,12 @@ void AppModel::historyRead(Storage::LoadResult history) {
         m_history.save(m_items.items());
 }
 
-QList<BuildItem> AppModel::filteredItems() const {
-    if (!m_filterPackage)
-        return items();
-    QList<BuildItem> rows;
-    for (const BuildItem &item : m_items.items()) {
-        if (item.packageName == *m_filterPackage)
-            rows.append(item);
-    }
-    return rows;
-}
-
-void AppModel::setIsSignedIn(bool signedIn) {
-    m_account.setIsSignedIn(signedIn);
-}
-
-void AppModel::setPendingUpdate(const std::optional<Updater::Manifest> &update) {
-    m_update.setPendingUpdate(update);
-}
-
 void AppModel::setFilterPackage(const std::optional<QString> &package) {
     if (package == m_filterPackage)
         return;
     m_filterPackage = package;
     m_filtered.setFilterPackage(package);
     Q_EMIT filterPackageChanged();
-}
-
-void AppModel::setSelectedTrack(PlayTrack track) {
-    if (track == m_selectedTrack)
-        return;
-    m_selectedTrack = track;
-    Q_EMIT selectedTrackChanged();
 }
 
 void AppModel::setDropError(const std::optional<QString> &message) {
@@ -146,10 +100,6 @@ void AppModel::listChanged() {
         m_changedWhileLoading = true;
     else
         m_history.save(m_items.items());
-}
-
-void AppModel::handleDroppedFile(const QUrl &url) {
-    m_intake.takeIn(url);
 }
 
 void AppModel::takeInFinishedRow(const BuildItem &row) {
@@ -174,52 +124,6 @@ void AppModel::takeInFinishedRowNow(const BuildItem &row) {
         m_items.insertAtFront(added);
     }
     listChanged();
-}
-
-void AppModel::handlePickedFiles(const QList<QUrl> &urls) {
-    m_intake.takeIn(urls);
-}
-
-void AppModel::openFilePicker() {
-    Q_EMIT filePickerRequested();
-}
-
-void AppModel::send(const BuildItem &item) {
-    if (!isSignedIn())
-        return;
-    m_send.send(item.id, m_selectedTrack);
-}
-
-void AppModel::send(const QString &id) {
-    BuildItem item;
-    item.id = QUuid::fromString(id);
-    if (!item.id.isNull())
-        send(item);
-}
-
-void AppModel::runRowAction(const QString &id) {
-    const QUuid uuid = QUuid::fromString(id);
-    if (!uuid.isNull() && isSignedIn())
-        m_send.runAction(uuid);
-}
-
-void AppModel::verifyOnPlay(const QString &id) {
-    const QUuid uuid = QUuid::fromString(id);
-    if (!uuid.isNull() && isSignedIn())
-        m_send.verify(uuid);
-}
-
-bool AppModel::setReleaseChoices(const QString &id, const QString &notes, double rolloutPercent) {
-    const QUuid uuid = QUuid::fromString(id);
-    return !uuid.isNull() && m_send.setReleaseChoices(uuid, notes, rolloutPercent);
-}
-
-int AppModel::maxReleaseNotesLength() {
-    return ReleaseRules::maxNotesLength;
-}
-
-int AppModel::releaseNotesLength(const QString &notes) {
-    return int(ReleaseRules::notesLength(notes));
 }
 
 void AppModel::remove(const BuildItem &item) {
@@ -257,29 +161,8 @@ void AppModel::revealInFileManager(const QString &path) {
     });
 }
 
-QVariantMap AppModel::progressByIDVariant() const {
-    QVariantMap map;
-    for (auto it = progressByID().cbegin(); it != progressByID().cend(); ++it)
-        map.insert(it.key().toString(QUuid::WithoutBraces).toUpper(), it.value());
-    return map;
-}
-
 QVariant AppModel::dropErrorVariant() const {
     return m_dropError ? QVariant(*m_dropError) : QVariant();
-}
-
-QVariant AppModel::pendingUpdateVariant() const {
-    const std::optional<Updater::Manifest> update = m_update.pendingUpdate();
-    if (!update)
-        return {};
-    QVariantMap map;
-    map.insert(QStringLiteral("version"), update->version);
-    map.insert(QStringLiteral("url"), update->url);
-    if (update->sha256)
-        map.insert(QStringLiteral("sha256"), *update->sha256);
-    if (update->notes)
-        map.insert(QStringLiteral("notes"), *update->notes);
-    return map;
 }
 
 QVariant AppModel::filterPackageVariant() const {
@@ -293,7 +176,3 @@ void AppModel::setFilterPackageVariant(const QVariant &value) {
         setFilterPackage(value.toString());
 }
 
-void AppModel::setSelectedTrackRaw(const QString &raw) {
-    if (const auto track = PlayTrack::fromRawValue(raw))
-        setSelectedTrack(*track);
-}

@@ -21,9 +21,13 @@ public:
     // Takes in one file. Addresses that are not local files (web links) are ignored; a file
     // without the .aab extension is refused with a message.
     void takeIn(const QUrl &url);
-    void takeIn(const QList<QUrl> &urls);
+    // Dropped or picked files, in the order given.
+    Q_INVOKABLE void takeIn(const QList<QUrl> &urls);
+    // Asks the window for its file-open dialog; it answers with takeIn().
+    Q_INVOKABLE void openFilePicker() { Q_EMIT filePickerRequested(); }
 
 Q_SIGNALS:
+    void filePickerRequested();
     // The message line's new text; nullopt clears it.
     void message(const std::optional<QString> &text);
     // A row was added; the list is to be saved.

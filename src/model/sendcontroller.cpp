@@ -1,5 +1,6 @@
 #include "sendcontroller.h"
 
+#include "accountcontroller.h"
 #include "buildlistmodel.h"
 #include "googleauth.h"
 #include "releaserules.h"
@@ -31,9 +32,58 @@ bool isRevoked(const std::exception_ptr &failure) {
 
 } // namespace
 
-SendController::SendController(BuildListModel &items, QObject *parent)
+SendController::SendController(BuildListModel &items, const AccountController &account,
+                               QObject *parent)
     : QObject(parent)
-    , m_items(items) {}
+    , m_items(items)
+    , m_account(account) {}
+
+void SendController::setSelectedTrack(PlayTrack track) {
+    if (track == m_selectedTrack)
+        return;
+    m_selectedTrack = track;
+    Q_EMIT selectedTrackChanged();
+}
+
+void SendController::setSelectedTrackRaw(const QString &raw) {
+    if (const auto track = PlayTrack::fromRawValue(raw))
+        setSelectedTrack(*track);
+}
+
+void SendController::send(const QString &id) {
+    send(QUuid::fromString(id));
+}
+
+void SendController::send(const QUuid &id) {
+    if (!id.isNull() && m_account.isSignedIn())
+        send(id, m_selectedTrack);
+}
+
+void SendController::runAction(const QString &id) {
+    const QUuid uuid = QUuid::fromString(id);
+    if (!uuid.isNull() && m_account.isSignedIn())
+        runAction(uuid);
+}
+
+void SendController::verify(const QString &id) {
+    const QUuid uuid = QUuid::fromString(id);
+    if (!uuid.isNull() && m_account.isSignedIn())
+        verify(uuid);
+}
+
+bool SendController::setReleaseChoices(const QString &id, const QString &notes,
+                                       double rolloutPercent) {
+    const QUuid uuid = QUuid::fromString(id);
+    return !uuid.isNull() && setReleaseChoices(uuid, notes, rolloutPercent);
+}
+
+int SendController::maxReleaseNotesLength() {
+    return ReleaseRules::maxNotesLength;
+}
+
+int SendController::releaseNotesLength(const QString &notes) {
+    return int(ReleaseRules::notesLength(notes));
+}
 
 void SendController::setProgress(const QUuid &id, const std::optional<QString> &text) {
     m_items.setProgress(id, text);

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QUuid>
 
+class AccountController;
 class BuildListModel;
 
 // Sends rows of the build list to Play, each through its own pipeline: token, edit, title,
@@ -16,9 +17,17 @@ class BuildListModel;
 // "Envoi interrompu" rather than as ready.
 class SendController : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool isSending READ isSending NOTIFY isSendingChanged)
+    // The track "Envoyer" sends to (PlayTrack's raw value).
+    Q_PROPERTY(QString selectedTrack READ selectedTrackRaw WRITE setSelectedTrackRaw NOTIFY
+                   selectedTrackChanged)
+    // The longest release notes Play takes, in characters.
+    Q_PROPERTY(int maxReleaseNotesLength READ maxReleaseNotesLength CONSTANT)
 
 public:
-    explicit SendController(BuildListModel &items, QObject *parent = nullptr);
+    // Sends only while the account is signed in.
+    SendController(BuildListModel &items, const AccountController &account,
+                   QObject *parent = nullptr);
 
     // True while at least one send runs.
     [[nodiscard]] bool isSending() const { return !m_running.isEmpty(); }
@@ -27,6 +36,23 @@ public:
         return m_running.contains(id) || m_verifying.contains(id);
     }
 
+    [[nodiscard]] PlayTrack selectedTrack() const { return m_selectedTrack; }
+    void setSelectedTrack(PlayTrack track);
+
+    // "Envoyer": the row with this id to the selected track, when signed in.
+    Q_INVOKABLE void send(const QString &id);
+    // A row's answer to Play's refusal, "Vérifier sur Google Play" and the release choices, by
+    // the row's id as the window knows it (see below); ignored when signed out.
+    Q_INVOKABLE void runAction(const QString &id);
+    Q_INVOKABLE void verify(const QString &id);
+    Q_INVOKABLE bool setReleaseChoices(const QString &id, const QString &notes,
+                                       double rolloutPercent);
+    [[nodiscard]] static int maxReleaseNotesLength();
+    // The notes' length as Play counts it (ReleaseRules::notesLength).
+    Q_INVOKABLE [[nodiscard]] static int releaseNotesLength(const QString &notes);
+
+    // "Envoyer" in C++: the row to the selected track, when signed in.
+    void send(const QUuid &id);
     // Starts sending the row with this id to the track; returns at once. The pipeline reads
     // the package, the file and the track from the row as it is now only.
     void send(const QUuid &id, PlayTrack track);
@@ -43,6 +69,7 @@ public:
 
 Q_SIGNALS:
     void isSendingChanged();
+    void selectedTrackChanged();
     // A row changed; the list is to be saved.
     void listChanged();
     void progressChanged();
@@ -51,11 +78,15 @@ Q_SIGNALS:
     void signInRevoked();
 
 private:
+    [[nodiscard]] QString selectedTrackRaw() const { return m_selectedTrack.rawValue(); }
+    void setSelectedTrackRaw(const QString &raw);
     void setProgress(const QUuid &id, const std::optional<QString> &text);
     QCoro::Task<> run(BuildItem snapshot);
     QCoro::Task<> runVerify(BuildItem snapshot);
 
     BuildListModel &m_items;
+    const AccountController &m_account;
+    PlayTrack m_selectedTrack = PlayTrack::internalTest;
     QSet<QUuid> m_running;
     // Rows whose track is being looked at: not a send (quitting cuts nothing off), but the row
     // cannot be sent meanwhile.

@@ -114,3 +114,16 @@ QCoro::Task<> UpdateController::runInstall(Updater::Manifest manifest) {
     if (failure)
         Q_EMIT message(QStringLiteral("Mise à jour échouée : ") + *failure);
 }
+
+QVariant UpdateController::pendingUpdateVariant() const {
+    if (!m_pendingUpdate)
+        return {};
+    QVariantMap map;
+    map.insert(QStringLiteral("version"), m_pendingUpdate->version);
+    map.insert(QStringLiteral("url"), m_pendingUpdate->url);
+    if (m_pendingUpdate->sha256)
+        map.insert(QStringLiteral("sha256"), *m_pendingUpdate->sha256);
+    if (m_pendingUpdate->notes)
+        map.insert(QStringLiteral("notes"), *m_pendingUpdate->notes);
+    return map;
+}

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QVariant>
 #include <memory>
 #include <optional>
 
@@ -11,6 +12,10 @@
 // installation of an offered version.
 class UpdateController : public QObject {
     Q_OBJECT
+    // The offered version: a map of version, url, sha256 and notes; undefined when none.
+    Q_PROPERTY(QVariant pendingUpdate READ pendingUpdateVariant NOTIFY pendingUpdateChanged)
+    Q_PROPERTY(bool isUpdating READ isUpdating NOTIFY isUpdatingChanged)
+    Q_PROPERTY(double updateProgress READ updateProgress NOTIFY updateProgressChanged)
 
 public:
     // installTarget: where an update is installed and how the program then quits.
@@ -26,11 +31,11 @@ public:
     void start();
 
     void setPendingUpdate(const std::optional<Updater::Manifest> &update);
-    void checkForUpdates(bool silent);
-    void installUpdate();
-    void dismissUpdate() { setPendingUpdate(std::nullopt); }
+    Q_INVOKABLE void checkForUpdates(bool silent);
+    Q_INVOKABLE void installUpdate();
+    Q_INVOKABLE void dismissUpdate() { setPendingUpdate(std::nullopt); }
     // Stops a running download; the offer stays, with no message.
-    void cancelUpdate();
+    Q_INVOKABLE void cancelUpdate();
 
 Q_SIGNALS:
     void pendingUpdateChanged();
@@ -40,6 +45,7 @@ Q_SIGNALS:
     void message(const QString &text);
 
 private:
+    [[nodiscard]] QVariant pendingUpdateVariant() const;
     void setIsUpdating(bool value);
     void setUpdateProgress(double value);
     QCoro::Task<> reportLastFailure();

@@ -335,23 +335,8 @@ QCoro::Task<void> PlayPublisher::assignTrack(QString packageName, QString editId
     const QByteArray address =
         editAddress(packageName, editId) + "/tracks/" + pathSegment(track, trackSegmentDetail());
 
-    // Everything the user chose is checked before the first request.
+    // The caller has checked the release against Play's rules (ReleaseRules).
     const QString notes = options.releaseNotes.value_or(QString());
-    const qsizetype notesLength = notes.toUcs4().size();
-    if (notesLength > maxReleaseNotesLength) {
-        throw PlayPublisherError::invalidRelease(
-            QStringLiteral("Les notes de version font %1 caractères, Google Play en accepte %2 "
-                           "au plus : raccourcis-les.")
-                .arg(notesLength)
-                .arg(maxReleaseNotesLength));
-    }
-    if (!(options.rolloutPercent > 0 && options.rolloutPercent <= 100)) {
-        throw PlayPublisherError::invalidRelease(
-            QStringLiteral("Pourcentage de déploiement invalide (%1) : choisis une valeur "
-                           "au-dessus de 0 et jusqu'à 100.")
-                .arg(options.rolloutPercent));
-    }
-
     QJsonObject release;
     if (options.draft) {
         release.insert(QLatin1String("status"), QStringLiteral("draft"));
@@ -362,16 +347,9 @@ QCoro::Task<void> PlayPublisher::assignTrack(QString packageName, QString editId
         release.insert(QLatin1String("status"), QStringLiteral("completed"));
     }
     release.insert(QLatin1String("versionCodes"), QJsonArray{QString::number(versionCode)});
-    if (options.inAppUpdatePriority) {
-        if (*options.inAppUpdatePriority < 0 || *options.inAppUpdatePriority > 5) {
-            throw PlayPublisherError::invalidRelease(
-                QStringLiteral("Priorité de mise à jour invalide (%1) : choisis un nombre de 0 "
-                               "à 5.")
-                    .arg(*options.inAppUpdatePriority));
-        }
+    if (options.inAppUpdatePriority)
         release.insert(QLatin1String("inAppUpdatePriority"), *options.inAppUpdatePriority);
-    }
-    if (notesLength > 0) {
+    if (!notes.isEmpty()) {
         QString language = options.notesLanguage;
         if (language.isEmpty())
             language = co_await fetchDefaultLanguage(packageName, editId);

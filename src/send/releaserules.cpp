@@ -81,6 +81,24 @@ bool isStaged(const TrackRelease &release) {
            release.status == QLatin1String("halted");
 }
 
+std::optional<QString> releaseProblem(const ReleaseOptions &release) {
+    if (release.releaseNotes) {
+        if (auto problem = notesProblem(*release.releaseNotes))
+            return problem;
+    }
+    if (rolloutProblem(release.rolloutPercent))
+        return QStringLiteral("Pourcentage de déploiement invalide (%1) : choisis une valeur "
+                              "au-dessus de 0 et jusqu'à 100.")
+            .arg(release.rolloutPercent);
+    if (release.inAppUpdatePriority) {
+        if (auto problem = priorityProblem(*release.inAppUpdatePriority))
+            return QStringLiteral("Priorité de mise à jour invalide (%1) : %2")
+                .arg(*release.inAppUpdatePriority)
+                .arg(*problem);
+    }
+    return std::nullopt;
+}
+
 std::variant<BuildItem, QString> withChoices(BuildItem row, const QString &notes,
                                              double rolloutPercent) {
     if (const auto problem = notesProblem(notes))

@@ -48,6 +48,10 @@ inline constexpr int maxUpdatePriority = 5;
 // a halt, a resume or a completion moves.
 [[nodiscard]] bool isStaged(const TrackRelease &release);
 
+// What is wrong with a release about to be sent (a history edited by hand may hold anything),
+// in French; nothing when Play may be asked for it.
+[[nodiscard]] std::optional<QString> releaseProblem(const ReleaseOptions &release);
+
 // The row with these choices for its next send, or what is wrong with them.
 [[nodiscard]] std::variant<BuildItem, QString> withChoices(BuildItem row, const QString &notes,
                                                            double rolloutPercent);

@@ -34,6 +34,10 @@ QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer, Optio
     const QString package = row.packageName;
     Sent sent;
 
+    // Everything chosen is checked before the first request.
+    if (const auto problem = ReleaseRules::releaseProblem(options.release))
+        throw PlayPublisherError::invalidRelease(*problem);
+
     post(QStringLiteral("Création d'une révision…"));
     const QString editId = co_await publisher.insertEdit(package);
 

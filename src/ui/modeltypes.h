@@ -1,8 +1,12 @@
 #pragma once
 
+#include "accountcontroller.h"
 #include "appmodel.h"
 #include "buildlistmodel.h"
+#include "intakecontroller.h"
 #include "packagelistmodel.h"
+#include "sendcontroller.h"
+#include "updatecontroller.h"
 
 #include <QtQml/qqml.h>
 
@@ -35,6 +39,34 @@ struct PackageListModelForeign {
     QML_FOREIGN(PackageListModel)
     QML_NAMED_ELEMENT(PackageListModel)
     QML_UNCREATABLE("La liste des apps appartient au modèle.")
+};
+
+struct AccountControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(AccountController)
+    QML_NAMED_ELEMENT(AccountController)
+    QML_UNCREATABLE("Le compte appartient au modèle.")
+};
+
+struct SendControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(SendController)
+    QML_NAMED_ELEMENT(SendController)
+    QML_UNCREATABLE("L'envoi appartient au modèle.")
+};
+
+struct UpdateControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(UpdateController)
+    QML_NAMED_ELEMENT(UpdateController)
+    QML_UNCREATABLE("La mise à jour appartient au modèle.")
+};
+
+struct IntakeControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(IntakeController)
+    QML_NAMED_ELEMENT(IntakeController)
+    QML_UNCREATABLE("L'accueil des fichiers appartient au modèle.")
 };
 
 struct TracksControllerForeign {

@@ -89,7 +89,7 @@ int runApplication(int argc, char *argv[]) {
         return 1;
     window->show();
     QObject::connect(&instance, &SingleInstance::filesReceived, &model,
-                     &AppModel::handlePickedFiles);
+                     [&model](const QList<QUrl> &urls) { model.intake()->takeIn(urls); });
     QObject::connect(&instance, &SingleInstance::rowReceived, &model, &AppModel::takeInFinishedRow);
     QObject::connect(&instance, &SingleInstance::activationRequested, window.get(),
                      [window = window.get()] {
@@ -98,7 +98,7 @@ int runApplication(int argc, char *argv[]) {
                          window->requestActivate();
                      });
     model.start();
-    model.handlePickedFiles(files);
+    model.intake()->takeIn(files);
     // Started by an update: the swap keeps the new version only once it reports this.
     QTimer::singleShot(0, &app, &Updater::reportStartedIfAsked);
     return app.exec();

@@ -116,54 +116,54 @@ private Q_SLOTS:
         daemon.stop();
         probe.reset();
         model.start();
-        model.handleDroppedFile(QUrl::fromLocalFile(bundle));
+        model.intake()->takeIn(QUrl::fromLocalFile(bundle));
         QTRY_COMPARE(model.items().size(), 1);
         QTest::qWait(1000);
-        QVERIFY(!model.isAccountKnown());
+        QVERIFY(!model.account()->isAccountKnown());
         // A short wait says nothing; a longer one says that the keyring is being waited for
         // (its password dialog may be behind the window).
-        QVERIFY(!model.isWaitingForStore());
-        QTRY_VERIFY_WITH_TIMEOUT(model.isWaitingForStore(), 5000);
+        QVERIFY(!model.account()->isWaitingForStore());
+        QTRY_VERIFY_WITH_TIMEOUT(model.account()->isWaitingForStore(), 5000);
         qInfo("timer at most %lld ms late", probe.worst());
         QVERIFY2(probe.worst() <= 100, qPrintable(QString::number(probe.worst())));
         daemon.resume();
-        QTRY_VERIFY_WITH_TIMEOUT(model.isAccountKnown(), 10000);
-        QVERIFY(model.isSignedIn());
-        QVERIFY(!model.isWaitingForStore());
+        QTRY_VERIFY_WITH_TIMEOUT(model.account()->isAccountKnown(), 10000);
+        QVERIFY(model.account()->isSignedIn());
+        QVERIFY(!model.account()->isWaitingForStore());
 
         // Send: the row waits at "Préparation…" while the keyring does not answer.
         daemon.stop();
         probe.reset();
         const BuildItem item = model.items().first();
-        model.send(item);
+        model.sending()->send(item.id);
         QTest::qWait(1000);
-        QCOMPARE(model.progressByID().value(item.id), QStringLiteral("Préparation…"));
+        QCOMPARE(model.itemsModel()->progress().value(item.id), QStringLiteral("Préparation…"));
         QCOMPARE(model.items().first().status, BuildItem::Status::uploading);
 
         // Sign-in, while the send still waits: the store is asked before the browser opens,
         // and the attempt waits for it, saying so after a while.
-        model.signIn();
+        model.account()->signIn();
         QTest::qWait(1000);
-        QVERIFY(model.isAuthenticating());
-        QTRY_VERIFY_WITH_TIMEOUT(model.isWaitingForStore(), 5000);
+        QVERIFY(model.account()->isAuthenticating());
+        QTRY_VERIFY_WITH_TIMEOUT(model.account()->isWaitingForStore(), 5000);
         QCOMPARE(browser.opened.size(), 0);
         qInfo("timer at most %lld ms late", probe.worst());
         QVERIFY2(probe.worst() <= 100, qPrintable(QString::number(probe.worst())));
 
         daemon.resume();
         QTRY_COMPARE_WITH_TIMEOUT(model.items().first().status, BuildItem::Status::sent, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isAuthenticating(), 20000);
-        QVERIFY(model.isSignedIn());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.account()->isAuthenticating(), 20000);
+        QVERIFY(model.account()->isSignedIn());
         QVERIFY(!model.dropError());
-        QVERIFY(!model.accountText().isEmpty());
+        QVERIFY(!model.account()->accountText().isEmpty());
         QCOMPARE(browser.opened.size(), 1);
-        QVERIFY(!model.isWaitingForStore());
+        QVERIFY(!model.account()->isWaitingForStore());
 
         // Sign-out: shown at once; the items go when the keyring answers.
         daemon.stop();
         probe.reset();
-        model.signOut();
-        QVERIFY(!model.isSignedIn());
+        model.account()->signOut();
+        QVERIFY(!model.account()->isSignedIn());
         QTest::qWait(1000);
         qInfo("timer at most %lld ms late", probe.worst());
         QVERIFY2(probe.worst() <= 100, qPrintable(QString::number(probe.worst())));

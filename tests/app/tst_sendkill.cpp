@@ -81,18 +81,18 @@ int runChild(const QString &step, const QString &shownText, const QString &bundl
 
     AppModel model(Updater::InstallTarget{std::nullopt, [] {}});
     startUp(model);
-    model.handleDroppedFile(QUrl::fromLocalFile(bundlePath));
+    model.intake()->takeIn(QUrl::fromLocalFile(bundlePath));
     if (!QTest::qWaitFor([&model] { return model.items().size() == 1; }, 20000))
         return 4;
-    QObject::connect(&model, &AppModel::progressByIDChanged, &model, [&model, shownText] {
-        for (const QString &text : model.progressByID()) {
+    QObject::connect(model.sending(), &SendController::progressChanged, &model, [&model, shownText] {
+        for (const QString &text : model.itemsModel()->progress()) {
             if (text.startsWith(shownText)) {
                 std::printf("AT\n");
                 std::fflush(stdout);
             }
         }
     });
-    model.send(model.items().first());
+    model.sending()->send(model.items().first().id);
     return QCoreApplication::exec();
 }
 

@@ -206,7 +206,7 @@ private slots:
     }
 
     void firstLaunch() {
-        QVERIFY(Storage::loadAtStartup().isEmpty());
+        QVERIFY(Storage::load().items.isEmpty());
         QVERIFY(QFileInfo(folder()).isDir());
         QVERIFY(!QFileInfo::exists(itemsPath()));
         QVERIFY(copiesAside().isEmpty());
@@ -247,7 +247,7 @@ private slots:
 
         QList<BuildItem> expected = list;
         expected[5].date = at(23, 59, 59);
-        const QList<BuildItem> back = Storage::loadAtStartup();
+        const QList<BuildItem> back = Storage::load().items;
         QCOMPARE(back.size(), expected.size());
         for (int i = 0; i < back.size(); ++i)
             QCOMPARE(back[i], expected[i]);
@@ -265,7 +265,7 @@ private slots:
         Storage::save({sent, cut, ready});
         const QByteArray before = readAll(itemsPath());
 
-        const QList<BuildItem> loaded = Storage::loadAtStartup();
+        const QList<BuildItem> loaded = Storage::load().items;
         QCOMPARE(loaded.size(), 3);
         QCOMPARE(loaded[0], sent);
         QCOMPARE(loaded[2], ready);
@@ -533,7 +533,7 @@ private slots:
         QVERIFY(Storage::read().isEmpty());
         QVERIFY(copiesAside().isEmpty());
 
-        QVERIFY(Storage::loadAtStartup().isEmpty());
+        QVERIFY(Storage::load().items.isEmpty());
         QCOMPARE(readAll(itemsPath()), bytes);
         QStringList copies = copiesAside();
         QCOMPARE(copies.size(), 1);
@@ -544,21 +544,21 @@ private slots:
         QCOMPARE(readAll(folder() + QLatin1Char('/') + copies.first()), bytes);
 
         // Starting again over the same bad file keeps the one copy.
-        QVERIFY(Storage::loadAtStartup().isEmpty());
+        QVERIFY(Storage::load().items.isEmpty());
         QCOMPARE(copiesAside(), copies);
 
         // The copy survives the save that replaces the bad file.
         Storage::save({item("com.example.new")});
-        QCOMPARE(Storage::loadAtStartup().size(), 1);
+        QCOMPARE(Storage::load().items.size(), 1);
         QCOMPARE(copiesAside(), copies);
         QCOMPARE(readAll(folder() + QLatin1Char('/') + copies.first()), bytes);
     }
 
     void secondBadFileGetsItsOwnCopy() {
         writeFile(itemsPath(), "not json");
-        QVERIFY(Storage::loadAtStartup().isEmpty());
+        QVERIFY(Storage::load().items.isEmpty());
         writeFile(itemsPath(), "still not json");
-        QVERIFY(Storage::loadAtStartup().isEmpty());
+        QVERIFY(Storage::load().items.isEmpty());
         QStringList copies = copiesAside();
         QCOMPARE(copies.size(), 2);
         QList<QByteArray> contents;
@@ -576,7 +576,7 @@ private slots:
         QCOMPARE(error.error, QJsonParseError::NoError);
         QVERIFY(document.isArray());
         QVERIFY(document.array().isEmpty());
-        QVERIFY(Storage::loadAtStartup().isEmpty());
+        QVERIFY(Storage::load().items.isEmpty());
         QVERIFY(copiesAside().isEmpty());
     }
 

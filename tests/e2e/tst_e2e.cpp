@@ -75,7 +75,7 @@ public:
         m_window.reset(createMainWindow(m_engine, *m_model));
         // As the shell does: the window first, then the start-up, whose answers come in later.
         m_model->start();
-        if (!QTest::qWaitFor([this] { return m_model->isAccountKnown(); }, 30000))
+        if (!QTest::qWaitFor([this] { return m_model->account()->isAccountKnown(); }, 30000))
             qFatal("the sign-in state was never read");
         if (!QTest::qWaitFor([this] { return !m_model->isLoadingHistory(); }, 30000))
             qFatal("the history was never read");
@@ -295,13 +295,13 @@ void TestEndToEnd::twoBundlesFromIntakeToPlayAndBack() {
     {
         Application app;
         AppModel &model = app.model();
-        QVERIFY(!model.isSignedIn());
+        QVERIFY(!model.account()->isSignedIn());
         QVERIFY(app.isShown(QStringLiteral("emptyState")));
 
         // One bundle dropped on the window, the other chosen in the file dialog.
         dropFiles(app.window(), {QUrl::fromLocalFile(first)});
         QTRY_COMPARE_WITH_TIMEOUT(model.itemCount(), 1, patience);
-        model.handlePickedFiles({QUrl::fromLocalFile(second)});
+        model.intake()->takeIn({QUrl::fromLocalFile(second)});
         QTRY_COMPARE_WITH_TIMEOUT(model.itemCount(), 2, patience);
         QCOMPARE(model.dropError(), std::nullopt);
         const BuildItem firstRow = *rowOf(model, first);
@@ -317,8 +317,8 @@ void TestEndToEnd::twoBundlesFromIntakeToPlayAndBack() {
 
         // Sign-in through the browser and the loopback redirect.
         QVERIFY(click(app.window(), app.item(QStringLiteral("signInButton"))));
-        QTRY_VERIFY_WITH_TIMEOUT(model.isSignedIn(), patience);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isAuthenticating(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(model.account()->isSignedIn(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.account()->isAuthenticating(), patience);
         QCOMPARE(m_browser.opened.size(), 1);
         QCOMPARE(m_browser.loopbackStatuses, QList<int>{200});
         QCOMPARE(m_browser.opened.first().adjusted(QUrl::RemoveQuery), google.authUrl());
@@ -328,12 +328,12 @@ void TestEndToEnd::twoBundlesFromIntakeToPlayAndBack() {
 
         chooseTrack(app, QStringLiteral("Test fermé (alpha)"));
         QVERIFY(!QTest::currentTestFailed());
-        QCOMPARE(model.selectedTrack(), PlayTrack(PlayTrack::alpha));
+        QCOMPARE(model.sending()->selectedTrack(), PlayTrack(PlayTrack::alpha));
 
         // The first send: every stage in the row, then sent with the store title.
         QStringList progress;
-        connect(&model, &AppModel::progressByIDChanged, &model, [&model, &progress, &firstRow] {
-            progress << model.progressByID().value(firstRow.id, QStringLiteral("<none>"));
+        connect(model.sending(), &SendController::progressChanged, &model, [&model, &progress, &firstRow] {
+            progress << model.itemsModel()->progress().value(firstRow.id, QStringLiteral("<none>"));
         });
         QObject *statusText =
             app.row(firstRow.id)->findChild<QObject *>(QStringLiteral("statusText"));
@@ -393,7 +393,7 @@ void TestEndToEnd::twoBundlesFromIntakeToPlayAndBack() {
                                   usedMessage, patience);
         QCOMPARE(app.rowText(secondRow.id, QStringLiteral("sendButton")),
                  QStringLiteral("Réessayer"));
-        QVERIFY(model.progressByID().isEmpty());
+        QVERIFY(model.itemsModel()->progress().isEmpty());
         QCOMPARE(google.play().uploads().size(), 1);
         QVERIFY(!google.play().edits().last().committed);
 
@@ -405,7 +405,7 @@ void TestEndToEnd::twoBundlesFromIntakeToPlayAndBack() {
         Application app;
         AppModel &model = app.model();
         QCOMPARE(model.items(), before);
-        QVERIFY(model.isSignedIn());
+        QVERIFY(model.account()->isSignedIn());
         const BuildItem secondRow = *rowOf(model, second);
         const BuildItem firstRow = *rowOf(model, first);
         QTRY_COMPARE_WITH_TIMEOUT(app.rowText(secondRow.id, QStringLiteral("statusText")),
@@ -424,7 +424,7 @@ void TestEndToEnd::twoBundlesFromIntakeToPlayAndBack() {
         QObject *accountMenu = app.find(QStringLiteral("accountMenu"));
         QTRY_VERIFY_WITH_TIMEOUT(accountMenu->property("opened").toBool(), patience);
         QVERIFY(click(app.window(), app.item(QStringLiteral("signOutItem"))));
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isSignedIn(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.account()->isSignedIn(), patience);
         QTRY_VERIFY_WITH_TIMEOUT(!retry->isEnabled(), patience);
         QVERIFY(app.isShown(QStringLiteral("signInButton")));
         QCOMPARE(StoredSecrets::get(GoogleAuth::shared().refreshAccount), std::nullopt);

@@ -8,7 +8,7 @@
 // stored sign-in state have been read.
 inline void startUp(AppModel &model) {
     model.start();
-    if (!QTest::qWaitFor([&model] { return model.isAccountKnown(); }, 30000))
+    if (!QTest::qWaitFor([&model] { return model.account()->isAccountKnown(); }, 30000))
         qFatal("the sign-in state was never read");
     if (!QTest::qWaitFor([&model] { return !model.isLoadingHistory(); }, 30000))
         qFatal("the history was never read");

@@ -85,14 +85,14 @@ private Q_SLOTS:
         m_oauth->setEmail(QStringLiteral("dev@example.com"));
         AppModel model(noInstall());
         startUp(model);
-        QVERIFY(!model.isSignedIn());
-        model.signIn();
-        QVERIFY(model.isAuthenticating());
-        model.signIn(); // a second press while the first runs does nothing
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isAuthenticating(), 20000);
-        QVERIFY(model.isSignedIn());
+        QVERIFY(!model.account()->isSignedIn());
+        model.account()->signIn();
+        QVERIFY(model.account()->isAuthenticating());
+        model.account()->signIn(); // a second press while the first runs does nothing
+        QTRY_VERIFY_WITH_TIMEOUT(!model.account()->isAuthenticating(), 20000);
+        QVERIFY(model.account()->isSignedIn());
         QVERIFY(!model.dropError());
-        QCOMPARE(model.accountText(), QStringLiteral("dev@example.com"));
+        QCOMPARE(model.account()->accountText(), QStringLiteral("dev@example.com"));
         QCOMPARE(m_browser.opened.size(), 1);
         QVERIFY(StoredSecrets::get(GoogleAuth::shared().refreshAccount));
     }
@@ -110,21 +110,21 @@ private Q_SLOTS:
         AppModel model(noInstall());
         startUp(model);
 
-        model.signIn();
-        QTRY_VERIFY_WITH_TIMEOUT(!model.signInAddress().isEmpty(), 10000);
-        QVERIFY(model.isAuthenticating());
+        model.account()->signIn();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.account()->signInAddress().isEmpty(), 10000);
+        QVERIFY(model.account()->isAuthenticating());
         QVERIFY(!model.dropError());
-        const QUrl address(model.signInAddress(), QUrl::StrictMode);
+        const QUrl address(model.account()->signInAddress(), QUrl::StrictMode);
         QCOMPARE(address.adjusted(QUrl::RemoveQuery), m_oauth->authUrl());
-        model.cancelSignIn();
-        QCOMPARE(model.signInAddress(), QString());
+        model.account()->cancelSignIn();
+        QCOMPARE(model.account()->signInAddress(), QString());
 
-        model.signIn();
-        QTRY_VERIFY_WITH_TIMEOUT(!model.signInAddress().isEmpty(), 10000);
-        FakeOAuth::consent(QUrl(model.signInAddress(), QUrl::StrictMode));
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isAuthenticating(), 20000);
-        QVERIFY(model.isSignedIn());
-        QCOMPARE(model.signInAddress(), QString());
+        model.account()->signIn();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.account()->signInAddress().isEmpty(), 10000);
+        FakeOAuth::consent(QUrl(model.account()->signInAddress(), QUrl::StrictMode));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.account()->isAuthenticating(), 20000);
+        QVERIFY(model.account()->isSignedIn());
+        QCOMPARE(model.account()->signInAddress(), QString());
         QCOMPARE(m_browser.opened.size(), 0);
     }
 
@@ -134,7 +134,7 @@ private Q_SLOTS:
         startUp(model);
         QSignalSpy messages(&model, &AppModel::dropErrorChanged);
         m_browser.neverComesBack = true;
-        model.signIn();
+        model.account()->signIn();
         QTRY_COMPARE(m_browser.opened.size(), 1);
         const QUrl abandoned(
             QUrlQuery(m_browser.opened.last())
@@ -143,17 +143,17 @@ private Q_SLOTS:
         const QString firstState =
             QUrlQuery(m_browser.opened.last()).queryItemValue(QStringLiteral("state"));
 
-        model.cancelSignIn();
-        QVERIFY(!model.isAuthenticating());
+        model.account()->cancelSignIn();
+        QVERIFY(!model.account()->isAuthenticating());
         QTRY_VERIFY(!listens(abandoned));
-        model.cancelSignIn(); // harmless when nothing runs
+        model.account()->cancelSignIn(); // harmless when nothing runs
 
         m_browser.neverComesBack = false;
-        model.signIn();
-        QVERIFY(model.isAuthenticating());
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isAuthenticating(), 20000);
-        QVERIFY(model.isSignedIn());
-        QCOMPARE(model.accountText(), QStringLiteral("dev@example.com"));
+        model.account()->signIn();
+        QVERIFY(model.account()->isAuthenticating());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.account()->isAuthenticating(), 20000);
+        QVERIFY(model.account()->isSignedIn());
+        QCOMPARE(model.account()->accountText(), QStringLiteral("dev@example.com"));
         QCOMPARE(m_browser.opened.size(), 2);
         QVERIFY(QUrlQuery(m_browser.opened.last()).queryItemValue(QStringLiteral("state")) != firstState);
         QCOMPARE(messages.count(), 0);
@@ -165,15 +165,15 @@ private Q_SLOTS:
         AppModel model(noInstall());
         startUp(model);
         m_browser.neverComesBack = true;
-        model.signIn();
+        model.account()->signIn();
         QTRY_COMPARE(m_browser.opened.size(), 1);
         const QUrl authorization = m_browser.opened.last();
-        model.cancelSignIn();
+        model.account()->cancelSignIn();
         m_browser.neverComesBack = false;
         m_browser.open(authorization);
         QTest::qWait(500);
-        QVERIFY(!model.isSignedIn());
-        QVERIFY(!model.isAuthenticating());
+        QVERIFY(!model.account()->isSignedIn());
+        QVERIFY(!model.account()->isAuthenticating());
         QVERIFY(!model.dropError());
         QCOMPARE(StoredSecrets::get(GoogleAuth::shared().refreshAccount), std::nullopt);
     }
@@ -182,9 +182,9 @@ private Q_SLOTS:
         m_oauth->setDecision(FakeOAuth::Decision::deny);
         AppModel model(noInstall());
         startUp(model);
-        model.signIn();
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isAuthenticating(), 20000);
-        QVERIFY(!model.isSignedIn());
+        model.account()->signIn();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.account()->isAuthenticating(), 20000);
+        QVERIFY(!model.account()->isSignedIn());
         QCOMPARE(model.dropError(),
                  std::optional<QString>(QStringLiteral(
                      "Connexion échouée : Autorisation refusée ou invalide (access_denied)")));
@@ -195,17 +195,17 @@ private Q_SLOTS:
         serveFeed(QStringLiteral("999.0"));
         AppModel model(noInstall());
         startUp(model);
-        QTRY_VERIFY_WITH_TIMEOUT(model.pendingUpdate().has_value(), 20000);
-        QCOMPARE(model.pendingUpdate()->version, QStringLiteral("999.0"));
-        QCOMPARE(model.pendingUpdate()->notes, std::optional<QString>(QStringLiteral("Notes")));
+        QTRY_VERIFY_WITH_TIMEOUT(model.updates()->pendingUpdate().has_value(), 20000);
+        QCOMPARE(model.updates()->pendingUpdate()->version, QStringLiteral("999.0"));
+        QCOMPARE(model.updates()->pendingUpdate()->notes, std::optional<QString>(QStringLiteral("Notes")));
         QVERIFY(!model.dropError());
 
         // A later check that finds nothing newer keeps the offer.
         serveFeed(Updater::currentVersion());
         m_server->clearRequests();
-        model.checkForUpdates(false);
+        model.updates()->checkForUpdates(false);
         QTRY_VERIFY_WITH_TIMEOUT(model.dropError().has_value(), 20000);
-        QVERIFY(model.pendingUpdate().has_value());
+        QVERIFY(model.updates()->pendingUpdate().has_value());
     }
 
     void manualCheckMessages_data() {
@@ -232,21 +232,21 @@ private Q_SLOTS:
         QTest::qWait(300); // let the start-up check end first
         QVERIFY(!model.dropError());
         m_server->clearRequests();
-        model.checkForUpdates(silent);
+        model.updates()->checkForUpdates(silent);
         if (message.isEmpty()) {
             QTest::qWait(500);
             QVERIFY(!model.dropError());
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(model.dropError(), std::optional<QString>(message), 20000);
         }
-        QVERIFY(!model.pendingUpdate());
+        QVERIFY(!model.updates()->pendingUpdate());
     }
 
     void installWithoutOfferDoesNothing() {
         AppModel model(noInstall());
         startUp(model);
-        model.installUpdate();
-        QVERIFY(!model.isUpdating());
+        model.updates()->installUpdate();
+        QVERIFY(!model.updates()->isUpdating());
         QVERIFY(!model.dropError());
     }
 
@@ -259,16 +259,16 @@ private Q_SLOTS:
         bool quit = false;
         AppModel model(Updater::InstallTarget{home, [&quit] { quit = true; }});
         startUp(model);
-        QTRY_VERIFY_WITH_TIMEOUT(model.pendingUpdate().has_value(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(model.updates()->pendingUpdate().has_value(), 20000);
         m_server->clearRequests();
-        model.installUpdate();
-        QVERIFY(model.isUpdating());
-        model.installUpdate(); // pressed twice: one installation
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isUpdating(), 20000);
+        model.updates()->installUpdate();
+        QVERIFY(model.updates()->isUpdating());
+        model.updates()->installUpdate(); // pressed twice: one installation
+        QTRY_VERIFY_WITH_TIMEOUT(!model.updates()->isUpdating(), 20000);
         QCOMPARE(model.dropError(),
                  std::optional<QString>(QStringLiteral(
                      "Mise à jour échouée : Somme de contrôle invalide (archive corrompue)")));
-        QVERIFY(model.pendingUpdate().has_value());
+        QVERIFY(model.updates()->pendingUpdate().has_value());
         QVERIFY(!quit);
         int downloads = 0;
         for (const FakeRequest &request : m_server->requests())
@@ -290,15 +290,15 @@ private Q_SLOTS:
         bool quit = false;
         AppModel model(Updater::InstallTarget{home, [&quit] { quit = true; }});
         startUp(model);
-        QTRY_VERIFY_WITH_TIMEOUT(model.pendingUpdate().has_value(), 20000);
-        model.installUpdate();
-        QTRY_VERIFY_WITH_TIMEOUT(model.updateProgress() > 0, 20000);
-        QVERIFY(model.updateProgress() < 1);
-        model.cancelUpdate();
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isUpdating(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(model.updates()->pendingUpdate().has_value(), 20000);
+        model.updates()->installUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(model.updates()->updateProgress() > 0, 20000);
+        QVERIFY(model.updates()->updateProgress() < 1);
+        model.updates()->cancelUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.updates()->isUpdating(), 20000);
         QVERIFY(!model.dropError());
-        QVERIFY(model.pendingUpdate().has_value());
-        QCOMPARE(model.updateProgress(), -1.0);
+        QVERIFY(model.updates()->pendingUpdate().has_value());
+        QCOMPARE(model.updates()->updateProgress(), -1.0);
         QVERIFY(!quit);
         // Nothing of the attempt stays beside the install.
         QCOMPARE(QDir(home + QStringLiteral("/.."))
@@ -333,10 +333,10 @@ private Q_SLOTS:
         serveFeed(QStringLiteral("999.0"));
         AppModel model(noInstall());
         startUp(model);
-        QTRY_VERIFY_WITH_TIMEOUT(model.pendingUpdate().has_value(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(model.updates()->pendingUpdate().has_value(), 20000);
         m_server->clearRequests();
-        model.installUpdate();
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isUpdating(), 20000);
+        model.updates()->installUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.updates()->isUpdating(), 20000);
         QVERIFY(model.dropError());
         QVERIFY(model.dropError()->startsWith(QStringLiteral("Mise à jour échouée : ")));
         QVERIFY(m_server->requests().isEmpty());

@@ -34,7 +34,7 @@ private:
 
     // The history as written once the model's saves have reached the disk.
     static QJsonArray savedRows(const AppModel &model) {
-        if (!QTest::qWaitFor([&model] { return !model.isSaving(); }, 10000))
+        if (!model.waitUntilSaved(std::chrono::seconds(10)))
             return {};
         QFile file(Storage::fileURL());
         if (!file.open(QIODevice::ReadOnly))
@@ -61,14 +61,14 @@ private Q_SLOTS:
         AppModel model(noInstall());
         startUp(model);
         QVERIFY(model.items().isEmpty());
-        QVERIFY(!model.isSignedIn());
-        QVERIFY(!model.isAuthenticating());
-        QVERIFY(!model.isUpdating());
+        QVERIFY(!model.account()->isSignedIn());
+        QVERIFY(!model.account()->isAuthenticating());
+        QVERIFY(!model.updates()->isUpdating());
         QVERIFY(!model.dropError());
-        QVERIFY(!model.pendingUpdate());
+        QVERIFY(!model.updates()->pendingUpdate());
         QVERIFY(!model.filterPackage());
-        QCOMPARE(model.selectedTrack(), PlayTrack(PlayTrack::internalTest));
-        QVERIFY(model.progressByID().isEmpty());
+        QCOMPARE(model.sending()->selectedTrack(), PlayTrack(PlayTrack::internalTest));
+        QVERIFY(model.itemsModel()->progress().isEmpty());
         // Nothing is saved at start-up: the file comes with the first change.
         QVERIFY(!QFile::exists(Storage::fileURL()));
         QVERIFY(QDir(QFileInfo(Storage::fileURL()).absolutePath()).exists());
@@ -105,8 +105,8 @@ private Q_SLOTS:
             StoredSecrets::set(*email, GoogleAuth::shared().emailAccount);
         AppModel model(noInstall());
         startUp(model);
-        QCOMPARE(model.isSignedIn(), signedIn);
-        QCOMPARE(model.accountText(), accountText);
+        QCOMPARE(model.account()->isSignedIn(), signedIn);
+        QCOMPARE(model.account()->accountText(), accountText);
     }
 
     void signOutDeletesBothItems() {
@@ -114,10 +114,10 @@ private Q_SLOTS:
         StoredSecrets::setString(QStringLiteral("a@b.c"), GoogleAuth::shared().emailAccount);
         AppModel model(noInstall());
         startUp(model);
-        QVERIFY(model.isSignedIn());
-        QCOMPARE(model.accountText(), QStringLiteral("a@b.c"));
-        model.signOut();
-        QVERIFY(!model.isSignedIn());
+        QVERIFY(model.account()->isSignedIn());
+        QCOMPARE(model.account()->accountText(), QStringLiteral("a@b.c"));
+        model.account()->signOut();
+        QVERIFY(!model.account()->isSignedIn());
         QVERIFY(!StoredSecrets::get(GoogleAuth::shared().refreshAccount));
         QVERIFY(!StoredSecrets::get(GoogleAuth::shared().emailAccount));
     }
@@ -135,18 +135,18 @@ private Q_SLOTS:
         AppModel model(noInstall());
         QTest::qWait(200);
         QVERIFY(model.items().isEmpty());
-        QVERIFY(!model.isAccountKnown());
-        QVERIFY(!model.isSignedIn());
-        QSignalSpy known(&model, &AppModel::isAccountKnownChanged);
+        QVERIFY(!model.account()->isAccountKnown());
+        QVERIFY(!model.account()->isSignedIn());
+        QSignalSpy known(model.account(), &AccountController::isAccountKnownChanged);
         model.start();
         // Both are read off the interface thread and come in later; until then neither state
         // is claimed.
         QVERIFY(model.isLoadingHistory());
-        QVERIFY(!model.isAccountKnown());
+        QVERIFY(!model.account()->isAccountKnown());
         QTRY_VERIFY(!model.isLoadingHistory());
         QCOMPARE(model.items().size(), 1);
-        QTRY_VERIFY(model.isAccountKnown());
-        QVERIFY(model.isSignedIn());
+        QTRY_VERIFY(model.account()->isAccountKnown());
+        QVERIFY(model.account()->isSignedIn());
         QCOMPARE(known.count(), 1);
     }
 
@@ -166,14 +166,14 @@ private Q_SLOTS:
         AppModel model(noInstall());
         startUp(model);
         QSignalSpy messages(&model, &AppModel::dropErrorChanged);
-        model.handleDroppedFile(link);
+        model.intake()->takeIn(link);
         QTest::qWait(200);
         QVERIFY(model.items().isEmpty());
         QCOMPARE(messages.count(), 0);
         QVERIFY(!QFile::exists(Storage::fileURL()));
 
         const QString path = bundle(QStringLiteral("mixed.aab"), QStringLiteral("com.example.app"));
-        model.handlePickedFiles({link, QUrl::fromLocalFile(path), link});
+        model.intake()->takeIn({link, QUrl::fromLocalFile(path), link});
         QTRY_COMPARE(model.items().size(), 1);
         QCOMPARE(model.items().at(0).filePath, path);
         QVERIFY(!model.dropError());
@@ -183,11 +183,11 @@ private Q_SLOTS:
         AppModel model(noInstall());
         startUp(model);
         QSignalSpy messages(&model, &AppModel::dropErrorChanged);
-        model.handleDroppedFile(QUrl::fromLocalFile(m_files.filePath(QStringLiteral("x.apk"))));
+        model.intake()->takeIn(QUrl::fromLocalFile(m_files.filePath(QStringLiteral("x.apk"))));
         QVERIFY(model.dropError());
         QCOMPARE(messages.count(), 1);
         // The same message again is no change.
-        model.handleDroppedFile(QUrl::fromLocalFile(m_files.filePath(QStringLiteral("y.apk"))));
+        model.intake()->takeIn(QUrl::fromLocalFile(m_files.filePath(QStringLiteral("y.apk"))));
         QCOMPARE(messages.count(), 1);
         model.dismissMessage();
         QVERIFY(!model.dropError());
@@ -199,15 +199,15 @@ private Q_SLOTS:
     void settersSignalOnlyChanges() {
         AppModel model(noInstall());
         startUp(model);
-        QSignalSpy track(&model, &AppModel::selectedTrackChanged);
+        QSignalSpy track(model.sending(), &SendController::selectedTrackChanged);
         QSignalSpy filter(&model, &AppModel::filterPackageChanged);
-        QSignalSpy signedIn(&model, &AppModel::isSignedInChanged);
-        model.setSelectedTrack(PlayTrack::internalTest);
+        QSignalSpy signedIn(model.account(), &AccountController::isSignedInChanged);
+        model.sending()->setSelectedTrack(PlayTrack::internalTest);
         model.setFilterPackage(std::nullopt);
-        model.setIsSignedIn(false);
+        model.account()->setIsSignedIn(false);
         QCOMPARE(track.count() + filter.count() + signedIn.count(), 0);
-        model.setSelectedTrack(PlayTrack::beta);
-        model.setSelectedTrack(PlayTrack::beta);
+        model.sending()->setSelectedTrack(PlayTrack::beta);
+        model.sending()->setSelectedTrack(PlayTrack::beta);
         model.setFilterPackage(QStringLiteral("com.example.app"));
         model.setFilterPackage(QStringLiteral("com.example.app"));
         QCOMPARE(track.count(), 1);
@@ -232,7 +232,7 @@ private Q_SLOTS:
         AppModel model(noInstall());
         startUp(model);
         const QString path = bundle(name, QStringLiteral("com.example.app"));
-        model.handleDroppedFile(QUrl::fromLocalFile(path));
+        model.intake()->takeIn(QUrl::fromLocalFile(path));
         if (accepted) {
             QVERIFY(!model.dropError());
             QTRY_COMPARE(model.items().size(), 1);
@@ -257,13 +257,13 @@ private Q_SLOTS:
 
         const QString first =
             bundle(QStringLiteral("first.aab"), QStringLiteral("com.example.first"));
-        model.handleDroppedFile(QUrl::fromLocalFile(first));
+        model.intake()->takeIn(QUrl::fromLocalFile(first));
         QTRY_COMPARE(model.items().size(), 1);
         const QString second =
             bundle(QStringLiteral("second.aab"), QStringLiteral("com.example.second"), std::nullopt,
                    std::nullopt);
         const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
-        model.handleDroppedFile(QUrl::fromLocalFile(second));
+        model.intake()->takeIn(QUrl::fromLocalFile(second));
         QTRY_COMPARE(model.items().size(), 2);
 
         const BuildItem row = model.items().at(0);
@@ -296,7 +296,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("version https://git-lfs.github.com/spec/v1\n");
         file.close();
-        model.handleDroppedFile(QUrl::fromLocalFile(path));
+        model.intake()->takeIn(QUrl::fromLocalFile(path));
         QTRY_VERIFY(model.dropError().has_value());
         QVERIFY(model.dropError()->startsWith(QStringLiteral("Décompression impossible (")));
         QVERIFY(model.items().isEmpty());
@@ -306,9 +306,9 @@ private Q_SLOTS:
     void refusedThenAcceptedClearsTheMessage() {
         AppModel model(noInstall());
         startUp(model);
-        model.handleDroppedFile(QUrl::fromLocalFile(m_files.filePath(QStringLiteral("x.apk"))));
+        model.intake()->takeIn(QUrl::fromLocalFile(m_files.filePath(QStringLiteral("x.apk"))));
         QVERIFY(model.dropError());
-        model.handleDroppedFile(QUrl::fromLocalFile(
+        model.intake()->takeIn(QUrl::fromLocalFile(
             bundle(QStringLiteral("ok.aab"), QStringLiteral("com.example.ok"))));
         QVERIFY(!model.dropError());
         QTRY_COMPARE(model.items().size(), 1);
@@ -320,11 +320,11 @@ private Q_SLOTS:
         startUp(model);
         const QUrl url = QUrl::fromLocalFile(
             bundle(QStringLiteral("twice.aab"), QStringLiteral("com.example.twice")));
-        model.handleDroppedFile(url);
-        model.handleDroppedFile(url);
+        model.intake()->takeIn(url);
+        model.intake()->takeIn(url);
         QTRY_COMPARE(model.items().size(), 2);
         QVERIFY(model.items().at(0).id != model.items().at(1).id);
-        QCOMPARE(model.packages(), QStringList{QStringLiteral("com.example.twice")});
+        QCOMPARE(model.packageListModel()->names(), QStringList{QStringLiteral("com.example.twice")});
     }
 
     void packagesAndFilter() {
@@ -333,25 +333,27 @@ private Q_SLOTS:
         for (const QString &package : {QStringLiteral("com.b.app"), QStringLiteral("com.a.app"),
                                        QStringLiteral("com.b.app"), QStringLiteral("Com.z.app")}) {
             const int before = model.items().size();
-            model.handleDroppedFile(
+            model.intake()->takeIn(
                 QUrl::fromLocalFile(bundle(package + QStringLiteral(".aab"), package)));
             QTRY_COMPARE(model.items().size(), before + 1);
         }
         // Byte order: upper-case letters before lower-case ones.
-        QCOMPARE(model.packages(),
+        QCOMPARE(model.packageListModel()->names(),
                  (QStringList{QStringLiteral("Com.z.app"), QStringLiteral("com.a.app"),
                               QStringLiteral("com.b.app")}));
 
         QAbstractItemModelTester tester(model.filteredItemsModel(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setFilterPackage(QStringLiteral("com.b.app"));
-        QCOMPARE(model.filteredItems().size(), 2);
         QCOMPARE(model.filteredItemsModel()->rowCount(), 2);
-        for (const BuildItem &item : model.filteredItems())
-            QCOMPARE(item.packageName, QStringLiteral("com.b.app"));
+        for (int row = 0; row < 2; ++row)
+            QCOMPARE(model.filteredItemsModel()
+                         ->data(model.filteredItemsModel()->index(row, 0),
+                                BuildListModel::PackageNameRole)
+                         .toString(),
+                     QStringLiteral("com.b.app"));
 
         model.setFilterPackage(QStringLiteral("com.none"));
-        QVERIFY(model.filteredItems().isEmpty());
         QCOMPARE(model.filteredItemsModel()->rowCount(), 0);
         QCOMPARE(model.items().size(), 4);
 
@@ -367,7 +369,7 @@ private Q_SLOTS:
         for (const QString &name :
              {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
             const int before = model.items().size();
-            model.handleDroppedFile(QUrl::fromLocalFile(
+            model.intake()->takeIn(QUrl::fromLocalFile(
                 bundle(name + QStringLiteral(".aab"), QStringLiteral("com.example.") + name)));
             QTRY_COMPARE(model.items().size(), before + 1);
         }
@@ -387,7 +389,7 @@ private Q_SLOTS:
         model.remove(rows.at(0).id.toString());
         model.remove(rows.at(2));
         QVERIFY(model.items().isEmpty());
-        QTRY_VERIFY(!model.isSaving());
+        QVERIFY(model.waitUntilSaved(std::chrono::seconds(10)));
         QFile file(Storage::fileURL());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QJsonDocument::fromJson(file.readAll()).array().size(), 0);
@@ -400,7 +402,7 @@ private Q_SLOTS:
             startUp(model);
             for (const QString &name : {QStringLiteral("one"), QStringLiteral("two")}) {
                 const int count = model.items().size();
-                model.handleDroppedFile(QUrl::fromLocalFile(
+                model.intake()->takeIn(QUrl::fromLocalFile(
                     bundle(name + QStringLiteral(".aab"), QStringLiteral("com.example.") + name)));
                 QTRY_COMPARE(model.items().size(), count + 1);
             }
@@ -416,7 +418,7 @@ private Q_SLOTS:
     void finishedRowsFromTheCommandLine() {
         AppModel model(noInstall());
         startUp(model);
-        model.handleDroppedFile(QUrl::fromLocalFile(
+        model.intake()->takeIn(QUrl::fromLocalFile(
             bundle(QStringLiteral("a.aab"), QStringLiteral("com.example.shown"))));
         QTRY_COMPARE(model.items().size(), 1);
         const BuildItem shown = model.items().at(0);
@@ -501,7 +503,7 @@ private Q_SLOTS:
         handed.status = BuildItem::Status::failed;
         handed.detail = QStringLiteral("Refusé");
         model.takeInFinishedRow(handed);
-        model.handleDroppedFile(QUrl::fromLocalFile(fresh));
+        model.intake()->takeIn(QUrl::fromLocalFile(fresh));
 
         QTRY_VERIFY(!model.isLoadingHistory());
         QTRY_COMPARE(model.items().size(), history.size() + 1);
@@ -509,7 +511,7 @@ private Q_SLOTS:
         QList<BuildItem> expected = history;
         expected[1] = handed;
         QCOMPARE(model.items().mid(1), expected);
-        QCOMPARE(model.packages().size(), 8);
+        QCOMPARE(model.packageListModel()->names().size(), 8);
         QTRY_COMPARE(Storage::read(), model.items());
     }
 
@@ -524,9 +526,9 @@ private Q_SLOTS:
                 QUrl::fromLocalFile(bundle(QStringLiteral("batch%1.aab").arg(i),
                                            QStringLiteral("com.example.batch%1").arg(i), i)));
         }
-        model.handlePickedFiles(urls.mid(0, 6));
+        model.intake()->takeIn(urls.mid(0, 6));
         // A later batch, given while the first is still being inspected, comes above it.
-        model.handlePickedFiles(urls.mid(6));
+        model.intake()->takeIn(urls.mid(6));
         QTRY_COMPARE(model.items().size(), 10);
         // Newest batch first; within a batch, the order given.
         const QList<int> order = {6, 7, 8, 9, 0, 1, 2, 3, 4, 5};
@@ -539,8 +541,8 @@ private Q_SLOTS:
     void filePickerIsAskedOfTheWindow() {
         AppModel model(noInstall());
         startUp(model);
-        QSignalSpy requests(&model, &AppModel::filePickerRequested);
-        model.openFilePicker();
+        QSignalSpy requests(model.intake(), &IntakeController::filePickerRequested);
+        model.intake()->openFilePicker();
         QCOMPARE(requests.size(), 1);
         QVERIFY(model.items().isEmpty());
         QVERIFY(!model.dropError());

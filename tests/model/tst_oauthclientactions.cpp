@@ -61,8 +61,8 @@ private:
     }
 
     static void signInAndWait(AppModel &model) {
-        model.signIn();
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isAuthenticating(), 20000);
+        model.account()->signIn();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.account()->isAuthenticating(), 20000);
     }
 
 private Q_SLOTS:
@@ -96,16 +96,16 @@ private Q_SLOTS:
     // is asked for the dialog, no browser opens and the message line stays empty.
     void signInWithoutClientAsksForOne() {
         AppModel model(noInstall());
-        QSignalSpy requests(&model, &AppModel::oauthClientRequested);
+        QSignalSpy requests(model.account(), &AccountController::oauthClientRequested);
         model.start();
-        model.signIn();
+        model.account()->signIn();
         QTRY_COMPARE(requests.count(), 1);
-        QTRY_VERIFY(model.isAccountKnown());
-        QVERIFY(!model.isAuthenticating());
-        QVERIFY(!model.hasOAuthClient());
-        model.signIn();
+        QTRY_VERIFY(model.account()->isAccountKnown());
+        QVERIFY(!model.account()->isAuthenticating());
+        QVERIFY(!model.account()->hasOAuthClient());
+        model.account()->signIn();
         QCOMPARE(requests.count(), 2);
-        QVERIFY(!model.isAuthenticating());
+        QVERIFY(!model.account()->isAuthenticating());
         QVERIFY(m_browser.opened.isEmpty());
         QVERIFY(!model.dropError());
     }
@@ -113,31 +113,31 @@ private Q_SLOTS:
     void importedClientSignsInAndForgettingSignsOut() {
         AppModel model(noInstall());
         startUp(model);
-        QSignalSpy saved(&model, &AppModel::oauthClientSaved);
-        model.importOAuthClient(fileUrl(QStringLiteral("client_secret_271828.json"),
+        QSignalSpy saved(model.account(), &AccountController::oauthClientSaved);
+        model.account()->importOAuthClient(fileUrl(QStringLiteral("client_secret_271828.json"),
                                         clientFile("installed", clientId, clientSecret)));
-        QVERIFY(model.isOAuthClientBusy());
+        QVERIFY(model.account()->isOAuthClientBusy());
         QTRY_COMPARE(saved.count(), 1);
-        QVERIFY(!model.isOAuthClientBusy());
-        QCOMPARE(model.oauthClientError(), QString());
-        QVERIFY(model.hasOAuthClient());
-        QCOMPARE(model.oauthClientId(), clientId);
-        QCOMPARE(model.oauthClientSource(), QStringLiteral("imported"));
+        QVERIFY(!model.account()->isOAuthClientBusy());
+        QCOMPARE(model.account()->oauthClientError(), QString());
+        QVERIFY(model.account()->hasOAuthClient());
+        QCOMPARE(model.account()->oauthClientId(), clientId);
+        QCOMPARE(model.account()->oauthClientSource(), QStringLiteral("imported"));
 
         signInAndWait(model);
-        QVERIFY2(model.isSignedIn(), qPrintable(model.dropError().value_or(QString())));
+        QVERIFY2(model.account()->isSignedIn(), qPrintable(model.dropError().value_or(QString())));
         QCOMPARE(m_browser.opened.size(), 1);
         QCOMPARE(QUrlQuery(m_browser.opened.first()).queryItemValue("client_id"), clientId);
         const auto exchange = FakeOAuth::decodeForm(m_oauth->tokenRequests().value(0).body);
         QCOMPARE(exchange.value("client_id"), clientId);
         QCOMPARE(exchange.value("client_secret"), clientSecret);
 
-        model.forgetOAuthClient();
-        QVERIFY(!model.isSignedIn());
-        QTRY_VERIFY(!model.isOAuthClientBusy());
-        QCOMPARE(model.oauthClientError(), QString());
-        QVERIFY(!model.hasOAuthClient());
-        QCOMPARE(model.oauthClientSource(), QString());
+        model.account()->forgetOAuthClient();
+        QVERIFY(!model.account()->isSignedIn());
+        QTRY_VERIFY(!model.account()->isOAuthClientBusy());
+        QCOMPARE(model.account()->oauthClientError(), QString());
+        QVERIFY(!model.account()->hasOAuthClient());
+        QCOMPARE(model.account()->oauthClientSource(), QString());
         QVERIFY(!QFile::exists(Settings::oauthClientFile()));
         QVERIFY(!StoredSecrets::get(OAuthClient::secretAccount));
         QVERIFY(!StoredSecrets::get(GoogleAuth::shared().refreshAccount));
@@ -163,18 +163,18 @@ private Q_SLOTS:
         QFETCH(QString, says);
         AppModel model(noInstall());
         startUp(model);
-        QSignalSpy saved(&model, &AppModel::oauthClientSaved);
-        model.importOAuthClient(fileUrl(QStringLiteral("client_secret_bad.json"), content));
-        QTRY_VERIFY(!model.isOAuthClientBusy());
-        QVERIFY2(model.oauthClientError().startsWith("« client_secret_bad.json » " + says),
-                 qPrintable(model.oauthClientError()));
+        QSignalSpy saved(model.account(), &AccountController::oauthClientSaved);
+        model.account()->importOAuthClient(fileUrl(QStringLiteral("client_secret_bad.json"), content));
+        QTRY_VERIFY(!model.account()->isOAuthClientBusy());
+        QVERIFY2(model.account()->oauthClientError().startsWith("« client_secret_bad.json » " + says),
+                 qPrintable(model.account()->oauthClientError()));
         QCOMPARE(saved.count(), 0);
-        QVERIFY(!model.hasOAuthClient());
+        QVERIFY(!model.account()->hasOAuthClient());
         QVERIFY(!QFile::exists(Settings::oauthClientFile()));
         QVERIFY(!StoredSecrets::get(OAuthClient::secretAccount));
         // The dialog's next attempt starts clean.
-        model.clearOAuthClientError();
-        QCOMPARE(model.oauthClientError(), QString());
+        model.account()->clearOAuthClientError();
+        QCOMPARE(model.account()->oauthClientError(), QString());
     }
 
     // Typed in while the environment names a client: kept, but the environment's is used.
@@ -183,29 +183,29 @@ private Q_SLOTS:
         qputenv("VANTROVE_GOOGLE_CLIENT_SECRET", "env-secret");
         AppModel model(noInstall());
         startUp(model);
-        QTRY_COMPARE(model.oauthClientSource(), QStringLiteral("environment"));
-        QSignalSpy saved(&model, &AppModel::oauthClientSaved);
-        model.setOAuthClient(QStringLiteral(" ") + clientId, clientSecret + QStringLiteral("\n"));
+        QTRY_COMPARE(model.account()->oauthClientSource(), QStringLiteral("environment"));
+        QSignalSpy saved(model.account(), &AccountController::oauthClientSaved);
+        model.account()->setOAuthClient(QStringLiteral(" ") + clientId, clientSecret + QStringLiteral("\n"));
         QTRY_COMPARE(saved.count(), 1);
-        QCOMPARE(model.oauthClientSource(), QStringLiteral("environment"));
-        QCOMPARE(model.oauthClientId(), QStringLiteral("env-client.apps.googleusercontent.com"));
+        QCOMPARE(model.account()->oauthClientSource(), QStringLiteral("environment"));
+        QCOMPARE(model.account()->oauthClientId(), QStringLiteral("env-client.apps.googleusercontent.com"));
         QCOMPARE(StoredSecrets::get(OAuthClient::secretAccount), clientSecret.toUtf8());
 
         // The browser is sent with the environment's client (which the fake's page refuses,
         // so the user would never come back: cancelled).
-        model.signIn();
+        model.account()->signIn();
         QTRY_COMPARE(m_browser.opened.size(), 1);
         QCOMPARE(QUrlQuery(m_browser.opened.value(0)).queryItemValue("client_id"),
                  QStringLiteral("env-client.apps.googleusercontent.com"));
-        model.cancelSignIn();
+        model.account()->cancelSignIn();
 
         qunsetenv("VANTROVE_GOOGLE_CLIENT_ID");
         qunsetenv("VANTROVE_GOOGLE_CLIENT_SECRET");
         AppModel later(noInstall());
         startUp(later);
-        QTRY_COMPARE(later.oauthClientSource(), QStringLiteral("imported"));
+        QTRY_COMPARE(later.account()->oauthClientSource(), QStringLiteral("imported"));
         signInAndWait(later);
-        QVERIFY2(later.isSignedIn(), qPrintable(later.dropError().value_or(QString())));
+        QVERIFY2(later.account()->isSignedIn(), qPrintable(later.dropError().value_or(QString())));
     }
 
     // A sign-in belongs to the client that made it: another client signs out; the same one
@@ -214,26 +214,26 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(Settings::oauthClientFile()));
         AppModel model(noInstall());
         startUp(model);
-        QSignalSpy saved(&model, &AppModel::oauthClientSaved);
-        model.setOAuthClient(clientId, clientSecret);
+        QSignalSpy saved(model.account(), &AccountController::oauthClientSaved);
+        model.account()->setOAuthClient(clientId, clientSecret);
         QTRY_COMPARE(saved.count(), 1);
         signInAndWait(model);
-        QVERIFY(model.isSignedIn());
+        QVERIFY(model.account()->isSignedIn());
 
-        model.setOAuthClient(clientId, clientSecret);
+        model.account()->setOAuthClient(clientId, clientSecret);
         QTRY_COMPARE(saved.count(), 2);
-        QVERIFY(model.isSignedIn());
+        QVERIFY(model.account()->isSignedIn());
 
-        model.setOAuthClient(QStringLiteral("other.apps.googleusercontent.com"), "other");
+        model.account()->setOAuthClient(QStringLiteral("other.apps.googleusercontent.com"), "other");
         QTRY_COMPARE(saved.count(), 3);
-        QVERIFY(!model.isSignedIn());
+        QVERIFY(!model.account()->isSignedIn());
         QTRY_VERIFY(!StoredSecrets::get(GoogleAuth::shared().refreshAccount));
 
         // An empty secret is refused and changes nothing.
-        model.setOAuthClient(clientId, QStringLiteral("  "));
-        QTRY_VERIFY(!model.isOAuthClientBusy());
-        QVERIFY(model.oauthClientError().startsWith("Code secret du client manquant"));
-        QCOMPARE(model.oauthClientId(), QStringLiteral("other.apps.googleusercontent.com"));
+        model.account()->setOAuthClient(clientId, QStringLiteral("  "));
+        QTRY_VERIFY(!model.account()->isOAuthClientBusy());
+        QVERIFY(model.account()->oauthClientError().startsWith("Code secret du client manquant"));
+        QCOMPARE(model.account()->oauthClientId(), QStringLiteral("other.apps.googleusercontent.com"));
     }
 };
 

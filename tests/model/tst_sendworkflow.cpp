@@ -51,7 +51,7 @@ private:
         const QString path =
             AabBuilder::writeBundle(m_files.filePath(name), packageName, 3, QStringLiteral("1.0"));
         const int before = m_model->items().size();
-        m_model->handleDroppedFile(QUrl::fromLocalFile(path));
+        m_model->intake()->takeIn(QUrl::fromLocalFile(path));
         if (!QTest::qWaitFor([&] { return m_model->items().size() == before + 1; }, 10000))
             qFatal("intake did not finish");
         return m_model->items().first();
@@ -76,14 +76,14 @@ private:
 
     // Sends and waits until the row is no longer being sent.
     BuildItem sendAndWait(const QUuid &id) {
-        m_model->send(row(id));
+        m_model->sending()->send(id);
         if (!QTest::qWaitFor([&] { return row(id).status != BuildItem::Status::uploading; }, 30000))
             qFatal("the send did not end");
         return row(id);
     }
 
     BuildItem actAndWait(const QUuid &id) {
-        m_model->runRowAction(id.toString(QUuid::WithoutBraces));
+        m_model->sending()->runAction(id.toString(QUuid::WithoutBraces));
         if (row(id).status != BuildItem::Status::uploading)
             return row(id); // nothing was started
         if (!QTest::qWaitFor([&] { return row(id).status != BuildItem::Status::uploading; }, 30000))
@@ -101,12 +101,12 @@ private:
         Storage::save({saved});
         m_model = std::make_unique<AppModel>(Updater::InstallTarget{std::nullopt, [] {}});
         startUp(*m_model);
-        QVERIFY(m_model->isSignedIn());
+        QVERIFY(m_model->account()->isSignedIn());
     }
 
     // The history as written once the model's saves have reached the disk.
     [[nodiscard]] QJsonArray savedRows() const {
-        if (!QTest::qWaitFor([this] { return !m_model->isSaving(); }, 10000))
+        if (!m_model->waitUntilSaved(std::chrono::seconds(10)))
             return {};
         QFile file(Storage::fileURL());
         if (!file.open(QIODevice::ReadOnly))
@@ -140,10 +140,10 @@ private Q_SLOTS:
 
         m_model = std::make_unique<AppModel>(Updater::InstallTarget{std::nullopt, [] {}});
         startUp(*m_model);
-        QVERIFY(m_model->isSignedIn());
+        QVERIFY(m_model->account()->isSignedIn());
         m_progressSeen.clear();
-        connect(m_model.get(), &AppModel::progressByIDChanged, this, [this] {
-            for (const QString &text : m_model->progressByID()) {
+        connect(m_model->sending(), &SendController::progressChanged, this, [this] {
+            for (const QString &text : m_model->itemsModel()->progress()) {
                 if (m_progressSeen.isEmpty() || m_progressSeen.last() != text)
                     m_progressSeen.append(text);
             }
@@ -159,21 +159,21 @@ private Q_SLOTS:
 
     void successPath() {
         const BuildItem item = takeIn();
-        m_model->setSelectedTrack(PlayTrack::beta);
+        m_model->sending()->setSelectedTrack(PlayTrack::beta);
         const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
-        m_model->send(item);
+        m_model->sending()->send(item.id);
 
         QCOMPARE(row(item.id).status, BuildItem::Status::uploading);
         QCOMPARE(row(item.id).track, QStringLiteral("beta"));
-        QCOMPARE(m_model->progressByID().value(item.id), QStringLiteral("Préparation…"));
+        QCOMPARE(m_model->itemsModel()->progress().value(item.id), QStringLiteral("Préparation…"));
         // Saved as uploading before any work: a send cut off comes back as interrupted.
         QCOMPARE(savedRows().at(0).toObject().value("status").toString(),
                  QStringLiteral("uploading"));
         QCOMPARE(savedRows().at(0).toObject().value("track").toString(), QStringLiteral("beta"));
-        QVERIFY(m_model->isSending());
+        QVERIFY(m_model->sending()->isSending());
 
         QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::sent, 20000);
-        QVERIFY(!m_model->isSending());
+        QVERIFY(!m_model->sending()->isSending());
         QCOMPARE(
             m_progressSeen,
             (QStringList{QStringLiteral("Préparation…"), QStringLiteral("Création d'une révision…"),
@@ -181,7 +181,7 @@ private Q_SLOTS:
                          QStringLiteral("Assignation au canal Test ouvert (bêta)…"),
                          QStringLiteral("Validation…"),
                          QStringLiteral("Vérification sur Google Play…")}));
-        QVERIFY(m_model->progressByID().isEmpty());
+        QVERIFY(m_model->itemsModel()->progress().isEmpty());
 
         const BuildItem sent = row(item.id);
         QCOMPARE(sent.track, QStringLiteral("beta"));
@@ -213,17 +213,17 @@ private Q_SLOTS:
         const BuildItem first = takeIn(QStringLiteral("one.aab"));
         const BuildItem second = takeIn(QStringLiteral("two.aab"));
         m_play->setDelay(FakePlay::Step::commit, 300);
-        QSignalSpy changes(m_model.get(), &AppModel::isSendingChanged);
-        QVERIFY(!m_model->isSending());
-        m_model->send(first);
-        m_model->send(second);
-        m_model->send(first); // already running: nothing more
-        QVERIFY(m_model->isSending());
+        QSignalSpy changes(m_model->sending(), &SendController::isSendingChanged);
+        QVERIFY(!m_model->sending()->isSending());
+        m_model->sending()->send(first.id);
+        m_model->sending()->send(second.id);
+        m_model->sending()->send(first.id); // already running: nothing more
+        QVERIFY(m_model->sending()->isSending());
         QCOMPARE(changes.count(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(row(first.id).status != BuildItem::Status::uploading &&
                                      row(second.id).status != BuildItem::Status::uploading,
                                  20000);
-        QVERIFY(!m_model->isSending());
+        QVERIFY(!m_model->sending()->isSending());
         QCOMPARE(changes.count(), 2);
         // One edit per send (the read-back's own edits are deleted again).
         int sendEdits = 0;
@@ -235,7 +235,7 @@ private Q_SLOTS:
     void failureAtUploadKeepsDateAndVersionCode() {
         const BuildItem item = takeIn();
         m_play->setOverride(FakePlay::Step::upload, FakePlay::htmlPage(400, 1000));
-        m_model->send(item);
+        m_model->sending()->send(item.id);
         QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::failed, 20000);
         const BuildItem failed = row(item.id);
         QVERIFY(failed.detail);
@@ -243,7 +243,7 @@ private Q_SLOTS:
         QCOMPARE(failed.date, item.date);
         QCOMPARE(failed.versionCode, item.versionCode);
         QCOMPARE(failed.track, QStringLiteral("internal"));
-        QVERIFY(m_model->progressByID().isEmpty());
+        QVERIFY(m_model->itemsModel()->progress().isEmpty());
         QCOMPARE(savedRows().at(0).toObject().value("status").toString(), QStringLiteral("failed"));
         QVERIFY(!m_play->edits().at(0).committed);
     }
@@ -253,15 +253,15 @@ private Q_SLOTS:
         m_play->setOverride(FakePlay::Step::commit,
                             FakePlay::googleError(403, QStringLiteral("Refusé."),
                                                   QStringLiteral("PERMISSION_DENIED")));
-        m_model->send(item);
+        m_model->sending()->send(item.id);
         QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::failed, 20000);
         QCOMPARE(row(item.id).detail, std::optional<QString>(QStringLiteral("Refusé.")));
 
         m_play->clearOverride(FakePlay::Step::commit);
         m_play->setDelay(FakePlay::Step::upload, 500);
-        m_model->send(row(item.id));
+        m_model->sending()->send(item.id);
         QCOMPARE(row(item.id).status, BuildItem::Status::uploading);
-        QTRY_COMPARE_WITH_TIMEOUT(m_model->progressByID().value(item.id),
+        QTRY_COMPARE_WITH_TIMEOUT(m_model->itemsModel()->progress().value(item.id),
                                   QStringLiteral("Upload de l'AAB…"), 20000);
         QCOMPARE(row(item.id).detail, std::optional<QString>(QStringLiteral("Refusé.")));
         QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::sent, 20000);
@@ -270,10 +270,10 @@ private Q_SLOTS:
 
     void trackChosenLaterDoesNotChangeARunningSend() {
         const BuildItem item = takeIn();
-        m_model->setSelectedTrack(PlayTrack::alpha);
+        m_model->sending()->setSelectedTrack(PlayTrack::alpha);
         m_play->setDelay(FakePlay::Step::upload, 500);
-        m_model->send(item);
-        m_model->setSelectedTrack(PlayTrack::production);
+        m_model->sending()->send(item.id);
+        m_model->sending()->setSelectedTrack(PlayTrack::production);
         QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::sent, 20000);
         QCOMPARE(row(item.id).track, QStringLiteral("alpha"));
         QVERIFY(m_play->edits().at(0).trackReleases.contains(QStringLiteral("alpha")));
@@ -286,14 +286,14 @@ private Q_SLOTS:
         const BuildItem item = takeIn();
         const BuildItem other = takeIn(QStringLiteral("other.aab"));
         m_play->setDelay(FakePlay::Step::upload, 500);
-        m_model->send(item);
-        QTRY_COMPARE_WITH_TIMEOUT(m_model->progressByID().value(item.id),
+        m_model->sending()->send(item.id);
+        QTRY_COMPARE_WITH_TIMEOUT(m_model->itemsModel()->progress().value(item.id),
                                   QStringLiteral("Upload de l'AAB…"), 20000);
         m_model->remove(item);
         QCOMPARE(m_model->items(), QList<BuildItem>{other});
         // The send goes on and commits, but finds no row at its end.
         QTRY_VERIFY_WITH_TIMEOUT(!committedEdits().isEmpty(), 20000);
-        QTRY_VERIFY(m_model->progressByID().isEmpty());
+        QTRY_VERIFY(m_model->itemsModel()->progress().isEmpty());
         QCOMPARE(m_model->items(), QList<BuildItem>{other});
         QCOMPARE(savedRows().size(), 1);
     }
@@ -301,7 +301,7 @@ private Q_SLOTS:
     void bundleDeletedSinceIntake() {
         const BuildItem item = takeIn();
         QVERIFY(QFile::remove(item.filePath));
-        m_model->send(item);
+        m_model->sending()->send(item.id);
         QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::failed, 20000);
         QVERIFY(row(item.id).detail);
         QVERIFY(!row(item.id).detail->isEmpty());
@@ -311,7 +311,7 @@ private Q_SLOTS:
     void tokenFailureGivesTheSignInText() {
         const BuildItem item = takeIn();
         StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
-        m_model->send(item);
+        m_model->sending()->send(item.id);
         QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::failed, 20000);
         QCOMPARE(row(item.id).detail,
                  std::optional<QString>(QStringLiteral("Non connecté à Google")));
@@ -323,12 +323,12 @@ private Q_SLOTS:
         m_oauth->setTokenOverride(FakeResponse::json(
             400, QJsonObject{{"error", "invalid_grant"},
                              {"error_description", "Token has been expired or revoked."}}));
-        m_model->send(item);
+        m_model->sending()->send(item.id);
         QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::failed, 20000);
         QCOMPARE(row(item.id).detail,
                  std::optional<QString>(QStringLiteral(
                      "Connexion à Google expirée ou révoquée : reconnecte-toi à Google.")));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_model->isSignedIn(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_model->account()->isSignedIn(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(
             !StoredSecrets::get(GoogleAuth::shared().refreshAccount).has_value(), 20000);
         QVERIFY(m_play->edits().isEmpty());
@@ -337,7 +337,7 @@ private Q_SLOTS:
     void busyUploadShowsItsRetryThenSends() {
         const BuildItem item = takeIn();
         m_play->failUploadChunks(1, 503);
-        m_model->send(item);
+        m_model->sending()->send(item.id);
         QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::sent, 30000);
         const qsizetype retry = m_progressSeen.indexOf(QStringLiteral("Nouvelle tentative…"));
         QVERIFY2(retry > 0, qPrintable(m_progressSeen.join(QLatin1String(" | "))));
@@ -349,7 +349,7 @@ private Q_SLOTS:
     void unreadableTitleStillSucceeds() {
         const BuildItem item = takeIn();
         m_play->setOverride(FakePlay::Step::listings, FakePlay::htmlPage(500, 100));
-        m_model->send(item);
+        m_model->sending()->send(item.id);
         QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::sent, 20000);
         QVERIFY(!row(item.id).appName);
         QCOMPARE(row(item.id).versionCode, std::optional<qint64>(57));
@@ -357,17 +357,17 @@ private Q_SLOTS:
 
     void signedOutOrUnknownRowDoesNothing() {
         const BuildItem item = takeIn();
-        m_model->setIsSignedIn(false);
-        m_model->send(item);
+        m_model->account()->setIsSignedIn(false);
+        m_model->sending()->send(item.id);
         QCOMPARE(row(item.id).status, BuildItem::Status::ready);
-        QVERIFY(m_model->progressByID().isEmpty());
+        QVERIFY(m_model->itemsModel()->progress().isEmpty());
 
-        m_model->setIsSignedIn(true);
+        m_model->account()->setIsSignedIn(true);
         BuildItem stranger = item;
         stranger.id = QUuid::createUuid();
-        m_model->send(stranger);
+        m_model->sending()->send(stranger.id);
         QCOMPARE(row(item.id).status, BuildItem::Status::ready);
-        QVERIFY(m_model->progressByID().isEmpty());
+        QVERIFY(m_model->itemsModel()->progress().isEmpty());
         QTest::qWait(200);
         QVERIFY(m_oauth->tokenRequests().isEmpty());
     }
@@ -397,16 +397,16 @@ private Q_SLOTS:
         const QString notes = QStringLiteral("Corrige l'envoi « en brouillon »\n🚀") +
                               QString(500 - 34, QLatin1Char('x'));
         QCOMPARE(notes.toUcs4().size(), 500);
-        QVERIFY(!m_model->setReleaseChoices(id, notes + QLatin1Char('y'), 20));
-        QVERIFY(!m_model->setReleaseChoices(id, notes, 0));
-        QVERIFY(!m_model->setReleaseChoices(id, notes, 100.5));
+        QVERIFY(!m_model->sending()->setReleaseChoices(id, notes + QLatin1Char('y'), 20));
+        QVERIFY(!m_model->sending()->setReleaseChoices(id, notes, 0));
+        QVERIFY(!m_model->sending()->setReleaseChoices(id, notes, 100.5));
         QVERIFY(!row(item.id).releaseNotes);
-        QVERIFY(m_model->setReleaseChoices(id, notes, 20));
+        QVERIFY(m_model->sending()->setReleaseChoices(id, notes, 20));
         // Kept on disk before any send.
         QCOMPARE(savedRows().at(0).toObject().value("releaseNotes").toString(), notes);
         QCOMPARE(savedRows().at(0).toObject().value("rolloutPercent").toDouble(), 20.0);
 
-        m_model->setSelectedTrack(track);
+        m_model->sending()->setSelectedTrack(track);
         const BuildItem sent = sendAndWait(item.id);
         QCOMPARE(sent.status, BuildItem::Status::sent);
         QCOMPARE(sent.releaseNotes, std::optional<QString>(notes));
@@ -429,17 +429,17 @@ private Q_SLOTS:
         const QModelIndex index = m_model->itemsModel()->index(0);
         QCOMPARE(index.data(BuildListModel::TrackTextRole).toString(), trackText);
         // A sent row's choices are settled.
-        QVERIFY(!m_model->setReleaseChoices(id, QString(), 100));
+        QVERIFY(!m_model->sending()->setReleaseChoices(id, QString(), 100));
     }
 
     void clearedChoicesSendAWholeRelease() {
         const BuildItem item = takeIn();
         const QString id = item.id.toString(QUuid::WithoutBraces);
-        QVERIFY(m_model->setReleaseChoices(id, QStringLiteral("Notes"), 5));
-        QVERIFY(m_model->setReleaseChoices(id, QString(), 100));
+        QVERIFY(m_model->sending()->setReleaseChoices(id, QStringLiteral("Notes"), 5));
+        QVERIFY(m_model->sending()->setReleaseChoices(id, QString(), 100));
         QVERIFY(!row(item.id).releaseNotes);
         QVERIFY(!row(item.id).rolloutPercent);
-        m_model->setSelectedTrack(PlayTrack::production);
+        m_model->sending()->setSelectedTrack(PlayTrack::production);
         QCOMPARE(sendAndWait(item.id).status, BuildItem::Status::sent);
         const QJsonObject release =
             committedEdits().at(0).tracks.value("production").at(0).toObject();
@@ -452,8 +452,8 @@ private Q_SLOTS:
     void draftAppOffersADraftRelease() {
         m_play->setDraftApp(package);
         const BuildItem item = takeIn();
-        QVERIFY(m_model->setReleaseChoices(item.id.toString(QUuid::WithoutBraces), {}, 20));
-        m_model->setSelectedTrack(PlayTrack::production);
+        QVERIFY(m_model->sending()->setReleaseChoices(item.id.toString(QUuid::WithoutBraces), {}, 20));
+        m_model->sending()->setSelectedTrack(PlayTrack::production);
         const BuildItem failed = sendAndWait(item.id);
         QCOMPARE(failed.status, BuildItem::Status::failed);
         QCOMPARE(failed.detail,
@@ -472,7 +472,7 @@ private Q_SLOTS:
                  QStringLiteral("draftApp"));
 
         // The action sends again, to the refused send's track even if the choice moved on.
-        m_model->setSelectedTrack(PlayTrack::alpha);
+        m_model->sending()->setSelectedTrack(PlayTrack::alpha);
         const BuildItem sent = actAndWait(item.id);
         QCOMPARE(sent.status, BuildItem::Status::sent);
         QCOMPARE(sent.track, QStringLiteral("production"));
@@ -584,7 +584,7 @@ private Q_SLOTS:
         QCOMPARE(m_model->itemsModel()->index(0).data(BuildListModel::CanSendAgainRole).toBool(),
                  !used);
         const int edits = m_play->edits().size();
-        m_model->send(row(item.id));
+        m_model->sending()->send(item.id);
         if (used) {
             QCOMPARE(row(item.id), failed);
             QCOMPARE(m_play->edits().size(), edits);
@@ -592,6 +592,45 @@ private Q_SLOTS:
             QCOMPARE(row(item.id).status, BuildItem::Status::uploading);
             QTRY_VERIFY_WITH_TIMEOUT(row(item.id).status != BuildItem::Status::uploading, 20000);
         }
+    }
+
+    // A row whose choices Play would refuse (a history edited by hand) asks Play for nothing.
+    void refusedReleaseSendsNothing_data() {
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<double>("percent");
+        QTest::addColumn<QString>("detail");
+
+        QTest::newRow("501 characters")
+            << QString(501, QLatin1Char('x')) << 100.0
+            << QStringLiteral("Les notes de version font 501 caractères, Google Play en accepte "
+                              "500 au plus : raccourcis-les.");
+        QTest::newRow("no user at all") << QString() << 0.0
+                                        << QStringLiteral("Pourcentage de déploiement invalide "
+                                                          "(0) : choisis une valeur au-dessus de "
+                                                          "0 et jusqu'à 100.");
+        QTest::newRow("more than everyone")
+            << QString() << 150.0
+            << QStringLiteral("Pourcentage de déploiement invalide (150) : choisis une valeur "
+                              "au-dessus de 0 et jusqu'à 100.");
+    }
+
+    void refusedReleaseSendsNothing() {
+        QFETCH(QString, notes);
+        QFETCH(double, percent);
+        QFETCH(QString, detail);
+        BuildItem edited = takeIn();
+        m_model->remove(edited);
+        edited.status = BuildItem::Status::failed;
+        edited.track = PlayTrack(PlayTrack::production).rawValue();
+        edited.releaseNotes = notes;
+        edited.rolloutPercent = percent;
+        m_model->takeInFinishedRow(edited);
+        m_model->sending()->send(edited.id, PlayTrack::production);
+        QCOMPARE(row(edited.id).status, BuildItem::Status::uploading);
+        QTRY_VERIFY_WITH_TIMEOUT(row(edited.id).status != BuildItem::Status::uploading, 20000);
+        QCOMPARE(row(edited.id).status, BuildItem::Status::failed);
+        QCOMPARE(row(edited.id).detail, std::optional<QString>(detail));
+        QVERIFY(m_play->edits().isEmpty());
     }
 
     // The row says sent only when the track read back holds the version code.
@@ -612,7 +651,7 @@ private Q_SLOTS:
         QFETCH(FakeResponse, readTrack);
         QFETCH(QString, detailStart);
         const BuildItem item = takeIn();
-        m_model->setSelectedTrack(PlayTrack::beta);
+        m_model->sending()->setSelectedTrack(PlayTrack::beta);
         m_play->setOverride(FakePlay::Step::readTrack, readTrack);
         const BuildItem failed = sendAndWait(item.id);
         QCOMPARE(failed.status, BuildItem::Status::failed);
@@ -695,15 +734,15 @@ private Q_SLOTS:
                                                              {"versionCodes", QJsonArray{"3"}}}});
         }
 
-        m_model->verifyOnPlay(cut.id.toString(QUuid::WithoutBraces));
+        m_model->sending()->verify(cut.id.toString(QUuid::WithoutBraces));
         QCOMPARE(row(cut.id).status, BuildItem::Status::uploading);
-        QCOMPARE(m_model->progressByID().value(cut.id),
+        QCOMPARE(m_model->itemsModel()->progress().value(cut.id),
                  QStringLiteral("Vérification sur Google Play…"));
         // Not a send: quitting would cut nothing off, and the row cannot be sent meanwhile.
-        QVERIFY(!m_model->isSending());
-        m_model->send(row(cut.id));
+        QVERIFY(!m_model->sending()->isSending());
+        m_model->sending()->send(cut.id);
         QTRY_VERIFY_WITH_TIMEOUT(row(cut.id).status != BuildItem::Status::uploading, 20000);
-        QVERIFY(m_model->progressByID().isEmpty());
+        QVERIFY(m_model->itemsModel()->progress().isEmpty());
         const BuildItem after = row(cut.id);
         if (onTrack) {
             QCOMPARE(after.status, BuildItem::Status::sent);
@@ -734,13 +773,13 @@ private Q_SLOTS:
         m_oauth->setTokenOverride(FakeResponse::json(
             400, QJsonObject{{"error", "invalid_grant"},
                              {"error_description", "Token has been expired or revoked."}}));
-        m_model->verifyOnPlay(cut.id.toString(QUuid::WithoutBraces));
+        m_model->sending()->verify(cut.id.toString(QUuid::WithoutBraces));
         QTRY_VERIFY_WITH_TIMEOUT(row(cut.id).status != BuildItem::Status::uploading, 20000);
         QCOMPARE(row(cut.id).status, BuildItem::Status::failed);
         QCOMPARE(row(cut.id).detail,
                  std::optional<QString>(QStringLiteral(
                      "Connexion à Google expirée ou révoquée : reconnecte-toi à Google.")));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_model->isSignedIn(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_model->account()->isSignedIn(), 20000);
         QVERIFY(SendPipeline::canVerify(row(cut.id)));
         QCOMPARE(action(cut.id), BuildListModel::VerifyOnPlay);
     }
@@ -751,7 +790,7 @@ private Q_SLOTS:
         cut.status = BuildItem::Status::uploading;
         restartWith(cut);
         m_play->setOverride(FakePlay::Step::readTrack, FakePlay::htmlPage(403, 100));
-        m_model->verifyOnPlay(cut.id.toString(QUuid::WithoutBraces));
+        m_model->sending()->verify(cut.id.toString(QUuid::WithoutBraces));
         QTRY_VERIFY_WITH_TIMEOUT(row(cut.id).status != BuildItem::Status::uploading, 20000);
         const BuildItem after = row(cut.id);
         QCOMPARE(after.status, BuildItem::Status::failed);
@@ -759,7 +798,7 @@ private Q_SLOTS:
                                      "Vérification sur Google Play impossible (HTTP 403")),
                  qPrintable(after.detail.value_or(QString())));
         QCOMPARE(action(cut.id), BuildListModel::VerifyOnPlay);
-        QVERIFY(m_model->isSignedIn());
+        QVERIFY(m_model->account()->isSignedIn());
 
         m_play->clearOverride(FakePlay::Step::readTrack);
         m_play->setPublishedTrack(
@@ -776,9 +815,9 @@ private Q_SLOTS:
             [&next](const FakeRequest &) { return std::optional<qint64>(next++); });
         // Two tracks: on one track the later commit replaces the earlier release, which the
         // read-back then rightly finds missing.
-        m_model->send(first);
-        m_model->setSelectedTrack(PlayTrack::alpha);
-        m_model->send(second);
+        m_model->sending()->send(first.id);
+        m_model->sending()->setSelectedTrack(PlayTrack::alpha);
+        m_model->sending()->send(second.id);
         QTRY_COMPARE_WITH_TIMEOUT(row(first.id).status, BuildItem::Status::sent, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(row(second.id).status, BuildItem::Status::sent, 20000);
         QCOMPARE(committedEdits().size(), 2);

@@ -54,8 +54,6 @@ private Q_SLOTS:
     void transportFailurePassesThrough();
     void releaseReachesTheTrackBody_data();
     void releaseReachesTheTrackBody();
-    void refusedReleaseSendsNothing_data();
-    void refusedReleaseSendsNothing();
     void refusalsHaveTheirKindAndAction_data();
     void refusalsHaveTheirKindAndAction();
     void refusalsKnownByTheirReason_data();
@@ -584,41 +582,6 @@ void TestPlayPublisher::releaseReachesTheTrackBody() {
     QCOMPARE(asked, notes && !notes->isEmpty() && language.isEmpty());
     if (asked)
         QVERIFY(m_server->requests().first().target.endsWith("/details"));
-}
-
-void TestPlayPublisher::refusedReleaseSendsNothing_data() {
-    QTest::addColumn<QString>("notes");
-    QTest::addColumn<double>("percent");
-    QTest::addColumn<QString>("error");
-
-    QTest::newRow("501 characters")
-        << QString(501, QLatin1Char('x')) << 100.0
-        << QStringLiteral("Les notes de version font 501 caractères, Google Play en accepte 500 "
-                          "au plus : raccourcis-les.");
-    QTest::newRow("no user at all") << QString() << 0.0
-                                    << QStringLiteral("Pourcentage de déploiement invalide (0) : "
-                                                      "choisis une valeur au-dessus de 0 et "
-                                                      "jusqu'à 100.");
-    QTest::newRow("more than everyone")
-        << QString() << 150.0
-        << QStringLiteral("Pourcentage de déploiement invalide (150) : "
-                          "choisis une valeur au-dessus de 0 et jusqu'à "
-                          "100.");
-    QTest::newRow("not a number") << QString() << qQNaN() << QString();
-}
-
-void TestPlayPublisher::refusedReleaseSendsNothing() {
-    QFETCH(QString, notes);
-    QFETCH(double, percent);
-    QFETCH(QString, error);
-    const PlayPublisher publisher(token);
-    const auto outcome =
-        await(publisher.assignTrack(package, QStringLiteral("1"), 42, QStringLiteral("production"),
-                                    ReleaseOptions{notes, {}, percent, false}));
-    QCOMPARE(outcome.kind, std::optional(PlayPublisherError::Kind::invalidRelease));
-    if (!error.isEmpty())
-        QCOMPARE(outcome.error, std::optional(error));
-    QVERIFY(m_server->requests().isEmpty());
 }
 
 namespace {

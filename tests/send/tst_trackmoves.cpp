@@ -394,12 +394,11 @@ void TestTrackMoves::sendCarriesUpdatePriority() {
                  .value(QStringLiteral("inAppUpdatePriority")),
              QJsonValue(5));
 
-    const qsizetype sent = m_server->requests().size();
+    // A priority Play would refuse is the release rules' to catch, before the first request.
     options.inAppUpdatePriority = 6;
-    const auto refused =
-        await(publisher.assignTrack(package, *edit.value, 41, QStringLiteral("alpha"), options));
-    QCOMPARE(refused.kind, std::optional(PlayPublisherError::Kind::invalidRelease));
-    QCOMPARE(m_server->requests().size(), sent);
+    QCOMPARE(ReleaseRules::releaseProblem(options).value_or(QString()),
+             QStringLiteral("Priorité de mise à jour invalide (6) : la priorité de mise à jour "
+                            "est un nombre entier de 0 à 5."));
 
     // The row's priority reaches the release a send makes of it.
     BuildItem row;

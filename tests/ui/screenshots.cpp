@@ -65,23 +65,23 @@ QList<BuildItem> longTexts() {
 }
 
 void showBanners(WindowHarness &harness) {
-    harness.model().setPendingUpdate(Updater::Manifest{
+    harness.model().updates()->setPendingUpdate(Updater::Manifest{
         QStringLiteral("1.3.0"), QStringLiteral("https://exemple.fr/Vantrove-1.3.0.zip"),
         std::nullopt, QStringLiteral("Envoi plus rapide et corrections de l'affichage des dates")});
-    harness.model().checkForUpdates(false);
+    harness.model().updates()->checkForUpdates(false);
     QTest::qWaitFor([&] { return harness.model().dropError().has_value(); }, 5000);
 }
 
 void startSignIn(WindowHarness &harness) {
-    harness.model().signIn();
-    QTest::qWaitFor([&] { return harness.model().isAuthenticating(); }, 5000);
+    harness.model().account()->signIn();
+    QTest::qWaitFor([&] { return harness.model().account()->isAuthenticating(); }, 5000);
 }
 
 void signInAs(WindowHarness &harness, const QString &email) {
     StoredSecrets::setString(email, GoogleAuth::shared().emailAccount);
-    harness.model().setIsSignedIn(true);
+    harness.model().account()->setIsSignedIn(true);
     // The e-mail is read from the store after the state is set.
-    if (!QTest::qWaitFor([&] { return harness.model().accountText() == email; }, 10000))
+    if (!QTest::qWaitFor([&] { return harness.model().account()->accountText() == email; }, 10000))
         qFatal("the stored e-mail was never read");
 }
 
@@ -108,12 +108,12 @@ int main(int argc, char *argv[]) {
          }},
         {QStringLiteral("03-banners"), fourStatuses(),
          [](WindowHarness &harness) {
-             harness.model().setPendingUpdate(Updater::Manifest{
+             harness.model().updates()->setPendingUpdate(Updater::Manifest{
                  QStringLiteral("1.3.0"), QStringLiteral("https://exemple.fr/Vantrove-1.3.0.zip"),
                  std::nullopt,
                  QStringLiteral("Envoi plus rapide et corrections de l'affichage des dates")});
              // A manual check reports its failure through the message line.
-             harness.model().checkForUpdates(false);
+             harness.model().updates()->checkForUpdates(false);
              QTest::qWaitFor([&] { return harness.model().dropError().has_value(); }, 5000);
          }},
         {QStringLiteral("04-filtered"), fourStatuses(),

@@ -212,7 +212,7 @@ void TestBuildRow::sendButtonFollowsSignIn() {
     QTest::mouseMove(harness.window(), button->mapToScene(QPointF(5, 5)).toPoint());
     QTRY_VERIFY(prop(tip, "visible").toBool());
 
-    harness.model().setIsSignedIn(true);
+    harness.model().account()->setIsSignedIn(true);
     harness.settle();
     for (int index = 0; index < 2; ++index) {
         auto *signedInButton = qobject_cast<QQuickItem *>(
@@ -230,7 +230,7 @@ void TestBuildRow::sendButtonStartsSend() {
     const BuildItem ready =
         historyItem(QStringLiteral("com.example.send"), BuildItem::Status::ready);
     WindowHarness harness({ready});
-    harness.model().setIsSignedIn(true);
+    harness.model().account()->setIsSignedIn(true);
     harness.settle();
     clickItem(harness.window(), qobject_cast<QQuickItem *>(WindowHarness::inRow(
                                     harness.row(0), QStringLiteral("sendButton"))));
@@ -338,7 +338,7 @@ void TestBuildRow::refusalRows() {
         item.googleMessage = google;
     }
     WindowHarness harness({item});
-    harness.model().setIsSignedIn(true);
+    harness.model().account()->setIsSignedIn(true);
     harness.settle();
     QQuickItem *row = harness.row(0);
     QVERIFY(row);
@@ -394,7 +394,7 @@ void TestBuildRow::refusalActionIsRemembered() {
     item.detail = QStringLiteral("L'application est encore à l'état de brouillon");
     item.refusal = Refusal::draftApp;
     WindowHarness harness({item});
-    harness.model().setIsSignedIn(true);
+    harness.model().account()->setIsSignedIn(true);
     harness.settle();
     auto *button = qobject_cast<QQuickItem *>(
         WindowHarness::inRow(harness.row(0), QStringLiteral("sendButton")));
@@ -474,7 +474,7 @@ void TestBuildRow::releaseDialog() {
     QVERIFY(!harness.model().items().first().rolloutPercent);
 
     // On production: the rollout too, 100 % by default.
-    harness.model().setSelectedTrack(PlayTrack::production);
+    harness.model().sending()->setSelectedTrack(PlayTrack::production);
     harness.settle();
     dialog = openDialog();
     QVERIFY(dialog);

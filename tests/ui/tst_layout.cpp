@@ -48,9 +48,9 @@ QList<BuildItem> everyStatus() {
 
 void signInAs(WindowHarness &harness, const QString &email) {
     StoredSecrets::setString(email, GoogleAuth::shared().emailAccount);
-    harness.model().setIsSignedIn(true);
+    harness.model().account()->setIsSignedIn(true);
     // The e-mail is read from the store after the state is set.
-    QVERIFY(QTest::qWaitFor([&] { return harness.model().accountText() == email; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return harness.model().account()->accountText() == email; }, 10000));
     harness.settle();
 }
 
@@ -63,13 +63,13 @@ void startUpload(WindowHarness &harness, int index) {
 }
 
 void showBanners(WindowHarness &harness) {
-    harness.model().setPendingUpdate(Updater::Manifest{
+    harness.model().updates()->setPendingUpdate(Updater::Manifest{
         QStringLiteral("12.3.0-beta.4"), QStringLiteral("https://exemple.fr/Vantrove.zip"),
         std::nullopt,
         QStringLiteral("Envoi plus rapide, corrections de l'affichage des dates et de la liste "
                        "des canaux, nouvelle boîte de choix des fichiers")});
     // A manual check against the closed local feed reports through the message line.
-    harness.model().checkForUpdates(false);
+    harness.model().updates()->checkForUpdates(false);
     QVERIFY(QTest::qWaitFor([&] { return harness.model().dropError().has_value(); }, 5000));
 }
 
@@ -235,15 +235,15 @@ void TestLayout::controlsInsideContentArea_data() {
         {"empty, signed out", none, [](WindowHarness &) {}},
         {"empty, authenticating", none,
          [](WindowHarness &harness) {
-             harness.model().signIn();
-             QVERIFY(QTest::qWaitFor([&] { return harness.model().isAuthenticating(); }, 5000));
+             harness.model().account()->signIn();
+             QVERIFY(QTest::qWaitFor([&] { return harness.model().account()->isAuthenticating(); }, 5000));
          }},
         {"one row, signed in, long e-mail", one,
          [](WindowHarness &harness) { signInAs(harness, longEmail); }},
         {"one row, authenticating", one,
          [](WindowHarness &harness) {
-             harness.model().signIn();
-             QVERIFY(QTest::qWaitFor([&] { return harness.model().isAuthenticating(); }, 5000));
+             harness.model().account()->signIn();
+             QVERIFY(QTest::qWaitFor([&] { return harness.model().account()->isAuthenticating(); }, 5000));
          }},
         {"every status, signed out", everyStatus(),
          [](WindowHarness &harness) { startUpload(harness, 1); }},
@@ -298,7 +298,7 @@ void TestLayout::firstIntakeLaysHeaderOut() {
     const QString bundle = AabBuilder::writeBundle(m_data->filePath(QStringLiteral("one.aab")),
                                                    longPackage, 3, QStringLiteral("1.0"));
     QVERIFY(!bundle.isEmpty());
-    harness.model().handleDroppedFile(QUrl::fromLocalFile(bundle));
+    harness.model().intake()->takeIn(QUrl::fromLocalFile(bundle));
     QTRY_COMPARE(harness.model().itemCount(), 1);
     checkLayout(harness);
     // The filter is bounded and shows the long name elided, the whole name in its tooltip and

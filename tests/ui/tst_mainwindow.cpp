@@ -109,7 +109,7 @@ void TestMainWindow::emptyStateUntilFirstIntakeThenFilter() {
         AabBuilder::writeBundle(m_data->filePath(QStringLiteral("one.aab")),
                                 QStringLiteral("com.example.one"), 3, QStringLiteral("1.0"));
     QVERIFY(!bundle.isEmpty());
-    harness.model().handleDroppedFile(QUrl::fromLocalFile(bundle));
+    harness.model().intake()->takeIn(QUrl::fromLocalFile(bundle));
     QTRY_COMPARE(harness.model().itemCount(), 1);
     harness.settle();
 
@@ -216,17 +216,17 @@ void TestMainWindow::accountControlForms() {
     QVERIFY(!harness.isShown(QStringLiteral("accountMenuButton")));
 
     clickItem(harness.window(), harness.item(QStringLiteral("signInButton")));
-    QTRY_VERIFY(harness.model().isAuthenticating());
+    QTRY_VERIFY(harness.model().account()->isAuthenticating());
     harness.settle();
     QVERIFY(harness.isShown(QStringLiteral("signInBusy")));
     QVERIFY(!harness.isShown(QStringLiteral("signInButton")));
 
     // Signed in wins over a running sign-in.
-    harness.model().setIsSignedIn(true);
+    harness.model().account()->setIsSignedIn(true);
     harness.settle();
     QVERIFY(harness.isShown(QStringLiteral("accountMenuButton")));
     QVERIFY(!harness.isShown(QStringLiteral("signInBusy")));
-    harness.model().setIsSignedIn(false);
+    harness.model().account()->setIsSignedIn(false);
 
     // The browser refuses: the sign-in ends and the button comes back.
     QTRY_COMPARE(browser.opened.size(), 1);
@@ -240,7 +240,7 @@ void TestMainWindow::accountControlForms() {
     QCOMPARE(redirect.host(), QStringLiteral("127.0.0.1"));
     QNetworkAccessManager network;
     std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(redirect)));
-    QTRY_VERIFY_WITH_TIMEOUT(!harness.model().isAuthenticating(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!harness.model().account()->isAuthenticating(), 10000);
     harness.settle();
     QVERIFY(harness.isShown(QStringLiteral("signInButton")));
     QVERIFY(!harness.isShown(QStringLiteral("signInBusy")));
@@ -248,15 +248,15 @@ void TestMainWindow::accountControlForms() {
 
 void TestMainWindow::accountTextWithAndWithoutStoredEmail() {
     WindowHarness harness;
-    harness.model().setIsSignedIn(true);
+    harness.model().account()->setIsSignedIn(true);
     harness.settle();
     QCOMPARE(prop(harness.find(QStringLiteral("accountText")), "text").toString(),
              QStringLiteral("Connecté"));
 
-    harness.model().setIsSignedIn(false);
+    harness.model().account()->setIsSignedIn(false);
     StoredSecrets::setString(QStringLiteral("<i>dev</i>@exemple.fr"),
                              GoogleAuth::shared().emailAccount);
-    harness.model().setIsSignedIn(true);
+    harness.model().account()->setIsSignedIn(true);
     QObject *label = harness.find(QStringLiteral("accountText"));
     QTRY_COMPARE(prop(label, "text").toString(), QStringLiteral("<i>dev</i>@exemple.fr"));
     QCOMPARE(prop(label, "textFormat").toInt(), int(Qt::PlainText));
@@ -267,7 +267,7 @@ void TestMainWindow::signOutDeletesBothItems() {
                              GoogleAuth::shared().refreshAccount);
     StoredSecrets::setString(QStringLiteral("dev@exemple.fr"), GoogleAuth::shared().emailAccount);
     WindowHarness harness;
-    QVERIFY(harness.model().isSignedIn());
+    QVERIFY(harness.model().account()->isSignedIn());
     QCOMPARE(prop(harness.find(QStringLiteral("accountText")), "text").toString(),
              QStringLiteral("dev@exemple.fr"));
 
@@ -277,7 +277,7 @@ void TestMainWindow::signOutDeletesBothItems() {
     QVERIFY(signOut);
     clickItem(harness.window(), signOut);
 
-    QTRY_VERIFY(!harness.model().isSignedIn());
+    QTRY_VERIFY(!harness.model().account()->isSignedIn());
     QCOMPARE(StoredSecrets::get(GoogleAuth::shared().refreshAccount), std::nullopt);
     QCOMPARE(StoredSecrets::get(GoogleAuth::shared().emailAccount), std::nullopt);
     harness.settle();
@@ -292,9 +292,9 @@ void TestMainWindow::bannersTogetherUpdateAbove() {
     // A file that is not a bundle is taken by the window and refused by the model.
     const QString zipPath = m_data->filePath(QStringLiteral("notes.zip"));
     QVERIFY(AabBuilder::writeZip(zipPath, {{QStringLiteral("a.txt"), "a"}}));
-    harness.model().handleDroppedFile(QUrl::fromLocalFile(zipPath));
+    harness.model().intake()->takeIn(QUrl::fromLocalFile(zipPath));
     QTRY_VERIFY(harness.model().dropError().has_value());
-    harness.model().setPendingUpdate(
+    harness.model().updates()->setPendingUpdate(
         Updater::Manifest{QStringLiteral("2.0.1"), QStringLiteral("https://exemple.fr/v.zip"),
                           std::nullopt, QStringLiteral("Corrections")});
     harness.settle();
@@ -315,7 +315,7 @@ void TestMainWindow::bannersTogetherUpdateAbove() {
     QVERIFY(dismiss);
     QCOMPARE(dismiss->text(QAccessible::Name), QStringLiteral("Fermer"));
     clickItem(harness.window(), harness.item(QStringLiteral("dismissUpdateButton")));
-    QCOMPARE(harness.model().pendingUpdate(), std::nullopt);
+    QCOMPARE(harness.model().updates()->pendingUpdate(), std::nullopt);
     harness.settle();
     QVERIFY(!harness.isShown(QStringLiteral("updateBanner")));
     QVERIFY(harness.isShown(QStringLiteral("messageBanner")));
@@ -333,7 +333,7 @@ void TestMainWindow::notesLineOnlyWithNotes() {
     QFETCH(std::optional<QString>, notes);
     QFETCH(bool, shown);
     WindowHarness harness;
-    harness.model().setPendingUpdate(Updater::Manifest{
+    harness.model().updates()->setPendingUpdate(Updater::Manifest{
         QStringLiteral("3.0"), QStringLiteral("https://exemple.fr/v.zip"), std::nullopt, notes});
     harness.settle();
     QVERIFY(harness.isShown(QStringLiteral("updateBanner")));
@@ -347,8 +347,8 @@ void TestMainWindow::trackChoiceWritesModel() {
     QObject *picker = harness.find(QStringLiteral("trackPicker"));
     QCOMPARE(prop(picker, "displayText").toString(), QStringLiteral("Test interne"));
     QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, 2));
-    QCOMPARE(harness.model().selectedTrack(), PlayTrack(PlayTrack::beta));
-    harness.model().setSelectedTrack(PlayTrack::production);
+    QCOMPARE(harness.model().sending()->selectedTrack(), PlayTrack(PlayTrack::beta));
+    harness.model().sending()->setSelectedTrack(PlayTrack::production);
     harness.settle();
     QCOMPARE(prop(picker, "displayText").toString(), QStringLiteral("Production"));
 }
@@ -397,7 +397,7 @@ void TestMainWindow::dropHandsEachFileToModel() {
     harness.settle();
     QVERIFY(!harness.isShown(QStringLiteral("dropFrame")));
     QTRY_COMPARE(harness.model().itemCount(), 3);
-    QStringList packages = harness.model().packages();
+    QStringList packages = harness.model().packageListModel()->names();
     QCOMPARE(packages,
              QStringList({QStringLiteral("com.example.a"), QStringLiteral("com.example.b"),
                           QStringLiteral("com.example.c")}));
@@ -448,7 +448,7 @@ void TestMainWindow::dropRefusesWebLinks() {
     QTRY_COMPARE(harness.model().itemCount(), 1);
     QTest::qWait(200);
     QCOMPARE(harness.model().itemCount(), 1);
-    QCOMPARE(harness.model().packages(), QStringList{QStringLiteral("com.example.mixed")});
+    QCOMPARE(harness.model().packageListModel()->names(), QStringList{QStringLiteral("com.example.mixed")});
     QCOMPARE(harness.model().dropError(), std::nullopt);
 }
 
@@ -535,7 +535,7 @@ void TestMainWindow::pickerAddsSeveralFilesAtOnce() {
     QTRY_VERIFY(add->isEnabled());
     add->click();
     QTRY_COMPARE(harness.model().itemCount(), 3);
-    QCOMPARE(harness.model().packages(),
+    QCOMPARE(harness.model().packageListModel()->names(),
              QStringList({QStringLiteral("com.example.a"), QStringLiteral("com.example.b"),
                           QStringLiteral("com.example.c")}));
     QTRY_VERIFY(!prop(harness.find(QStringLiteral("filePicker")), "isOpen").toBool());
@@ -563,7 +563,7 @@ void TestMainWindow::windowsShareTheModel() {
 
 void TestMainWindow::messageBannerCloses() {
     WindowHarness harness;
-    harness.model().handleDroppedFile(
+    harness.model().intake()->takeIn(
         QUrl::fromLocalFile(m_data->filePath(QStringLiteral("x.txt"))));
     QTRY_VERIFY(harness.model().dropError().has_value());
     harness.settle();
@@ -590,7 +590,7 @@ void TestMainWindow::signInCanBeCancelled() {
     });
     WindowHarness harness;
     clickItem(harness.window(), harness.item(QStringLiteral("signInButton")));
-    QTRY_VERIFY(harness.model().isAuthenticating());
+    QTRY_VERIFY(harness.model().account()->isAuthenticating());
     harness.settle();
     // The spinner is named for screen readers, beside the cancel button.
     QVERIFY(harness.isShown(QStringLiteral("signInBusy")));
@@ -603,7 +603,7 @@ void TestMainWindow::signInCanBeCancelled() {
     QVERIFY(!harness.isShown(QStringLiteral("signInButton")));
 
     clickItem(harness.window(), harness.item(QStringLiteral("cancelSignInButton")));
-    QTRY_VERIFY(!harness.model().isAuthenticating());
+    QTRY_VERIFY(!harness.model().account()->isAuthenticating());
     harness.settle();
     QVERIFY(harness.isShown(QStringLiteral("signInButton")));
     QVERIFY(!harness.isShown(QStringLiteral("cancelSignInButton")));
@@ -634,10 +634,10 @@ void TestMainWindow::quitAsksWhileSending() {
     QFETCH(QString, how);
     WindowHarness harness(
         {historyItem(QStringLiteral("com.example.one"), BuildItem::Status::ready)});
-    harness.model().setPendingUpdate(Updater::Manifest{
+    harness.model().updates()->setPendingUpdate(Updater::Manifest{
         QStringLiteral("99.0"), QStringLiteral("http://127.0.0.1:9/v.zip"), std::nullopt, {}});
     QSignalSpy quit(&harness.engine(), &QQmlEngine::quit);
-    QSignalSpy updating(&harness.model(), &AppModel::isUpdatingChanged);
+    QSignalSpy updating(harness.model().updates(), &UpdateController::isUpdatingChanged);
     const auto ask = [&] {
         if (how == QLatin1String("menu")) {
             auto *action =
@@ -677,11 +677,11 @@ void TestMainWindow::quitAsksWhileSending() {
                                              QByteArray::number(tokenServer.serverPort()) +
                                              "/token");
     StoredSecrets::setString(QStringLiteral("refresh"), GoogleAuth::shared().refreshAccount);
-    harness.model().setIsSignedIn(true);
+    harness.model().account()->setIsSignedIn(true);
     const BuildItem row = harness.model().items().first();
-    harness.model().send(row.id.toString(QUuid::WithoutBraces));
+    harness.model().sending()->send(row.id.toString(QUuid::WithoutBraces));
     QTRY_VERIFY(!held.isEmpty());
-    QVERIFY(harness.model().isSending());
+    QVERIFY(harness.model().sending()->isSending());
 
     // The window asks, and "Annuler" keeps everything running.
     ask();
@@ -717,7 +717,7 @@ void TestMainWindow::quitAsksWhileSending() {
                           "{\"error\":\"invalid_request\"}");
             socket->flush();
         }
-        QTRY_VERIFY(!harness.model().isSending());
+        QTRY_VERIFY(!harness.model().sending()->isSending());
         harness.window()->setProperty("quitConfirmed", false);
         ask();
         if (how == QLatin1String("close"))

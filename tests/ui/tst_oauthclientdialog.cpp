@@ -87,7 +87,7 @@ private Q_SLOTS:
         QCOMPARE(prop(dialog, "title").toString(), QStringLiteral("Client OAuth Google"));
         QVERIFY(prop(dialog, "signInAfter").toBool());
         QVERIFY(m_browser.opened.isEmpty());
-        QVERIFY(!harness.model().isAuthenticating());
+        QVERIFY(!harness.model().account()->isAuthenticating());
         QVERIFY(prop(harness.find(QStringLiteral("oauthClientHelp")), "text")
                     .toString()
                     .contains(QStringLiteral("« Application de bureau »")));
@@ -160,7 +160,7 @@ private Q_SLOTS:
         QVERIFY2(error.contains(QStringLiteral("« Application Web »")), qPrintable(error));
         QCOMPARE(accessibleName(harness.item(QStringLiteral("oauthClientError"))), error);
         QVERIFY(isOpen(harness));
-        QVERIFY(!harness.model().hasOAuthClient());
+        QVERIFY(!harness.model().account()->hasOAuthClient());
 
         harness.find(QStringLiteral("oauthClientIdField"))
             ->setProperty("text", QStringLiteral("typed.apps.googleusercontent.com"));
@@ -169,12 +169,12 @@ private Q_SLOTS:
         harness.settle();
         clickUsable(harness.window(), harness.item(QStringLiteral("saveOAuthClientButton")));
         QTRY_VERIFY(!isOpen(harness));
-        QVERIFY(harness.model().hasOAuthClient());
+        QVERIFY(harness.model().account()->hasOAuthClient());
         QTRY_COMPARE(m_browser.opened.size(), 1);
-        QVERIFY(harness.model().isAuthenticating());
+        QVERIFY(harness.model().account()->isAuthenticating());
         QCOMPARE(QUrlQuery(m_browser.opened.first()).queryItemValue(QStringLiteral("client_id")),
                  QStringLiteral("typed.apps.googleusercontent.com"));
-        harness.model().cancelSignIn();
+        harness.model().account()->cancelSignIn();
 
         // Opened again from the menu: the kept client is named and can be forgotten.
         QMetaObject::invokeMethod(harness.find(QStringLiteral("oauthClientItem")), "triggered");
@@ -185,8 +185,8 @@ private Q_SLOTS:
         QCOMPARE(prop(harness.find(QStringLiteral("oauthClientError")), "text").toString(),
                  QString());
         clickUsable(harness.window(), harness.item(QStringLiteral("forgetOAuthClientButton")));
-        QTRY_VERIFY(!harness.model().hasOAuthClient());
-        QTRY_VERIFY(!harness.model().isOAuthClientBusy());
+        QTRY_VERIFY(!harness.model().account()->hasOAuthClient());
+        QTRY_VERIFY(!harness.model().account()->isOAuthClientBusy());
         QVERIFY(!QFile::exists(Settings::oauthClientFile()));
         harness.settle();
         QVERIFY(!harness.isShown(QStringLiteral("forgetOAuthClientButton")));

@@ -146,7 +146,7 @@ void TestTracksPanel::cleanup() {
 }
 
 void TestTracksPanel::openFromRow(WindowHarness &harness) {
-    QTRY_VERIFY(harness.model().isSignedIn());
+    QTRY_VERIFY(harness.model().account()->isSignedIn());
     harness.settle();
     QQuickItem *row = harness.row(0);
     QVERIFY(row);
@@ -293,7 +293,7 @@ void TestTracksPanel::assignOffersThePromotion() {
     refused.detail = QStringLiteral("Le code de version 42 est déjà utilisé sur Google Play : "
                                     "augmente versionCode dans le build, puis renvoie.");
     WindowHarness harness({refused});
-    QTRY_VERIFY(harness.model().isSignedIn());
+    QTRY_VERIFY(harness.model().account()->isSignedIn());
     harness.settle();
     QQuickItem *row = harness.row(0);
     clickItem(harness.window(), qobject_cast<QQuickItem *>(

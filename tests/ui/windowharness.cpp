@@ -14,7 +14,7 @@ WindowHarness::WindowHarness(const QList<BuildItem> &history, QSize size) {
     m_window.reset(createMainWindow(m_engine, *m_model));
     // As the shell does: the window first, then the start-up, whose answers come in later.
     m_model->start();
-    if (!QTest::qWaitFor([this] { return m_model->isAccountKnown(); }, 30000))
+    if (!QTest::qWaitFor([this] { return m_model->account()->isAccountKnown(); }, 30000))
         qFatal("the sign-in state was never read");
     if (!QTest::qWaitFor([this] { return !m_model->isLoadingHistory(); }, 30000))
         qFatal("the history was never read");

@@ -13,9 +13,9 @@ Item {
     id: control
 
     required property AppModel appModel
-    readonly property bool known: appModel.isAccountKnown
-    readonly property bool signedIn: known && appModel.isSignedIn
-    readonly property bool authenticating: known && !signedIn && appModel.isAuthenticating
+    readonly property bool known: appModel.account.isAccountKnown
+    readonly property bool signedIn: known && appModel.account.isSignedIn
+    readonly property bool authenticating: known && !signedIn && appModel.account.isAuthenticating
     readonly property bool signedOut: known && !signedIn && !authenticating
     // Below this the form cannot be drawn whole: an icon and a few letters; the spinner and
     // "Annuler" never shrink.
@@ -24,7 +24,7 @@ Item {
 
     // The credential store has kept the control waiting: its password dialog may be behind the
     // window.
-    readonly property bool waitingForStore: appModel.isWaitingForStore && (!known || authenticating)
+    readonly property bool waitingForStore: appModel.account.isWaitingForStore && (!known || authenticating)
 
     implicitWidth: signedIn ? accountButton.implicitWidth
                             : authenticating ? busyForm.implicitWidth
@@ -39,7 +39,7 @@ Item {
         width: Math.min(implicitWidth, control.width)
         anchors.verticalCenter: parent.verticalCenter
         anchors.right: parent.right
-        text: control.appModel.accountText
+        text: control.appModel.account.accountText
         onClicked: accountMenu.open()
         ToolTip.text: text
         ToolTip.visible: hovered && width < implicitWidth
@@ -77,7 +77,7 @@ Item {
                 text: "Se déconnecter"
                 palette.windowText: Theme.red
                 palette.text: Theme.red
-                onTriggered: control.appModel.signOut()
+                onTriggered: control.appModel.account.signOut()
             }
         }
     }
@@ -105,7 +105,7 @@ Item {
         PushButton {
             objectName: "cancelSignInButton"
             text: "Annuler"
-            onClicked: control.appModel.cancelSignIn()
+            onClicked: control.appModel.account.cancelSignIn()
         }
     }
 
@@ -129,7 +129,7 @@ Item {
         anchors.right: parent.right
         text: "Se connecter avec Google"
         icon.source: Theme.icon("person.crop.circle.badge.plus")
-        onClicked: control.appModel.signIn()
+        onClicked: control.appModel.account.signIn()
         ToolTip.text: text
         ToolTip.visible: hovered && width < implicitWidth
         ToolTip.delay: 500

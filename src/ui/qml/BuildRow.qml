@@ -32,7 +32,7 @@ Item {
         }
         return ""
     }
-    readonly property string sendHint: appModel.isSignedIn ? "" : "Connecte-toi à Google d'abord"
+    readonly property string sendHint: appModel.account.isSignedIn ? "" : "Connecte-toi à Google d'abord"
     // A failed row's answer to Play's refusal replaces "Réessayer".
     readonly property bool hasAction: status === RowStatus.Failed
                                       && model.action !== BuildListModel.NoAction
@@ -196,9 +196,9 @@ Item {
                     anchors.fill: parent
                     text: row.hasAction ? row.model.actionText
                                         : row.status === RowStatus.Failed ? "Réessayer" : "Envoyer"
-                    enabled: row.appModel.isSignedIn
-                    onClicked: row.hasAction ? row.appModel.runRowAction(row.rowId)
-                                             : row.appModel.send(row.rowId)
+                    enabled: row.appModel.account.isSignedIn
+                    onClicked: row.hasAction ? row.appModel.send.runAction(row.rowId)
+                                             : row.appModel.send.send(row.rowId)
                     Accessible.description: row.sendHint
                 }
                 ToolTip {
@@ -264,21 +264,21 @@ Item {
                         text: "Vérifier sur Google Play"
                         visible: row.model.canVerify
                         height: visible ? implicitHeight : 0
-                        enabled: row.appModel.isSignedIn
-                        onTriggered: row.appModel.verifyOnPlay(row.rowId)
+                        enabled: row.appModel.account.isSignedIn
+                        onTriggered: row.appModel.send.verify(row.rowId)
                     }
                     MenuEntry {
                         objectName: "assignItem"
                         text: "Assigner au canal"
                         visible: row.model.canAssign
                         height: visible ? implicitHeight : 0
-                        enabled: row.appModel.isSignedIn
+                        enabled: row.appModel.account.isSignedIn
                         onTriggered: row.appModel.tracks.askAssign(row.rowId)
                     }
                     MenuEntry {
                         objectName: "tracksItem"
                         text: "Google Play…"
-                        enabled: row.appModel.isSignedIn
+                        enabled: row.appModel.account.isSignedIn
                         onTriggered: row.appModel.tracks.open(row.model.packageName)
                     }
                     MenuEntry {
@@ -308,7 +308,7 @@ Item {
             rowId: row.rowId
             initialNotes: row.model.releaseNotes ? row.model.releaseNotes : ""
             initialRollout: row.model.rolloutPercent
-            production: RowStatus.isProductionTrack(row.appModel.selectedTrack)
+            production: RowStatus.isProductionTrack(row.appModel.send.selectedTrack)
                         || RowStatus.isProductionTrack(row.model.track)
             onClosed: Qt.callLater(() => releaseDialog.active = false)
             Component.onCompleted: open()

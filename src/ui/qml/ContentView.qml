@@ -34,7 +34,7 @@ DropArea {
         if (files.length === 0)
             return
         // Together, so that they come in the order given, the first on top.
-        root.appModel.handlePickedFiles(files)
+        root.appModel.intake.takeIn(files)
         drop.accept(Qt.CopyAction)
     }
 
@@ -57,7 +57,7 @@ DropArea {
             Layout.fillWidth: true
             appModel: root.appModel
             visible: manifest !== null && manifest !== undefined
-            manifest: root.appModel.pendingUpdate
+            manifest: root.appModel.update.pendingUpdate
             onInstallRequested: root.installRequested()
         }
 
@@ -76,7 +76,7 @@ DropArea {
             objectName: "signInAddressBanner"
             Layout.fillWidth: true
             visible: address !== ""
-            address: root.appModel.signInAddress
+            address: root.appModel.account.signInAddress
         }
 
         RowLayout {
@@ -99,8 +99,8 @@ DropArea {
                     id: tracks
                 }
                 // Bound by hand: indexOfValue() does not notify when the model is set.
-                currentIndex: tracks.indexOfValue(root.appModel.selectedTrack)
-                onActivated: index => root.appModel.selectedTrack = tracks.valueAt(index)
+                currentIndex: tracks.indexOfValue(root.appModel.send.selectedTrack)
+                onActivated: index => root.appModel.send.selectedTrack = tracks.valueAt(index)
             }
             Item {
                 Layout.fillWidth: true
@@ -153,7 +153,7 @@ DropArea {
                 Layout.alignment: Qt.AlignHCenter
                 text: "Choisir des fichiers…"
                 icon.source: Theme.icon("plus")
-                onClicked: root.appModel.openFilePicker()
+                onClicked: root.appModel.intake.openFilePicker()
             }
             Item {
                 Layout.fillWidth: true

@@ -69,7 +69,7 @@ RowLayout {
         icon.source: Theme.icon("plus")
         implicitWidth: implicitHeight + 12
         text: "Ajouter des fichiers .aab"
-        onClicked: header.appModel.openFilePicker()
+        onClicked: header.appModel.intake.openFilePicker()
         ToolTip.text: text
         ToolTip.visible: hovered
         ToolTip.delay: 500

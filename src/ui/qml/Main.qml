@@ -17,7 +17,7 @@ ApplicationWindow {
     // Quitting (menu, Ctrl+Q, closing the window, installing an update) asks first while a
     // send runs: cutting it off leaves the release half made on Play.
     function requestQuit(install) {
-        if (window.appModel.isSending && !window.quitConfirmed) {
+        if (window.appModel.send.isSending && !window.quitConfirmed) {
             window.installAfterConfirm = install
             quitDialog.open()
             return
@@ -26,7 +26,7 @@ ApplicationWindow {
     }
     function carryOut(install) {
         if (install)
-            window.appModel.installUpdate()
+            window.appModel.update.installUpdate()
         else
             Qt.quit()
     }
@@ -39,7 +39,7 @@ ApplicationWindow {
     minimumHeight: 520 + (menuBar ? menuBar.height : 0)
 
     onClosing: close => {
-        if (window.appModel.isSending && !window.quitConfirmed) {
+        if (window.appModel.send.isSending && !window.quitConfirmed) {
             close.accepted = false
             window.requestQuit(false)
         }
@@ -67,7 +67,7 @@ ApplicationWindow {
             MenuEntry {
                 objectName: "checkUpdatesItem"
                 text: "Rechercher les mises à jour…"
-                onTriggered: window.appModel.checkForUpdates(false)
+                onTriggered: window.appModel.update.checkForUpdates(false)
             }
             MenuEntry {
                 objectName: "tracksMenuItem"
@@ -75,7 +75,7 @@ ApplicationWindow {
                 readonly property var filter: window.appModel.filterPackage
                 text: filter !== null && filter !== undefined ? "Google Play · " + filter + "…"
                                                               : "Google Play…"
-                enabled: filter !== null && filter !== undefined && window.appModel.isSignedIn
+                enabled: filter !== null && filter !== undefined && window.appModel.account.isSignedIn
                 onTriggered: window.appModel.tracks.open(String(filter))
             }
             MenuEntry {
@@ -188,13 +188,13 @@ ApplicationWindow {
         id: filePicker
         objectName: "filePicker"
         title: "Ajouter des fichiers .aab"
-        onFilesChosen: urls => window.appModel.handlePickedFiles(urls)
+        onFilesChosen: urls => window.appModel.intake.takeIn(urls)
     }
 
     // Every window shows the picker the model asks for; a closed window stops listening.
     function openFilePicker() {
         filePicker.open(window)
     }
-    Component.onCompleted: window.appModel.filePickerRequested.connect(window.openFilePicker)
-    Component.onDestruction: window.appModel.filePickerRequested.disconnect(window.openFilePicker)
+    Component.onCompleted: window.appModel.intake.filePickerRequested.connect(window.openFilePicker)
+    Component.onDestruction: window.appModel.intake.filePickerRequested.disconnect(window.openFilePicker)
 }

@@ -16,8 +16,8 @@ Dialog {
     // Opened by the sign-in button: the sign-in starts once a client is kept.
     property bool signInAfter: false
 
-    readonly property string source: appModel.oauthClientSource
-    readonly property bool busy: appModel.isOAuthClientBusy
+    readonly property string source: appModel.account.oauthClientSource
+    readonly property bool busy: appModel.account.isOAuthClientBusy
     readonly property bool canSave: !busy && idField.text.trim().length > 0
                                     && secretField.text.trim().length > 0
 
@@ -25,7 +25,7 @@ Dialog {
         signInAfter = signIn
         idField.text = ""
         secretField.text = ""
-        appModel.clearOAuthClientError()
+        appModel.account.clearOAuthClientError()
         open()
     }
 
@@ -45,16 +45,16 @@ Dialog {
         const signIn = signInAfter
         close()
         if (signIn)
-            appModel.signIn()
+            appModel.account.signIn()
     }
     // As for the file picker: each window's dialog listens while it exists.
     Component.onCompleted: {
-        appModel.oauthClientRequested.connect(openForSignIn)
-        appModel.oauthClientSaved.connect(closeWhenSaved)
+        appModel.account.oauthClientRequested.connect(openForSignIn)
+        appModel.account.oauthClientSaved.connect(closeWhenSaved)
     }
     Component.onDestruction: {
-        appModel.oauthClientRequested.disconnect(openForSignIn)
-        appModel.oauthClientSaved.disconnect(closeWhenSaved)
+        appModel.account.oauthClientRequested.disconnect(openForSignIn)
+        appModel.account.oauthClientSaved.disconnect(closeWhenSaved)
     }
 
     FilePicker {
@@ -65,7 +65,7 @@ Dialog {
         filterPatterns: ["*.json", "*.JSON"]
         acceptLabel: "Importer"
         multiple: false
-        onFilesChosen: urls => dialog.appModel.importOAuthClient(urls[0])
+        onFilesChosen: urls => dialog.appModel.account.importOAuthClient(urls[0])
     }
 
     // No button has a role that closes: "Enregistrer" and "Oublier" act and the dialog closes
@@ -77,7 +77,7 @@ Dialog {
             visible: dialog.source === "imported"
             enabled: !dialog.busy
             palette.buttonText: Theme.red
-            onClicked: dialog.appModel.forgetOAuthClient()
+            onClicked: dialog.appModel.account.forgetOAuthClient()
             Accessible.name: text
             Accessible.description: "Supprime l'identifiant et le code secret, et déconnecte le compte"
         }
@@ -91,7 +91,7 @@ Dialog {
             objectName: "saveOAuthClientButton"
             text: "Enregistrer"
             enabled: dialog.canSave
-            onClicked: dialog.appModel.setOAuthClient(idField.text, secretField.text)
+            onClicked: dialog.appModel.account.setOAuthClient(idField.text, secretField.text)
             Accessible.name: text
         }
     }
@@ -125,7 +125,7 @@ Dialog {
                 textFormat: Text.PlainText
                 color: Theme.secondary
                 text: {
-                    const id = dialog.appModel.oauthClientId
+                    const id = dialog.appModel.account.oauthClientId
                     if (dialog.source === "environment")
                         return "Les variables VANTROVE_GOOGLE_CLIENT_ID et VANTROVE_GOOGLE_CLIENT_SECRET "
                                + "sont définies : leur client (" + id + ") l'emporte sur celui "
@@ -199,7 +199,7 @@ Dialog {
                 Accessible.passwordEdit: !showSecret.checked
                 onAccepted: {
                     if (dialog.canSave)
-                        dialog.appModel.setOAuthClient(idField.text, secretField.text)
+                        dialog.appModel.account.setOAuthClient(idField.text, secretField.text)
                 }
             }
 
@@ -215,7 +215,7 @@ Dialog {
                 objectName: "oauthClientError"
                 Layout.fillWidth: true
                 visible: text.length > 0
-                text: dialog.appModel.oauthClientError
+                text: dialog.appModel.account.oauthClientError
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.red

@@ -15,10 +15,10 @@ Dialog {
     required property real initialRollout
     required property bool production
 
-    readonly property int maxLength: appModel.maxReleaseNotesLength
+    readonly property int maxLength: appModel.send.maxReleaseNotesLength
     // Counted as Play counts them (a character outside the basic plane is one), trimmed: the
     // release rules' count, the one every send applies.
-    readonly property int length: appModel.releaseNotesLength(notesArea.text)
+    readonly property int length: appModel.send.releaseNotesLength(notesArea.text)
     readonly property bool tooLong: length > maxLength
 
     title: "Notes et déploiement"
@@ -52,7 +52,7 @@ Dialog {
         if (dialog.tooLong)
             return
         const rollout = dialog.production ? rolloutBox.value : dialog.initialRollout
-        dialog.appModel.setReleaseChoices(dialog.rowId, notesArea.text, rollout)
+        dialog.appModel.send.setReleaseChoices(dialog.rowId, notesArea.text, rollout)
     }
 
     ColumnLayout {

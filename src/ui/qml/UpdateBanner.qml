@@ -67,12 +67,12 @@ Rectangle {
             ProgressBar {
                 objectName: "updateProgress"
                 Layout.fillWidth: true
-                visible: banner.appModel.isUpdating
+                visible: banner.appModel.update.isUpdating
                 from: 0
                 to: 1
                 // Unknown until the server says how long the archive is.
-                indeterminate: banner.appModel.updateProgress < 0
-                value: Math.max(0, banner.appModel.updateProgress)
+                indeterminate: banner.appModel.update.updateProgress < 0
+                value: Math.max(0, banner.appModel.update.updateProgress)
                 Accessible.name: indeterminate
                                  ? "Téléchargement de la mise à jour"
                                  : "Téléchargement de la mise à jour : "
@@ -84,20 +84,20 @@ Rectangle {
         }
         Spinner {
             objectName: "updateBusy"
-            visible: banner.appModel.isUpdating
+            visible: banner.appModel.update.isUpdating
             implicitWidth: 22
             implicitHeight: 22
             accessibleName: "Installation de la mise à jour"
         }
         PushButton {
             objectName: "cancelUpdateButton"
-            visible: banner.appModel.isUpdating
+            visible: banner.appModel.update.isUpdating
             text: "Annuler"
-            onClicked: banner.appModel.cancelUpdate()
+            onClicked: banner.appModel.update.cancelUpdate()
         }
         PushButton {
             objectName: "installButton"
-            visible: !banner.appModel.isUpdating
+            visible: !banner.appModel.update.isUpdating
             text: "Installer"
             highlighted: true
             // The prominent look: filled with the accent colour.
@@ -107,13 +107,13 @@ Rectangle {
         }
         FlatButton {
             objectName: "dismissUpdateButton"
-            visible: !banner.appModel.isUpdating
+            visible: !banner.appModel.update.isUpdating
             display: AbstractButton.IconOnly
             icon.source: Theme.icon("xmark")
             icon.width: 14
             icon.height: 14
             text: "Fermer"
-            onClicked: banner.appModel.dismissUpdate()
+            onClicked: banner.appModel.update.dismissUpdate()
             Accessible.name: "Fermer"
         }
     }
