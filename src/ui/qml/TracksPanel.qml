@@ -33,17 +33,21 @@ Dialog {
         moveDialog.open()
     }
 
-    Connections {
-        target: panel.tracks
-        function onChanged() {
-            if (panel.tracks.isOpen && !panel.visible)
-                panel.open()
-            else if (!panel.tracks.isOpen && panel.visible)
-                panel.close()
-        }
-        function onConfirmationRequested(kind, track, percent, versionCode) {
-            panel.ask(kind, track, percent, versionCode)
-        }
+    // Shown while the controller has an app open; its requests of confirmation open the
+    // confirmation.
+    function follow() {
+        if (panel.tracks.isOpen && !panel.visible)
+            panel.open()
+        else if (!panel.tracks.isOpen && panel.visible)
+            panel.close()
+    }
+    Component.onCompleted: {
+        panel.tracks.changed.connect(panel.follow)
+        panel.tracks.confirmationRequested.connect(panel.ask)
+    }
+    Component.onDestruction: {
+        panel.tracks.changed.disconnect(panel.follow)
+        panel.tracks.confirmationRequested.disconnect(panel.ask)
     }
 
     footer: DialogButtonBox {
