@@ -62,7 +62,7 @@ url_path() {
 key=${VANTROVE_RELEASE_SIGNING_KEY:-}
 if [ -z "$key" ] || [ ! -r "$key" ]; then
     echo "VANTROVE_RELEASE_SIGNING_KEY doit nommer la clé privée Ed25519 (PEM) qui signe la version" >&2
-    echo "(créez-en une avec : openssl genpkey -algorithm ed25519 -out release-key.pem)" >&2
+    echo "(crée-en une avec : openssl genpkey -algorithm ed25519 -out release-key.pem)" >&2
     exit 1
 fi
 # The raw public key is the last 32 bytes of its DER form.

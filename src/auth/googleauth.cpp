@@ -25,7 +25,7 @@ GoogleAuthError::GoogleAuthError(Kind kind, QString description, QString googleM
 
 GoogleAuthError GoogleAuthError::grantRevoked(const QString &googleMessage) {
     return {Kind::grantRevoked,
-            QStringLiteral("Connexion à Google expirée ou révoquée : reconnecte-toi à Google."),
+            QStringLiteral("Connexion à Google expirée ou révoquée : reconnecte-toi à Google."),
             googleMessage};
 }
 
@@ -48,14 +48,14 @@ GoogleAuthError GoogleAuthError::notSignedIn() {
 
 GoogleAuthError GoogleAuthError::credentialStore() {
     return {Kind::credentialStore,
-            QStringLiteral("Le trousseau du système est indisponible : le jeton de connexion n'a "
+            QStringLiteral("Le trousseau du système est indisponible : le jeton de connexion n'a "
                            "pas pu être enregistré. Déverrouille ou installe un trousseau (GNOME "
                            "Keyring, KWallet) puis réessaie.")};
 }
 
 GoogleAuthError GoogleAuthError::notConfigured() {
     return {Kind::notConfigured,
-            QStringLiteral("Client OAuth non configuré : importe le client de ton projet Google "
+            QStringLiteral("Client OAuth non configuré : importe le client de ton projet Google "
                            "Cloud par Vantrove ▸ Client OAuth…")};
 }
 

@@ -23,7 +23,7 @@ namespace {
 
 const QString expected = QStringLiteral(
     "Importe le fichier que la console Google Cloud télécharge pour un client OAuth de type "
-    "« Application de bureau » (client_secret_….json).");
+    "« Application de bureau » (client_secret_….json).");
 
 // The identifier file holds one short identifier; anything larger is not ours.
 constexpr qint64 maxIdFileSize = 4096;
@@ -129,7 +129,7 @@ bool isPlainToken(const QString &text) {
 
 OAuthClientError notSaved(const QString &path) {
     return failure(OAuthClientError::Kind::notSaved,
-                   QStringLiteral("Le client OAuth n'a pas pu être enregistré dans « %1 ». "
+                   QStringLiteral("Le client OAuth n'a pas pu être enregistré dans « %1 ». "
                                   "Vérifie que ce dossier est accessible en écriture, puis "
                                   "réessaie.")
                        .arg(QFileInfo(path).absolutePath()));
@@ -143,7 +143,7 @@ OAuthClientError::OAuthClientError(Kind kind, QString description)
 
 Client parseClientFile(const QByteArray &json, const QString &fileName) {
     using Kind = OAuthClientError::Kind;
-    const QString name = QStringLiteral("« %1 »").arg(fileName);
+    const QString name = QStringLiteral("« %1 »").arg(fileName);
     const QJsonDocument document = QJsonDocument::fromJson(json);
     if (!document.isObject())
         throw failure(Kind::notJson,
@@ -153,22 +153,22 @@ Client parseClientFile(const QByteArray &json, const QString &fileName) {
         throw failure(Kind::serviceAccount,
                       name +
                           QStringLiteral(" est une clé de compte de service, pas un client "
-                                         "OAuth : elle sert à « vantrove-cli send "
-                                         "--service-account ». ") +
+                                         "OAuth : elle sert à « vantrove-cli send "
+                                         "--service-account ». ") +
                           expected);
     if (root.value(QStringLiteral("web")).isObject())
         throw failure(Kind::webClient,
                       name +
-                          QStringLiteral(" est un client OAuth de type « Application Web » ; "
-                                         "Vantrove a besoin d'un client de type « Application "
-                                         "de bureau ». ") +
+                          QStringLiteral(" est un client OAuth de type « Application Web » ; "
+                                         "Vantrove a besoin d'un client de type « Application "
+                                         "de bureau ». ") +
                           expected);
     const QJsonValue installedValue = root.value(QStringLiteral("installed"));
     if (!installedValue.isObject())
         throw failure(Kind::notOAuthClient,
                       name +
                           QStringLiteral(" n'est pas un fichier de client OAuth Google (objet "
-                                         "« installed » attendu). ") +
+                                         "« installed » attendu). ") +
                           expected);
     const QJsonObject installed = installedValue.toObject();
     Client client;
@@ -178,7 +178,7 @@ Client parseClientFile(const QByteArray &json, const QString &fileName) {
         if (!isPlainToken(*slot))
             throw failure(Kind::incomplete,
                           name +
-                              QStringLiteral(" est incomplet (champ « %1 » manquant ou "
+                              QStringLiteral(" est incomplet (champ « %1 » manquant ou "
                                              "invalide). ")
                                   .arg(QLatin1String(field)) +
                               expected);
@@ -190,13 +190,13 @@ Client fromText(const QString &id, const QString &secret) {
     const Client client{id.trimmed(), secret.trimmed()};
     if (!isPlainToken(client.id))
         throw failure(OAuthClientError::Kind::invalidText,
-                      QStringLiteral("Identifiant du client manquant ou invalide : colle "
-                                     "l'« ID client » affiché par la console Google Cloud "
+                      QStringLiteral("Identifiant du client manquant ou invalide : colle "
+                                     "l'« ID client » affiché par la console Google Cloud "
                                      "(…apps.googleusercontent.com), sans espace."));
     if (!isPlainToken(client.secret))
         throw failure(OAuthClientError::Kind::invalidText,
-                      QStringLiteral("Code secret du client manquant ou invalide : colle le "
-                                     "« Code secret du client » affiché par la console Google "
+                      QStringLiteral("Code secret du client manquant ou invalide : colle le "
+                                     "« Code secret du client » affiché par la console Google "
                                      "Cloud, sans espace."));
     return client;
 }
@@ -207,7 +207,7 @@ QCoro::Task<Client> readClientFile(QString path) {
     const QString fileName = QFileInfo(path).fileName();
     if (!read->bytes)
         throw failure(OAuthClientError::Kind::unreadableFile,
-                      QStringLiteral("Le fichier « %1 » n'a pas pu être lu (%2). ")
+                      QStringLiteral("Le fichier « %1 » n'a pas pu être lu (%2). ")
                               .arg(fileName, read->problem) +
                           expected);
     co_return parseClientFile(*read->bytes, fileName);
@@ -272,7 +272,7 @@ QCoro::Task<std::optional<Client>> configured() {
         if (!secret || secret->isEmpty())
             throw failure(OAuthClientError::Kind::incomplete,
                           QStringLiteral("Le code secret du client OAuth importé est introuvable "
-                                         "dans le trousseau : importe à nouveau le client "
+                                         "dans le trousseau : importe à nouveau le client "
                                          "(Vantrove ▸ Client OAuth…)."));
         co_return Client{*id, QString::fromUtf8(*secret)};
     }

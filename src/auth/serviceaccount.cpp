@@ -36,11 +36,11 @@ const QString howToGetKey =
                    "Cloud (IAM et administration ▸ Comptes de service ▸ Clés).");
 
 QString quoted(const QString &text) {
-    return QStringLiteral("« %1 »").arg(text);
+    return QStringLiteral("« %1 »").arg(text);
 }
 
 ServiceAccountError notAKey(Kind kind, const QString &fileName, const QString &why) {
-    return {kind, QStringLiteral("%1 n'est pas une clé de compte de service : %2. %3")
+    return {kind, QStringLiteral("%1 n'est pas une clé de compte de service : %2. %3")
                       .arg(quoted(fileName), why, howToGetKey)};
 }
 
@@ -169,10 +169,10 @@ Key parseKey(const QByteArray &json, const QString &fileName) {
     }
     const QString type = text(object, "type");
     if (type != QLatin1String("service_account")) {
-        const QString found = type.isEmpty() ? QStringLiteral("aucun champ « type »")
+        const QString found = type.isEmpty() ? QStringLiteral("aucun champ « type »")
                                              : QStringLiteral("type %1").arg(quoted(type));
         throw notAKey(Kind::notServiceAccount, fileName,
-                      QStringLiteral("%1 au lieu de « service_account »").arg(found));
+                      QStringLiteral("%1 au lieu de « service_account »").arg(found));
     }
 
     Key key;
@@ -185,7 +185,7 @@ Key parseKey(const QByteArray &json, const QString &fileName) {
         if (value.isEmpty())
             throw ServiceAccountError(
                 Kind::incomplete,
-                QStringLiteral("La clé de compte de service %1 est incomplète (champ « %2 » "
+                QStringLiteral("La clé de compte de service %1 est incomplète (champ « %2 » "
                                "manquant). %3")
                     .arg(quoted(fileName), QLatin1String(name), howToGetKey));
     }

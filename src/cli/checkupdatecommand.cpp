@@ -30,7 +30,7 @@ QCoro::Task<void> check(CheckOutcome &outcome) {
 
 int runCheckUpdate(const QStringList &arguments) {
     if (!arguments.isEmpty()) {
-        QTextStream(stderr) << "Usage : vantrove-cli check-update\n";
+        QTextStream(stderr) << "Usage : vantrove-cli check-update\n";
         return 2;
     }
 

@@ -101,7 +101,7 @@ QByteArray readBundleFile(const QString &bundle, const QString &relative) {
     // These files are a few kilobytes; the bound keeps a damaged bundle from being read whole.
     constexpr qint64 limit = 1024 * 1024;
     if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
-        throw Failure(QStringLiteral("Le bundle « %1 » est incomplet (share/%2 illisible) : "
+        throw Failure(QStringLiteral("Le bundle « %1 » est incomplet (share/%2 illisible) : "
                                      "réinstalle Vantrove à partir de son archive.")
                           .arg(bundle, relative));
     return file.read(limit);
@@ -114,15 +114,15 @@ QByteArray desktopEntryFor(const QByteArray &shipped, const QString &bundle) {
     // doubled name before expanding it, and GNOME then drops the entry: such a path is refused
     // rather than installed broken.
     if (program.contains(QLatin1Char('%')))
-        throw Failure(QStringLiteral("Le chemin du bundle contient « % », que les menus de GNOME "
-                                     "ne savent pas lancer : déplace Vantrove.app dans un dossier "
+        throw Failure(QStringLiteral("Le chemin du bundle contient « % », que les menus de GNOME "
+                                     "ne savent pas lancer : déplace Vantrove.app dans un dossier "
                                      "sans ce caractère puis relance."));
     const std::optional<QString> exec = execArgument(program);
     const std::optional<QString> tryExec = desktopString(program);
     if (!exec || !tryExec)
         throw Failure(QStringLiteral("Le chemin du bundle contient un caractère qu'une entrée de "
                                      "bureau ne peut pas contenir (retour à la ligne, caractère "
-                                     "de contrôle ou nom hors UTF-8) : déplace Vantrove.app dans "
+                                     "de contrôle ou nom hors UTF-8) : déplace Vantrove.app dans "
                                      "un dossier au nom simple puis relance."));
     QByteArrayList written;
     for (const QByteArray &line : shipped.split('\n')) {
@@ -153,7 +153,7 @@ void refreshCache(const QString &tool, const QString &folder) {
     if (!finished)
         process.kill();
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        printErr(QStringLiteral("Attention : %1 a échoué ; relance « %1 %2 » pour que le bureau "
+        printErr(QStringLiteral("Attention : %1 a échoué ; relance « %1 %2 » pour que le bureau "
                                 "voie le changement.\n")
                      .arg(tool, folder));
 }
@@ -203,7 +203,7 @@ void writeAll(const QString &home, const QList<QPair<QString, QByteArray>> &file
         if (!written) {
             const QString reason = file.errorString();
             restore(previous);
-            throw Failure(QStringLiteral("Impossible d'écrire « %1 » (%2) : rien n'a été "
+            throw Failure(QStringLiteral("Impossible d'écrire « %1 » (%2) : rien n'a été "
                                          "installé. Vérifie les droits du dossier %3.")
                               .arg(path, reason, home));
         }
@@ -217,12 +217,12 @@ int install() {
         throw Failure(
             QStringLiteral("vantrove-cli desktop install s'utilise depuis un Vantrove.app "
                            "installé (par exemple ~/Applications/Vantrove.app/bin/vantrove-cli "
-                           "desktop install) ; ce programme tourne depuis « %1 », qui n'est pas "
+                           "desktop install) ; ce programme tourne depuis « %1 », qui n'est pas "
                            "le dossier bin d'un bundle .app.")
                 .arg(QCoreApplication::applicationDirPath()));
     const QFileInfo program(*bundle + QStringLiteral("/bin/vantrove"));
     if (!program.isFile() || !program.isExecutable())
-        throw Failure(QStringLiteral("Le bundle « %1 » est incomplet (bin/vantrove manquant) : "
+        throw Failure(QStringLiteral("Le bundle « %1 » est incomplet (bin/vantrove manquant) : "
                                      "réinstalle Vantrove à partir de son archive.")
                           .arg(*bundle));
 
@@ -239,7 +239,7 @@ int install() {
     writeAll(home, files);
     refreshCaches(home);
     for (const auto &file : files)
-        printOut(QStringLiteral("Installé : %1/%2\n").arg(home, file.first));
+        printOut(QStringLiteral("Installé : %1/%2\n").arg(home, file.first));
     printOut(QStringLiteral("Vantrove figure dans le menu des applications et ouvre les "
                             "fichiers .aab (%1/bin/vantrove).\n")
                  .arg(*bundle));
@@ -261,7 +261,7 @@ int uninstall() {
         if (!before.content || !file.remove()) {
             const QString reason = file.errorString();
             restore(removed);
-            throw Failure(QStringLiteral("Impossible de supprimer « %1 » (%2) : rien n'a été "
+            throw Failure(QStringLiteral("Impossible de supprimer « %1 » (%2) : rien n'a été "
                                          "désinstallé. Vérifie les droits du dossier puis "
                                          "relance.")
                               .arg(path, reason));
@@ -274,14 +274,14 @@ int uninstall() {
     }
     refreshCaches(home);
     for (const Previous &item : removed)
-        printOut(QStringLiteral("Supprimé : %1\n").arg(item.path));
+        printOut(QStringLiteral("Supprimé : %1\n").arg(item.path));
     return 0;
 }
 
 } // namespace
 
 int runDesktop(const QStringList &arguments) {
-    const QString usage = QStringLiteral("Usage : vantrove-cli desktop install|uninstall\n");
+    const QString usage = QStringLiteral("Usage : vantrove-cli desktop install|uninstall\n");
     if (arguments.size() != 1) {
         printErr(usage);
         return 2;

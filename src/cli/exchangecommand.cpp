@@ -8,7 +8,7 @@
 // done, 3 when the file system cannot exchange (the script then renames twice), 1 when refused.
 int runExchange(const QStringList &arguments) {
     if (arguments.size() != 2) {
-        QTextStream(stderr) << "Usage : vantrove-cli exchange CHEMIN CHEMIN\n";
+        QTextStream(stderr) << "Usage : vantrove-cli exchange CHEMIN CHEMIN\n";
         return 2;
     }
     QString error;
@@ -16,12 +16,12 @@ int runExchange(const QStringList &arguments) {
     case Updater::ExchangeResult::exchanged:
         return 0;
     case Updater::ExchangeResult::unsupported:
-        QTextStream(stderr) << "Échange non pris en charge par le système de fichiers : " << error
+        QTextStream(stderr) << "Échange non pris en charge par le système de fichiers : " << error
                             << '\n';
         return 3;
     case Updater::ExchangeResult::failed:
         break;
     }
-    QTextStream(stderr) << "Échange impossible : " << error << '\n';
+    QTextStream(stderr) << "Échange impossible : " << error << '\n';
     return 1;
 }

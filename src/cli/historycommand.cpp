@@ -10,7 +10,7 @@
 // changing anything on disk.
 int runHistory(const QStringList &arguments) {
     if (!arguments.isEmpty()) {
-        QTextStream(stderr) << "Usage : vantrove-cli history\n";
+        QTextStream(stderr) << "Usage : vantrove-cli history\n";
         return 2;
     }
     QFile out;

@@ -33,7 +33,7 @@ QByteArray resultLine(const QString &argument, bool &inspected) {
 
 int runInspect(const QStringList &arguments) {
     if (arguments.isEmpty()) {
-        QTextStream(stderr) << "Usage : vantrove-cli inspect FICHIER...\n";
+        QTextStream(stderr) << "Usage : vantrove-cli inspect FICHIER...\n";
         return 2;
     }
 

@@ -7,7 +7,7 @@
 namespace {
 
 int usage() {
-    QTextStream(stderr) << "Usage : vantrove-cli inspect FICHIER...\n"
+    QTextStream(stderr) << "Usage : vantrove-cli inspect FICHIER...\n"
                            "        vantrove-cli send FICHIER.aab --track CANAL "
                            "[--notes TEXTE] [--rollout POURCENTAGE] [--service-account CLÉ.json]\n"
                            "        vantrove-cli tracks PAQUET [--service-account CLÉ.json]\n"

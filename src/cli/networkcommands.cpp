@@ -22,14 +22,14 @@ int handOver(char *argv[]) {
     char self[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) {
-        std::fprintf(stderr, "vantrove-cli ne trouve pas son propre dossier : réinstalle "
+        std::fprintf(stderr, "vantrove-cli ne trouve pas son propre dossier : réinstalle "
                              "Vantrove.\n");
         return 1;
     }
     std::string path(self, size_t(length));
     path = path.substr(0, path.rfind('/') + 1) + program;
     ::execv(path.c_str(), argv);
-    std::fprintf(stderr, "%s ne peut pas être lancé (%s) : réinstalle Vantrove.\n", path.c_str(),
+    std::fprintf(stderr, "%s ne peut pas être lancé (%s) : réinstalle Vantrove.\n", path.c_str(),
                  std::strerror(errno));
     return 1;
 }

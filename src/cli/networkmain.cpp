@@ -23,6 +23,6 @@ int main(int argc, char *argv[]) {
         return runPromote(arguments);
     if (command == QLatin1String("rollout"))
         return runRollout(arguments);
-    QTextStream(stderr) << "Usage : vantrove-cli send|check-update|tracks|promote|rollout …\n";
+    QTextStream(stderr) << "Usage : vantrove-cli send|check-update|tracks|promote|rollout …\n";
     return 2;
 }

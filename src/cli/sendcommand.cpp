@@ -21,7 +21,7 @@
 namespace {
 
 const char *const usageText =
-    "Usage : vantrove-cli send FICHIER.aab --track internal|alpha|beta|production\n"
+    "Usage : vantrove-cli send FICHIER.aab --track internal|alpha|beta|production\n"
     "                          [--notes TEXTE] [--rollout POURCENTAGE] [--priority 0-5]\n"
     "                          [--service-account CLÉ.json]\n";
 
@@ -63,7 +63,7 @@ std::variant<Options, QString> parse(const QStringList &arguments) {
         else if (name == QLatin1String("--priority"))
             slot = &priority;
         else if (isOption)
-            return QStringLiteral("Option inconnue : %1").arg(name);
+            return QStringLiteral("Option inconnue : %1").arg(name);
 
         if (!slot) {
             if (file)
@@ -85,22 +85,22 @@ std::variant<Options, QString> parse(const QStringList &arguments) {
     if (!track)
         return QStringLiteral("Le canal manque (--track).");
     if (!PlayTrack::fromRawValue(*track))
-        return QStringLiteral("Canal inconnu : « %1 » (internal, alpha, beta ou production).")
+        return QStringLiteral("Canal inconnu : « %1 » (internal, alpha, beta ou production).")
             .arg(*track);
     if (notes) {
         if (const auto problem = ReleaseRules::notesProblem(*notes))
-            return QStringLiteral("--notes : ") + *problem;
+            return QStringLiteral("--notes : ") + *problem;
         options.notes = *notes;
     }
     if (rollout) {
         // A rollout on a track that takes none would mean nothing: refused rather than dropped.
         if (const auto problem = ReleaseRules::rolloutTrackProblem(*track))
-            return QStringLiteral("--rollout : ") + *problem;
+            return QStringLiteral("--rollout : ") + *problem;
         bool isNumber = false;
         const double percent = rollout->toDouble(&isNumber);
         const auto problem = ReleaseRules::rolloutProblem(isNumber ? percent : qQNaN());
         if (problem)
-            return QStringLiteral("--rollout « %1 » : %2").arg(*rollout, *problem);
+            return QStringLiteral("--rollout « %1 » : %2").arg(*rollout, *problem);
         options.rolloutPercent = percent;
     }
     if (priority) {
@@ -165,7 +165,7 @@ QCoro::Task<void> send(Options options, Outcome &outcome) {
         SendHistory history;
         const bool recorded = history.open();
         if (!recorded)
-            say(QStringLiteral("Vantrove est ouvert sur cet historique : la ligne de cet envoi "
+            say(QStringLiteral("Vantrove est ouvert sur cet historique : la ligne de cet envoi "
                                "sera remise à sa fenêtre à la fin."));
         // The row as the window would send it: the command's track and release choices, kept
         // on the row with the answers it remembers to Play's earlier refusals.
@@ -200,14 +200,14 @@ QCoro::Task<void> send(Options options, Outcome &outcome) {
             auto handing = handToWindow(row);
             const bool delivered = co_await handing;
             if (!delivered)
-                say(QStringLiteral("La fenêtre de Vantrove n'a pas répondu : la ligne de cet "
+                say(QStringLiteral("La fenêtre de Vantrove n'a pas répondu : la ligne de cet "
                                    "envoi n'est pas dans son historique (le résultat ci-dessous "
                                    "reste valable)."));
         }
     } catch (const std::exception &e) {
         outcome.error = describe(e);
     }
-    say(outcome.error ? QStringLiteral("Échec : ") + *outcome.error : QStringLiteral("Envoyé."));
+    say(outcome.error ? QStringLiteral("Échec : ") + *outcome.error : QStringLiteral("Envoyé."));
     outcome.done = true;
     QCoreApplication::exit(0);
 }

@@ -178,7 +178,7 @@ QString certificateReason(long verifyResult, const QString &host, const QString 
     case X509_V_ERR_CERT_REVOKED:
         return QStringLiteral("certificat révoqué");
     default:
-        return QStringLiteral("certificat invalide : %1")
+        return QStringLiteral("certificat invalide : %1")
             .arg(QString::fromUtf8(X509_verify_cert_error_string(verifyResult)));
     }
 }
@@ -400,21 +400,21 @@ std::exception_ptr failureOf(Transfer &t, CURLcode code) {
         if (t.isDownload)
             return std::make_exception_ptr(TimedOut());
         return std::make_exception_ptr(
-            TimedOut(QStringLiteral("Délai d'attente dépassé : %1 n'a rien envoyé ni reçu "
+            TimedOut(QStringLiteral("Délai d'attente dépassé : %1 n'a rien envoyé ni reçu "
                                     "pendant %2 s.")
                          .arg(host)
                          .arg(t.idleSeconds),
                      QString()));
     case Abort::lowSpeed:
         return std::make_exception_ptr(
-            TimedOut(QStringLiteral("Délai d'attente dépassé : %1 répond trop lentement (moins "
+            TimedOut(QStringLiteral("Délai d'attente dépassé : %1 répond trop lentement (moins "
                                     "de %2/s pendant %3 s).")
                          .arg(host, sizeText(t.lowSpeed))
                          .arg(t.lowSpeedWindow),
                      QString()));
     case Abort::overall:
         return std::make_exception_ptr(
-            TimedOut(QStringLiteral("Délai d'attente dépassé : l'échange avec %1 a duré plus de "
+            TimedOut(QStringLiteral("Délai d'attente dépassé : l'échange avec %1 a duré plus de "
                                     "%2 s.")
                          .arg(host)
                          .arg(t.totalSeconds),
@@ -438,50 +438,50 @@ std::exception_ptr failureOf(Transfer &t, CURLcode code) {
     curl_easy_getinfo(t.easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
     if (connectCode == 407)
         return fail(Kind::proxyAuth,
-                    QStringLiteral("Le proxy demande un identifiant (407) : mets-le dans son "
+                    QStringLiteral("Le proxy demande un identifiant (407) : mets-le dans son "
                                    "adresse, https_proxy=http://nom:mot-de-passe@proxy:port."));
     if (connectCode >= 300)
         return fail(Kind::proxy, QStringLiteral("Le proxy refuse la connexion vers %1 (réponse "
-                                                "%2) : vérifie https_proxy, http_proxy, "
+                                                "%2) : vérifie https_proxy, http_proxy, "
                                                 "ALL_PROXY et no_proxy.")
                                      .arg(host)
                                      .arg(connectCode));
 
-    const QString lost = QStringLiteral("Connexion avec %1 interrompue : vérifie la connexion "
+    const QString lost = QStringLiteral("Connexion avec %1 interrompue : vérifie la connexion "
                                         "Internet.")
                              .arg(host);
-    const QString malformed = QStringLiteral("Réponse illisible de %1 (HTTP invalide) : un proxy "
+    const QString malformed = QStringLiteral("Réponse illisible de %1 (HTTP invalide) : un proxy "
                                              "ou un pare-feu altère peut-être les échanges.")
                                   .arg(host);
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
-        return fail(Kind::dns, QStringLiteral("Adresse %1 introuvable : vérifie la connexion "
+        return fail(Kind::dns, QStringLiteral("Adresse %1 introuvable : vérifie la connexion "
                                               "Internet.")
                                    .arg(host));
     case CURLE_COULDNT_RESOLVE_PROXY:
-        return fail(Kind::proxy, QStringLiteral("Proxy introuvable : vérifie https_proxy, "
+        return fail(Kind::proxy, QStringLiteral("Proxy introuvable : vérifie https_proxy, "
                                                 "http_proxy et ALL_PROXY."));
     case CURLE_COULDNT_CONNECT:
         if (proxyConfigured(t.url))
-            return fail(Kind::proxy, QStringLiteral("Le proxy ne répond pas : vérifie "
+            return fail(Kind::proxy, QStringLiteral("Le proxy ne répond pas : vérifie "
                                                     "https_proxy, http_proxy et ALL_PROXY."));
-        return fail(Kind::refused, QStringLiteral("Connexion refusée par %1 : aucun service à "
+        return fail(Kind::refused, QStringLiteral("Connexion refusée par %1 : aucun service à "
                                                   "cette adresse.")
                                        .arg(host));
     case CURLE_OPERATION_TIMEDOUT:
         return std::make_exception_ptr(TimedOut(
-            QStringLiteral("Délai d'attente dépassé : %1 ne répond pas.").arg(host), detail));
+            QStringLiteral("Délai d'attente dépassé : %1 ne répond pas.").arg(host), detail));
     case CURLE_PEER_FAILED_VERIFICATION: {
         long verifyResult = X509_V_OK;
         curl_easy_getinfo(t.easy, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
-        return fail(Kind::certificate, QStringLiteral("Certificat de %1 refusé (%2) : rien n'a "
+        return fail(Kind::certificate, QStringLiteral("Certificat de %1 refusé (%2) : rien n'a "
                                                       "été envoyé.")
                                            .arg(host, certificateReason(verifyResult, host, detail)));
     }
     case CURLE_SSL_CACERT_BADFILE:
         if (!t.caFile.isEmpty())
             return fail(Kind::certificate,
-                        QStringLiteral("Fichier d'autorités illisible : %1 (VANTROVE_CA_FILE).")
+                        QStringLiteral("Fichier d'autorités illisible : %1 (VANTROVE_CA_FILE).")
                             .arg(QString::fromLocal8Bit(t.caFile)));
         [[fallthrough]];
     case CURLE_SSL_CONNECT_ERROR:
@@ -492,7 +492,7 @@ std::exception_ptr failureOf(Transfer &t, CURLcode code) {
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_USE_SSL_FAILED:
         return fail(Kind::certificate, QStringLiteral("Connexion sécurisée impossible avec %1 "
-                                                      "(négociation TLS refusée) : rien n'a été "
+                                                      "(négociation TLS refusée) : rien n'a été "
                                                       "envoyé.")
                                            .arg(host));
     case CURLE_WEIRD_SERVER_REPLY:
@@ -504,7 +504,7 @@ std::exception_ptr failureOf(Transfer &t, CURLcode code) {
         if (detail.contains(QLatin1String("HTTP/0.9")))
             return fail(Kind::malformed, malformed);
         return fail(Kind::network,
-                    QStringLiteral("Protocole non pris en charge : %1").arg(t.url.scheme()));
+                    QStringLiteral("Protocole non pris en charge : %1").arg(t.url.scheme()));
     case CURLE_RECV_ERROR:
         if (detail.contains(QLatin1String("chunk"), Qt::CaseInsensitive))
             return fail(Kind::malformed, malformed);
@@ -518,7 +518,7 @@ std::exception_ptr failureOf(Transfer &t, CURLcode code) {
         return fail(Kind::network, QStringLiteral("Lecture de %1 impossible")
                                        .arg(t.url.toLocalFile()));
     case CURLE_URL_MALFORMAT:
-        return fail(Kind::network, QStringLiteral("Adresse invalide : %1").arg(t.url.toString()));
+        return fail(Kind::network, QStringLiteral("Adresse invalide : %1").arg(t.url.toString()));
     default:
         return fail(Kind::network, lost);
     }
@@ -532,7 +532,7 @@ void settle(Transfer &t, CURLcode code) {
     if (code == CURLE_OK && t.abort == Abort::none && status == 407) {
         t.abort = Abort::none;
         t.error = std::make_exception_ptr(TransportError(
-            QStringLiteral("Le proxy demande un identifiant (407) : mets-le dans son adresse, "
+            QStringLiteral("Le proxy demande un identifiant (407) : mets-le dans son adresse, "
                            "http_proxy=http://nom:mot-de-passe@proxy:port."),
             TransportError::Kind::proxyAuth));
     } else if (code != CURLE_OK || t.abort != Abort::none) {

@@ -68,7 +68,7 @@ bool SingleInstance::tryBecomePrimary() {
     server->setMaxPendingConnections(maxConnections);
     if (!server->listen(m_socketPath)) {
         // Still the one instance; later starts then say that it does not answer.
-        qWarning().noquote() << "Vantrove: socket local impossible :" << server->errorString();
+        qWarning().noquote() << "Vantrove: socket local impossible :" << server->errorString();
         delete server;
         return true;
     }

@@ -284,8 +284,8 @@ QString danglingTarget(const QString &path) {
 }
 
 QString refusalText(const QString &path, const QString &failure, const QString &renameFailure) {
-    return QStringLiteral("Historique non enregistré : %1 est illisible (%2) et n'a pas pu être "
-                          "mis de côté (%3). Rendez-le lisible, déplacez-le ou supprimez-le.")
+    return QStringLiteral("Historique non enregistré : %1 est illisible (%2) et n'a pas pu être "
+                          "mis de côté (%3). Rends-le lisible, déplace-le ou supprime-le.")
         .arg(path, failure, renameFailure);
 }
 
@@ -323,11 +323,11 @@ std::optional<QString> save(const QList<BuildItem> &items) {
     const QString target = danglingTarget(path);
     if (const auto failure = DurableFile::replace(path, bytes)) {
         if (!target.isEmpty())
-            return QStringLiteral("Historique non enregistré : %1 est un lien vers %2, qui ne "
+            return QStringLiteral("Historique non enregistré : %1 est un lien vers %2, qui ne "
                                   "peut pas être créé (%3). Rends ce dossier accessible, ou "
                                   "supprime le lien.")
                 .arg(path, target, *failure);
-        return QStringLiteral("Historique non enregistré (%1) : vérifiez l'espace libre et les "
+        return QStringLiteral("Historique non enregistré (%1) : vérifie l'espace libre et les "
                               "droits du dossier %2.")
             .arg(*failure, QFileInfo(path).absolutePath());
     }
@@ -341,8 +341,8 @@ LoadResult load() {
     LoadResult result;
     // Not a missing history like any other: the rows may be where the link points, out of reach.
     if (const QString target = danglingTarget(path); !target.isEmpty())
-        result.warning = QStringLiteral("Historique introuvable : %1 est un lien vers %2, qui "
-                                        "n'existe pas ; la liste repart vide et sera enregistrée "
+        result.warning = QStringLiteral("Historique introuvable : %1 est un lien vers %2, qui "
+                                        "n'existe pas ; la liste repart vide et sera enregistrée "
                                         "là.")
                              .arg(path, target);
     result.items = std::move(contents.items);
@@ -359,8 +359,8 @@ LoadResult load() {
     case Outcome::unopenable: {
         QString detail;
         if (renameAside(path, detail))
-            result.warning = QStringLiteral("Historique illisible (%1) : mis de côté sous le "
-                                            "nom %2 ; la liste repart vide.")
+            result.warning = QStringLiteral("Historique illisible (%1) : mis de côté sous le "
+                                            "nom %2 ; la liste repart vide.")
                                  .arg(contents.failure, detail);
         else
             result.warning = refusalText(path, contents.failure, detail);

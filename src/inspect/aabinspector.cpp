@@ -27,13 +27,13 @@ AABInspectorError AABInspectorError::packageNotFound() {
 
 AABInspectorError AABInspectorError::notRegularFile(const QString &what) {
     return {Kind::notRegularFile,
-            QStringLiteral("Pas un fichier ordinaire (%1) : choisissez le fichier .aab lui-même")
+            QStringLiteral("Pas un fichier ordinaire (%1) : choisis le fichier .aab lui-même")
                 .arg(what)};
 }
 
 AABInspectorError AABInspectorError::manifestTooLarge(qint64 limit) {
     return {Kind::manifestTooLarge,
-            QStringLiteral("Manifeste trop volumineux (plus de %1 Mio) : ce fichier n'est pas un "
+            QStringLiteral("Manifeste trop volumineux (plus de %1 Mio) : ce fichier n'est pas un "
                            "AAB valide")
                 .arg(double(limit) / (1024 * 1024))};
 }

@@ -22,9 +22,9 @@ public:
     static AABInspectorError emptyManifest();     // "Manifeste vide dans l'AAB"
     static AABInspectorError malformedManifest(); // "Manifeste illisible (format inattendu)"
     static AABInspectorError packageNotFound();   // "Aucun applicationId trouvé dans le manifeste"
-    // "Pas un fichier ordinaire (<what>) : choisissez le fichier .aab lui-même"
+    // "Pas un fichier ordinaire (<what>) : choisis le fichier .aab lui-même"
     static AABInspectorError notRegularFile(const QString &what);
-    // "Manifeste trop volumineux (plus de <n> Mio) : ce fichier n'est pas un AAB valide"
+    // "Manifeste trop volumineux (plus de <n> Mio) : ce fichier n'est pas un AAB valide"
     static AABInspectorError manifestTooLarge(qint64 limit);
 
     [[nodiscard]] Kind kind() const { return m_kind; }

@@ -229,7 +229,7 @@ QCoro::Task<> AccountController::runSignIn(std::shared_ptr<SignInAttempt> attemp
     }
     if (failure) {
         setIsAuthenticating(false);
-        Q_EMIT failed(QStringLiteral("Connexion échouée : ") + *failure);
+        Q_EMIT failed(QStringLiteral("Connexion échouée : ") + *failure);
         co_return;
     }
     const quint64 generation = ++m_generation;
@@ -261,7 +261,7 @@ QCoro::Task<> AccountController::runSignOut() {
         failure = e.description();
     }
     if (self && failure)
-        Q_EMIT failed(QStringLiteral("Déconnexion incomplète : ") + *failure);
+        Q_EMIT failed(QStringLiteral("Déconnexion incomplète : ") + *failure);
 }
 
 namespace {
@@ -320,7 +320,7 @@ void AccountController::importOAuthClient(const QUrl &file) {
     if (m_isOAuthClientBusy)
         return;
     if (!file.isLocalFile()) {
-        setOAuthClientError(QStringLiteral("Choisis un fichier de ce poste : « %1 » n'en est pas "
+        setOAuthClientError(QStringLiteral("Choisis un fichier de ce poste : « %1 » n'en est pas "
                                            "un.")
                                 .arg(file.toDisplayString()));
         return;

@@ -112,7 +112,7 @@ QCoro::Task<> UpdateController::runInstall(Updater::Manifest manifest) {
     setIsUpdating(false);
     setUpdateProgress(-1);
     if (failure)
-        Q_EMIT message(QStringLiteral("Mise à jour échouée : ") + *failure);
+        Q_EMIT message(QStringLiteral("Mise à jour échouée : ") + *failure);
 }
 
 QVariant UpdateController::pendingUpdateVariant() const {

@@ -119,11 +119,11 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
     const QString path = aab.toLocalFile();
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable())
-        throw Http::TransportError(QStringLiteral("Fichier illisible : %1").arg(path),
+        throw Http::TransportError(QStringLiteral("Fichier illisible : %1").arg(path),
                                    Http::TransportError::Kind::file);
     const qint64 size = info.size();
     if (size <= 0)
-        throw Http::TransportError(QStringLiteral("Fichier vide : %1").arg(path),
+        throw Http::TransportError(QStringLiteral("Fichier vide : %1").arg(path),
                                    Http::TransportError::Kind::file);
     // Each request takes the rest of the bundle unless requests are bounded: the body streams
     // from the disk in bounded blocks, so a larger request costs no memory, and every request
@@ -168,7 +168,7 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
                 const qint64 length = std::min(requestLimit, size - held);
                 if (sentInAll + length > sendBudget)
                     throw PlayPublisherError::api(
-                        QStringLiteral("Google Play refuse les octets de l'AAB : il a déjà été "
+                        QStringLiteral("Google Play refuse les octets de l'AAB : il a déjà été "
                                        "envoyé deux fois sans être gardé. Renvoie plus tard."));
                 const qint64 last = held + length - 1;
                 // The bundle's whole time is unbounded (a slow link may need hours); the idle

@@ -25,7 +25,7 @@ PlayPublisherError PlayPublisherError::fromGoogle(int httpStatus, const QString 
     // when present, is the steadier of the two.
     if (message.contains(QLatin1String("may be created on draft app"))) {
         return {Kind::draftApp,
-                QStringLiteral("L'application est encore à l'état de brouillon sur Google Play : "
+                QStringLiteral("L'application est encore à l'état de brouillon sur Google Play : "
                                "seule une version brouillon peut y être créée. Envoie-la en "
                                "brouillon, puis publie-la depuis la Play Console."),
                 message};
@@ -40,7 +40,7 @@ PlayPublisherError PlayPublisherError::fromGoogle(int httpStatus, const QString 
     if (message.contains(QLatin1String("are sent for review automatically"))) {
         return {Kind::reviewIsAutomatic,
                 QStringLiteral("Google Play envoie les changements de cette application en examen "
-                               "automatiquement : valide-les sans demander l'envoi manuel."),
+                               "automatiquement : valide-les sans demander l'envoi manuel."),
                 message};
     }
     static const QRegularExpression usedCode(
@@ -56,10 +56,10 @@ PlayPublisherError PlayPublisherError::fromGoogle(int httpStatus, const QString 
                 code = named;
         }
         const QString description =
-            code ? QStringLiteral("Le code de version %1 est déjà utilisé sur Google Play : "
+            code ? QStringLiteral("Le code de version %1 est déjà utilisé sur Google Play : "
                                   "augmente versionCode dans le build, puis renvoie.")
                        .arg(*code)
-                 : QStringLiteral("Ce code de version est déjà utilisé sur Google Play : "
+                 : QStringLiteral("Ce code de version est déjà utilisé sur Google Play : "
                                   "augmente versionCode dans le build, puis renvoie.");
         return {Kind::versionCodeUsed, description, message, code};
     }
@@ -69,7 +69,7 @@ PlayPublisherError PlayPublisherError::fromGoogle(int httpStatus, const QString 
                                   ? QStringLiteral("Cette application")
                                   : QStringLiteral("L'application %1").arg(packageName);
         return {Kind::packageNotFound,
-                which + QStringLiteral(" n'existe pas sur Google Play pour ce compte : crée-la "
+                which + QStringLiteral(" n'existe pas sur Google Play pour ce compte : crée-la "
                                        "d'abord dans la Play Console avec ce compte, ou "
                                        "connecte-toi avec le compte qui la gère."),
                 message};
@@ -79,7 +79,7 @@ PlayPublisherError PlayPublisherError::fromGoogle(int httpStatus, const QString 
 
 PlayPublisherError PlayPublisherError::connectionLost(const QString &lastFailure, qint64 seconds) {
     return {Kind::connectionLost,
-            QStringLiteral("Connexion à Google Play perdue : l'envoi a été réessayé pendant %1 s "
+            QStringLiteral("Connexion à Google Play perdue : l'envoi a été réessayé pendant %1 s "
                            "sans succès. Vérifie la connexion Internet, puis renvoie.")
                 .arg(seconds),
             lastFailure};
@@ -87,12 +87,12 @@ PlayPublisherError PlayPublisherError::connectionLost(const QString &lastFailure
 
 PlayPublisherError PlayPublisherError::uploadSessionExpired() {
     return {Kind::uploadSessionExpired,
-            QStringLiteral("Google Play a clos la session d'upload avant la fin : renvoie l'AAB.")};
+            QStringLiteral("Google Play a clos la session d'upload avant la fin : renvoie l'AAB.")};
 }
 
 PlayPublisherError PlayPublisherError::commitUnconfirmed(const QString &lastFailure) {
     return {Kind::commitUnconfirmed,
-            QStringLiteral("Envoi interrompu : la validation est partie mais la réponse de Google "
+            QStringLiteral("Envoi interrompu : la validation est partie mais la réponse de Google "
                            "Play n'est pas arrivée. Vérifie sur Google Play avant de renvoyer."),
             lastFailure};
 }

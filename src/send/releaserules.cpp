@@ -34,7 +34,7 @@ std::optional<QString> notesProblem(const QString &text) {
     if (length <= maxNotesLength)
         return std::nullopt;
     return QStringLiteral("Les notes de version font %1 caractères, Google Play en accepte %2 au "
-                          "plus : raccourcis-les.")
+                          "plus : raccourcis-les.")
         .arg(length)
         .arg(maxNotesLength);
 }
@@ -49,7 +49,7 @@ std::optional<QString> rolloutProblem(double percent) {
 std::optional<QString> rolloutTrackProblem(const QString &track) {
     if (takesRollout(track))
         return std::nullopt;
-    return QStringLiteral("Le déploiement progressif ne s'applique qu'au canal production : le "
+    return QStringLiteral("Le déploiement progressif ne s'applique qu'au canal production : le "
                           "canal %1 atteint toujours tous ses testeurs.")
         .arg(PlayTrack::label(track));
 }
@@ -87,7 +87,7 @@ std::optional<QString> releaseProblem(const ReleaseOptions &release) {
             return problem;
     }
     if (rolloutProblem(release.rolloutPercent))
-        return QStringLiteral("Pourcentage de déploiement invalide (%1) : choisis une valeur "
+        return QStringLiteral("Pourcentage de déploiement invalide (%1) : choisis une valeur "
                               "au-dessus de 0 et jusqu'à 100.")
             .arg(release.rolloutPercent);
     if (release.inAppUpdatePriority) {

@@ -261,7 +261,7 @@ BuildItem checkedRow(BuildItem row, bool onTrack) {
     }
     const QString track = PlayTrack::label(row.track);
     row = failedRow(std::move(row),
-                    QStringLiteral("La version %1 n'est pas sur le canal %2 de Google Play : "
+                    QStringLiteral("La version %1 n'est pas sur le canal %2 de Google Play : "
                                    "elle peut être renvoyée.")
                         .arg(versionCode)
                         .arg(track));

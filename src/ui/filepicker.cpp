@@ -178,7 +178,7 @@ void FilePicker::askPortal(QWindow *parent) {
         watcher->deleteLater();
         const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
         if (reply.isError()) {
-            qWarning().noquote() << "Portail de choix de fichiers indisponible :"
+            qWarning().noquote() << "Portail de choix de fichiers indisponible :"
                                  << reply.error().message();
             stopListening();
             showWidgetDialog(window);

@@ -18,7 +18,7 @@ namespace {
 // A log is a few lines; anything larger is not one of ours, and only its end is read.
 constexpr qint64 logReadLimit = 64 * 1024;
 
-const QString failurePrefix = QStringLiteral("Mise à jour échouée : ");
+const QString failurePrefix = QStringLiteral("Mise à jour échouée : ");
 
 QString textOf(const QString &line) {
     const qsizetype space = line.indexOf(QLatin1Char(' '));
@@ -79,8 +79,8 @@ std::optional<QString> updateFailureInLog(const QString &log, const QString &run
     // install is done.
     if (swap.version == runningVersion)
         return std::nullopt;
-    return failurePrefix + QStringLiteral("la mise à jour a été interrompue avant la fin ; "
-                                          "relancez-la depuis le menu");
+    return failurePrefix + QStringLiteral("la mise à jour a été interrompue avant la fin ; "
+                                          "relance-la depuis le menu");
 }
 
 QCoro::Task<std::optional<QString>> takeLastUpdateFailure() {

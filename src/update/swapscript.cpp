@@ -14,7 +14,7 @@ QString shellWord(const QString &text) {
 namespace {
 
 // Everything that depends on the installation is set in the variables at the top; the body is
-// fixed text. The failure reasons end up in the window, after "Mise à jour échouée : ".
+// fixed text. The failure reasons end up in the window, after "Mise à jour échouée : ".
 const char *const body = R"SCRIPT(
 trap '' HUP
 mkdir -p -- "${log%/*}" 2>/dev/null
@@ -49,12 +49,12 @@ whole() {
 }
 
 note "début : version $version"
-note "installation : $running ; nouvelle version : $new"
+note "installation : $running ; nouvelle version : $new"
 
 # A shared lock on the work folder for the whole swap: a later start removes only folders that
 # nobody holds. The program hands its own lock over as descriptor 9, kept until this one holds.
 if ! { exec 8>>"$work/lock"; } 2>/dev/null || ! flock -s -w 10 8; then
-    fail "le dossier de travail $work n'est plus utilisable ; l'installation est inchangée" restart
+    fail "le dossier de travail $work n'est plus utilisable ; l'installation est inchangée" restart
 fi
 exec 9<&-
 
@@ -62,13 +62,13 @@ deadline_in "$wait_seconds"
 while kill -0 "$pid" 2>/dev/null; do
     clock
     if [ "$now" -ge "$deadline" ]; then
-        fail "l'ancienne version (processus $pid) ne s'est pas arrêtée en $wait_seconds s ; l'installation est inchangée"
+        fail "l'ancienne version (processus $pid) ne s'est pas arrêtée en $wait_seconds s ; l'installation est inchangée"
     fi
     sleep 0.1
 done
 note "ancienne version arrêtée"
 
-whole "$new" || fail "la nouvelle version est incomplète ; l'installation est inchangée" restart
+whole "$new" || fail "la nouvelle version est incomplète ; l'installation est inchangée" restart
 
 # From the swap until the new version has proved itself (or the old one is back), a
 # termination request waits.
@@ -81,7 +81,7 @@ how=
 
 # undo REASON: puts the old bundle back at the install path, starts it and stops.
 undo() {
-    local lost="$1 ; l'ancienne version n'a pas pu être remise en place : elle se trouve dans $old"
+    local lost="$1 ; l'ancienne version n'a pas pu être remise en place : elle se trouve dans $old"
     if [ "$how" = exchange ] && "$running/bin/vantrove-cli" exchange "$old" "$running" >/dev/null 2>&1; then
         :
     else
@@ -91,7 +91,7 @@ undo() {
         mv -T -- "$old" "$running" || fail "$lost" keep
     fi
     trap - TERM INT QUIT
-    fail "$1 ; l'ancienne est remise en place" restart
+    fail "$1 ; l'ancienne est remise en place" restart
 }
 
 # One step: the install path names the old bundle, then the new one, never nothing. The
@@ -99,25 +99,25 @@ undo() {
 if out=$("$new/bin/vantrove-cli" exchange "$new" "$running" 2>&1); then
     how=exchange
     old=$new
-    note "versions échangées ; l'ancienne se trouve dans $old"
+    note "versions échangées ; l'ancienne se trouve dans $old"
 else
     status=$?
     if [ "$status" -ne 3 ]; then
         trap - TERM INT QUIT
-        fail "l'installation n'a pas pu être remplacée ($out) ; elle est inchangée" restart
+        fail "l'installation n'a pas pu être remplacée ($out) ; elle est inchangée" restart
     fi
     # A file system without exchange: two renames in one folder, nothing else between them.
-    note "échange impossible ici ($out) : deux renommages"
+    note "échange impossible ici ($out) : deux renommages"
     if ! out=$(mv -T -- "$running" "$aside" 2>&1); then
         trap - TERM INT QUIT
-        fail "l'installation n'a pas pu être remplacée ($out) ; elle est inchangée" restart
+        fail "l'installation n'a pas pu être remplacée ($out) ; elle est inchangée" restart
     fi
     how=rename
     old=$aside
     if ! out=$(mv -T -- "$new" "$running" 2>&1); then
         undo "la nouvelle version n'a pas pu être mise en place ($out)"
     fi
-    note "ancienne version mise de côté : $old"
+    note "ancienne version mise de côté : $old"
 fi
 whole "$running" || undo "la nouvelle version est incomplète une fois en place"
 
@@ -135,7 +135,7 @@ while [ ! -e "$ready" ] && kill -0 "$child" 2>/dev/null; do
 done
 if [ ! -e "$ready" ]; then
     if kill -0 "$child" 2>/dev/null; then
-        note "la nouvelle version ne s'est pas signalée en $ready_seconds s : arrêt"
+        note "la nouvelle version ne s'est pas signalée en $ready_seconds s : arrêt"
         kill -TERM "$child" 2>/dev/null
         deadline_in 5
         while kill -0 "$child" 2>/dev/null; do
@@ -153,7 +153,7 @@ trap - TERM INT QUIT
 
 note "réussite : version $version installée dans $running"
 if ! out=$(rm -rf -- "$old" 2>&1); then
-    note "l'ancienne version n'a pas pu être supprimée : $old ($out)"
+    note "l'ancienne version n'a pas pu être supprimée : $old ($out)"
 fi
 rm -rf -- "$work"
 if [ -n "$held" ]; then exit 143; fi

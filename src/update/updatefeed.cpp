@@ -36,7 +36,7 @@ UpdaterError UpdaterError::checksum() {
 UpdaterError UpdaterError::notInBundle() {
     return UpdaterError(
         Kind::notInBundle,
-        QStringLiteral("Installation impossible : Vantrove ne s'exécute pas depuis "
+        QStringLiteral("Installation impossible : Vantrove ne s'exécute pas depuis "
                        "un dossier Vantrove.app (aucune installation à remplacer)"));
 }
 
@@ -52,14 +52,14 @@ UpdaterError UpdaterError::missingSignature() {
 UpdaterError UpdaterError::noPublicKey() {
     return UpdaterError(Kind::noPublicKey,
                         QStringLiteral("Aucune clé de vérification des versions n'est configurée "
-                                       "(VANTROVE_UPDATE_PUBLIC_KEY) : installez la nouvelle "
+                                       "(VANTROVE_UPDATE_PUBLIC_KEY) : installe la nouvelle "
                                        "version à la main"));
 }
 
 UpdaterError UpdaterError::invalidPublicKey() {
     return UpdaterError(Kind::noPublicKey,
                         QStringLiteral("Clé de vérification des versions invalide "
-                                       "(VANTROVE_UPDATE_PUBLIC_KEY) : installez la nouvelle "
+                                       "(VANTROVE_UPDATE_PUBLIC_KEY) : installe la nouvelle "
                                        "version à la main"));
 }
 
@@ -76,9 +76,9 @@ Error unreadableFeed(const QString &detail) {
 QString requiredText(const QJsonObject &object, const QString &name) {
     const QJsonValue value = object.value(name);
     if (value.isUndefined() || value.isNull())
-        throw unreadableFeed(QStringLiteral("champ « %1 » manquant").arg(name));
+        throw unreadableFeed(QStringLiteral("champ « %1 » manquant").arg(name));
     if (!value.isString())
-        throw unreadableFeed(QStringLiteral("champ « %1 » n'est pas un texte").arg(name));
+        throw unreadableFeed(QStringLiteral("champ « %1 » n'est pas un texte").arg(name));
     return value.toString();
 }
 
@@ -87,7 +87,7 @@ std::optional<QString> optionalText(const QJsonObject &object, const QString &na
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
     if (!value.isString())
-        throw unreadableFeed(QStringLiteral("champ « %1 » n'est pas un texte").arg(name));
+        throw unreadableFeed(QStringLiteral("champ « %1 » n'est pas un texte").arg(name));
     return value.toString();
 }
 
@@ -153,7 +153,7 @@ QCoro::Task<Manifest> fetchManifest() {
     } catch (const Http::TransportError &e) {
         if (e.kind() != Http::TransportError::Kind::tooLarge)
             throw;
-        throw Error(QStringLiteral("Flux de mise à jour trop volumineux (plus de 1 Mio) : "
+        throw Error(QStringLiteral("Flux de mise à jour trop volumineux (plus de 1 Mio) : "
                                    "vérifie VANTROVE_UPDATE_FEED_URL."));
     }
     co_return readManifest(response.body);

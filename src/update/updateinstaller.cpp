@@ -37,9 +37,9 @@ UpdaterError UpdaterError::diskFull(const QString &folder, qint64 needed, qint64
     };
     QString text = QStringLiteral("Espace disque insuffisant dans %1").arg(folder);
     if (needed >= 0)
-        text += QStringLiteral(" : la mise à jour a besoin de %1 Mo, il en reste %2")
+        text += QStringLiteral(" : la mise à jour a besoin de %1 Mo, il en reste %2")
                     .arg(megabytes(needed), megabytes(qMax<qint64>(available, 0)));
-    text += QStringLiteral(" ; libère de la place sur ce disque, puis relance la mise à jour");
+    text += QStringLiteral(" ; libère de la place sur ce disque, puis relance la mise à jour");
     return UpdaterError(Kind::diskFull, text);
 }
 
@@ -182,14 +182,14 @@ QCoro::Task<void> checkBundleVersion(QString bundle, QString version) {
     const Outcome outcome = co_await asking;
     if (!outcome.started || outcome.exitCode != 0)
         throw UpdaterError::badArchive(
-            QStringLiteral("la nouvelle version ne démarre pas : bin/vantrove-cli --version"));
+            QStringLiteral("la nouvelle version ne démarre pas : bin/vantrove-cli --version"));
     const QStringList words =
         QString::fromUtf8(outcome.output)
             .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     const QString reported = words.isEmpty() ? QString() : words.last();
     if (reported != version)
         throw UpdaterError::badArchive(
-            QStringLiteral("la nouvelle version annonce « %1 » au lieu de « %2 »")
+            QStringLiteral("la nouvelle version annonce « %1 » au lieu de « %2 »")
                 .arg(reported.left(64), version));
 }
 
@@ -228,7 +228,7 @@ void startDetached(const QString &scriptPath, int lockDescriptor) {
     ::close(handedOver);
     if (started != 0)
         throw Error(
-            QStringLiteral("Impossible de lancer /bin/bash : %1").arg(qt_error_string(started)));
+            QStringLiteral("Impossible de lancer /bin/bash : %1").arg(qt_error_string(started)));
     if (useSetsid) {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -412,7 +412,7 @@ QCoro::Task<void> performUpdate(Manifest manifest, InstallTarget target, UpdateO
     auto lock = std::make_shared<std::unique_ptr<WorkFolderLock>>();
     QFuture<QString> making = onWorker([workDir, lock] {
         if (!QDir().mkpath(workDir))
-            throw Error(QStringLiteral("Impossible de créer le dossier de travail %1 : le dossier "
+            throw Error(QStringLiteral("Impossible de créer le dossier de travail %1 : le dossier "
                                        "de l'installation doit être modifiable")
                             .arg(workDir));
         *lock = WorkFolderLock::takeShared(workDir);

@@ -118,7 +118,7 @@ void reportStartedIfAsked();
 // The swap script's log: $XDG_DATA_HOME/Vantrove/update.log.
 [[nodiscard]] QString swapLogPath();
 
-// Reads the log of the last swap, once, at start-up: "Mise à jour échouée : <reason>" when that
+// Reads the log of the last swap, once, at start-up: "Mise à jour échouée : <reason>" when that
 // swap failed or was interrupted before this version was in place, otherwise nothing. The log is
 // then archived as update.log.1 (replacing an older one), so the message is shown once. The
 // disk is read off the interface thread.

@@ -360,7 +360,7 @@ private Q_SLOTS:
         qputenv("VANTROVE_GOOGLE_CLIENT_ID", "");
         const auto outcome = signIn();
         QCOMPARE(outcome->error,
-                 QStringLiteral("Client OAuth non configuré : importe le client de ton projet "
+                 QStringLiteral("Client OAuth non configuré : importe le client de ton projet "
                                 "Google Cloud par Vantrove ▸ Client OAuth…"));
         QVERIFY(m_opened.isEmpty());
         QVERIFY(m_server->requests().isEmpty());
@@ -437,7 +437,7 @@ private Q_SLOTS:
             << QStringLiteral("Réponse du serveur de tokens invalide (access_token manquant)") << 1;
         QTest::newRow("revoked token")
             << "revoked"
-            << QStringLiteral("Connexion à Google expirée ou révoquée : reconnecte-toi à Google.")
+            << QStringLiteral("Connexion à Google expirée ou révoquée : reconnecte-toi à Google.")
             << 1;
     }
 

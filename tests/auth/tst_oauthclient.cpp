@@ -111,7 +111,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("says");
         QTest::newRow("web client")
             << QJsonDocument(QJsonObject{{"web", installedObject()}}).toJson() << Kind::webClient
-            << "de type « Application Web »";
+            << "de type « Application Web »";
         QTest::newRow("service-account key")
             << QByteArray(R"({"type":"service_account","project_id":"p","private_key_id":"k",)"
                           R"("private_key":"-----BEGIN PRIVATE KEY-----\nx\n-----END PRIVATE )"
@@ -122,18 +122,18 @@ private Q_SLOTS:
         QTest::newRow("array") << QByteArray("[1]") << Kind::notJson << "JSON lisible";
         QTest::newRow("empty") << QByteArray() << Kind::notJson << "JSON lisible";
         QTest::newRow("other object")
-            << QByteArray(R"({"name":"x"})") << Kind::notOAuthClient << "« installed » attendu";
+            << QByteArray(R"({"name":"x"})") << Kind::notOAuthClient << "« installed » attendu";
         QTest::newRow("installed not an object") << QByteArray(R"({"installed":"x"})")
-                                                 << Kind::notOAuthClient << "« installed » attendu";
+                                                 << Kind::notOAuthClient << "« installed » attendu";
         QTest::newRow("no secret")
             << QByteArray(R"({"installed":{"client_id":"x.apps.googleusercontent.com"}})")
-            << Kind::incomplete << "« client_secret » manquant";
+            << Kind::incomplete << "« client_secret » manquant";
         QTest::newRow("blank id") << QByteArray(
                                          R"({"installed":{"client_id":" ","client_secret":"s"}})")
-                                  << Kind::incomplete << "« client_id » manquant";
+                                  << Kind::incomplete << "« client_id » manquant";
         QTest::newRow("id with a line break")
             << QByteArray(R"({"installed":{"client_id":"a\nb","client_secret":"s"}})")
-            << Kind::incomplete << "« client_id » manquant ou invalide";
+            << Kind::incomplete << "« client_id » manquant ou invalide";
     }
 
     void refusesOtherFiles() {
@@ -145,11 +145,11 @@ private Q_SLOTS:
             QFAIL("accepted");
         } catch (const OAuthClientError &e) {
             QCOMPARE(e.kind(), kind);
-            QVERIFY2(e.description().startsWith("« téléchargé.json » "),
+            QVERIFY2(e.description().startsWith("« téléchargé.json » "),
                      qPrintable(e.description()));
             QVERIFY2(e.description().contains(says), qPrintable(e.description()));
             // What is expected instead.
-            QVERIFY(e.description().contains("« Application de bureau »"));
+            QVERIFY(e.description().contains("« Application de bureau »"));
             QVERIFY(!e.description().contains(clientSecret));
         }
     }
@@ -192,7 +192,7 @@ private Q_SLOTS:
         };
         for (const auto &[path, says] : refused) {
             const auto outcome = finish(OAuthClient::readClientFile(path));
-            QVERIFY2(outcome->error.startsWith("Le fichier « "), qPrintable(outcome->error));
+            QVERIFY2(outcome->error.startsWith("Le fichier « "), qPrintable(outcome->error));
             QVERIFY2(outcome->error.contains(says), qPrintable(outcome->error));
             QVERIFY(outcome->error.contains("client_secret_….json"));
         }

@@ -280,19 +280,19 @@ void TestServiceAccount::keyFileErrors_data() {
                                           {"client_secret", "GOCSPX-x"},
                                           {"auth_uri", "https://accounts.google.com/o/oauth2/auth"},
                                           {"token_uri", "https://oauth2.googleapis.com/token"}}}})
-        << Kind::oauthClient << "c'est le fichier d'un client OAuth (« installed »)";
+        << Kind::oauthClient << "c'est le fichier d'un client OAuth (« installed »)";
     QTest::newRow("web OAuth client")
         << json({{"web", QJsonObject{{"client_id", "1-x.apps.googleusercontent.com"}}}})
-        << Kind::oauthClient << "(« web »)";
+        << Kind::oauthClient << "(« web »)";
     QTest::newRow("user credentials")
         << json({{"type", "authorized_user"}, {"refresh_token", "1//x"}}) << Kind::notServiceAccount
-        << "type « authorized_user » au lieu de « service_account »";
+        << "type « authorized_user » au lieu de « service_account »";
     QTest::newRow("no type") << json({{"client_email", email}}) << Kind::notServiceAccount
-                             << "aucun champ « type »";
+                             << "aucun champ « type »";
     QTest::newRow("no private key")
-        << json(noKey) << Kind::incomplete << "incomplète (champ « private_key » manquant)";
+        << json(noKey) << Kind::incomplete << "incomplète (champ « private_key » manquant)";
     QTest::newRow("empty e-mail") << json(noEmail) << Kind::incomplete
-                                  << "incomplète (champ « client_email » manquant)";
+                                  << "incomplète (champ « client_email » manquant)";
     QTest::newRow("damaged private key")
         << std::optional(keyFile(fakeSecret)) << Kind::badPrivateKey
         << "une clé RSA au format PEM est attendue";

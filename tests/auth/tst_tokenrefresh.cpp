@@ -99,7 +99,7 @@ private Q_SLOTS:
         const Outcome outcome = refresh();
         QCOMPARE(outcome.kind, std::optional(GoogleAuthError::Kind::grantRevoked));
         QCOMPARE(outcome.error,
-                 QStringLiteral("Connexion à Google expirée ou révoquée : reconnecte-toi à "
+                 QStringLiteral("Connexion à Google expirée ou révoquée : reconnecte-toi à "
                                 "Google."));
         QCOMPARE(outcome.googleMessage, QStringLiteral("Token has been expired or revoked."));
         // A refusal is final: asked once.

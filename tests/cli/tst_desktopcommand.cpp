@@ -255,7 +255,7 @@ void TestDesktopCommand::refusedPercentInPath() {
     QVERIFY(makeBundle(bundle));
     const Run install = run(bundle + "/bin/vantrove-cli", {"desktop", "install"});
     QCOMPARE(install.exitCode, 1);
-    QVERIFY2(install.err.contains("Le chemin du bundle contient « % »"), qPrintable(install.err));
+    QVERIFY2(install.err.contains("Le chemin du bundle contient « % »"), qPrintable(install.err));
     QVERIFY(QDir(m_dataHome).isEmpty());
 }
 
@@ -270,7 +270,7 @@ void TestDesktopCommand::usage() {
     QFETCH(QStringList, arguments);
     const Run result = run(m_cli, arguments);
     QCOMPARE(result.exitCode, 2);
-    QVERIFY(result.err.startsWith("Usage : vantrove-cli desktop install|uninstall"));
+    QVERIFY(result.err.startsWith("Usage : vantrove-cli desktop install|uninstall"));
     QVERIFY(QDir(m_dataHome).isEmpty());
 }
 

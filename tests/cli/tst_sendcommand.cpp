@@ -217,7 +217,7 @@ void TestSendCommand::failedSendUpdatesTheSameRow() {
     QVERIFY(result.out.indexOf("\"status\"") < result.out.indexOf("\"error\""));
     const QString error = line.value("error").toString();
     QVERIFY(!error.isEmpty());
-    QVERIFY(result.err.contains("Échec : " + error));
+    QVERIFY(result.err.contains("Échec : " + error));
 
     const QList<BuildItem> after = Storage::read();
     QCOMPARE(after.size(), 1);
@@ -242,7 +242,7 @@ void TestSendCommand::failedSendUpdatesTheSameRow() {
 void TestSendCommand::notesAndRolloutReachTheTrack() {
     const QString file = bundle("staged.aab", 57);
     expectNextToken();
-    const Run result = run({file, "--track", "production", "--notes", "Corrections « diverses »",
+    const Run result = run({file, "--track", "production", "--notes", "Corrections « diverses »",
                             "--rollout", "12.5"});
     QCOMPARE(result.status, 0);
     QVERIFY(m_play->edits().first().committed);
@@ -254,13 +254,13 @@ void TestSendCommand::notesAndRolloutReachTheTrack() {
     const QJsonArray notes = release.value("releaseNotes").toArray();
     QCOMPARE(notes.size(), 1);
     QCOMPARE(notes.first().toObject().value("text").toString(),
-             QStringLiteral("Corrections « diverses »"));
+             QStringLiteral("Corrections « diverses »"));
     // The row keeps the choices, as a window send would.
     const QList<BuildItem> rows = Storage::read();
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().status, BuildItem::Status::sent);
     QCOMPARE(rows.first().rolloutPercent, std::optional<double>(12.5));
-    QCOMPARE(rows.first().releaseNotes, std::optional<QString>("Corrections « diverses »"));
+    QCOMPARE(rows.first().releaseNotes, std::optional<QString>("Corrections « diverses »"));
 }
 
 // 300 emoji are 600 UTF-16 units but 300 characters for Play: sent whole, as the window would;
@@ -395,35 +395,35 @@ void TestSendCommand::usageErrors_data() {
     QTest::newRow("nothing") << QStringList{} << "Le fichier .aab à envoyer manque.";
     QTest::newRow("no track") << QStringList{f} << "Le canal manque (--track).";
     QTest::newRow("unknown track")
-        << QStringList{f, "--track", "internalTest"} << "Canal inconnu : « internalTest »";
+        << QStringList{f, "--track", "internalTest"} << "Canal inconnu : « internalTest »";
     QTest::newRow("track without value")
         << QStringList{f, "--track"} << "L'option --track attend une valeur.";
     QTest::newRow("unknown option")
-        << QStringList{f, "--track", "beta", "--force"} << "Option inconnue : --force";
+        << QStringList{f, "--track", "beta", "--force"} << "Option inconnue : --force";
     QTest::newRow("two files") << QStringList{f, f, "--track", "beta"}
                                << "Un seul fichier par envoi.";
     QTest::newRow("twice") << QStringList{f, "--track", "beta", "--track=alpha"}
                            << "L'option --track est donnée deux fois.";
     QTest::newRow("notes too long")
         << QStringList{f, "--track", "beta", "--notes", QString(501, QLatin1Char('x'))}
-        << "--notes : Les notes de version font 501 caractères, Google Play en accepte 500 au "
+        << "--notes : Les notes de version font 501 caractères, Google Play en accepte 500 au "
            "plus";
     QString rockets;
     for (int i = 0; i < 501; ++i)
         rockets += QStringLiteral("🚀");
     QTest::newRow("notes too long, counted as Play counts")
         << QStringList{f, "--track", "beta", "--notes", rockets}
-        << "--notes : Les notes de version font 501 caractères";
+        << "--notes : Les notes de version font 501 caractères";
     for (const char *bad : {"0", "0.004", "100.5", "-5", "dix", "10,5", "nan", "inf"})
         QTest::addRow("rollout %s", bad)
             << QStringList{f, "--track", "production", "--rollout", QString::fromLatin1(bad)}
-            << QStringLiteral("--rollout « %1 » : le déploiement est un pourcentage")
+            << QStringLiteral("--rollout « %1 » : le déploiement est un pourcentage")
                    .arg(QString::fromLatin1(bad));
     // The window applies a rollout to production only: on another track it would mean nothing.
     for (const char *track : {"internal", "alpha", "beta"})
         QTest::addRow("rollout on %s", track)
             << QStringList{f, "--track", QString::fromLatin1(track), "--rollout", "20"}
-            << "--rollout : Le déploiement progressif ne s'applique qu'au canal production";
+            << "--rollout : Le déploiement progressif ne s'applique qu'au canal production";
 }
 
 void TestSendCommand::usageErrors() {
@@ -433,7 +433,7 @@ void TestSendCommand::usageErrors() {
     QCOMPARE(result.status, 2);
     QVERIFY(result.out.isEmpty());
     QVERIFY2(result.err.startsWith(message), qPrintable(result.err));
-    QVERIFY(result.err.contains("Usage : vantrove-cli send"));
+    QVERIFY(result.err.contains("Usage : vantrove-cli send"));
     QVERIFY(m_oauth->tokenRequests().isEmpty());
     QVERIFY(!QFile::exists(Storage::fileURL()));
 }

@@ -205,22 +205,22 @@ void TestHttp::transportFailuresAreThrown_data() {
 
     QTest::newRow("refused connection")
         << QStringLiteral("refused") << Kind::refused
-        << QStringLiteral("Connexion refusée par 127.0.0.1 : aucun service à cette adresse.");
+        << QStringLiteral("Connexion refusée par 127.0.0.1 : aucun service à cette adresse.");
     QTest::newRow("unknown host")
         << QStringLiteral("unknown host") << Kind::dns
-        << QStringLiteral("Adresse nonexistent.invalid introuvable : vérifie la connexion "
+        << QStringLiteral("Adresse nonexistent.invalid introuvable : vérifie la connexion "
                           "Internet.");
     QTest::newRow("idle before any answer")
         << QStringLiteral("stall") << Kind::timedOut
-        << QStringLiteral("Délai d'attente dépassé : 127.0.0.1 n'a rien envoyé ni reçu pendant "
+        << QStringLiteral("Délai d'attente dépassé : 127.0.0.1 n'a rien envoyé ni reçu pendant "
                           "1 s.");
     QTest::newRow("idle in the middle of the body")
         << QStringLiteral("stall after bytes") << Kind::timedOut
-        << QStringLiteral("Délai d'attente dépassé : 127.0.0.1 n'a rien envoyé ni reçu pendant "
+        << QStringLiteral("Délai d'attente dépassé : 127.0.0.1 n'a rien envoyé ni reçu pendant "
                           "1 s.");
     QTest::newRow("connection dropped")
         << QStringLiteral("drop") << Kind::network
-        << QStringLiteral("Connexion avec 127.0.0.1 interrompue : vérifie la connexion Internet.");
+        << QStringLiteral("Connexion avec 127.0.0.1 interrompue : vérifie la connexion Internet.");
 }
 
 void TestHttp::transportFailuresAreThrown() {
@@ -591,7 +591,7 @@ void TestHttp::certificates() {
     QCOMPARE(outcome.kind, std::optional(Kind::certificate));
     QVERIFY(outcome.final);
     QCOMPARE(outcome.error,
-             QStringLiteral("Certificat de 127.0.0.1 refusé (%1) : rien n'a été envoyé.")
+             QStringLiteral("Certificat de 127.0.0.1 refusé (%1) : rien n'a été envoyé.")
                  .arg(reason));
     QVERIFY(!outcome.detail.isEmpty());
     QVERIFY(server.requests().isEmpty());

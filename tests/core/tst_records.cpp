@@ -25,7 +25,7 @@ BuildItem fullItem() {
     BuildItem item;
     item.id = QUuid::fromString(idText);
     item.packageName = QStringLiteral("com.example.app");
-    item.appName = QStringLiteral("Mon appli « été »");
+    item.appName = QStringLiteral("Mon appli « été »");
     item.versionCode = 57;
     item.versionName = QStringLiteral("1.4.2");
     item.filePath = QStringLiteral("/home/ana/builds/app release [1].aab");
@@ -76,7 +76,7 @@ BuildItem releaseItem() {
     item.status = BuildItem::Status::failed;
     item.track = QStringLiteral("production");
     item.detail = QStringLiteral("L'application est encore à l'état de brouillon");
-    item.releaseNotes = QStringLiteral("Corrige « l'envoi »\nLigne 2 🚀");
+    item.releaseNotes = QStringLiteral("Corrige « l'envoi »\nLigne 2 🚀");
     item.rolloutPercent = 12.5;
     item.sendAsDraft = true;
     item.changesNotSentForReview = false;

@@ -215,7 +215,7 @@ private slots:
 
     void roundTrip() {
         BuildItem full = item("com.example.full", BuildItem::Status::failed);
-        full.appName = QStringLiteral("Appli « été » / 2");
+        full.appName = QStringLiteral("Appli « été » / 2");
         full.versionCode = 57;
         full.versionName = QStringLiteral("1.4.2");
         full.filePath = QStringLiteral("/home/ana/my builds/app [1] $x.aab");
@@ -232,7 +232,7 @@ private slots:
         fraction.date = at(23, 59, 59).addMSecs(999);
         BuildItem release = item("com.example.release", BuildItem::Status::failed);
         release.track = QStringLiteral("production");
-        release.releaseNotes = QStringLiteral("Ligne 1\nLigne « 2 »");
+        release.releaseNotes = QStringLiteral("Ligne 1\nLigne « 2 »");
         release.rolloutPercent = 20;
         release.sendAsDraft = true;
         release.changesNotSentForReview = false;
@@ -429,7 +429,7 @@ private slots:
         QVERIFY(loaded.items.isEmpty());
         QVERIFY2(
             loaded.warning.startsWith(u"Historique illisible ("_qs) &&
-                loaded.warning.contains(u") : mis de côté sous le nom items.json.unreadable-"_qs),
+                loaded.warning.contains(u") : mis de côté sous le nom items.json.unreadable-"_qs),
             qPrintable(loaded.warning));
         QVERIFY(!QFileInfo::exists(itemsPath()) && !QFileInfo(itemsPath()).isSymLink());
         const QStringList aside = QDir(folder()).entryList({u"items.json.unreadable-*"_qs},
@@ -477,7 +477,7 @@ private slots:
             QDir(dataFolder).entryList({u"items.json.unreadable-*"_qs}, QDir::Files);
         if (folderWritable) {
             QVERIFY2(
-                outcome.warning.startsWith(u"Historique illisible (lecture non autorisée) : "
+                outcome.warning.startsWith(u"Historique illisible (lecture non autorisée) : "
                                            u"mis de côté sous le nom items.json.unreadable-"_qs),
                 qPrintable(outcome.warning));
             QCOMPARE(outcome.save, u"ok"_qs);
@@ -490,9 +490,9 @@ private slots:
             QCOMPARE(saved.first()[u"detail"_qs].toString(), u"new"_qs);
         } else {
             const QString refusal =
-                u"Historique non enregistré : %1 est illisible (lecture non autorisée) et n'a pas "
-                u"pu être mis de côté (renommage non autorisé). Rendez-le lisible, déplacez-le "
-                u"ou supprimez-le."_qs.arg(history);
+                u"Historique non enregistré : %1 est illisible (lecture non autorisée) et n'a pas "
+                u"pu être mis de côté (renommage non autorisé). Rends-le lisible, déplace-le "
+                u"ou supprime-le."_qs.arg(history);
             QCOMPARE(outcome.warning, refusal);
             QCOMPARE(outcome.save, refusal);
             QVERIFY(aside.isEmpty());

@@ -33,7 +33,7 @@ constexpr int patience = 30000; // ms; the machine running the tests may be slow
 const QString demoPackage = QStringLiteral("com.example.demo");
 const QString storeTitle = QStringLiteral("Démo Vantrove");
 const QString usedMessage =
-    QStringLiteral("Le code de version 5 est déjà utilisé sur Google Play : augmente versionCode "
+    QStringLiteral("Le code de version 5 est déjà utilisé sur Google Play : augmente versionCode "
                    "dans le build, puis renvoie.");
 
 // Plays the user's browser: follows the authorization address to the local Google, whose

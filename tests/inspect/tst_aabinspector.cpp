@@ -234,9 +234,9 @@ void TestAABInspector::manifestValues_data() {
         << AabBuilder::manifest({package, rawText(QByteArray("versionCode\xFF", 12), "3")})
         << "com.example.app" << std::optional<qint64>() << std::optional<QString>();
     QTest::newRow("non-ASCII text") << AabBuilder::manifest({text("package", "com.exemple.café"),
-                                                             text("versionName", "2.0 « bêta » …")})
+                                                             text("versionName", "2.0 « bêta » …")})
                                     << "com.exemple.café" << std::optional<qint64>()
-                                    << std::optional<QString>("2.0 « bêta » …");
+                                    << std::optional<QString>("2.0 « bêta » …");
     const QByteArray child = AabBuilder::elementNode(
         AabBuilder::element("uses-sdk", {text("versionCode", "99"), text("versionName", "child")}));
     QTest::newRow("child element attributes are not read")
@@ -501,8 +501,8 @@ void TestAABInspector::toolFailures_data() {
     QTest::newRow("output then failure")
         << QByteArray("printf 'partial'; printf 'broken' >&2; exit 50")
         << "Décompression impossible (broken)";
-    QTest::newRow("UTF-8 message kept") << QByteArray("printf 'fichier « \\303\\251 »' >&2; exit 1")
-                                        << "Décompression impossible (fichier « é »)";
+    QTest::newRow("UTF-8 message kept") << QByteArray("printf 'fichier « \\303\\251 »' >&2; exit 1")
+                                        << "Décompression impossible (fichier « é »)";
 }
 
 void TestAABInspector::toolFailures() {
@@ -590,7 +590,7 @@ void TestAABInspector::toolOutputBounded() {
         QFAIL("no error");
     } catch (const AABInspectorError &error) {
         QCOMPARE(error.kind(), AABInspectorError::Kind::manifestTooLarge);
-        QCOMPARE(error.description(), QStringLiteral("Manifeste trop volumineux (plus de 1 Mio) : "
+        QCOMPARE(error.description(), QStringLiteral("Manifeste trop volumineux (plus de 1 Mio) : "
                                                      "ce fichier n'est pas un AAB valide"));
     }
     QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
@@ -621,7 +621,7 @@ void TestAABInspector::hostileFiles_data() {
     QTest::addColumn<QString>("description");
     using Kind = AABInspectorError::Kind;
     const QString notRegular =
-        QStringLiteral("Pas un fichier ordinaire (%1) : choisissez le fichier .aab lui-même");
+        QStringLiteral("Pas un fichier ordinaire (%1) : choisis le fichier .aab lui-même");
     QTest::newRow("named pipe") << "fifo" << Kind::notRegularFile << notRegular.arg("tube nommé");
     QTest::newRow("link to a named pipe")
         << "fifo link" << Kind::notRegularFile << notRegular.arg("tube nommé");
@@ -633,7 +633,7 @@ void TestAABInspector::hostileFiles_data() {
         << "dangling" << Kind::unzipFailed << "Décompression impossible (fichier introuvable)";
     QTest::newRow("manifest of 16 MiB and one byte")
         << "oversized" << Kind::manifestTooLarge
-        << "Manifeste trop volumineux (plus de 16 Mio) : ce fichier n'est pas un AAB valide";
+        << "Manifeste trop volumineux (plus de 16 Mio) : ce fichier n'est pas un AAB valide";
 }
 
 void TestAABInspector::hostileFiles() {

@@ -131,7 +131,7 @@ void TestInspectCli::zeroFieldBombWithinDataLimit_data() {
         << QByteArray(R"("applicationId":"com.example.bomb","versionCode":7})");
     QTest::newRow("past the size limit")
         << manifest + QByteArray(20 * 1024 * 1024, '\0')
-        << QByteArray(R"("error":"Manifeste trop volumineux (plus de 16 Mio) : ce fichier n'est )"
+        << QByteArray(R"("error":"Manifeste trop volumineux (plus de 16 Mio) : ce fichier n'est )"
                       R"(pas un AAB valide"})");
 }
 

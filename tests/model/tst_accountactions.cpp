@@ -187,7 +187,7 @@ private Q_SLOTS:
         QVERIFY(!model.account()->isSignedIn());
         QCOMPARE(model.dropError(),
                  std::optional<QString>(QStringLiteral(
-                     "Connexion échouée : Autorisation refusée ou invalide (access_denied)")));
+                     "Connexion échouée : Autorisation refusée ou invalide (access_denied)")));
         QVERIFY(!StoredSecrets::get(GoogleAuth::shared().refreshAccount));
     }
 
@@ -267,7 +267,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!model.updates()->isUpdating(), 20000);
         QCOMPARE(model.dropError(),
                  std::optional<QString>(QStringLiteral(
-                     "Mise à jour échouée : Somme de contrôle invalide (archive corrompue)")));
+                     "Mise à jour échouée : Somme de contrôle invalide (archive corrompue)")));
         QVERIFY(model.updates()->pendingUpdate().has_value());
         QVERIFY(!quit);
         int downloads = 0;
@@ -320,7 +320,7 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(
                 model.dropError(),
                 std::optional<QString>(
-                    QStringLiteral("Mise à jour échouée : le nouveau programme ne démarre pas")),
+                    QStringLiteral("Mise à jour échouée : le nouveau programme ne démarre pas")),
                 20000);
         }
         AppModel again(noInstall());
@@ -338,7 +338,7 @@ private Q_SLOTS:
         model.updates()->installUpdate();
         QTRY_VERIFY_WITH_TIMEOUT(!model.updates()->isUpdating(), 20000);
         QVERIFY(model.dropError());
-        QVERIFY(model.dropError()->startsWith(QStringLiteral("Mise à jour échouée : ")));
+        QVERIFY(model.dropError()->startsWith(QStringLiteral("Mise à jour échouée : ")));
         QVERIFY(m_server->requests().isEmpty());
     }
 };

@@ -148,7 +148,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("says");
         QTest::newRow("web client") << clientFile("web", clientId, clientSecret)
-                                    << "est un client OAuth de type « Application Web »";
+                                    << "est un client OAuth de type « Application Web »";
         QTest::newRow("service-account key")
             << QByteArray(
                    R"({"type":"service_account","client_email":"ci@p.iam.gserviceaccount.com",)"
@@ -166,7 +166,7 @@ private Q_SLOTS:
         QSignalSpy saved(model.account(), &AccountController::oauthClientSaved);
         model.account()->importOAuthClient(fileUrl(QStringLiteral("client_secret_bad.json"), content));
         QTRY_VERIFY(!model.account()->isOAuthClientBusy());
-        QVERIFY2(model.account()->oauthClientError().startsWith("« client_secret_bad.json » " + says),
+        QVERIFY2(model.account()->oauthClientError().startsWith("« client_secret_bad.json » " + says),
                  qPrintable(model.account()->oauthClientError()));
         QCOMPARE(saved.count(), 0);
         QVERIFY(!model.account()->hasOAuthClient());

@@ -327,7 +327,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::failed, 20000);
         QCOMPARE(row(item.id).detail,
                  std::optional<QString>(QStringLiteral(
-                     "Connexion à Google expirée ou révoquée : reconnecte-toi à Google.")));
+                     "Connexion à Google expirée ou révoquée : reconnecte-toi à Google.")));
         QTRY_VERIFY_WITH_TIMEOUT(!m_model->account()->isSignedIn(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(
             !StoredSecrets::get(GoogleAuth::shared().refreshAccount).has_value(), 20000);
@@ -394,7 +394,7 @@ private Q_SLOTS:
         const BuildItem item = takeIn();
         const QString id = item.id.toString(QUuid::WithoutBraces);
         // 500 characters, one of them outside the basic plane: Play's limit exactly.
-        const QString notes = QStringLiteral("Corrige l'envoi « en brouillon »\n🚀") +
+        const QString notes = QStringLiteral("Corrige l'envoi « en brouillon »\n🚀") +
                               QString(500 - 34, QLatin1Char('x'));
         QCOMPARE(notes.toUcs4().size(), 500);
         QVERIFY(!m_model->sending()->setReleaseChoices(id, notes + QLatin1Char('y'), 20));
@@ -458,7 +458,7 @@ private Q_SLOTS:
         QCOMPARE(failed.status, BuildItem::Status::failed);
         QCOMPARE(failed.detail,
                  std::optional<QString>(QStringLiteral(
-                     "L'application est encore à l'état de brouillon sur Google Play : seule une "
+                     "L'application est encore à l'état de brouillon sur Google Play : seule une "
                      "version brouillon peut y être créée. Envoie-la en brouillon, puis "
                      "publie-la depuis la Play Console.")));
         QCOMPARE(failed.googleMessage,
@@ -511,7 +511,7 @@ private Q_SLOTS:
         QCOMPARE(failed.detail,
                  std::optional<QString>(QStringLiteral(
                      "Google Play envoie les changements de cette application en examen "
-                     "automatiquement : valide-les sans demander l'envoi manuel.")));
+                     "automatiquement : valide-les sans demander l'envoi manuel.")));
         QCOMPARE(action(item.id), BuildListModel::CommitWithReview);
         // The refused commit did ask for it.
         QList<FakeRequest> commits;
@@ -547,13 +547,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("refusal");
         QTest::newRow("version code used")
             << package << true
-            << QStringLiteral("Le code de version 3 est déjà utilisé sur Google Play : augmente "
+            << QStringLiteral("Le code de version 3 est déjà utilisé sur Google Play : augmente "
                               "versionCode dans le build, puis renvoie.")
             << QStringLiteral("versionCodeUsed");
         QTest::newRow("package unknown")
             << QStringLiteral("com.example.unknown") << false
             << QStringLiteral("L'application com.example.unknown n'existe pas sur Google Play "
-                              "pour ce compte : crée-la d'abord dans la Play Console avec ce "
+                              "pour ce compte : crée-la d'abord dans la Play Console avec ce "
                               "compte, ou connecte-toi avec le compte qui la gère.")
             << QStringLiteral("packageNotFound");
     }
@@ -603,14 +603,14 @@ private Q_SLOTS:
         QTest::newRow("501 characters")
             << QString(501, QLatin1Char('x')) << 100.0
             << QStringLiteral("Les notes de version font 501 caractères, Google Play en accepte "
-                              "500 au plus : raccourcis-les.");
+                              "500 au plus : raccourcis-les.");
         QTest::newRow("no user at all") << QString() << 0.0
                                         << QStringLiteral("Pourcentage de déploiement invalide "
-                                                          "(0) : choisis une valeur au-dessus de "
+                                                          "(0) : choisis une valeur au-dessus de "
                                                           "0 et jusqu'à 100.");
         QTest::newRow("more than everyone")
             << QString() << 150.0
-            << QStringLiteral("Pourcentage de déploiement invalide (150) : choisis une valeur "
+            << QStringLiteral("Pourcentage de déploiement invalide (150) : choisis une valeur "
                               "au-dessus de 0 et jusqu'à 100.");
     }
 
@@ -685,7 +685,7 @@ private Q_SLOTS:
         const BuildItem failed = sendAndWait(item.id);
         QCOMPARE(failed.status, BuildItem::Status::failed);
         QVERIFY(failed.refusal == Refusal::commitUnconfirmed);
-        QVERIFY(failed.detail->startsWith(QStringLiteral("Envoi interrompu : la validation")));
+        QVERIFY(failed.detail->startsWith(QStringLiteral("Envoi interrompu : la validation")));
         QCOMPARE(failed.versionCode, std::optional<qint64>(57));
         QCOMPARE(action(item.id), BuildListModel::VerifyOnPlay);
         // The network layer may send it again once on a connection closed before any answer;
@@ -700,7 +700,7 @@ private Q_SLOTS:
         QCOMPARE(checked.status, BuildItem::Status::failed);
         QCOMPARE(checked.detail,
                  std::optional<QString>(QStringLiteral(
-                     "La version 57 n'est pas sur le canal Test interne de Google Play : elle "
+                     "La version 57 n'est pas sur le canal Test interne de Google Play : elle "
                      "peut être renvoyée.")));
         QCOMPARE(action(item.id), BuildListModel::NoAction);
         QVERIFY(!SendPipeline::canVerify(checked));
@@ -754,7 +754,7 @@ private Q_SLOTS:
             QCOMPARE(after.status, BuildItem::Status::failed);
             QCOMPARE(after.detail,
                      std::optional<QString>(QStringLiteral(
-                         "La version 3 n'est pas sur le canal Test fermé (alpha) de Google Play : "
+                         "La version 3 n'est pas sur le canal Test fermé (alpha) de Google Play : "
                          "elle peut être renvoyée.")));
             QCOMPARE(after.date, cut.date);
         }
@@ -778,7 +778,7 @@ private Q_SLOTS:
         QCOMPARE(row(cut.id).status, BuildItem::Status::failed);
         QCOMPARE(row(cut.id).detail,
                  std::optional<QString>(QStringLiteral(
-                     "Connexion à Google expirée ou révoquée : reconnecte-toi à Google.")));
+                     "Connexion à Google expirée ou révoquée : reconnecte-toi à Google.")));
         QTRY_VERIFY_WITH_TIMEOUT(!m_model->account()->isSignedIn(), 20000);
         QVERIFY(SendPipeline::canVerify(row(cut.id)));
         QCOMPARE(action(cut.id), BuildListModel::VerifyOnPlay);

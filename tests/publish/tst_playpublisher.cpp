@@ -375,7 +375,7 @@ void TestPlayPublisher::usedVersionCodeGivesGoogleMessage() {
         publisher.uploadBundle(QUrl::fromLocalFile(writeFile(2000)), package, *edit.value, {}, 42));
     QCOMPARE(outcome.error,
              std::optional(QStringLiteral("Le code de version 42 est déjà utilisé sur Google "
-                                          "Play : augmente versionCode dans le build, puis "
+                                          "Play : augmente versionCode dans le build, puis "
                                           "renvoie.")));
     QCOMPARE(outcome.kind, std::optional(PlayPublisherError::Kind::versionCodeUsed));
     QCOMPARE(outcome.googleMessage,
@@ -531,10 +531,10 @@ void TestPlayPublisher::releaseReachesTheTrackBody_data() {
         << "production" << std::optional<QString>() << QString() << 0.5 << false
         << QByteArray(R"({"status":"inProgress","userFraction":0.005,"versionCodes":["42"]})");
     QTest::newRow("notes in the default language")
-        << "beta" << std::optional(QStringLiteral("Corrige l'écran « Réglages »\nEt plus…"))
+        << "beta" << std::optional(QStringLiteral("Corrige l'écran « Réglages »\nEt plus…"))
         << QString() << 100.0 << false
         << QByteArray(R"({"status":"completed","versionCodes":["42"],"releaseNotes":)"
-                      R"([{"language":"fr-FR","text":"Corrige l'écran « Réglages »\nEt plus…"}]})");
+                      R"([{"language":"fr-FR","text":"Corrige l'écran « Réglages »\nEt plus…"}]})");
     QTest::newRow("notes in a chosen language")
         << "internal" << std::optional(QStringLiteral("Fixes")) << QStringLiteral("en-GB") << 100.0
         << false
@@ -598,7 +598,7 @@ void TestPlayPublisher::refusalsHaveTheirKindAndAction_data() {
 
     QTest::newRow("draft app")
         << int(Refusal::draftApp) << int(PlayPublisherError::Kind::draftApp)
-        << QStringLiteral("L'application est encore à l'état de brouillon sur Google Play : "
+        << QStringLiteral("L'application est encore à l'état de brouillon sur Google Play : "
                           "seule une version brouillon peut y être créée. Envoie-la en "
                           "brouillon, puis publie-la depuis la Play Console.")
         << QStringLiteral("Only releases with status draft may be created on draft app.");
@@ -614,7 +614,7 @@ void TestPlayPublisher::refusalsHaveTheirKindAndAction_data() {
     QTest::newRow("review automatic")
         << int(Refusal::reviewIsAutomatic) << int(PlayPublisherError::Kind::reviewIsAutomatic)
         << QStringLiteral("Google Play envoie les changements de cette application en examen "
-                          "automatiquement : valide-les sans demander l'envoi manuel.")
+                          "automatiquement : valide-les sans demander l'envoi manuel.")
         << QStringLiteral("Changes are sent for review automatically. The query parameter "
                           "changesNotSentForReview must not be set.");
 }
@@ -676,14 +676,14 @@ void TestPlayPublisher::refusalsKnownByTheirReason_data() {
         << FakePlay::googleError(403, reworded, QStringLiteral("PERMISSION_DENIED"),
                                  QStringLiteral("apkUpgradeVersionConflict"))
         << int(PlayPublisherError::Kind::versionCodeUsed)
-        << QStringLiteral("Ce code de version est déjà utilisé sur Google Play : augmente "
+        << QStringLiteral("Ce code de version est déjà utilisé sur Google Play : augmente "
                           "versionCode dans le build, puis renvoie.");
     QTest::newRow("package, by its reason")
         << FakePlay::googleError(404, QStringLiteral("Nothing of that name here."),
                                  QStringLiteral("NOT_FOUND"),
                                  QStringLiteral("applicationNotFound"))
         << int(PlayPublisherError::Kind::packageNotFound)
-        << QStringLiteral("L'application %1 n'existe pas sur Google Play pour ce compte : "
+        << QStringLiteral("L'application %1 n'existe pas sur Google Play pour ce compte : "
                           "crée-la d'abord dans la Play Console avec ce compte, ou connecte-toi "
                           "avec le compte qui la gère.")
                .arg(package);

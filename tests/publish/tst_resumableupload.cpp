@@ -317,7 +317,7 @@ void TestResumableUpload::cutThatNeverHealsEndsWithinTheBound() {
     QVERIFY(!outcome.value);
     QCOMPARE(outcome.kind, std::optional(PlayPublisherError::Kind::connectionLost));
     QCOMPARE(outcome.error,
-             std::optional(QStringLiteral("Connexion à Google Play perdue : l'envoi a été "
+             std::optional(QStringLiteral("Connexion à Google Play perdue : l'envoi a été "
                                           "réessayé pendant 1 s sans succès. Vérifie la "
                                           "connexion Internet, puis renvoie.")));
     QVERIFY(!outcome.googleMessage.isEmpty());
@@ -551,7 +551,7 @@ void TestResumableUpload::refusedCertificateIsNotRetried() {
     qunsetenv("VANTROVE_CA_FILE");
     QVERIFY(outcome.transport);
     QCOMPARE(outcome.error,
-             std::optional(QStringLiteral("Certificat de 127.0.0.1 refusé (certificat expiré) : "
+             std::optional(QStringLiteral("Certificat de 127.0.0.1 refusé (certificat expiré) : "
                                           "rien n'a été envoyé.")));
     QCOMPARE(waits, 0);
     QVERIFY(tls.requests().isEmpty());

@@ -42,7 +42,7 @@ QList<BuildItem> fourStatuses() {
     BuildItem failed = historyItem(QStringLiteral("com.quendral.notes"), BuildItem::Status::failed);
     failed.versionCode = 41;
     failed.detail = QStringLiteral(
-        "Google Play a refusé la requête (403) : The caller does not have permission");
+        "Google Play a refusé la requête (403) : The caller does not have permission");
     return {ready, uploading, sent, failed};
 }
 
@@ -59,7 +59,7 @@ QList<BuildItem> longTexts() {
     rows[0].packageName = QStringLiteral(
         "com.quendral.entreprise.applications.mobiles.gestion.comptabilite.analytique");
     rows[3].detail = QStringLiteral(
-        "Google Play a refusé la requête (403) : The caller does not have permission to access "
+        "Google Play a refusé la requête (403) : The caller does not have permission to access "
         "the application; check the service account's permissions in the Play Console.");
     return rows;
 }
@@ -92,7 +92,7 @@ int main(int argc, char *argv[]) {
     QGuiApplication::setApplicationName(QStringLiteral("Vantrove"));
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 2) {
-        QTextStream(stderr) << "Usage : vantrove_screenshots DOSSIER\n";
+        QTextStream(stderr) << "Usage : vantrove_screenshots DOSSIER\n";
         return 2;
     }
     const QDir output(arguments.at(1));
@@ -195,7 +195,7 @@ int main(int argc, char *argv[]) {
         const QImage image = harness.window()->grabWindow();
         const QString path = output.filePath(shot.name + QStringLiteral(".png"));
         if (image.isNull() || !image.save(path)) {
-            QTextStream(stderr) << "Capture impossible : " << path << '\n';
+            QTextStream(stderr) << "Capture impossible : " << path << '\n';
             ++failures;
         } else {
             QTextStream(stdout) << path << '\n';

@@ -305,7 +305,7 @@ void TestBuildRow::refusalRows_data() {
                                        << "Le code de version 42 est déjà utilisé"
                                        << "" << false;
     QTest::newRow("commit unconfirmed") << "commitUnconfirmed"
-                                        << "Envoi interrompu : la validation est partie"
+                                        << "Envoi interrompu : la validation est partie"
                                         << "Vérifier sur Google Play" << true;
     QTest::newRow("not confirmed by the track") << "notConfirmed"
                                                 << "Validation envoyée, mais le canal"
@@ -353,7 +353,7 @@ void TestBuildRow::refusalRows() {
     const QString tip =
         QQmlProperty::read(status, QStringLiteral("ToolTip.text"), qmlContext(status)).toString();
     QCOMPARE(tip,
-             refusal.isEmpty() ? detail : detail + QStringLiteral("\n\nGoogle Play : ") + google);
+             refusal.isEmpty() ? detail : detail + QStringLiteral("\n\nGoogle Play : ") + google);
     if (!refusal.isEmpty()) {
         QAccessibleInterface *spoken =
             QAccessible::queryAccessibleInterface(qobject_cast<QQuickItem *>(status));
@@ -499,9 +499,9 @@ void TestBuildRow::releaseDialog() {
                                     WindowHarness::inRow(row, QStringLiteral("rowMenuButton"))));
     QTRY_VERIFY(prop(WindowHarness::inRow(row, QStringLiteral("rowMenu")), "opened").toBool());
     QCOMPARE(rowText(row, QStringLiteral("notesSummaryItem")),
-             QStringLiteral("Notes : Corrige l'envoi 🚀 Deuxième li…"));
+             QStringLiteral("Notes : Corrige l'envoi 🚀 Deuxième li…"));
     QCOMPARE(rowText(row, QStringLiteral("rolloutSummaryItem")),
-             QStringLiteral("Déploiement : 20 %"));
+             QStringLiteral("Déploiement : 20 %"));
     QMetaObject::invokeMethod(WindowHarness::inRow(row, QStringLiteral("rowMenu")), "close");
 
     BuildItem sent = harness.model().items().first();

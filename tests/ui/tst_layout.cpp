@@ -16,13 +16,15 @@ namespace {
 
 constexpr qreal margin = 20;
 constexpr qreal tolerance = 0.5;
+// The least room between a button's words and each side of its frame.
+constexpr qreal minimumAir = 8;
 
 const QString longEmail = QStringLiteral("marie-christine.delahaye-fontaine.developpement@"
                                          "studio-applications-mobiles.example.fr");
 const QString longPackage = QStringLiteral(
     "com.quendral.entreprise.applications.mobiles.gestion.comptabilite.analytique.premium");
 const QString longError = QStringLiteral(
-    "Google Play a refusé la requête (403) : The caller does not have permission to access the "
+    "Google Play a refusé la requête (403) : The caller does not have permission to access the "
     "application com.quendral.entreprise.applications.mobiles.gestion.comptabilite; check the "
     "service account's permissions in the Play Console and try again later.");
 
@@ -43,6 +45,8 @@ QList<BuildItem> everyStatus() {
     BuildItem failed = historyItem(QStringLiteral("com.quendral.notes"), BuildItem::Status::failed);
     failed.detail = longError;
     BuildItem failedShort = historyItem(QStringLiteral("a"), BuildItem::Status::failed);
+    // Its button says "Envoyer en brouillon", the longest a row shows.
+    failedShort.refusal = Refusal(Refusal::draftApp);
     return {ready, uploading, sent, failed, failedShort};
 }
 
@@ -196,6 +200,25 @@ void TestLayout::checkLayout(WindowHarness &harness) {
                  qPrintable(QStringLiteral("the filter shows %1 (%2) for %3")
                                 .arg(shown, truncated ? "cut" : "whole", chosen)));
         QVERIFY2(!truncated || shown != chosen, qPrintable(chosen));
+    }
+
+    // A framed button's words keep some air from its frame, however long they are: the
+    // padding, plus half of what the centred words leave of the room inside it.
+    for (QQuickItem *item : named) {
+        if (!item->inherits("QQuickButton") || item->inherits("QQuickToolButton") ||
+            item->property("text").toString().isEmpty())
+            continue;
+        const auto *text = item->property("contentItem").value<QQuickItem *>();
+        QVERIFY(text);
+        const qreal left = item->property("leftPadding").toReal();
+        const qreal right = item->property("rightPadding").toReal();
+        const qreal spare = std::max(0.0, item->width() - left - right - text->implicitWidth());
+        QVERIFY2(std::min(left, right) + spare / 2 >= minimumAir,
+                 qPrintable(QStringLiteral("%1: %2 px of words, padding %3 and %4")
+                                .arg(describe(item))
+                                .arg(text->implicitWidth())
+                                .arg(left)
+                                .arg(right)));
     }
 
     QQuickItem *header = harness.item(QStringLiteral("header"));

@@ -687,7 +687,7 @@ void TestMainWindow::quitAsksWhileSending() {
     ask();
     QTRY_VERIFY(prop(dialog, "opened").toBool());
     QCOMPARE(prop(harness.find(QStringLiteral("quitQuestion")), "text").toString(),
-             QStringLiteral("Un envoi est en cours. Quitter quand même ?"));
+             QStringLiteral("Un envoi est en cours. Quitter quand même ?"));
     QVERIFY(harness.window()->isVisible());
     clickItem(harness.window(), harness.item(QStringLiteral("cancelQuitButton")));
     QTRY_VERIFY(!prop(dialog, "visible").toBool());

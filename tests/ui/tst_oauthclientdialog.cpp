@@ -38,6 +38,37 @@ QFileDialog *shownFileDialog() {
     return nullptr;
 }
 
+// The footer's buttons stay inside the dialog's margins, as its content does, and keep some air
+// around their words.
+void checkFooter(WindowHarness &harness) {
+    QObject *dialog = harness.find(QStringLiteral("oauthClientDialog"));
+    auto *frame = prop(dialog, "background").value<QQuickItem *>();
+    QVERIFY(frame);
+    const QRectF bounds = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+    const qreal inset = prop(dialog, "rightPadding").toReal();
+    for (const char *name :
+         {"forgetOAuthClientButton", "closeOAuthClientButton", "saveOAuthClientButton"}) {
+        QQuickItem *button = harness.item(QString::fromLatin1(name));
+        QVERIFY(button);
+        const QRectF rect = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        QVERIFY2(rect.left() >= bounds.left() + inset - 0.5 &&
+                     rect.right() <= bounds.right() - inset + 0.5,
+                 qPrintable(QStringLiteral("%1 at %2–%3 in %4–%5, margin %6")
+                                .arg(QString::fromLatin1(name))
+                                .arg(rect.left())
+                                .arg(rect.right())
+                                .arg(bounds.left())
+                                .arg(bounds.right())
+                                .arg(inset)));
+        const auto *text = prop(button, "contentItem").value<QQuickItem *>();
+        QVERIFY(text);
+        const qreal padding = std::min(prop(button, "leftPadding").toReal(),
+                                       prop(button, "rightPadding").toReal());
+        const qreal spare = button->width() - 2 * padding - text->implicitWidth();
+        QVERIFY2(padding + std::max(0.0, spare) / 2 >= 8, name);
+    }
+}
+
 QString accessibleName(QQuickItem *item) {
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
     return face ? face->text(QAccessible::Name) : QString();
@@ -90,7 +121,7 @@ private Q_SLOTS:
         QVERIFY(!harness.model().account()->isAuthenticating());
         QVERIFY(prop(harness.find(QStringLiteral("oauthClientHelp")), "text")
                     .toString()
-                    .contains(QStringLiteral("« Application de bureau »")));
+                    .contains(QStringLiteral("« Application de bureau »")));
         QCOMPARE(prop(harness.find(QStringLiteral("oauthClientState")), "text").toString(),
                  QStringLiteral("Aucun client OAuth n'est configuré."));
         QVERIFY(!harness.isShown(QStringLiteral("forgetOAuthClientButton")));
@@ -131,7 +162,8 @@ private Q_SLOTS:
         web.write(R"({"web":{"client_id":"w.apps.googleusercontent.com","client_secret":"s"}})");
         web.close();
 
-        WindowHarness harness;
+        // At the narrowest window, where the three buttons of the footer have least room.
+        WindowHarness harness({}, QSize(460, 700));
         QTRY_VERIFY(harness.isShown(QStringLiteral("signInButton")));
         clickUsable(harness.window(), harness.item(QStringLiteral("signInButton")));
         QTRY_VERIFY(isOpen(harness));
@@ -157,7 +189,7 @@ private Q_SLOTS:
         QTRY_VERIFY(harness.isShown(QStringLiteral("oauthClientError")));
         const QString error =
             prop(harness.find(QStringLiteral("oauthClientError")), "text").toString();
-        QVERIFY2(error.contains(QStringLiteral("« Application Web »")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("« Application Web »")), qPrintable(error));
         QCOMPARE(accessibleName(harness.item(QStringLiteral("oauthClientError"))), error);
         QVERIFY(isOpen(harness));
         QVERIFY(!harness.model().account()->hasOAuthClient());
@@ -181,9 +213,12 @@ private Q_SLOTS:
         QTRY_VERIFY(isOpen(harness));
         harness.settle();
         QCOMPARE(prop(harness.find(QStringLiteral("oauthClientState")), "text").toString(),
-                 QStringLiteral("Client enregistré : typed.apps.googleusercontent.com"));
+                 QStringLiteral("Client enregistré : typed.apps.googleusercontent.com"));
         QCOMPARE(prop(harness.find(QStringLiteral("oauthClientError")), "text").toString(),
                  QString());
+        checkFooter(harness);
+        if (QTest::currentTestFailed())
+            return;
         clickUsable(harness.window(), harness.item(QStringLiteral("forgetOAuthClientButton")));
         QTRY_VERIFY(!harness.model().account()->hasOAuthClient());
         QTRY_VERIFY(!harness.model().account()->isOAuthClientBusy());

@@ -32,7 +32,7 @@ real=/usr/bin/$name
 if [ "$name" = vantrove-cli ]; then
     real=$SWAP_TEST_REAL_CLI
     if [ -n "${SWAP_TEST_NO_EXCHANGE:-}" ]; then
-        echo "Échange non pris en charge par le système de fichiers : Invalid argument" >&2
+        echo "Échange non pris en charge par le système de fichiers : Invalid argument" >&2
         exit 3
     fi
 fi
@@ -200,8 +200,8 @@ void TstSwapScript::killedAtEachStep_data() {
     QTest::addColumn<QByteArray>("installed");
     QTest::addColumn<QString>("message"); // at the next start of what is installed
 
-    const QString interrupted = "Mise à jour échouée : la mise à jour a été interrompue avant "
-                                "la fin ; relancez-la depuis le menu";
+    const QString interrupted = "Mise à jour échouée : la mise à jour a été interrompue avant "
+                                "la fin ; relance-la depuis le menu";
     QTest::newRow("during the wait, SIGKILL")
         << true << QByteArray() << "début" << QByteArray("old") << interrupted;
     QTest::newRow("right before the exchange, SIGKILL")
@@ -307,14 +307,14 @@ void TstSwapScript::refusedSwaps_data() {
     QTest::addColumn<QString>("reason");
     QTest::addColumn<bool>("restarted");
 
-    const QString incomplete = "la nouvelle version est incomplète ; l'installation est inchangée";
+    const QString incomplete = "la nouvelle version est incomplète ; l'installation est inchangée";
     QTest::newRow("bin/vantrove not executable") << "not executable" << incomplete << true;
     QTest::newRow("bin/vantrove missing") << "missing" << incomplete << true;
     QTest::newRow("Vantrove.app a symbolic link") << "symlink" << incomplete << true;
     QTest::newRow("bin a symbolic link") << "bin symlink" << incomplete << true;
     QTest::newRow("old version does not quit")
         << "no quit"
-        << "l'ancienne version (processus %1) ne s'est pas arrêtée en 1 s ; l'installation est "
+        << "l'ancienne version (processus %1) ne s'est pas arrêtée en 1 s ; l'installation est "
            "inchangée"
         << false;
 }
@@ -359,7 +359,7 @@ void TstSwapScript::refusedSwaps() {
         QVERIFY(!QFile::exists(m_mark));
     }
     QCOMPARE(updateFailureInLog(log, "1.0"),
-             std::optional<QString>("Mise à jour échouée : " + reason));
+             std::optional<QString>("Mise à jour échouée : " + reason));
 }
 
 void TstSwapScript::newVersionDoesNotStart_data() {
@@ -393,7 +393,7 @@ void TstSwapScript::newVersionDoesNotStart() {
     QTRY_COMPARE_WITH_TIMEOUT(startsOf(m_mark), (QList<QByteArray>{"new", "old"}), 10000);
     QCOMPARE(entriesOf(m_installDir), QStringList{"Vantrove.app"});
     QCOMPARE(updateFailureInLog(log, "1.0"),
-             std::optional<QString>("Mise à jour échouée : la nouvelle version n'a pas démarré ; "
+             std::optional<QString>("Mise à jour échouée : la nouvelle version n'a pas démarré ; "
                                     "l'ancienne est remise en place"));
     // A new version that hangs is stopped, not left running beside the old one.
     const QByteArray hung = readFile(m_mark + ".pid");
@@ -437,9 +437,9 @@ void TstSwapScript::secondRenameFails() {
     const std::optional<QString> message = updateFailureInLog(log, "1.0");
     QVERIFY(message);
     QVERIFY2(message->startsWith(
-                 "Mise à jour échouée : la nouvelle version n'a pas pu être mise en place ("),
+                 "Mise à jour échouée : la nouvelle version n'a pas pu être mise en place ("),
              qPrintable(*message));
-    QVERIFY(message->endsWith(") ; l'ancienne est remise en place"));
+    QVERIFY(message->endsWith(") ; l'ancienne est remise en place"));
 }
 
 // An install that cannot be replaced (a file attribute, or a folder the user may not write):
@@ -468,9 +468,9 @@ void TstSwapScript::undeletableInstall() {
     const std::optional<QString> message = updateFailureInLog(log, "1.0");
     QVERIFY(message);
     QVERIFY2(
-        message->startsWith("Mise à jour échouée : l'installation n'a pas pu être remplacée ("),
+        message->startsWith("Mise à jour échouée : l'installation n'a pas pu être remplacée ("),
         qPrintable(*message));
-    QVERIFY(message->endsWith(") ; elle est inchangée"));
+    QVERIFY(message->endsWith(") ; elle est inchangée"));
 }
 
 // A file the user cannot delete in the old copy does not stop the update: the new version runs,
@@ -486,7 +486,7 @@ void TstSwapScript::undeletableFileInTheOldCopy() {
     QCOMPARE(m_script.exitCode(), 0);
     expectWhole("new");
     QTRY_COMPARE_WITH_TIMEOUT(startsOf(m_mark), QList<QByteArray>{"new"}, 10000);
-    QVERIFY(log.contains("l'ancienne version n'a pas pu être supprimée : " + m_newApp));
+    QVERIFY(log.contains("l'ancienne version n'a pas pu être supprimée : " + m_newApp));
     QCOMPARE(updateFailureInLog(log, "2.0"), std::nullopt);
 }
 
@@ -555,8 +555,8 @@ void TstSwapScript::realWindow() {
         expectWhole("old");
         QTRY_COMPARE_WITH_TIMEOUT(startsOf(m_mark), QList<QByteArray>{"old"}, 10000);
         QCOMPARE(updateFailureInLog(log, "0.0.1"),
-                 std::optional<QString>("Mise à jour échouée : la nouvelle version n'a pas "
-                                        "démarré ; l'ancienne est remise en place"));
+                 std::optional<QString>("Mise à jour échouée : la nouvelle version n'a pas "
+                                        "démarré ; l'ancienne est remise en place"));
     }
 }
 
@@ -567,8 +567,8 @@ void TstSwapScript::failureIsShownOnce() {
     finishScript();
 
     const auto first = QCoro::waitFor(takeLastUpdateFailure());
-    QCOMPARE(first, std::optional<QString>("Mise à jour échouée : la nouvelle version est "
-                                           "incomplète ; l'installation est inchangée"));
+    QCOMPARE(first, std::optional<QString>("Mise à jour échouée : la nouvelle version est "
+                                           "incomplète ; l'installation est inchangée"));
     QVERIFY(!QFile::exists(swapLogPath()));
     QVERIFY(QFile::exists(swapLogPath() + ".1"));
     QCOMPARE(QCoro::waitFor(takeLastUpdateFailure()), std::nullopt);
@@ -589,7 +589,7 @@ void TstSwapScript::logOfASwapUnderWayIsKept() {
     log.write((t + "échec : la nouvelle version n'a pas démarré\n").toUtf8());
     log.close();
     QCOMPARE(updateFailureInLog(QString::fromUtf8(readFile(swapLogPath())), "1.0"),
-             std::optional<QString>("Mise à jour échouée : la nouvelle version n'a pas démarré"));
+             std::optional<QString>("Mise à jour échouée : la nouvelle version n'a pas démarré"));
 }
 void TstSwapScript::logDecisions_data() {
     QTest::addColumn<QString>("log");
@@ -600,7 +600,7 @@ void TstSwapScript::logDecisions_data() {
     QTest::newRow("empty") << ""
                            << "1.0"
                            << "";
-    QTest::newRow("no start") << t + "l'ancienne version n'a pas pu être supprimée : x\n"
+    QTest::newRow("no start") << t + "l'ancienne version n'a pas pu être supprimée : x\n"
                               << "1.0"
                               << "";
     QTest::newRow("success") << t + "début : version 2.0\n" + t + "réussite : version 2.0\n"
@@ -608,7 +608,7 @@ void TstSwapScript::logDecisions_data() {
                              << "";
     QTest::newRow("failure") << t + "début : version 2.0\n" + t + "échec : raison (détail)\n"
                              << "1.0"
-                             << "Mise à jour échouée : raison (détail)";
+                             << "Mise à jour échouée : raison (détail)";
     QTest::newRow("an older failure, then a success")
         << t + "début : version 2.0\n" + t + "échec : a\n" + t + "début : version 2.1\n" + t +
                "réussite : version 2.1\n"
@@ -620,7 +620,7 @@ void TstSwapScript::logDecisions_data() {
     QTest::newRow("interrupted, old version running")
         << t + "début : version 2.0\n"
         << "1.0"
-        << "Mise à jour échouée : la mise à jour a été interrompue avant la fin ; relancez-la "
+        << "Mise à jour échouée : la mise à jour a été interrompue avant la fin ; relance-la "
            "depuis le menu";
 }
 

@@ -171,7 +171,7 @@ void TestUpdateFeed::errorDescriptions() {
              QStringLiteral("Somme de contrôle invalide (archive corrompue)"));
     QCOMPARE(Updater::UpdaterError::notInBundle().kind(), Kind::notInBundle);
     QCOMPARE(Updater::UpdaterError::notInBundle().description(),
-             QStringLiteral("Installation impossible : Vantrove ne s'exécute pas depuis un dossier "
+             QStringLiteral("Installation impossible : Vantrove ne s'exécute pas depuis un dossier "
                             "Vantrove.app (aucune installation à remplacer)"));
     // Shown through the common base, as callers do.
     const Error &asError = badArchive;
@@ -206,21 +206,21 @@ void TestUpdateFeed::readsTheFeed_data() {
     QTest::newRow("404 holding a feed")
         << 404 << QByteArray(R"({"version":"2.2","url":"https://h/v.zip"})") << true << "2.2";
     QTest::newRow("missing url") << 200 << QByteArray(R"({"version":"1.0"})") << false
-                                 << unreadable + QStringLiteral("champ « url » manquant)");
+                                 << unreadable + QStringLiteral("champ « url » manquant)");
     QTest::newRow("null version") << 200 << QByteArray(R"({"version":null,"url":"u"})") << false
-                                  << unreadable + QStringLiteral("champ « version » manquant)");
+                                  << unreadable + QStringLiteral("champ « version » manquant)");
     QTest::newRow("version not text")
         << 200 << QByteArray(R"({"version":1.2,"url":"u"})") << false
-        << unreadable + QStringLiteral("champ « version » n'est pas un texte)");
+        << unreadable + QStringLiteral("champ « version » n'est pas un texte)");
     QTest::newRow("sha256 not text")
         << 200 << QByteArray(R"({"version":"1","url":"u","sha256":5})") << false
-        << unreadable + QStringLiteral("champ « sha256 » n'est pas un texte)");
+        << unreadable + QStringLiteral("champ « sha256 » n'est pas un texte)");
     QTest::newRow("signature not text")
         << 200 << QByteArray(R"({"version":"1","url":"u","signature":{}})") << false
-        << unreadable + QStringLiteral("champ « signature » n'est pas un texte)");
+        << unreadable + QStringLiteral("champ « signature » n'est pas un texte)");
     QTest::newRow("notes not text")
         << 200 << QByteArray(R"({"version":"1","url":"u","notes":["a"]})") << false
-        << unreadable + QStringLiteral("champ « notes » n'est pas un texte)");
+        << unreadable + QStringLiteral("champ « notes » n'est pas un texte)");
     QTest::newRow("array") << 200 << QByteArray(R"([{"version":"1","url":"u"}])") << false
                            << unreadable + QStringLiteral("le document n'est pas un objet JSON)");
     QTest::newRow("html error page")
@@ -340,11 +340,11 @@ void TestUpdateFeed::commandLine_data() {
         << QJsonObject{{"version", "0.0.1"}, {"url", "https://h/o.zip"}, {"newer", false}};
     QTest::newRow("failure")
         << QStringList() << 200 << QByteArray(R"({"version":"1"})") << 1
-        << QJsonObject{{"error", "Flux de mise à jour illisible (champ « url » manquant)"}};
+        << QJsonObject{{"error", "Flux de mise à jour illisible (champ « url » manquant)"}};
     // The feed is read up to 1 MiB, never further.
     QTest::newRow("over 1 MiB")
         << QStringList() << 200 << (newer + QByteArray(1024 * 1024, ' ')) << 1
-        << QJsonObject{{"error", "Flux de mise à jour trop volumineux (plus de 1 Mio) : vérifie "
+        << QJsonObject{{"error", "Flux de mise à jour trop volumineux (plus de 1 Mio) : vérifie "
                                  "VANTROVE_UPDATE_FEED_URL."}};
 }
 

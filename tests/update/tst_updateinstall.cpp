@@ -322,7 +322,7 @@ void TstUpdateInstall::failures_data() {
         << "served"
         << "no key"
         << "Aucune clé de vérification des versions n'est configurée "
-           "(VANTROVE_UPDATE_PUBLIC_KEY) : installez la nouvelle version à la main";
+           "(VANTROVE_UPDATE_PUBLIC_KEY) : installe la nouvelle version à la main";
     QTest::newRow("bundle one level deeper") << "deeper" << 200 << ""
                                              << "served"
                                              << "good" << noApp;
@@ -353,7 +353,7 @@ void TstUpdateInstall::failures_data() {
         << "old version" << 200 << ""
         << "served"
         << "good"
-        << "Archive invalide (la nouvelle version annonce « 1.9 » au lieu de « 2.0 »)";
+        << "Archive invalide (la nouvelle version annonce « 1.9 » au lieu de « 2.0 »)";
     QTest::newRow("not a URL") << "good" << 200 << "http://exa mple.com/a b.zip"
                                << "good"
                                << "good"
@@ -585,11 +585,11 @@ void TstUpdateInstall::diskFull_data() {
     QTest::addColumn<QString>("description");
 
     QTest::newRow("download") << "random"
-                              << "Espace disque insuffisant dans %1 ; libère de la place sur ce "
+                              << "Espace disque insuffisant dans %1 ; libère de la place sur ce "
                                  "disque, puis relance la mise à jour";
     QTest::newRow("extraction")
         << "zeros"
-        << "Espace disque insuffisant dans %1 : la mise à jour a besoin de 10 Mo, il en reste 1 ; "
+        << "Espace disque insuffisant dans %1 : la mise à jour a besoin de 10 Mo, il en reste 1 ; "
            "libère de la place sur ce disque, puis relance la mise à jour";
 }
 

@@ -36,7 +36,7 @@ FakeResponse page(int status, const QString &title, const QString &body) {
 
 FakeResponse refusedPage() {
     return page(400, QStringLiteral("Erreur d'autorisation"),
-                QStringLiteral("<h1>Erreur 400 : requête d'autorisation refusée</h1>"
+                QStringLiteral("<h1>Erreur 400 : requête d'autorisation refusée</h1>"
                                "<p>Le client OAuth, l'adresse de retour ou les paramètres PKCE "
                                "de cette demande ne sont pas acceptés.</p>"));
 }
@@ -302,7 +302,7 @@ FakeResponse FakeGoogle::consentPage(const QByteArray &authorizationQuery) const
     const QString body =
         QStringLiteral(
             "<h1>Vantrove souhaite accéder à votre compte Google</h1>"
-            "<p>Compte : <strong id=\"account\">%1</strong></p>"
+            "<p>Compte : <strong id=\"account\">%1</strong></p>"
             "<p>Autorisations demandées :</p><ul>%2</ul>"
             "<form method=\"get\" action=\"%3\">"
             "<input type=\"hidden\" name=\"request\" value=\"%4\">"
@@ -310,7 +310,7 @@ FakeResponse FakeGoogle::consentPage(const QByteArray &authorizationQuery) const
             "<button type=\"submit\" name=\"decision\" value=\"deny\">Refuser</button>"
             "<button type=\"submit\" name=\"decision\" value=\"allow\" class=\"primary\">"
             "Autoriser</button></div></form>"
-            "<p class=\"note\">Google de démonstration, servi sur cette machine : aucune donnée "
+            "<p class=\"note\">Google de démonstration, servi sur cette machine : aucune donnée "
             "ne la quitte.</p>")
             .arg(m_options.email.toHtmlEscaped(), scopes, consentPath,
                  QString::fromUtf8(authorizationQuery).toHtmlEscaped());

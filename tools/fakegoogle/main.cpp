@@ -12,7 +12,7 @@
 namespace {
 
 [[noreturn]] void usageError(const QString &message) {
-    QTextStream(stderr) << "vantrove-fakegoogle : " << message << Qt::endl;
+    QTextStream(stderr) << "vantrove-fakegoogle : " << message << Qt::endl;
     std::exit(2);
 }
 
@@ -20,7 +20,7 @@ namespace {
 QPair<QString, QString> pairOf(const QString &text, const QString &option) {
     const qsizetype equals = text.indexOf(QLatin1Char('='));
     if (equals <= 0 || equals == text.size() - 1)
-        usageError(QStringLiteral("--%1 attend NOM=VALEUR, reçu « %2 »").arg(option, text));
+        usageError(QStringLiteral("--%1 attend NOM=VALEUR, reçu « %2 »").arg(option, text));
     return {text.left(equals), text.mid(equals + 1)};
 }
 
@@ -28,7 +28,7 @@ qint64 integerOf(const QString &text, const QString &option) {
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
     if (!ok)
-        usageError(QStringLiteral("--%1 attend un nombre entier, reçu « %2 »").arg(option, text));
+        usageError(QStringLiteral("--%1 attend un nombre entier, reçu « %2 »").arg(option, text));
     return value;
 }
 
@@ -41,11 +41,11 @@ int main(int argc, char *argv[]) {
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Google de démonstration sur 127.0.0.1 : connexion OAuth, API Play et flux de mises à "
+        "Google de démonstration sur 127.0.0.1 : connexion OAuth, API Play et flux de mises à "
         "jour. Écrit son adresse (http://127.0.0.1:<port>) sur la sortie standard."));
     parser.addHelpOption();
     const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("Port d'écoute (0 : au choix du système)."),
+                                  QStringLiteral("Port d'écoute (0 : au choix du système)."),
                                   QStringLiteral("PORT"), QStringLiteral("0"));
     const QCommandLineOption autoApprove(
         QStringLiteral("auto-approve"),
@@ -77,14 +77,14 @@ int main(int argc, char *argv[]) {
         QStringLiteral("PAQUET"));
     const QCommandLineOption feedVersion(
         QStringLiteral("feed-version"),
-        QStringLiteral("Version offerte par latest.json (défaut : la version courante)."),
+        QStringLiteral("Version offerte par latest.json (défaut : la version courante)."),
         QStringLiteral("VERSION"));
     const QCommandLineOption feedArchive(QStringLiteral("feed-archive"),
                                          QStringLiteral("Archive .zip servie pour cette version."),
                                          QStringLiteral("FICHIER"));
     const QCommandLineOption signingKey(
         QStringLiteral("signing-key"),
-        QStringLiteral("Clé privée Ed25519 (PEM) qui signe l'archive offerte (défaut : une clé "
+        QStringLiteral("Clé privée Ed25519 (PEM) qui signe l'archive offerte (défaut : une clé "
                        "créée au démarrage)."),
         QStringLiteral("FICHIER"));
     const QCommandLineOption slowUpload(QStringLiteral("slow-upload"),
@@ -102,11 +102,11 @@ int main(int argc, char *argv[]) {
         QStringLiteral("ÉTAPE=STATUT"));
     const QCommandLineOption draftApp(
         QStringLiteral("draft-app"),
-        QStringLiteral("Les applications sont encore en brouillon sur Play : seules les versions "
+        QStringLiteral("Les applications sont encore en brouillon sur Play : seules les versions "
                        "brouillon sont acceptées."));
     const QCommandLineOption reviewManual(
         QStringLiteral("review-manual"),
-        QStringLiteral("Play n'envoie pas les changements en examen automatiquement : la "
+        QStringLiteral("Play n'envoie pas les changements en examen automatiquement : la "
                        "validation doit le demander (changesNotSentForReview=true)."));
     const QCommandLineOption reviewManualOnce(
         QStringLiteral("review-manual-once"),
@@ -143,13 +143,13 @@ int main(int argc, char *argv[]) {
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         usageError(
-            QStringLiteral("argument inattendu « %1 »").arg(parser.positionalArguments().first()));
+            QStringLiteral("argument inattendu « %1 »").arg(parser.positionalArguments().first()));
 
     QTextStream out(stdout);
     if (parser.isSet(writeSamples)) {
         const QStringList written = DemoSamples::write(parser.value(writeSamples));
         if (written.isEmpty()) {
-            QTextStream(stderr) << "vantrove-fakegoogle : écriture des exemples impossible"
+            QTextStream(stderr) << "vantrove-fakegoogle : écriture des exemples impossible"
                                 << Qt::endl;
             return 1;
         }
@@ -181,7 +181,7 @@ int main(int argc, char *argv[]) {
         const std::optional<FakePlay::Step> step = FakeGoogle::stepNamed(stepName);
         const qint64 code = integerOf(status, fail.names().first());
         if (!step || code < 100 || code > 599)
-            usageError(QStringLiteral("--fail : étape ou statut inconnu « %1 »").arg(text));
+            usageError(QStringLiteral("--fail : étape ou statut inconnu « %1 »").arg(text));
         options.failures.append({*step, int(code)});
     }
     if (parser.isSet(email))
@@ -227,11 +227,11 @@ int main(int argc, char *argv[]) {
 
     FakeGoogle google(options);
     if (google.releasePublicKey().isEmpty()) {
-        QTextStream(stderr) << "vantrove-fakegoogle : clé de signature illisible" << Qt::endl;
+        QTextStream(stderr) << "vantrove-fakegoogle : clé de signature illisible" << Qt::endl;
         return 1;
     }
     if (!google.listen(quint16(portNumber))) {
-        QTextStream(stderr) << "vantrove-fakegoogle : écoute impossible sur le port " << portNumber
+        QTextStream(stderr) << "vantrove-fakegoogle : écoute impossible sur le port " << portNumber
                             << Qt::endl;
         return 1;
     }

@@ -42,10 +42,10 @@ Item {
         if (!model.releaseNotes)
             return ""
         const notes = model.releaseNotes.replace(/\s+/g, " ").trim()
-        return "Notes : " + (notes.length > 30 ? notes.substring(0, 30).trim() + "…" : notes)
+        return "Notes : " + (notes.length > 30 ? notes.substring(0, 30).trim() + "…" : notes)
     }
     readonly property string rolloutSummary: model.rolloutPercent < 100
-        ? "Déploiement : " + String(model.rolloutPercent).replace(".", ",") + " %" : ""
+        ? "Déploiement : " + String(model.rolloutPercent).replace(".", ",") + " %" : ""
 
     implicitHeight: content.implicitHeight + 20 + divider.height
 
@@ -159,7 +159,7 @@ Item {
                     }
                     // The whole text (two lines may cut it), and Google's own words after it.
                     ToolTip.text: row.googleMessage.length > 0
-                                  ? text + "\n\nGoogle Play : " + row.googleMessage : text
+                                  ? text + "\n\nGoogle Play : " + row.googleMessage : text
                     ToolTip.visible: statusHover.hovered
                                      && (truncated || row.googleMessage.length > 0)
                     ToolTip.delay: 500

@@ -169,7 +169,7 @@ ApplicationWindow {
         Label {
             objectName: "quitQuestion"
             width: parent.width
-            text: "Un envoi est en cours. Quitter quand même ?"
+            text: "Un envoi est en cours. Quitter quand même ?"
             wrapMode: Text.Wrap
         }
     }

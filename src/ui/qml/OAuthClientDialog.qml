@@ -71,6 +71,10 @@ Dialog {
     // No button has a role that closes: "Enregistrer" and "Oublier" act and the dialog closes
     // once the model says the client is kept, staying up with the error otherwise.
     footer: DialogButtonBox {
+        // The buttons line up with the content above them, inside the dialog's margins.
+        leftPadding: dialog.leftPadding
+        rightPadding: dialog.rightPadding
+        bottomPadding: dialog.bottomPadding
         PushButton {
             objectName: "forgetOAuthClientButton"
             text: "Oublier ce client"
@@ -112,8 +116,8 @@ Dialog {
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
                 text: "Vantrove se connecte à Google Play avec un client OAuth de ton propre projet "
-                      + "Google Cloud. Dans la console Google Cloud, rubrique « API et services ▸ "
-                      + "Identifiants », crée un « ID client OAuth » de type « Application de bureau », "
+                      + "Google Cloud. Dans la console Google Cloud, rubrique « API et services ▸ "
+                      + "Identifiants », crée un « ID client OAuth » de type « Application de bureau », "
                       + "puis importe le fichier JSON qu'elle télécharge ou colle ci-dessous son "
                       + "identifiant et son code secret."
             }
@@ -128,12 +132,12 @@ Dialog {
                     const id = dialog.appModel.account.oauthClientId
                     if (dialog.source === "environment")
                         return "Les variables VANTROVE_GOOGLE_CLIENT_ID et VANTROVE_GOOGLE_CLIENT_SECRET "
-                               + "sont définies : leur client (" + id + ") l'emporte sur celui "
+                               + "sont définies : leur client (" + id + ") l'emporte sur celui "
                                + "enregistré ici."
                     if (dialog.source === "imported")
-                        return "Client enregistré : " + id
+                        return "Client enregistré : " + id
                     if (dialog.source === "builtIn")
-                        return "Client intégré à cette version : " + id
+                        return "Client intégré à cette version : " + id
                     return "Aucun client OAuth n'est configuré."
                 }
             }
@@ -162,7 +166,7 @@ Dialog {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
                 wrapMode: Text.Wrap
-                text: "Ou colle l'identifiant et le code secret du client :"
+                text: "Ou colle l'identifiant et le code secret du client :"
             }
 
             Label {

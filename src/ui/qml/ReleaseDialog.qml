@@ -35,6 +35,11 @@ Dialog {
     }
 
     footer: DialogButtonBox {
+        // The buttons line up with the content above them, inside the dialog's margins.
+        leftPadding: dialog.leftPadding
+        rightPadding: dialog.rightPadding
+        bottomPadding: dialog.bottomPadding
+
         PushButton {
             objectName: "saveReleaseButton"
             text: "Enregistrer"
@@ -100,7 +105,7 @@ Dialog {
             Layout.fillWidth: true
             visible: dialog.tooLong
             text: "Google Play accepte " + dialog.maxLength
-                  + " caractères au plus : raccourcis les notes."
+                  + " caractères au plus : raccourcis les notes."
             color: Theme.red
             font.pointSize: Theme.caption
             wrapMode: Text.Wrap

@@ -75,7 +75,7 @@ Rectangle {
                 value: Math.max(0, banner.appModel.update.updateProgress)
                 Accessible.name: indeterminate
                                  ? "Téléchargement de la mise à jour"
-                                 : "Téléchargement de la mise à jour : "
+                                 : "Téléchargement de la mise à jour : "
                                    + Math.round(value * 100) + " %"
             }
         }
