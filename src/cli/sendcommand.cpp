@@ -108,7 +108,7 @@ std::variant<Options, QString> parse(const QStringList &arguments) {
         const int value = priority->toInt(&isNumber);
         const auto problem = ReleaseRules::priorityProblem(isNumber ? value : -1);
         if (problem)
-            return QStringLiteral("--priority « %1 » : %2").arg(*priority, *problem);
+            return QStringLiteral("--priority « %1 » : %2").arg(*priority, *problem);
         options.priority = value;
     }
     if (options.serviceAccountKey && options.serviceAccountKey->isEmpty())

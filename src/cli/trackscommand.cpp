@@ -22,13 +22,13 @@
 
 namespace {
 
-const char *const tracksUsage = "Usage : vantrove-cli tracks PAQUET [--service-account CLÉ.json]\n";
+const char *const tracksUsage = "Usage : vantrove-cli tracks PAQUET [--service-account CLÉ.json]\n";
 const char *const promoteUsage =
-    "Usage : vantrove-cli promote PAQUET CODE_DE_VERSION --to CANAL [--rollout POURCENTAGE]\n"
+    "Usage : vantrove-cli promote PAQUET CODE_DE_VERSION --to CANAL [--rollout POURCENTAGE]\n"
     "                             [--notes TEXTE] [--priority 0-5]\n"
     "                             [--service-account CLÉ.json]\n";
 const char *const rolloutUsage =
-    "Usage : vantrove-cli rollout PAQUET --track CANAL\n"
+    "Usage : vantrove-cli rollout PAQUET --track CANAL\n"
     "                             (--to POURCENTAGE | --halt | --resume | --complete)\n"
     "                             [--service-account CLÉ.json]\n";
 
@@ -66,7 +66,7 @@ std::variant<CommandLine, QString> split(const QStringList &arguments, const QSt
             continue;
         }
         if (!valued.contains(name))
-            return QStringLiteral("Option inconnue : %1").arg(name);
+            return QStringLiteral("Option inconnue : %1").arg(name);
         if (!value) {
             if (i + 1 >= arguments.size())
                 return QStringLiteral("L'option %1 attend une valeur.").arg(name);
@@ -221,7 +221,7 @@ QCoro::Task<void> makeMove(TrackMoves::Move move, std::optional<QString> key,
                 auto handing = handToWindow(row);
                 const bool delivered = co_await handing;
                 if (!delivered)
-                    say(QStringLiteral("La fenêtre de Vantrove n'a pas répondu : ce changement "
+                    say(QStringLiteral("La fenêtre de Vantrove n'a pas répondu : ce changement "
                                        "n'est pas dans son historique (le résultat ci-dessous "
                                        "reste valable)."));
             }
@@ -229,7 +229,7 @@ QCoro::Task<void> makeMove(TrackMoves::Move move, std::optional<QString> key,
     } catch (const std::exception &e) {
         outcome.error = describe(e);
     }
-    say(outcome.error ? QStringLiteral("Échec : ") + *outcome.error : QStringLiteral("Fait."));
+    say(outcome.error ? QStringLiteral("Échec : ") + *outcome.error : QStringLiteral("Fait."));
     outcome.done = true;
     QCoreApplication::exit(0);
 }
@@ -294,7 +294,7 @@ int runTracks(const QStringList &arguments) {
     if (!outcome.done)
         QCoreApplication::exec();
     if (outcome.error) {
-        say(QStringLiteral("Échec : ") + *outcome.error);
+        say(QStringLiteral("Échec : ") + *outcome.error);
         JsonLine failure;
         failure.add("applicationId", package);
         failure.add("status", QStringLiteral("failed"));
@@ -332,20 +332,20 @@ int runPromote(const QStringList &arguments) {
     move.versionCode = line.positional.at(1).toLongLong(&ok);
     if (!ok || move.versionCode <= 0)
         return usageError(
-            QStringLiteral("Code de version invalide : « %1 ».").arg(line.positional.at(1)),
+            QStringLiteral("Code de version invalide : « %1 ».").arg(line.positional.at(1)),
             promoteUsage);
     if (!line.values.contains(QStringLiteral("--to")))
         return usageError(QStringLiteral("Le canal de destination manque (--to)."), promoteUsage);
     move.track = line.values.value(QStringLiteral("--to"));
     if (const auto problem = trackProblem(move.track))
-        return usageError(QStringLiteral("--to : ") + *problem, promoteUsage);
+        return usageError(QStringLiteral("--to : ") + *problem, promoteUsage);
     if (line.values.contains(QStringLiteral("--rollout"))) {
         const QString text = line.values.value(QStringLiteral("--rollout"));
         if (const auto problem = ReleaseRules::rolloutTrackProblem(move.track))
-            return usageError(QStringLiteral("--rollout : ") + *problem, promoteUsage);
+            return usageError(QStringLiteral("--rollout : ") + *problem, promoteUsage);
         const auto problem = ReleaseRules::rolloutProblem(percentOf(text).value_or(qQNaN()));
         if (problem)
-            return usageError(QStringLiteral("--rollout « %1 » : %2").arg(text, *problem),
+            return usageError(QStringLiteral("--rollout « %1 » : %2").arg(text, *problem),
                               promoteUsage);
         move.percent = *percentOf(text);
     }
@@ -356,14 +356,14 @@ int runPromote(const QStringList &arguments) {
         const auto problem =
             number ? ReleaseRules::priorityProblem(priority) : ReleaseRules::priorityProblem(-1);
         if (problem)
-            return usageError(QStringLiteral("--priority « %1 » : %2").arg(text, *problem),
+            return usageError(QStringLiteral("--priority « %1 » : %2").arg(text, *problem),
                               promoteUsage);
         move.priority = priority;
     }
     if (line.values.contains(QStringLiteral("--notes"))) {
         const QString notes = line.values.value(QStringLiteral("--notes"));
         if (const auto problem = ReleaseRules::notesProblem(notes))
-            return usageError(QStringLiteral("--notes : ") + *problem, promoteUsage);
+            return usageError(QStringLiteral("--notes : ") + *problem, promoteUsage);
         move.notes = notes;
     }
     return runMove(move, keyOf(line));
@@ -385,17 +385,17 @@ int runRollout(const QStringList &arguments) {
         return usageError(QStringLiteral("Le canal manque (--track)."), rolloutUsage);
     move.track = line.values.value(QStringLiteral("--track"));
     if (const auto problem = trackProblem(move.track))
-        return usageError(QStringLiteral("--track : ") + *problem, rolloutUsage);
+        return usageError(QStringLiteral("--track : ") + *problem, rolloutUsage);
     const int chosen = int(line.flags.size()) + int(line.values.contains(QStringLiteral("--to")));
     if (chosen != 1)
-        return usageError(QStringLiteral("Une seule action : --to, --halt, --resume ou "
+        return usageError(QStringLiteral("Une seule action : --to, --halt, --resume ou "
                                          "--complete."),
                           rolloutUsage);
     if (line.values.contains(QStringLiteral("--to"))) {
         const QString text = line.values.value(QStringLiteral("--to"));
         const auto problem = ReleaseRules::rolloutProblem(percentOf(text).value_or(qQNaN()));
         if (problem)
-            return usageError(QStringLiteral("--to « %1 » : %2").arg(text, *problem), rolloutUsage);
+            return usageError(QStringLiteral("--to « %1 » : %2").arg(text, *problem), rolloutUsage);
         move.kind = TrackMoves::Kind::rollout;
         move.percent = *percentOf(text);
     } else if (line.flags.contains(QStringLiteral("--halt"))) {

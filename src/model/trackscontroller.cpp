@@ -175,7 +175,7 @@ QCoro::Task<> TracksController::read(QString package) {
         m_error.clear();
         m_googleMessage.clear();
     } else {
-        m_error = QStringLiteral("Lecture des canaux impossible : ") + error;
+        m_error = QStringLiteral("Lecture des canaux impossible : ") + error;
         m_googleMessage = google == error ? QString() : google;
     }
     Q_EMIT changed();
@@ -302,7 +302,7 @@ QCoro::Task<> TracksController::run(TrackMoves::Move move) {
     m_moving = false;
     if (row) {
         if (row->status == BuildItem::Status::sent)
-            m_moveText = QStringLiteral("Fait : ") + row->detail.value_or(QString());
+            m_moveText = QStringLiteral("Fait : ") + row->detail.value_or(QString());
         else
             m_moveText.clear();
         m_items.insertAtFront(*row);

@@ -67,7 +67,7 @@ std::optional<QString> raiseProblem(double fromPercent, double toPercent) {
         return problem;
     if (std::round(toPercent * 100) > std::round(fromPercent * 100))
         return std::nullopt;
-    return QStringLiteral("Google Play n'accepte qu'une hausse du déploiement : il est à %1 %, "
+    return QStringLiteral("Google Play n'accepte qu'une hausse du déploiement : il est à %1 %, "
                           "choisis plus de %1 %.")
         .arg(QLocale(QLocale::French, QLocale::France).toString(fromPercent, 'g', 4));
 }
@@ -92,7 +92,7 @@ std::optional<QString> releaseProblem(const ReleaseOptions &release) {
             .arg(release.rolloutPercent);
     if (release.inAppUpdatePriority) {
         if (auto problem = priorityProblem(*release.inAppUpdatePriority))
-            return QStringLiteral("Priorité de mise à jour invalide (%1) : %2")
+            return QStringLiteral("Priorité de mise à jour invalide (%1) : %2")
                 .arg(*release.inAppUpdatePriority)
                 .arg(*problem);
     }

@@ -87,21 +87,21 @@ std::optional<QString> problemOf(const Move &move) {
         return QStringLiteral("Le canal manque.");
     if (move.kind == Kind::rollout) {
         if (const auto problem = ReleaseRules::rolloutProblem(move.percent))
-            return QStringLiteral("Déploiement invalide : ") + *problem;
+            return QStringLiteral("Déploiement invalide : ") + *problem;
     }
     if (move.kind != Kind::promote)
         return std::nullopt;
     if (move.versionCode <= 0)
         return QStringLiteral("Le code de version à promouvoir manque.");
     if (const auto problem = ReleaseRules::rolloutProblem(move.percent))
-        return QStringLiteral("Déploiement invalide : ") + *problem;
+        return QStringLiteral("Déploiement invalide : ") + *problem;
     if (ReleaseRules::rolloutOf(move.percent)) {
         if (const auto problem = ReleaseRules::rolloutTrackProblem(move.track))
             return problem;
     }
     if (move.priority) {
         if (const auto problem = ReleaseRules::priorityProblem(*move.priority))
-            return QStringLiteral("Priorité invalide : ") + *problem;
+            return QStringLiteral("Priorité invalide : ") + *problem;
     }
     if (move.notes) {
         if (const auto problem = ReleaseRules::notesProblem(*move.notes))
@@ -243,15 +243,15 @@ QString summaryOf(const Move &move, const QList<TrackRelease> &before) {
     switch (move.kind) {
     case Kind::rollout: {
         if (!ReleaseRules::rolloutOf(move.percent))
-            return QStringLiteral("Déploiement%1 sur %2 terminé : 100 %").arg(which, label);
+            return QStringLiteral("Déploiement%1 sur %2 terminé : 100 %").arg(which, label);
         const QString from =
             staged ? QStringLiteral("de %1 à ").arg(percentText(percentOfRelease(*staged)))
                    : QStringLiteral("à ");
-        return QStringLiteral("Déploiement%1 sur %2 : %3%4")
+        return QStringLiteral("Déploiement%1 sur %2 : %3%4")
             .arg(which, label, from, percentText(move.percent));
     }
     case Kind::complete:
-        return QStringLiteral("Déploiement%1 sur %2 terminé : 100 %").arg(which, label);
+        return QStringLiteral("Déploiement%1 sur %2 terminé : 100 %").arg(which, label);
     case Kind::halt:
         return QStringLiteral("Déploiement%1 sur %2 suspendu%3")
             .arg(which, label,
@@ -373,7 +373,7 @@ QCoro::Task<QList<TrackRelease>> apply(QString token, Move move, Observer observ
 QString failureText(const std::exception &failure, const Move &move) {
     if (const auto *play = dynamic_cast<const PlayPublisherError *>(&failure)) {
         if (play->kind() == PlayPublisherError::Kind::api) {
-            return QStringLiteral("Google Play refuse ce changement du canal %1 : vérifie l'état "
+            return QStringLiteral("Google Play refuse ce changement du canal %1 : vérifie l'état "
                                   "du canal (Actualiser) et la version, puis recommence.")
                 .arg(PlayTrack::label(move.track));
         }

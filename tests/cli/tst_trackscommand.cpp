@@ -234,7 +234,7 @@ void TestTracksCommand::rolloutMovesFromOutside() {
     QCOMPARE(history.last().rolloutPercent, std::optional<double>(50));
     QCOMPARE(history.last().detail,
              std::optional<QString>(
-                 QStringLiteral("Déploiement de la version 42 sur Production : de 10 % à 50 %")));
+                 QStringLiteral("Déploiement de la version 42 sur Production : de 10 % à 50 %")));
 }
 
 void TestTracksCommand::promoteUploadsNothing() {
@@ -265,7 +265,7 @@ void TestTracksCommand::refusedMoveFailsAndIsRecorded() {
     const QJsonObject line = QJsonDocument::fromJson(result.out).object();
     QCOMPARE(line.value("status").toString(), QStringLiteral("failed"));
     QCOMPARE(line.value("error").toString(),
-             QStringLiteral("Google Play n'accepte qu'une hausse du déploiement : il est à 10 %, "
+             QStringLiteral("Google Play n'accepte qu'une hausse du déploiement : il est à 10 %, "
                             "choisis plus de 10 %."));
     QCOMPARE(shapeOf(m_play->publishedTrack(package, QStringLiteral("production"))),
              QStringLiteral("41:completed 42:inProgress:10"));
@@ -319,35 +319,35 @@ void TestTracksCommand::usageErrors_data() {
     QTest::newRow("tracks without package")
         << "tracks" << QStringList{} << "Un paquet, et un seul.";
     QTest::newRow("tracks unknown option")
-        << "tracks" << QStringList{p, "--track", "beta"} << "Option inconnue : --track";
+        << "tracks" << QStringList{p, "--track", "beta"} << "Option inconnue : --track";
     QTest::newRow("promote without code")
         << "promote" << QStringList{p, "--to", "beta"}
         << "Le paquet et le code de version à promouvoir sont attendus.";
     QTest::newRow("promote bad code") << "promote" << QStringList{p, "4x2", "--to", "beta"}
-                                      << "Code de version invalide : « 4x2 ».";
+                                      << "Code de version invalide : « 4x2 ».";
     QTest::newRow("promote without track")
         << "promote" << QStringList{p, "42"} << "Le canal de destination manque (--to).";
     QTest::newRow("promote rollout on beta")
         << "promote" << QStringList{p, "42", "--to", "beta", "--rollout", "20"}
-        << "--rollout : Le déploiement progressif ne s'applique qu'au canal production";
+        << "--rollout : Le déploiement progressif ne s'applique qu'au canal production";
     for (const char *bad : {"6", "-1", "2.5", "haute"})
         QTest::addRow("priority %s", bad)
             << "promote" << QStringList{p, "42", "--to", "alpha", "--priority", bad}
-            << QStringLiteral("--priority « %1 » : la priorité de mise à jour est un nombre "
+            << QStringLiteral("--priority « %1 » : la priorité de mise à jour est un nombre "
                               "entier de 0 à 5.")
                    .arg(QString::fromLatin1(bad));
     QTest::newRow("rollout without action")
         << "rollout" << QStringList{p, "--track", "production"}
-        << "Une seule action : --to, --halt, --resume ou --complete.";
+        << "Une seule action : --to, --halt, --resume ou --complete.";
     QTest::newRow("rollout two actions")
         << "rollout" << QStringList{p, "--track", "production", "--halt", "--to", "50"}
-        << "Une seule action : --to, --halt, --resume ou --complete.";
+        << "Une seule action : --to, --halt, --resume ou --complete.";
     QTest::newRow("rollout without track")
         << "rollout" << QStringList{p, "--halt"} << "Le canal manque (--track).";
     for (const char *bad : {"0", "100.5", "dix"})
         QTest::addRow("rollout to %s", bad)
             << "rollout" << QStringList{p, "--track", "production", "--to", bad}
-            << QStringLiteral("--to « %1 » : le déploiement est un pourcentage")
+            << QStringLiteral("--to « %1 » : le déploiement est un pourcentage")
                    .arg(QString::fromLatin1(bad));
     QTest::newRow("flag with a value")
         << "rollout" << QStringList{p, "--track", "production", "--halt=yes"}
@@ -362,7 +362,7 @@ void TestTracksCommand::usageErrors() {
     QCOMPARE(result.status, 2);
     QVERIFY(result.out.isEmpty());
     QVERIFY2(result.err.startsWith(message), qPrintable(result.err));
-    QVERIFY(result.err.contains(QStringLiteral("Usage : vantrove-cli ") + command));
+    QVERIFY(result.err.contains(QStringLiteral("Usage : vantrove-cli ") + command));
     QVERIFY(m_oauth->tokenRequests().isEmpty());
     QVERIFY(!QFile::exists(Storage::fileURL()));
 }

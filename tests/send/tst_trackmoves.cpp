@@ -244,11 +244,11 @@ void TestTrackMoves::refusedMovesCommitNothing_data() {
 
     QTest::newRow("rollout downward")
         << moveOf(TrackMoves::Kind::rollout, production, 5) << true
-        << "Google Play n'accepte qu'une hausse du déploiement : il est à 10 %, choisis plus de "
+        << "Google Play n'accepte qu'une hausse du déploiement : il est à 10 %, choisis plus de "
            "10 %.";
     QTest::newRow("rollout to the same share")
         << moveOf(TrackMoves::Kind::rollout, production, 10) << true
-        << "Google Play n'accepte qu'une hausse du déploiement : il est à 10 %, choisis plus de "
+        << "Google Play n'accepte qu'une hausse du déploiement : il est à 10 %, choisis plus de "
            "10 %.";
     QTest::newRow("resume what runs") << moveOf(TrackMoves::Kind::resume, production) << true
                                       << "Le déploiement du canal Production n'est pas suspendu.";
@@ -260,16 +260,16 @@ void TestTrackMoves::refusedMovesCommitNothing_data() {
         << "La version 42 est déjà sur le canal Test ouvert (bêta).";
     QTest::newRow("promote with a rollout on a test track")
         << promotion(42, QStringLiteral("alpha"), 20) << false
-        << "Le déploiement progressif ne s'applique qu'au canal production : le canal Test "
+        << "Le déploiement progressif ne s'applique qu'au canal production : le canal Test "
            "fermé (alpha) atteint toujours tous ses testeurs.";
     TrackMoves::Move priority = promotion(42, QStringLiteral("alpha"));
     priority.priority = 6;
     QTest::newRow("priority above 5")
         << priority << false
-        << "Priorité invalide : la priorité de mise à jour est un nombre entier de 0 à 5.";
+        << "Priorité invalide : la priorité de mise à jour est un nombre entier de 0 à 5.";
     QTest::newRow("rollout to nobody")
         << moveOf(TrackMoves::Kind::rollout, production, 0) << false
-        << "Déploiement invalide : le déploiement est un pourcentage au-dessus de 0 et jusqu'à "
+        << "Déploiement invalide : le déploiement est un pourcentage au-dessus de 0 et jusqu'à "
            "100.";
 }
 
@@ -311,7 +311,7 @@ void TestTrackMoves::playsRefusalKeepsGooglesWords() {
     QCOMPARE(row->refusal, std::nullopt);
     QCOMPARE(row->status, BuildItem::Status::failed);
     QCOMPARE(text.value_or(QString()),
-             QStringLiteral("Google Play refuse ce changement du canal Test fermé (alpha) : "
+             QStringLiteral("Google Play refuse ce changement du canal Test fermé (alpha) : "
                             "vérifie l'état du canal (Actualiser) et la version, puis "
                             "recommence."));
     QCOMPARE(google, QStringLiteral("Version code 99 does not exist."));
@@ -397,7 +397,7 @@ void TestTrackMoves::sendCarriesUpdatePriority() {
     // A priority Play would refuse is the release rules' to catch, before the first request.
     options.inAppUpdatePriority = 6;
     QCOMPARE(ReleaseRules::releaseProblem(options).value_or(QString()),
-             QStringLiteral("Priorité de mise à jour invalide (6) : la priorité de mise à jour "
+             QStringLiteral("Priorité de mise à jour invalide (6) : la priorité de mise à jour "
                             "est un nombre entier de 0 à 5."));
 
     // The row's priority reaches the release a send makes of it.

@@ -216,7 +216,7 @@ void TestTracksPanel::movesByClicks() {
                     harness.settle();
                     QCOMPARE(
                         prop(findAny(harness, QStringLiteral("moveSummary")), "text").toString(),
-                        QStringLiteral("Déploiement de la version 42 sur Production : de "
+                        QStringLiteral("Déploiement de la version 42 sur Production : de "
                                        "10 % à 50 %"));
                     QCOMPARE(m_play->edits().size(), 1); // only the read so far
                 });
@@ -278,7 +278,7 @@ void TestTracksPanel::movesByClicks() {
     QCOMPARE(moves, (QStringList{"promote", "complete", "resume", "halt", "rollout"}));
     const QString shown =
         prop(WindowHarness::inRow(harness.row(4), QStringLiteral("statusText")), "text").toString();
-    QVERIFY2(shown.startsWith(QStringLiteral("Déploiement de la version 42 sur Production : de "
+    QVERIFY2(shown.startsWith(QStringLiteral("Déploiement de la version 42 sur Production : de "
                                              "10 % à 50 % · le ")),
              qPrintable(shown));
     // A move's row is never sent again.
@@ -290,7 +290,7 @@ void TestTracksPanel::assignOffersThePromotion() {
     BuildItem refused = historyItem(package, BuildItem::Status::failed, QStringLiteral("beta"));
     refused.versionCode = 42;
     refused.refusal = Refusal::versionCodeUsed;
-    refused.detail = QStringLiteral("Le code de version 42 est déjà utilisé sur Google Play : "
+    refused.detail = QStringLiteral("Le code de version 42 est déjà utilisé sur Google Play : "
                                     "augmente versionCode dans le build, puis renvoie.");
     WindowHarness harness({refused});
     QTRY_VERIFY(harness.model().account()->isSignedIn());

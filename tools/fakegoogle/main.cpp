@@ -71,7 +71,7 @@ int main(int argc, char *argv[]) {
                                   QStringLiteral("PAQUET=CODE"));
     const QCommandLineOption live(
         QStringLiteral("live"),
-        QStringLiteral("Application en ligne sur Play (répétable) : production sert 41 à tous "
+        QStringLiteral("Application en ligne sur Play (répétable) : production sert 41 à tous "
                        "sauf aux 10 % qui reçoivent 42 (déploiement progressif), test interne "
                        "sert 43. Par défaut com.example.demo, sauf avec --no-sample-apps."),
         QStringLiteral("PAQUET"));

@@ -112,7 +112,7 @@ Dialog {
                 HoverHandler {
                     id: errorHover
                 }
-                ToolTip.text: "Google Play : " + panel.tracks.googleMessage
+                ToolTip.text: "Google Play : " + panel.tracks.googleMessage
                 ToolTip.visible: errorHover.hovered && panel.tracks.googleMessage.length > 0
                 ToolTip.delay: 300
             }
