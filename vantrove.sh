@@ -17,7 +17,7 @@ PACKAGES=(
     qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core
     unzip zip openssl libssl-dev libcurl4-openssl-dev
 )
-TEST_PACKAGES=(gnome-keyring dbus curl xvfb strace python3
+TEST_PACKAGES=(gnome-keyring dbus curl xvfb strace python3 nghttp2-server
     desktop-file-utils appstream xdg-utils shared-mime-info libglib2.0-bin xdotool)
 
 install_missing() {

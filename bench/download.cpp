@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -48,8 +49,16 @@ int runServer(const QString &big, const QString &small, const QStringList &tls) 
     return QCoreApplication::exec();
 }
 
+double cpuOf(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 struct Run {
     double seconds = -1;
+    double cpuSeconds = 0; // this process's, both threads
     qint64 peakOverIdleKiB = 0;
     double longestStallMs = 0;
 };
@@ -73,6 +82,7 @@ Run download(const QUrl &url, const QString &target, bool measureMemory) {
         sinceTick.restart();
     });
     QString failure;
+    const double cpuBefore = cpuOf(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
     sinceTick.start();
@@ -92,6 +102,7 @@ Run download(const QUrl &url, const QString &target, bool measureMemory) {
     QCoro::waitFor(fetch());
     probe.stop();
     run.seconds = timer.nsecsElapsed() / 1e9;
+    run.cpuSeconds = cpuOf(RUSAGE_SELF) - cpuBefore;
     if (measureMemory)
         run.peakOverIdleKiB = statusKiB("VmHWM") - idleKiB;
     if (!failure.isEmpty()) {
@@ -102,8 +113,11 @@ Run download(const QUrl &url, const QString &target, bool measureMemory) {
     return run;
 }
 
-double timed(const QString &program, const QStringList &arguments) {
+// The baseline program's time and CPU (a child, counted once it has been waited for).
+Run timed(const QString &program, const QStringList &arguments) {
     QProcess process;
+    Run run;
+    const double cpuBefore = cpuOf(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
     process.start(program, arguments);
@@ -111,19 +125,43 @@ double timed(const QString &program, const QStringList &arguments) {
         process.exitCode() != 0) {
         std::fprintf(stderr, "%s failed: %s\n", qPrintable(program),
                      process.readAllStandardError().constData());
-        return -1;
+        return run;
     }
-    return timer.nsecsElapsed() / 1e9;
+    run.seconds = timer.nsecsElapsed() / 1e9;
+    run.cpuSeconds = cpuOf(RUSAGE_CHILDREN) - cpuBefore;
+    return run;
 }
 
-void print(const char *name, const Run &run, double baselineSeconds, const char *baseline) {
+// The better of two rounds for each, the two clients taking turns: the machine is shared, and a
+// neighbour's burst should not decide the figure. Memory and stalls: the worse round.
+Run better(const Run &a, const Run &b) {
+    if (a.seconds < 0 || b.seconds < 0)
+        return Run();
+    Run run;
+    run.seconds = qMin(a.seconds, b.seconds);
+    run.cpuSeconds = qMin(a.cpuSeconds, b.cpuSeconds);
+    run.peakOverIdleKiB = qMax(a.peakOverIdleKiB, b.peakOverIdleKiB);
+    run.longestStallMs = qMax(a.longestStallMs, b.longestStallMs);
+    return run;
+}
+
+// goal: the least ratio to the baseline, 0 for none (cp copies within the kernel and hashes
+// nothing: a reference, not a target).
+void print(const char *name, const Run &run, const Run &baselineRun, const char *baseline,
+           double goal) {
     const double mb = bigSize / 1e6;
     const double rate = mb / run.seconds;
-    const double baseRate = mb / baselineSeconds;
+    const double baseRate = mb / baselineRun.seconds;
     const double overIdleMiB = run.peakOverIdleKiB / 1024.0;
     std::printf("  %s\n", name);
-    std::printf("    downloadToFile     %8.1f MB/s\n", rate);
-    std::printf("    %-18s %8.1f MB/s   ratio %.2f\n", baseline, baseRate, rate / baseRate);
+    std::printf("    downloadToFile     %8.1f MB/s   %6.2f s CPU\n", rate, run.cpuSeconds);
+    if (goal > 0)
+        std::printf("    %-18s %8.1f MB/s   %6.2f s CPU   ratio %.2f (goal >= %.2f)  %s\n",
+                    baseline, baseRate, baselineRun.cpuSeconds, rate / baseRate, goal,
+                    rate / baseRate >= goal ? "ok" : "MISSED");
+    else
+        std::printf("    %-18s %8.1f MB/s   %6.2f s CPU   ratio %.2f\n", baseline, baseRate,
+                    baselineRun.cpuSeconds, rate / baseRate);
     std::printf("    peak over idle     %8.1f MiB  (goal < 64)   %s\n", overIdleMiB,
                 overIdleMiB < 64 ? "ok" : "MISSED");
     std::printf("    longest stall      %8.1f ms   (goal < 50)   %s\n", run.longestStallMs,
@@ -172,21 +210,32 @@ int runClient(bool tls) {
         download(smallRemote, target, false).seconds < 0)
         return 1;
 
-    const Run network = download(remote, target, true);
-    const double curl = timed(QStringLiteral("curl"), curlArguments + QStringList{
-                                                          QStringLiteral("-o"), target,
-                                                          remote.toString()});
+    const QStringList curlDownload = curlArguments + QStringList{QStringLiteral("-o"), target,
+                                                                 remote.toString()};
+    const Run network1 = download(remote, target, true);
+    const Run curl1 = timed(QStringLiteral("curl"), curlDownload);
     QFile::remove(target);
-    const Run local = download(QUrl::fromLocalFile(big), target, true);
-    const double cp = timed(QStringLiteral("cp"), {big, target});
+    const Run curl2 = timed(QStringLiteral("curl"), curlDownload);
     QFile::remove(target);
-    if (network.seconds < 0 || local.seconds < 0 || curl < 0 || cp < 0)
+    const Run network2 = download(remote, target, true);
+    const Run local1 = download(QUrl::fromLocalFile(big), target, true);
+    const Run cp1 = timed(QStringLiteral("cp"), {big, target});
+    QFile::remove(target);
+    const Run cp2 = timed(QStringLiteral("cp"), {big, target});
+    QFile::remove(target);
+    const Run local2 = download(QUrl::fromLocalFile(big), target, true);
+    const Run network = better(network1, network2);
+    const Run curl = better(curl1, curl2);
+    const Run local = better(local1, local2);
+    const Run cp = better(cp1, cp2);
+    if (network.seconds < 0 || local.seconds < 0 || curl.seconds < 0 || cp.seconds < 0)
         return 1;
 
-    std::printf("bench_download: 1 GiB archive written to disk and hashed\n");
+    std::printf("bench_download: 1 GiB archive written to disk and hashed (better of two "
+                "rounds each, taking turns)\n");
     print(tls ? "from the local server (https)" : "from the local server (http)", network, curl,
-          "curl -o");
-    print("from file://", local, cp, "cp");
+          "curl -o", 0.8);
+    print("from file://", local, cp, "cp", 0);
     return 0;
 }
 

@@ -369,12 +369,48 @@ int onTransferInfo(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t up
     return 0;
 }
 
-// Adds the authorities of VANTROVE_CA_FILE to those curl loaded from the system's store.
-CURLcode onSslContext(CURL *, void *context, void *user) {
+// The system's authorities and those of VANTROVE_CA_FILE, read once per file for the life of
+// the process: parsing the system's bundle costs tens of milliseconds of CPU, and each new
+// connection would pay it again. Network thread only.
+X509_STORE *storeWith(const QByteArray &systemFile, const QByteArray &extraFile) {
+    struct Stores {
+        ~Stores() {
+            for (auto &[key, store] : byFile)
+                X509_STORE_free(store);
+        }
+        std::vector<std::pair<QByteArray, X509_STORE *>> byFile;
+    };
+    static Stores stores;
+    const QByteArray key = systemFile + '\0' + extraFile;
+    for (const auto &[file, store] : stores.byFile) {
+        if (file == key)
+            return store;
+    }
+    X509_STORE *store = X509_STORE_new();
+    if (!store)
+        return nullptr;
+    // The system's bundle may be missing: the extra file alone is then trusted.
+    if (!systemFile.isEmpty())
+        X509_STORE_load_file(store, systemFile.constData());
+    if (X509_STORE_load_file(store, extraFile.constData()) != 1) {
+        X509_STORE_free(store);
+        return nullptr;
+    }
+    // As curl sets its own: an authority of the file may be an intermediate one.
+    X509_STORE_set_flags(store, X509_V_FLAG_PARTIAL_CHAIN | X509_V_FLAG_TRUSTED_FIRST);
+    stores.byFile.emplace_back(key, store);
+    return store;
+}
+
+// Trusts the authorities of VANTROVE_CA_FILE in addition to the system's.
+CURLcode onSslContext(CURL *easy, void *context, void *user) {
     auto *t = static_cast<Transfer *>(user);
-    X509_STORE *store = SSL_CTX_get_cert_store(static_cast<SSL_CTX *>(context));
-    if (!store || X509_STORE_load_file(store, t->caFile.constData()) != 1)
+    char *systemFile = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_CAINFO, &systemFile);
+    X509_STORE *store = storeWith(QByteArray(systemFile), t->caFile);
+    if (!store)
         return CURLE_SSL_CACERT_BADFILE;
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX *>(context), store);
     return CURLE_OK;
 }
 
@@ -796,6 +832,12 @@ TransferPtr prepare(const Request &request) {
     t.totalSeconds = qMax(0, request.totalTimeoutSeconds);
     t.lowSpeed = qMax<qint64>(0, request.lowSpeedBytesPerSecond);
     t.lowSpeedWindow = qMax(1, request.lowSpeedWindowSeconds);
+    // VANTROVE_LOW_SPEED_TIME replaces the window of every request (a link known to stall for
+    // longer, or a test that cannot wait a minute).
+    bool windowSet = false;
+    const int window = qEnvironmentVariableIntValue("VANTROVE_LOW_SPEED_TIME", &windowSet);
+    if (windowSet && window > 0)
+        t.lowSpeedWindow = window;
     t.maxHeaderBytes = request.maxHeaderBytes;
     t.maxBodyBytes = request.maxBodyBytes;
     t.caFile = qgetenv("VANTROVE_CA_FILE");
@@ -822,7 +864,16 @@ TransferPtr prepare(const Request &request) {
         curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     if (t.maxBodyBytes > 0)
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t.maxBodyBytes));
+    // The system's authorities from its bundle alone (the same as its folder on Debian): curl
+    // then reads it once and keeps it for every later connection, instead of once each.
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(easy, CURLOPT_PROXY_CAPATH, nullptr);
     if (!t.caFile.isEmpty()) {
+        // The callback puts a store of both in place of curl's, which curl need not read, nor
+        // keep for other requests (they may be given another file).
+        curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+        curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO, nullptr);
+        curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
         // Also for an https:// proxy's own certificate.
         curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
         curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &t);

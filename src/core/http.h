@@ -81,7 +81,8 @@ struct Request {
     // low-speed bounds still hold).
     int totalTimeoutSeconds = 600;
     // An answer that has begun and then arrives slower than this, for a whole window, fails as
-    // timed out: a server that drips never lets go otherwise.
+    // timed out: a server that drips never lets go otherwise. VANTROVE_LOW_SPEED_TIME, when
+    // set to a number of seconds, replaces the window of every request.
     qint64 lowSpeedBytesPerSecond = 1024;
     int lowSpeedWindowSeconds = 60;
     // Caps on the answer: its status line and headers, and its body (as delivered, after any

@@ -7,6 +7,9 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -125,6 +128,8 @@ private Q_SLOTS:
     void certificates();
     void connectProxy_data();
     void connectProxy();
+    void plainRequestGoesThroughHttpProxy();
+    void http2WhenTheServerOffersIt();
     void uploadStreamsTheFileAndReportsWhatWasWritten_data();
     void uploadStreamsTheFileAndReportsWhatWasWritten();
 
@@ -642,6 +647,75 @@ void TestHttp::connectProxy() {
     QCOMPARE(outcome.value->body, QByteArray("me"));
     QCOMPARE(proxy.tunnels(), 1);
     QCOMPARE(server.requests().size(), 1);
+}
+
+// A plain http:// address goes through http_proxy as curl sends it there: the whole address on
+// the request line, which the proxy forwards.
+void TestHttp::plainRequestGoesThroughHttpProxy() {
+    const NoProxy noProxy;
+    FakeServer server;
+    QVERIFY(server.listen());
+    server.route("GET", QStringLiteral("/latest.json"), [](const FakeRequest &) {
+        return FakeResponse::text(200, "application/json", "{}");
+    });
+    ConnectProxy proxy;
+    QVERIFY(proxy.listen());
+    const ScopedEnv httpProxy("http_proxy", proxy.url().toEncoded());
+
+    const auto outcome = outcomeOf<Http::Response>([&] {
+        return Http::data(Http::makeRequest(server.url(QStringLiteral("/latest.json?v=1"))));
+    });
+    QVERIFY2(outcome.value, qPrintable(outcome.error));
+    QCOMPARE(outcome.value->body, QByteArray("{}"));
+    QCOMPARE(proxy.requested(),
+             QList<QByteArray>{server.url(QStringLiteral("/latest.json?v=1")).toEncoded()});
+    QCOMPARE(proxy.forwarded(), 1);
+    QCOMPARE(proxy.tunnels(), 0);
+    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(server.requests().first().target, QByteArray("/latest.json?v=1"));
+}
+
+// HTTP/2 where the server offers it: nghttpd speaks nothing else (an HTTP/1.1 client gets an
+// empty answer), so a whole answer from it was an HTTP/2 one.
+void TestHttp::http2WhenTheServerOffersIt() {
+    const QString nghttpd = QStandardPaths::findExecutable(QStringLiteral("nghttpd"),
+                                                           {QStringLiteral("/usr/sbin"),
+                                                            QStringLiteral("/usr/bin")});
+    if (nghttpd.isEmpty())
+        QSKIP("nghttpd (nghttp2-server) is not installed");
+    const NoProxy noProxy;
+    TestAuthority authority;
+    const TestAuthority::Issued issued = authority.issue();
+    QTemporaryDir root;
+    QFile page(root.filePath(QStringLiteral("hello.txt")));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("over h2\n");
+    page.close();
+    const quint16 port = freePort();
+    QProcess server;
+    server.start(nghttpd, {QStringLiteral("-a"), QStringLiteral("127.0.0.1"), QStringLiteral("-d"),
+                           root.path(), QString::number(port), issued.keyPath,
+                           issued.certificatePath});
+    const auto stop = qScopeGuard([&server] {
+        server.kill();
+        server.waitForFinished(5000);
+    });
+    QVERIFY(server.waitForStarted(5000));
+    QVERIFY(QTest::qWaitFor(
+        [port] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            return probe.waitForConnected(100);
+        },
+        5000));
+    const ScopedEnv caFile("VANTROVE_CA_FILE", authority.certificatePath().toLocal8Bit());
+
+    const QUrl url(QStringLiteral("https://127.0.0.1:%1/hello.txt").arg(port));
+    const auto outcome = outcomeOf<Http::Response>(
+        [&] { return Http::data(Http::makeRequest(url)); });
+    QVERIFY2(outcome.value, qPrintable(outcome.error));
+    QCOMPARE(outcome.value->status, std::optional<int>(200));
+    QCOMPARE(outcome.value->body, QByteArray("over h2\n"));
 }
 
 void TestHttp::uploadStreamsTheFileAndReportsWhatWasWritten_data() {

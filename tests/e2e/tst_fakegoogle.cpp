@@ -8,6 +8,7 @@
 #include "updater.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -170,6 +171,8 @@ class TestFakeGoogle : public QObject {
 private Q_SLOTS:
     void printsItsAddressAndOffersRunningVersion();
     void feedOffersGivenArchive();
+    void servesHttpsWithAuthorityItWrites_data();
+    void servesHttpsWithAuthorityItWrites();
     void consentPageSendsBrowserBack_data();
     void consentPageSendsBrowserBack();
     void refusesUnknownClientOnItsPage();
@@ -232,6 +235,56 @@ void TestFakeGoogle::feedOffersGivenArchive() {
     QVERIFY_THROWS_EXCEPTION(
         Updater::UpdaterError,
         Updater::verifyRelease(QStringLiteral("9.8"), digest, signature, signer.publicKeyBase64()));
+}
+
+// curl's exit status and standard output for a GET, trusting the authority if one is given.
+QPair<int, QByteArray> curlGet(const QString &url, const QString &authority) {
+    QStringList arguments{QStringLiteral("-sS"), url};
+    if (!authority.isEmpty())
+        arguments << QStringLiteral("--cacert") << authority;
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), arguments);
+    if (!curl.waitForFinished(patience))
+        return {-1, {}};
+    return {curl.exitCode(), curl.readAllStandardOutput()};
+}
+
+void TestFakeGoogle::servesHttpsWithAuthorityItWrites_data() {
+    QTest::addColumn<QString>("flaw");
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("sound certificate") << QString() << true;
+    QTest::newRow("expired") << QStringLiteral("expired") << false;
+    QTest::newRow("self-signed") << QStringLiteral("self-signed") << false;
+    QTest::newRow("wrong name") << QStringLiteral("wrong-name") << false;
+}
+
+// --tls writes the authority a client needs; only the sound certificate passes with it, and
+// none without it.
+void TestFakeGoogle::servesHttpsWithAuthorityItWrites() {
+    QFETCH(QString, flaw);
+    QFETCH(bool, trusted);
+    const QString folder = m_folder.filePath(QStringLiteral("tls-") + QTest::currentDataTag());
+    QStringList arguments{QStringLiteral("--tls"), folder};
+    if (!flaw.isEmpty())
+        arguments << QStringLiteral("--tls-flaw") << flaw;
+    Server server(arguments);
+    QVERIFY2(QRegularExpression(QStringLiteral("^https://127\\.0\\.0\\.1:[0-9]+$"))
+                 .match(server.address())
+                 .hasMatch(),
+             qPrintable(server.address()));
+    const QString authority = folder + QStringLiteral("/authority.pem");
+    QVERIFY(QFileInfo(authority).isFile());
+    const QString feed = server.address() + QStringLiteral("/latest.json");
+
+    const auto [status, body] = curlGet(feed, authority);
+    if (trusted) {
+        QCOMPARE(status, 0);
+        QCOMPARE(QJsonDocument::fromJson(body).object().value(QStringLiteral("version")).toString(),
+                 QStringLiteral(VANTROVE_VERSION));
+    } else {
+        QCOMPARE(status, 60); // the peer's certificate was refused
+    }
+    QCOMPARE(curlGet(feed, QString()).first, 60);
 }
 
 void TestFakeGoogle::consentPageSendsBrowserBack_data() {
@@ -389,6 +442,13 @@ void TestFakeGoogle::refusesBadArguments_data() {
     QTest::newRow("version code not a number")
         << QStringList{QStringLiteral("--used"), QStringLiteral("com.acme.app=x")};
     QTest::newRow("stray argument") << QStringList{QStringLiteral("extra")};
+    QTest::newRow("flaw without TLS")
+        << QStringList{QStringLiteral("--tls-flaw"), QStringLiteral("expired")};
+    QTest::newRow("unknown flaw") << QStringList{QStringLiteral("--tls"), QStringLiteral("x"),
+                                                 QStringLiteral("--tls-flaw"),
+                                                 QStringLiteral("stale")};
+    QTest::newRow("unknown step to drip")
+        << QStringList{QStringLiteral("--drip"), QStringLiteral("publish")};
 }
 
 void TestFakeGoogle::refusesBadArguments() {

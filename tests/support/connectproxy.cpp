@@ -75,7 +75,9 @@ void ConnectProxy::readRequest(QTcpSocket *client) {
                       "Content-Length: 0\r\nConnection: close\r\n\r\n");
         client->disconnectFromHost();
     };
-    if (requestLine.size() != 3 || requestLine[0] != "CONNECT") {
+    const bool tunnel = requestLine.size() == 3 && requestLine[0] == "CONNECT";
+    const bool forward = requestLine.size() == 3 && !tunnel && requestLine[1].startsWith("http://");
+    if (!tunnel && !forward) {
         refuse("405 Method Not Allowed");
         return;
     }
@@ -86,22 +88,51 @@ void ConnectProxy::readRequest(QTcpSocket *client) {
                "Proxy-Authenticate: Basic realm=\"test\"\r\n");
         return;
     }
-    const qsizetype colon = target.lastIndexOf(':');
-    QString host = QString::fromLatin1(target.left(colon));
-    if (host.startsWith(u'[') && host.endsWith(u']'))
-        host = host.mid(1, host.size() - 2);
-    bool portOk = false;
-    const quint16 port = target.mid(colon + 1).toUShort(&portOk);
-    if (colon <= 0 || !portOk || !isLoopback(host)) {
+    QString host;
+    int port = -1;
+    QByteArray forwardedHead; // the request as the server is to receive it
+    if (tunnel) {
+        const qsizetype colon = target.lastIndexOf(':');
+        host = QString::fromLatin1(target.left(colon));
+        if (host.startsWith(u'[') && host.endsWith(u']'))
+            host = host.mid(1, host.size() - 2);
+        bool portOk = false;
+        port = target.mid(colon + 1).toUShort(&portOk);
+        if (colon <= 0 || !portOk)
+            port = -1;
+    } else {
+        const QUrl url(QString::fromLatin1(target), QUrl::StrictMode);
+        host = url.host();
+        port = url.port(80);
+        // Origin form on the request line; the proxy's own fields stay here.
+        forwardedHead = requestLine[0] + ' ' +
+                        url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + ' ' +
+                        requestLine[2] + "\r\n";
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const QByteArray lower = line.toLower();
+            if (!line.isEmpty() && !lower.startsWith("proxy-") && !lower.startsWith("connection:"))
+                forwardedHead += line + "\r\n";
+        }
+        // One request per connection: the server's answer ends it, and with it the client's.
+        forwardedHead += "Connection: close\r\n\r\n";
+    }
+    if (port <= 0 || !isLoopback(host)) {
         refuse("403 Forbidden");
         return;
     }
 
     auto *upstream = new QTcpSocket(client);
-    connect(upstream, &QTcpSocket::connected, this, [this, client, upstream] {
-        ++m_tunnels;
+    connect(upstream, &QTcpSocket::connected, this, [this, client, upstream, tunnel,
+                                                     forwardedHead] {
         upstream->setProperty("tunnel", true);
-        client->write("HTTP/1.1 200 Connection established\r\n\r\n");
+        if (tunnel) {
+            ++m_tunnels;
+            client->write("HTTP/1.1 200 Connection established\r\n\r\n");
+        } else {
+            ++m_forwarded;
+            upstream->write(forwardedHead);
+        }
         const auto pipe = [](QTcpSocket *from, QTcpSocket *to) {
             const QByteArray bytes = from->readAll();
             if (to->state() == QAbstractSocket::ConnectedState)
@@ -124,5 +155,5 @@ void ConnectProxy::readRequest(QTcpSocket *client) {
         if (!upstream->property("tunnel").toBool())
             refuse("502 Bad Gateway");
     });
-    upstream->connectToHost(host, port);
+    upstream->connectToHost(host, quint16(port));
 }

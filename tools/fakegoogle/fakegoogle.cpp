@@ -145,12 +145,16 @@ FakeGoogle::FakeGoogle(FakeGoogleOptions options, QObject *parent)
     setFeed(m_options.feedVersion.value_or(runningVersion()), m_options.feedArchive);
 }
 
+void FakeGoogle::useTls(const QString &certificatePath, const QString &keyPath) {
+    m_server.useTls(certificatePath, keyPath);
+}
+
 bool FakeGoogle::listen(quint16 port) {
     return m_server.listen(port);
 }
 
 QString FakeGoogle::address() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_server.port());
+    return m_server.url(QString()).toString();
 }
 
 QUrl FakeGoogle::authUrl() const {

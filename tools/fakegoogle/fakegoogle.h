@@ -81,9 +81,11 @@ class FakeGoogle : public QObject {
 public:
     explicit FakeGoogle(FakeGoogleOptions options, QObject *parent = nullptr);
 
+    // Speaks TLS with this certificate and key (PEM files), from the next listen() on.
+    void useTls(const QString &certificatePath, const QString &keyPath);
     // Listens on 127.0.0.1 at the port (0: any free one).
     bool listen(quint16 port = 0);
-    // http://127.0.0.1:<port>, no trailing slash.
+    // http://127.0.0.1:<port> (https:// with TLS), no trailing slash.
     [[nodiscard]] QString address() const;
 
     [[nodiscard]] QUrl authUrl() const;

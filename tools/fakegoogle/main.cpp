@@ -3,11 +3,16 @@
 
 #include "fakegoogle.h"
 #include "samples.h"
+#include "testauthority.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
 #include <QTextStream>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -42,7 +47,8 @@ int main(int argc, char *argv[]) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Google de démonstration sur 127.0.0.1 : connexion OAuth, API Play et flux de mises à "
-        "jour. Écrit son adresse (http://127.0.0.1:<port>) sur la sortie standard."));
+        "jour. Écrit son adresse (http://127.0.0.1:<port>, https:// avec --tls) sur la sortie "
+        "standard."));
     parser.addHelpOption();
     const QCommandLineOption port(QStringLiteral("port"),
                                   QStringLiteral("Port d'écoute (0 : au choix du système)."),
@@ -134,12 +140,32 @@ int main(int argc, char *argv[]) {
         QStringLiteral("write-samples"),
         QStringLiteral("Écrit les .aab d'exemple dans ce dossier, puis s'arrête."),
         QStringLiteral("DOSSIER"));
+    const QCommandLineOption tls(
+        QStringLiteral("tls"),
+        QStringLiteral("Sert en HTTPS : crée une autorité de test et un certificat pour "
+                       "127.0.0.1 et localhost, et écrit le certificat de l'autorité dans "
+                       "DOSSIER/authority.pem (pour VANTROVE_CA_FILE ou curl --cacert)."),
+        QStringLiteral("DOSSIER"));
+    const QCommandLineOption tlsFlaw(
+        QStringLiteral("tls-flaw"),
+        QStringLiteral("Avec --tls, sert un certificat défectueux : expired, self-signed ou "
+                       "wrong-name."),
+        QStringLiteral("DÉFAUT"));
+    const QCommandLineOption drip(QStringLiteral("drip"),
+                       QStringLiteral("Envoie la réponse de cette étape à 1 octet par seconde "
+                                      "(répétable)."),
+                       QStringLiteral("ÉTAPE"));
+    const QCommandLineOption serviceAccount(
+        QStringLiteral("service-account"),
+        QStringLiteral("Compte de service accepté et sa clé publique (PEM), pour "
+                       "vantrove-cli send --service-account (répétable)."),
+        QStringLiteral("EMAIL=FICHIER"));
     parser.addOptions(
         {port,         autoApprove, email,       clientId,        clientSecret, apps,
          noSamples,    used,        feedVersion, feedArchive,     signingKey,   slowUpload,
          uploadDelay,  stallUpload, fail,        draftApp,        reviewManual, reviewManualOnce,
          loseReleases, cutUpload,   uploadBusy,  uploadRateLimit, uploadDown,   writeSamples,
-         live});
+         tls,          tlsFlaw,     drip,        serviceAccount, live});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         usageError(
@@ -229,6 +255,57 @@ int main(int argc, char *argv[]) {
     if (google.releasePublicKey().isEmpty()) {
         QTextStream(stderr) << "vantrove-fakegoogle : clé de signature illisible" << Qt::endl;
         return 1;
+    }
+    for (const QString &text : parser.values(serviceAccount)) {
+        const auto [accountEmail, keyPath] = pairOf(text, serviceAccount.names().first());
+        QFile key(keyPath);
+        if (!key.open(QIODevice::ReadOnly))
+            usageError(QStringLiteral("--service-account : clé illisible « %1 »").arg(keyPath));
+        google.oauth().addServiceAccount(accountEmail, key.readAll());
+    }
+    for (const QString &stepName : parser.values(drip)) {
+        const std::optional<FakePlay::Step> step = FakeGoogle::stepNamed(stepName);
+        if (!step)
+            usageError(QStringLiteral("--drip : étape inconnue « %1 »").arg(stepName));
+        // A plausible answer, far longer than the client's patience at this pace.
+        FakeResponse slow = FakeResponse::json(
+            200, QJsonObject{{QStringLiteral("id"), QStringLiteral("drip")},
+                             {QStringLiteral("padding"), QString(4096, QLatin1Char('.'))}});
+        slow.throttleBytesPerSecond = 1;
+        google.play().setOverride(*step, slow);
+    }
+    // Lives as long as the server: its folder holds the certificate served.
+    std::optional<TestAuthority> authority;
+    if (parser.isSet(tls)) {
+        static const QList<QPair<QString, TestAuthority::Flaw>> flaws{
+            {QStringLiteral("none"), TestAuthority::Flaw::none},
+            {QStringLiteral("expired"), TestAuthority::Flaw::expired},
+            {QStringLiteral("self-signed"), TestAuthority::Flaw::selfSigned},
+            {QStringLiteral("wrong-name"), TestAuthority::Flaw::wrongName}};
+        std::optional<TestAuthority::Flaw> flaw =
+            parser.isSet(tlsFlaw) ? std::nullopt : std::optional(TestAuthority::Flaw::none);
+        for (const auto &[name, value] : flaws) {
+            if (name == parser.value(tlsFlaw))
+                flaw = value;
+        }
+        if (!flaw)
+            usageError(QStringLiteral("--tls-flaw : défaut inconnu « %1 »")
+                           .arg(parser.value(tlsFlaw)));
+        authority.emplace();
+        const TestAuthority::Issued issued =
+            authority->isValid() ? authority->issue(*flaw) : TestAuthority::Issued();
+        const QString target = QDir(parser.value(tls)).filePath(QStringLiteral("authority.pem"));
+        QFile::remove(target);
+        if (issued.certificatePath.isEmpty() ||
+            !QDir().mkpath(parser.value(tls)) ||
+            !QFile::copy(authority->certificatePath(), target)) {
+            QTextStream(stderr) << "vantrove-fakegoogle : autorité de test impossible dans "
+                                << parser.value(tls) << Qt::endl;
+            return 1;
+        }
+        google.useTls(issued.certificatePath, issued.keyPath);
+    } else if (parser.isSet(tlsFlaw)) {
+        usageError(QStringLiteral("--tls-flaw demande --tls"));
     }
     if (!google.listen(quint16(portNumber))) {
         QTextStream(stderr) << "vantrove-fakegoogle : écoute impossible sur le port " << portNumber

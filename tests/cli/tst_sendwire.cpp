@@ -1,0 +1,269 @@
+// `vantrove-cli send` as a whole process, over TLS, against the fake Google as the network meets
+// it: a corporate CONNECT proxy named only by https_proxy (with and without its credentials),
+// servers whose certificate must be refused, and an answer that drips. The fake speaks HTTPS
+// with a test authority that only the sending process trusts, through VANTROVE_CA_FILE.
+#include "aabbuilder.h"
+#include "connectproxy.h"
+#include "fakegoogle.h"
+#include "storage.h"
+#include "testauthority.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+namespace {
+
+const QString package = QStringLiteral("com.example.app");
+const QString serviceEmail = QStringLiteral("ci@vantrove-ci.iam.gserviceaccount.com");
+
+struct Run {
+    int status = -1;
+    QString error; // the JSON line's "error"
+    QString err;   // standard error
+    qint64 elapsedMs = 0;
+};
+
+struct KeyPair {
+    QByteArray privatePem;
+    QByteArray publicPem;
+};
+
+QByteArray bioText(BIO *bio) {
+    char *data = nullptr;
+    const long size = BIO_get_mem_data(bio, &data);
+    return QByteArray(data, qsizetype(size));
+}
+
+KeyPair rsaPair() {
+    EVP_PKEY *key = EVP_RSA_gen(2048);
+    const std::unique_ptr<BIO, decltype(&BIO_free)> priv(BIO_new(BIO_s_mem()), BIO_free);
+    const std::unique_ptr<BIO, decltype(&BIO_free)> pub(BIO_new(BIO_s_mem()), BIO_free);
+    PEM_write_bio_PKCS8PrivateKey(priv.get(), key, nullptr, nullptr, 0, nullptr, nullptr);
+    PEM_write_bio_PUBKEY(pub.get(), key);
+    EVP_PKEY_free(key);
+    return {bioText(priv.get()), bioText(pub.get())};
+}
+
+// Every variable curl reads a proxy from, in both cases.
+const QStringList proxyVariables{"http_proxy",  "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                 "all_proxy",   "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+
+} // namespace
+
+class TestSendWire : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void everyRequestGoesThroughTheProxy_data();
+    void everyRequestGoesThroughTheProxy();
+    void proxyAskingForCredentialsEndsTheSend();
+    void refusedCertificateEndsTheSendAtOnce_data();
+    void refusedCertificateEndsTheSendAtOnce();
+    void drippingAnswerEndsTheSend();
+
+private:
+    // A fake Google on TLS with a certificate of this flaw, knowing the service account.
+    std::unique_ptr<FakeGoogle> startGoogle(TestAuthority::Flaw flaw = TestAuthority::Flaw::none);
+    // vantrove-cli send of a small bundle with the service account, the fake's settings and
+    // these variables (no proxy variable otherwise), serving the fake meanwhile.
+    Run send(const FakeGoogle &google, const QList<QPair<QString, QString>> &variables = {});
+
+    QTemporaryDir m_dir;
+    KeyPair m_pair;
+    QString m_keyFile;
+    QString m_bundle;
+    std::unique_ptr<TestAuthority> m_authority;
+};
+
+void TestSendWire::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    m_pair = rsaPair();
+    const QByteArray key =
+        QJsonDocument(QJsonObject{{"type", "service_account"},
+                                  {"project_id", "vantrove-ci"},
+                                  {"private_key_id", "4f1c2b9a7d0e3f5a"},
+                                  {"private_key", QString::fromLatin1(m_pair.privatePem)},
+                                  {"client_email", serviceEmail},
+                                  {"token_uri", "https://oauth2.googleapis.com/token"}})
+            .toJson();
+    QFile keyFile(m_dir.filePath("ci-key.json"));
+    QVERIFY(keyFile.open(QIODevice::WriteOnly));
+    keyFile.write(key);
+    m_keyFile = keyFile.fileName();
+    m_bundle = AabBuilder::writeBundle(m_dir.filePath("app-release.aab"), package, 57,
+                                       QStringLiteral("1.0"));
+    QVERIFY(!m_bundle.isEmpty());
+    m_authority = std::make_unique<TestAuthority>();
+    QVERIFY(m_authority->isValid());
+}
+
+void TestSendWire::init() {
+    QFile::remove(Storage::fileURL());
+}
+
+std::unique_ptr<FakeGoogle> TestSendWire::startGoogle(TestAuthority::Flaw flaw) {
+    FakeGoogleOptions options;
+    options.apps = {{package, QStringLiteral("Mon appli")}};
+    auto google = std::make_unique<FakeGoogle>(options);
+    google->oauth().addServiceAccount(serviceEmail, m_pair.publicPem);
+    const TestAuthority::Issued issued = m_authority->issue(flaw);
+    if (issued.certificatePath.isEmpty())
+        return nullptr;
+    google->useTls(issued.certificatePath, issued.keyPath);
+    if (!google->listen())
+        return nullptr;
+    return google;
+}
+
+Run TestSendWire::send(const FakeGoogle &google, const QList<QPair<QString, QString>> &variables) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : proxyVariables)
+        env.remove(name);
+    for (const auto &[name, value] : google.applicationSettings())
+        env.insert(name, value);
+    env.insert("VANTROVE_CA_FILE", m_authority->certificatePath());
+    for (const auto &[name, value] : variables)
+        env.insert(name, value);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(qEnvironmentVariable("VANTROVE_BINARY_DIR") + "/src/cli/vantrove-cli",
+                  {"send", m_bundle, "--track", "internal", "--service-account", m_keyFile});
+    Run result;
+    if (!process.waitForStarted(10000))
+        return result;
+    // The fake and the proxy answer from this thread's event loop: wait by spinning it.
+    if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 90000))
+        process.kill();
+    process.waitForFinished(5000);
+    result.elapsedMs = clock.elapsed();
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    const QJsonObject line = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    result.error = line.value("error").toString();
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+// With only https_proxy set, as on a network where the proxy is the only way out: the token,
+// the Play requests and the upload all go through the tunnel, none of them direct. Each tunnel
+// is one connection at the fake, so as many connections as tunnels means none came direct.
+void TestSendWire::everyRequestGoesThroughTheProxy_data() {
+    QTest::addColumn<bool>("withCredentials");
+    QTest::newRow("open proxy") << false;
+    QTest::newRow("credentials in the address") << true;
+}
+
+void TestSendWire::everyRequestGoesThroughTheProxy() {
+    QFETCH(bool, withCredentials);
+    const std::unique_ptr<FakeGoogle> google = startGoogle();
+    QVERIFY(google);
+    ConnectProxy proxy;
+    QVERIFY(proxy.listen());
+    QString proxyAddress = proxy.url().toString();
+    if (withCredentials) {
+        // As a user writes it: the password's "@" and ":" percent-encoded in the address.
+        proxy.requireCredentials("ci", "p@ss:word");
+        proxyAddress = QStringLiteral("http://ci:p%40ss%3Aword@127.0.0.1:%1").arg(proxy.url().port());
+    }
+
+    const Run result = send(*google, {{"https_proxy", proxyAddress}});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+
+    const QList<FakeRequest> requests = google->server().requests();
+    QSet<QString> paths;
+    QSet<int> connections;
+    for (const FakeRequest &request : requests) {
+        paths.insert(request.path);
+        connections.insert(request.connection);
+    }
+    QVERIFY(paths.contains("/token"));
+    QVERIFY(std::any_of(paths.cbegin(), paths.cend(), [](const QString &path) {
+        return path.startsWith("/upload/androidpublisher/v3/applications/" + package);
+    }));
+    QVERIFY(google->play().edits().value(0).committed);
+    QVERIFY(!proxy.requested().isEmpty());
+    for (const QByteArray &target : proxy.requested())
+        QCOMPARE(target, "127.0.0.1:" + QByteArray::number(google->server().port()));
+    QCOMPARE(proxy.tunnels(), connections.size());
+    QCOMPARE(proxy.tunnels(), *std::max_element(connections.cbegin(), connections.cend()));
+}
+
+void TestSendWire::proxyAskingForCredentialsEndsTheSend() {
+    const std::unique_ptr<FakeGoogle> google = startGoogle();
+    QVERIFY(google);
+    ConnectProxy proxy;
+    QVERIFY(proxy.listen());
+    proxy.requireCredentials("ci", "secret");
+
+    const Run result = send(*google, {{"https_proxy", proxy.url().toString()}});
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.error.startsWith("Le proxy demande un identifiant (407)"),
+             qPrintable(result.error));
+    QVERIFY(result.err.contains("Échec : " + result.error));
+    // Asked once, not retried: credentials do not appear by waiting.
+    QCOMPARE(proxy.requested().size(), 1);
+    QCOMPARE(proxy.tunnels(), 0);
+    QVERIFY(google->server().requests().isEmpty());
+}
+
+// A certificate the client must refuse ends the send at once, with the host and the reason,
+// before any request is written: never retried as if the network had dropped.
+void TestSendWire::refusedCertificateEndsTheSendAtOnce_data() {
+    QTest::addColumn<TestAuthority::Flaw>("flaw");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("expired") << TestAuthority::Flaw::expired << "certificat expiré";
+    QTest::newRow("self-signed") << TestAuthority::Flaw::selfSigned << "certificat auto-signé";
+    QTest::newRow("wrong name") << TestAuthority::Flaw::wrongName
+                                << "il est établi pour un autre nom que 127.0.0.1";
+}
+
+void TestSendWire::refusedCertificateEndsTheSendAtOnce() {
+    QFETCH(TestAuthority::Flaw, flaw);
+    QFETCH(QString, reason);
+    const std::unique_ptr<FakeGoogle> google = startGoogle(flaw);
+    QVERIFY(google);
+
+    const Run result = send(*google);
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.error.contains(
+                 QStringLiteral("Certificat de 127.0.0.1 refusé (%1) : rien n'a été envoyé.")
+                     .arg(reason)),
+             qPrintable(result.error));
+    QVERIFY2(result.elapsedMs < 30000, qPrintable(QString::number(result.elapsedMs)));
+    QVERIFY(google->server().requests().isEmpty());
+    QVERIFY(google->play().edits().isEmpty());
+}
+
+// Play's answer to the new edit arrives at 1 byte a second: under the low-speed bound, whose
+// window the test shortens from a minute to 3 seconds, the send ends with a French text.
+void TestSendWire::drippingAnswerEndsTheSend() {
+    const std::unique_ptr<FakeGoogle> google = startGoogle();
+    QVERIFY(google);
+    FakeResponse drip = FakeResponse::json(
+        200, QJsonObject{{"id", "drip"}, {"padding", QString(4096, QLatin1Char('.'))}});
+    drip.throttleBytesPerSecond = 1;
+    google->play().setOverride(FakePlay::Step::insertEdit, drip);
+
+    const Run result = send(*google, {{"VANTROVE_LOW_SPEED_TIME", "3"}});
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.error.contains("Délai d'attente dépassé : 127.0.0.1 répond trop lentement "
+                                   "(moins de 1 Kio/s pendant 3 s)."),
+             qPrintable(result.error));
+    QVERIFY(result.err.contains("Échec : " + result.error));
+    // The answer had begun: the bound is the low speed, not the idle time (120 s).
+    QVERIFY2(result.elapsedMs < 60000, qPrintable(QString::number(result.elapsedMs)));
+}
+
+QTEST_GUILESS_MAIN(TestSendWire)
+#include "tst_sendwire.moc"
