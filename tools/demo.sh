@@ -13,6 +13,7 @@
 #   ./vantrove.sh demo --no-sample-apps --app com.example.other=Autre   an unknown package
 #   ./vantrove.sh demo --lose-release         a commit the track read back does not confirm
 #   ./vantrove.sh demo --feed-version 9.9     the update feed offers a newer version
+#   ./vantrove.sh demo --live com.example.other   one more app live on Play (com.example.demo is)
 # With VANTROVE_DEMO_NO_BROWSER=1 the consent page is skipped and the authorization address is
 # followed by curl instead of a browser (for machines without one).
 set -euo pipefail

@@ -10,3 +10,7 @@ int runCheckUpdate(const QStringList &arguments);
 int runDesktop(const QStringList &arguments);
 int runSend(const QStringList &arguments);
 int runExchange(const QStringList &arguments);
+// tracks, promote, rollout: an app's tracks on Play and the moves of a release already there.
+int runTracks(const QStringList &arguments);
+int runPromote(const QStringList &arguments);
+int runRollout(const QStringList &arguments);

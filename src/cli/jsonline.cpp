@@ -49,6 +49,22 @@ JsonLine &JsonLine::add(const char *key, const QList<JsonLine> &objects) {
     return *this;
 }
 
+JsonLine &JsonLine::addNumber(const char *key, double number) {
+    // Qt's writer gives the shortest form that reads back the same (0.1, not 0.10000000000000001).
+    const QByteArray array = QJsonDocument(QJsonArray{number}).toJson(QJsonDocument::Compact);
+    addRaw(key, array.mid(1, array.size() - 2));
+    return *this;
+}
+
+JsonLine &JsonLine::addJson(const char *key, const QByteArray &json) {
+    addRaw(key, json);
+    return *this;
+}
+
+QByteArray JsonLine::object() const {
+    return '{' + m_members + '}';
+}
+
 void JsonLine::addRaw(const char *key, const QByteArray &value) {
     if (!m_members.isEmpty())
         m_members += ',';

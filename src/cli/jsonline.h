@@ -15,6 +15,12 @@ public:
     JsonLine &add(const char *key, const QStringList &texts);
     JsonLine &add(const char *key, const JsonLine &object);
     JsonLine &add(const char *key, const QList<JsonLine> &objects);
+    JsonLine &addNumber(const char *key, double number);
+    // A member whose value is JSON already written (an array, a nested object).
+    JsonLine &addJson(const char *key, const QByteArray &json);
+
+    // The object alone, without the line feed (to nest it).
+    [[nodiscard]] QByteArray object() const;
 
     // The object followed by a line feed.
     [[nodiscard]] QByteArray text() const;

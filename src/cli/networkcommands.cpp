@@ -11,7 +11,10 @@ namespace NetworkCommands {
 
 bool isNetworkCommand(const char *command) {
     return command && (std::strcmp(command, "send") == 0 ||
-                       std::strcmp(command, "check-update") == 0);
+                       std::strcmp(command, "check-update") == 0 ||
+                       std::strcmp(command, "tracks") == 0 ||
+                       std::strcmp(command, "promote") == 0 ||
+                       std::strcmp(command, "rollout") == 0);
 }
 
 int handOver(char *argv[]) {

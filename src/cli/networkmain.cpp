@@ -17,6 +17,12 @@ int main(int argc, char *argv[]) {
         return runSend(arguments);
     if (command == QLatin1String("check-update"))
         return runCheckUpdate(arguments);
-    QTextStream(stderr) << "Usage : vantrove-cli send|check-update …\n";
+    if (command == QLatin1String("tracks"))
+        return runTracks(arguments);
+    if (command == QLatin1String("promote"))
+        return runPromote(arguments);
+    if (command == QLatin1String("rollout"))
+        return runRollout(arguments);
+    QTextStream(stderr) << "Usage : vantrove-cli send|check-update|tracks|promote|rollout …\n";
     return 2;
 }

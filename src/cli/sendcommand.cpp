@@ -23,7 +23,7 @@ namespace {
 
 const char *const usageText =
     "Usage : vantrove-cli send FICHIER.aab --track internal|alpha|beta|production\n"
-    "                          [--notes TEXTE] [--rollout POURCENTAGE]\n"
+    "                          [--notes TEXTE] [--rollout POURCENTAGE] [--priority 0-5]\n"
     "                          [--service-account CLÉ.json]\n";
 
 struct Options {
@@ -33,6 +33,7 @@ struct Options {
     // The release's choices, checked by the release rules as the window's are.
     QString notes;
     double rolloutPercent = 100;
+    std::optional<int> priority;
 };
 
 // The options, or a French text saying what is wrong with the command line.
@@ -42,6 +43,7 @@ std::variant<Options, QString> parse(const QStringList &arguments) {
     std::optional<QString> track;
     std::optional<QString> notes;
     std::optional<QString> rollout;
+    std::optional<QString> priority;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         QString name = arguments.at(i);
         std::optional<QString> value;
@@ -59,6 +61,8 @@ std::variant<Options, QString> parse(const QStringList &arguments) {
             slot = &notes;
         else if (name == QLatin1String("--rollout"))
             slot = &rollout;
+        else if (name == QLatin1String("--priority"))
+            slot = &priority;
         else if (isOption)
             return QStringLiteral("Option inconnue : %1").arg(name);
 
@@ -99,6 +103,14 @@ std::variant<Options, QString> parse(const QStringList &arguments) {
         if (problem)
             return QStringLiteral("--rollout « %1 » : %2").arg(*rollout, *problem);
         options.rolloutPercent = percent;
+    }
+    if (priority) {
+        bool isNumber = false;
+        const int value = priority->toInt(&isNumber);
+        const auto problem = ReleaseRules::priorityProblem(isNumber ? value : -1);
+        if (problem)
+            return QStringLiteral("--priority « %1 » : %2").arg(*priority, *problem);
+        options.priority = value;
     }
     if (options.serviceAccountKey && options.serviceAccountKey->isEmpty())
         return QStringLiteral("L'option --service-account attend le chemin d'une clé JSON.");
@@ -162,6 +174,7 @@ QCoro::Task<void> send(Options options, Outcome &outcome) {
         // on the row with the answers it remembers to Play's earlier refusals.
         row = history.begin(row, [&options](BuildItem found) {
             found = SendPipeline::sendingRow(std::move(found), options.track);
+            found.inAppUpdatePriority = options.priority;
             // Checked when the command line was read.
             return std::get<BuildItem>(ReleaseRules::withChoices(std::move(found), options.notes,
                                                                  options.rolloutPercent));

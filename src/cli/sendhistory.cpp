@@ -64,6 +64,11 @@ void SendHistory::finish(const BuildItem &row) {
     }
 }
 
+void SendHistory::record(const BuildItem &row) {
+    m_items.prepend(row);
+    save();
+}
+
 QStringList SendHistory::takeWarnings() {
     return std::exchange(m_warnings, {});
 }

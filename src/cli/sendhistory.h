@@ -34,6 +34,10 @@ public:
 
     // Replaces the row of the same id and saves.
     void finish(const BuildItem &row);
+    // A row of its own (a move of a release on Play) at the top, saved.
+    void record(const BuildItem &row);
+    // The rows as read, newest first.
+    [[nodiscard]] const QList<BuildItem> &items() const { return m_items; }
 
     // French texts for standard error: a history put aside at reading, a save refused.
     [[nodiscard]] QStringList takeWarnings();

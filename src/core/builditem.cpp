@@ -6,6 +6,7 @@
 
 #include <QJsonValue>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTimeZone>
 #include <QVariant>
 
@@ -63,8 +64,27 @@ std::optional<QDateTime> BuildItem::parseDate(const QString &text) {
     return date.toUTC();
 }
 
+namespace {
+
+const QStringList knownKeys{
+    QStringLiteral("id"),           QStringLiteral("packageName"),
+    QStringLiteral("appName"),      QStringLiteral("versionCode"),
+    QStringLiteral("versionName"),  QStringLiteral("filePath"),
+    QStringLiteral("track"),        QStringLiteral("status"),
+    QStringLiteral("date"),         QStringLiteral("detail"),
+    QStringLiteral("releaseNotes"), QStringLiteral("rolloutPercent"),
+    QStringLiteral("sendAsDraft"),  QStringLiteral("changesNotSentForReview"),
+    QStringLiteral("refusal"),      QStringLiteral("googleMessage"),
+    QStringLiteral("certSha256"),   QStringLiteral("minSdk"),
+    QStringLiteral("targetSdk"),    QStringLiteral("permissions"),
+    QStringLiteral("bundleSize"),   QStringLiteral("sameBundle"),
+    QStringLiteral("move"),         QStringLiteral("inAppUpdatePriority"),
+};
+
+} // namespace
+
 QJsonObject BuildItem::toJson() const {
-    QJsonObject object;
+    QJsonObject object = otherKeys;
     object.insert(QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper());
     object.insert(QStringLiteral("packageName"), packageName);
     if (appName)
@@ -105,6 +125,10 @@ QJsonObject BuildItem::toJson() const {
         object.insert(QStringLiteral("bundleSize"), *bundleSize);
     if (sameBundle)
         object.insert(QStringLiteral("sameBundle"), *sameBundle);
+    if (move)
+        object.insert(QStringLiteral("move"), *move);
+    if (inAppUpdatePriority)
+        object.insert(QStringLiteral("inAppUpdatePriority"), *inAppUpdatePriority);
     return object;
 }
 
@@ -262,8 +286,25 @@ std::optional<BuildItem> BuildItem::fromJson(const QJsonValue &value) {
         !readOptional(object, "targetSdk", item.targetSdk, readInteger) ||
         !readOptional(object, "permissions", item.permissions, readTexts) ||
         !readOptional(object, "bundleSize", item.bundleSize, readInteger) ||
-        !readOptional(object, "sameBundle", item.sameBundle, readBool))
+        !readOptional(object, "sameBundle", item.sameBundle, readBool) ||
+        !readOptional(object, "move", item.move, readString))
         return std::nullopt;
+    qint64 priority = 0;
+    switch (readInteger(object, "inAppUpdatePriority", priority)) {
+    case Presence::wrongType:
+        return std::nullopt;
+    case Presence::present:
+        if (priority < 0 || priority > 5)
+            return std::nullopt;
+        item.inAppUpdatePriority = int(priority);
+        break;
+    case Presence::absent:
+        break;
+    }
+    for (auto key = object.constBegin(); key != object.constEnd(); ++key) {
+        if (!knownKeys.contains(key.key()))
+            item.otherKeys.insert(key.key(), key.value());
+    }
     switch (readString(object, "refusal", text)) {
     case Presence::wrongType:
         return std::nullopt;

@@ -47,6 +47,15 @@ struct BuildItem {
     // Of a row refused for a version code Play already has: whether Play holds this very bundle
     // (the same SHA-256), which can then be put on a track without an upload.
     std::optional<bool> sameBundle;
+    // A row of its own for a move of a release already on Play (not a send of a file): its
+    // kind ("rollout", "complete", "halt", "resume", "promote"), with the version code, the
+    // track, the share of users, the notes of a promotion and its in-app update priority
+    // (0 to 5) in the fields above and below. Absent for a send.
+    std::optional<QString> move;
+    std::optional<int> inAppUpdatePriority;
+    // Keys of the history this version does not know (written by a later one), kept as read
+    // and written back.
+    QJsonObject otherKeys;
 
     // The row as the start-up repair leaves a send cut off by the end of the program: failed,
     // "Envoi interrompu".

@@ -20,7 +20,8 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
     , m_update(std::move(installTarget))
     , m_preflight(m_items)
     , m_send(m_items, m_account)
-    , m_intake(m_items) {
+    , m_intake(m_items)
+    , m_tracks(m_items) {
     QQmlEngine::setObjectOwnership(&m_preflight, QQmlEngine::CppOwnership);
     m_send.setPreflight(&m_preflight);
     connect(&m_intake, &IntakeController::rowAdded, &m_preflight, &PreflightController::check);
@@ -28,6 +29,7 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
     QQmlEngine::setObjectOwnership(&m_items, QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(&m_filtered, QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(&m_packages, QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(&m_tracks, QQmlEngine::CppOwnership);
 
     connect(&m_account, &AccountController::failed, this,
             [this](const QString &text) { setDropError(text); });
@@ -35,6 +37,8 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
             [this](const QString &text) { setDropError(text); });
     connect(&m_send, &SendController::listChanged, this, &AppModel::listChanged);
     connect(&m_send, &SendController::signInRevoked, &m_account, &AccountController::signOut);
+    connect(&m_tracks, &TracksController::listChanged, this, &AppModel::listChanged);
+    connect(&m_tracks, &TracksController::signInRevoked, &m_account, &AccountController::signOut);
     connect(&m_intake, &IntakeController::message, this, &AppModel::setDropError);
     connect(&m_intake, &IntakeController::listChanged, this, &AppModel::listChanged);
     // The controllers too: the window reaches them as sub-objects.

@@ -9,6 +9,7 @@
 #include "preflightcontroller.h"
 #include "sendcontroller.h"
 #include "storage.h"
+#include "trackscontroller.h"
 #include "updatecontroller.h"
 #include "updater.h"
 
@@ -23,8 +24,8 @@
 // The one state object of the application: the window observes its properties and calls its
 // actions. Lives on the interface thread; its state is only read and written there. It holds
 // the list, the message line and the filter, and saves the list after every change, on a
-// thread of its own; the work is done by four controllers, which the window reaches directly
-// as `account`, `send`, `update` and `intake`.
+// thread of its own; the work is done by five controllers, which the window reaches directly
+// as `account`, `send`, `update`, `intake` and `tracks`.
 class AppModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -35,6 +36,8 @@ class AppModel : public QObject {
     Q_PROPERTY(IntakeController *intake READ intake CONSTANT)
     // The check before each send: row summaries, "Détails du bundle…", warnings to confirm.
     Q_PROPERTY(PreflightController *preflight READ preflight CONSTANT)
+    // The tracks panel of one app: what Play serves, and the moves of its releases.
+    Q_PROPERTY(TracksController *tracks READ tracksController CONSTANT)
     Q_PROPERTY(BuildListModel *items READ itemsModel CONSTANT)
     // The rows of the filter's package, or all of them.
     Q_PROPERTY(FilteredBuildList *filteredItems READ filteredItemsModel CONSTANT)
@@ -67,6 +70,7 @@ public:
     [[nodiscard]] BuildListModel *itemsModel() { return &m_items; }
     [[nodiscard]] FilteredBuildList *filteredItemsModel() { return &m_filtered; }
     [[nodiscard]] PackageListModel *packageListModel() { return &m_packages; }
+    [[nodiscard]] TracksController *tracksController() { return &m_tracks; }
 
     [[nodiscard]] QList<BuildItem> items() const { return m_items.items(); }
     [[nodiscard]] bool isLoadingHistory() const { return m_loadingHistory; }
@@ -127,6 +131,7 @@ private:
     PreflightController m_preflight;
     SendController m_send;
     IntakeController m_intake;
+    TracksController m_tracks;
     std::optional<QString> m_dropError;
     std::optional<QString> m_filterPackage;
 };

@@ -1,4 +1,5 @@
 #include "buildlistmodel.h"
+#include "trackscontroller.h"
 
 #include "playtrack.h"
 #include "releaserules.h"
@@ -82,6 +83,10 @@ QVariant BuildListModel::data(const QModelIndex &index, int role) const {
             return {};
         return *found;
     }
+    case IsMoveRole:
+        return item.move.has_value();
+    case CanAssignRole:
+        return TracksController::canAssign(item);
     default:
         return {};
     }
@@ -113,6 +118,8 @@ QHash<int, QByteArray> BuildListModel::roleNames() const {
         {CanSendAgainRole, "canSendAgain"},
         {HeldForReviewRole, "heldForReview"},
         {PreflightSummaryRole, "preflightSummary"},
+        {IsMoveRole, "isMove"},
+        {CanAssignRole, "canAssign"},
     };
 }
 

@@ -42,6 +42,8 @@ public:
         CanSendAgainRole,   // a send could end otherwise than the last (SendPipeline)
         HeldForReviewRole,  // sent, its changes waiting to be sent for review in the Console
         PreflightSummaryRole, // string or null: what the pre-flight would refuse ("Non signé")
+        IsMoveRole,         // a move of a release already on Play, not a send of a file
+        CanAssignRole,      // refused for a version code Play has: "Assigner au canal"
     };
     Q_ENUM(Role)
 

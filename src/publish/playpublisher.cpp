@@ -108,6 +108,44 @@ QString trackSegmentDetail() {
     return QStringLiteral("canal invalide");
 }
 
+// A track's releases as Play writes them; nothing when the list does not read. Google leaves
+// an empty list out.
+std::optional<QList<TrackRelease>> releasesOf(const QJsonValue &list) {
+    if (!list.isUndefined() && !list.isArray())
+        return std::nullopt;
+    QList<TrackRelease> releases;
+    for (const QJsonValue &value : list.toArray()) {
+        if (!value.isObject())
+            return std::nullopt;
+        const QJsonObject object = value.toObject();
+        TrackRelease release;
+        release.status = object.value(QLatin1String("status")).toString();
+        for (const QJsonValue &code : object.value(QLatin1String("versionCodes")).toArray()) {
+            const std::optional<qint64> versionCode = integerOf(code);
+            if (!versionCode)
+                return std::nullopt;
+            release.versionCodes.append(*versionCode);
+        }
+        const QJsonValue fraction = object.value(QLatin1String("userFraction"));
+        if (fraction.isDouble())
+            release.userFraction = fraction.toDouble();
+        for (const QJsonValue &note : object.value(QLatin1String("releaseNotes")).toArray()) {
+            release.releaseNotes.append(
+                {note.toObject().value(QLatin1String("language")).toString(),
+                 note.toObject().value(QLatin1String("text")).toString()});
+        }
+        const QJsonValue name = object.value(QLatin1String("name"));
+        if (name.isString() && !name.toString().isEmpty())
+            release.name = name.toString();
+        const std::optional<qint64> priority =
+            integerOf(object.value(QLatin1String("inAppUpdatePriority")));
+        if (priority && *priority >= 0 && *priority <= 5)
+            release.inAppUpdatePriority = int(*priority);
+        releases.append(release);
+    }
+    return releases;
+}
+
 } // namespace
 
 PlayPublisher::PlayPublisher(QString token)
@@ -309,6 +347,8 @@ QCoro::Task<void> PlayPublisher::assignTrack(QString packageName, QString editId
         release.insert(QLatin1String("status"), QStringLiteral("completed"));
     }
     release.insert(QLatin1String("versionCodes"), QJsonArray{QString::number(versionCode)});
+    if (options.inAppUpdatePriority)
+        release.insert(QLatin1String("inAppUpdatePriority"), *options.inAppUpdatePriority);
     if (!notes.isEmpty()) {
         QString language = options.notesLanguage;
         if (language.isEmpty())
@@ -348,38 +388,99 @@ QCoro::Task<QList<TrackRelease>> PlayPublisher::fetchTrack(QString packageName, 
     const QJsonDocument document = QJsonDocument::fromJson(answer);
     if (!document.isObject())
         throw PlayPublisherError::unexpectedResponse(QStringLiteral("canal illisible"));
-    QList<TrackRelease> releases;
     // Google leaves an empty list out.
-    const QJsonValue list = document.object().value(QLatin1String("releases"));
-    if (!list.isUndefined() && !list.isArray())
+    const std::optional<QList<TrackRelease>> releases =
+        releasesOf(document.object().value(QLatin1String("releases")));
+    if (!releases)
         throw PlayPublisherError::unexpectedResponse(QStringLiteral("canal illisible"));
-    for (const QJsonValue &value : list.toArray()) {
-        if (!value.isObject())
-            throw PlayPublisherError::unexpectedResponse(QStringLiteral("canal illisible"));
-        const QJsonObject object = value.toObject();
-        TrackRelease release;
-        release.status = object.value(QLatin1String("status")).toString();
-        for (const QJsonValue &code : object.value(QLatin1String("versionCodes")).toArray()) {
-            const std::optional<qint64> versionCode = integerOf(code);
-            if (!versionCode)
-                throw PlayPublisherError::unexpectedResponse(QStringLiteral("canal illisible"));
-            release.versionCodes.append(*versionCode);
-        }
-        const QJsonValue fraction = object.value(QLatin1String("userFraction"));
-        if (fraction.isDouble())
-            release.userFraction = fraction.toDouble();
-        for (const QJsonValue &note : object.value(QLatin1String("releaseNotes")).toArray()) {
-            release.releaseNotes.append(
-                {note.toObject().value(QLatin1String("language")).toString(),
-                 note.toObject().value(QLatin1String("text")).toString()});
-        }
-        releases.append(release);
-    }
-    co_return releases;
+    co_return *releases;
 }
 
 QCoro::Task<bool> PlayPublisher::trackHasVersionCode(QString packageName, QString track,
                                                      qint64 versionCode) const {
+    auto reading = readTrackNow(packageName, track);
+    const QList<TrackRelease> releases = co_await reading;
+    for (const TrackRelease &release : releases) {
+        if (release.versionCodes.contains(versionCode))
+            co_return true;
+    }
+    co_return false;
+}
+
+QCoro::Task<void> PlayPublisher::deleteEdit(QString packageName, QString editId) const {
+    co_await send(addressOf(editAddress(packageName, editId)), "DELETE", std::nullopt, false,
+                  packageName);
+}
+
+QJsonObject TrackRelease::toJson() const {
+    QJsonObject object;
+    if (name)
+        object.insert(QLatin1String("name"), *name);
+    QJsonArray codes;
+    for (const qint64 code : versionCodes)
+        codes.append(QString::number(code));
+    object.insert(QLatin1String("versionCodes"), codes);
+    object.insert(QLatin1String("status"), status);
+    if (userFraction)
+        object.insert(QLatin1String("userFraction"), *userFraction);
+    if (!releaseNotes.isEmpty()) {
+        QJsonArray notes;
+        for (const auto &[language, text] : releaseNotes) {
+            notes.append(QJsonObject{{QStringLiteral("language"), language},
+                                     {QStringLiteral("text"), text}});
+        }
+        object.insert(QLatin1String("releaseNotes"), notes);
+    }
+    if (inAppUpdatePriority)
+        object.insert(QLatin1String("inAppUpdatePriority"), *inAppUpdatePriority);
+    return object;
+}
+
+QCoro::Task<QList<AppTrack>> PlayPublisher::fetchTracks(QString packageName, QString editId) const {
+    const QByteArray address = editAddress(packageName, editId) + "/tracks";
+    const QByteArray answer =
+        co_await send(addressOf(address), "GET", std::nullopt, true, packageName);
+    const QJsonDocument document = QJsonDocument::fromJson(answer);
+    if (!document.isObject())
+        throw PlayPublisherError::unexpectedResponse(QStringLiteral("canaux illisibles"));
+    const QJsonValue list = document.object().value(QLatin1String("tracks"));
+    if (!list.isUndefined() && !list.isArray())
+        throw PlayPublisherError::unexpectedResponse(QStringLiteral("canaux illisibles"));
+    QList<AppTrack> tracks;
+    for (const QJsonValue &value : list.toArray()) {
+        const QJsonValue name = value.toObject().value(QLatin1String("track"));
+        if (!name.isString() || name.toString().isEmpty())
+            throw PlayPublisherError::unexpectedResponse(QStringLiteral("canaux illisibles"));
+        const std::optional<QList<TrackRelease>> releases =
+            releasesOf(value.toObject().value(QLatin1String("releases")));
+        if (!releases)
+            throw PlayPublisherError::unexpectedResponse(QStringLiteral("canaux illisibles"));
+        tracks.append(AppTrack{name.toString(), *releases});
+    }
+    co_return tracks;
+}
+
+QCoro::Task<QList<AppTrack>> PlayPublisher::listTracks(QString packageName) const {
+    const QString editId = co_await insertEdit(packageName);
+    std::optional<QList<AppTrack>> tracks;
+    std::exception_ptr failure;
+    try {
+        tracks = co_await fetchTracks(packageName, editId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        co_await deleteEdit(packageName, editId);
+    } catch (const std::exception &) {
+        // An edit left open expires on its own and changes nothing on Play.
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return *tracks;
+}
+
+QCoro::Task<QList<TrackRelease>> PlayPublisher::readTrackNow(QString packageName,
+                                                             QString track) const {
     const QString editId = co_await insertEdit(packageName);
     std::optional<QList<TrackRelease>> releases;
     std::exception_ptr failure;
@@ -395,14 +496,19 @@ QCoro::Task<bool> PlayPublisher::trackHasVersionCode(QString packageName, QStrin
     }
     if (failure)
         std::rethrow_exception(failure);
-    for (const TrackRelease &release : std::as_const(*releases)) {
-        if (release.versionCodes.contains(versionCode))
-            co_return true;
-    }
-    co_return false;
+    co_return *releases;
 }
 
-QCoro::Task<void> PlayPublisher::deleteEdit(QString packageName, QString editId) const {
-    co_await send(addressOf(editAddress(packageName, editId)), "DELETE", std::nullopt, false,
-                  packageName);
+QCoro::Task<void> PlayPublisher::updateTrack(QString packageName, QString editId, QString track,
+                                             QList<TrackRelease> releases) const {
+    const QByteArray address =
+        editAddress(packageName, editId) + "/tracks/" + pathSegment(track, trackSegmentDetail());
+    QJsonArray list;
+    for (const TrackRelease &release : std::as_const(releases))
+        list.append(release.toJson());
+    QJsonObject body;
+    body.insert(QLatin1String("track"), track);
+    body.insert(QLatin1String("releases"), list);
+    const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    co_await send(addressOf(address), "PUT", json, true, packageName);
 }

@@ -5,6 +5,7 @@
 #include "retry.h"
 
 #include <QCoro/QCoroTask>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -23,6 +24,9 @@ struct ReleaseOptions {
     double rolloutPercent = 100;
     // A draft release (status draft): the only kind an app still in draft on Play accepts.
     bool draft = false;
+    // How strongly the app asks its users to update in the app (0 to 5); absent: Play's
+    // default (0).
+    std::optional<int> inAppUpdatePriority;
 };
 
 // One release of a track as Play holds it.
@@ -31,6 +35,19 @@ struct TrackRelease {
     QList<qint64> versionCodes;
     std::optional<double> userFraction;
     QList<QPair<QString, QString>> releaseNotes; // language, text
+    std::optional<QString> name;
+    std::optional<int> inAppUpdatePriority;
+
+    // The release as Play's track resource writes it.
+    [[nodiscard]] QJsonObject toJson() const;
+    bool operator==(const TrackRelease &) const = default;
+};
+
+// A track of an app (a standard one or one the developer made) and its releases.
+struct AppTrack {
+    QString track;
+    QList<TrackRelease> releases;
+    bool operator==(const AppTrack &) const = default;
 };
 
 // One bundle the app has on Play (edits.bundles.list).
@@ -101,6 +118,19 @@ public:
     [[nodiscard]] QCoro::Task<bool> trackHasVersionCode(QString packageName, QString track,
                                                         qint64 versionCode) const;
     [[nodiscard]] QCoro::Task<void> deleteEdit(QString packageName, QString editId) const;
+
+    // Every track of the app (edits.tracks.list) as the edit sees them.
+    [[nodiscard]] QCoro::Task<QList<AppTrack>> fetchTracks(QString packageName,
+                                                           QString editId) const;
+    // Every track of the app on Play now, read in an edit of its own that is deleted again.
+    [[nodiscard]] QCoro::Task<QList<AppTrack>> listTracks(QString packageName) const;
+    // One track on Play now, read in an edit of its own that is deleted again.
+    [[nodiscard]] QCoro::Task<QList<TrackRelease>> readTrackNow(QString packageName,
+                                                                QString track) const;
+    // Puts these releases on the track, in place of what it held in the edit. The same body
+    // put twice leaves the track as once: repeated after a passing failure.
+    [[nodiscard]] QCoro::Task<void> updateTrack(QString packageName, QString editId, QString track,
+                                                QList<TrackRelease> releases) const;
 
 private:
     // One authorised JSON request; the answer's body once check() accepted its status. With

@@ -2,6 +2,7 @@
 
 #include "playtrack.h"
 
+#include <QLocale>
 #include <cmath>
 
 namespace ReleaseRules {
@@ -53,6 +54,33 @@ std::optional<QString> rolloutTrackProblem(const QString &track) {
         .arg(PlayTrack::label(track));
 }
 
+std::optional<QString> priorityProblem(int priority) {
+    if (priority >= minUpdatePriority && priority <= maxUpdatePriority)
+        return std::nullopt;
+    return QStringLiteral("la priorité de mise à jour est un nombre entier de %1 à %2.")
+        .arg(minUpdatePriority)
+        .arg(maxUpdatePriority);
+}
+
+std::optional<QString> raiseProblem(double fromPercent, double toPercent) {
+    if (const auto problem = rolloutProblem(toPercent))
+        return problem;
+    if (std::round(toPercent * 100) > std::round(fromPercent * 100))
+        return std::nullopt;
+    return QStringLiteral("Google Play n'accepte qu'une hausse du déploiement : il est à %1 %, "
+                          "choisis plus de %1 %.")
+        .arg(QLocale(QLocale::French, QLocale::France).toString(fromPercent, 'g', 4));
+}
+
+double percentOf(double userFraction) {
+    return std::round(userFraction * 10000) / 100;
+}
+
+bool isStaged(const TrackRelease &release) {
+    return release.status == QLatin1String("inProgress") ||
+           release.status == QLatin1String("halted");
+}
+
 std::optional<QString> releaseProblem(const ReleaseOptions &release) {
     if (release.releaseNotes) {
         if (auto problem = notesProblem(*release.releaseNotes))
@@ -62,6 +90,12 @@ std::optional<QString> releaseProblem(const ReleaseOptions &release) {
         return QStringLiteral("Pourcentage de déploiement invalide (%1) : choisis une valeur "
                               "au-dessus de 0 et jusqu'à 100.")
             .arg(release.rolloutPercent);
+    if (release.inAppUpdatePriority) {
+        if (auto problem = priorityProblem(*release.inAppUpdatePriority))
+            return QStringLiteral("Priorité de mise à jour invalide (%1) : %2")
+                .arg(*release.inAppUpdatePriority)
+                .arg(*problem);
+    }
     return std::nullopt;
 }
 
@@ -83,6 +117,7 @@ ReleaseOptions releaseOf(const BuildItem &row) {
     if (row.rolloutPercent && takesRollout(row.track))
         release.rolloutPercent = *row.rolloutPercent;
     release.draft = row.sendAsDraft.value_or(false);
+    release.inAppUpdatePriority = row.inAppUpdatePriority;
     return release;
 }
 

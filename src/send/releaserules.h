@@ -32,6 +32,22 @@ inline constexpr int maxNotesLength = PlayPublisher::maxReleaseNotesLength;
 // What is wrong with asking for a rollout on a track, in French; nothing when it takes one.
 [[nodiscard]] std::optional<QString> rolloutTrackProblem(const QString &track);
 
+// The in-app update priority Play takes: 0 (none) to 5 (the strongest).
+inline constexpr int minUpdatePriority = 0;
+inline constexpr int maxUpdatePriority = 5;
+// What is wrong with an in-app update priority, in French; nothing when Play takes it.
+[[nodiscard]] std::optional<QString> priorityProblem(int priority);
+
+// Whether a staged release may go from one share of users to another (in percent): only
+// upward, as Play allows; 100 completes it. What is wrong in French, or nothing.
+[[nodiscard]] std::optional<QString> raiseProblem(double fromPercent, double toPercent);
+// A release's share of users in percent as Play's userFraction (0 to 1) gives it, to a
+// hundredth of a percent.
+[[nodiscard]] double percentOf(double userFraction);
+// Whether a release is a staged rollout (inProgress or halted): the releases that a rollout,
+// a halt, a resume or a completion moves.
+[[nodiscard]] bool isStaged(const TrackRelease &release);
+
 // What is wrong with a release about to be sent (a history edited by hand may hold anything),
 // in French; nothing when Play may be asked for it.
 [[nodiscard]] std::optional<QString> releaseProblem(const ReleaseOptions &release);

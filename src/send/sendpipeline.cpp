@@ -291,7 +291,8 @@ std::optional<Refusal> refusalOf(const std::exception &failure) {
 }
 
 Action actionFor(const BuildItem &row) {
-    if (row.status != BuildItem::Status::failed || !row.refusal)
+    // A move's row has no file to send: the tracks panel answers its refusals.
+    if (row.status != BuildItem::Status::failed || !row.refusal || row.move)
         return Action::none;
     switch (row.refusal->kind()) {
     case Refusal::draftApp:
@@ -315,6 +316,8 @@ Action actionFor(const BuildItem &row) {
 }
 
 bool canSendAgain(const BuildItem &row) {
+    if (row.move)
+        return false;
     // Play never takes a version code twice: the same bundle can only be refused again.
     return !(row.status == BuildItem::Status::failed && row.refusal &&
              row.refusal->kind() == Refusal::versionCodeUsed);
@@ -325,7 +328,7 @@ bool isHeldForReview(const BuildItem &row) {
 }
 
 bool canVerify(const BuildItem &row) {
-    if (row.status != BuildItem::Status::failed || !row.versionCode)
+    if (row.status != BuildItem::Status::failed || !row.versionCode || row.move)
         return false;
     return row.refusal == Refusal::interrupted || actionFor(row) == Action::verifyOnPlay;
 }

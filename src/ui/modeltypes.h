@@ -75,3 +75,10 @@ struct IntakeControllerForeign {
     QML_NAMED_ELEMENT(IntakeController)
     QML_UNCREATABLE("L'accueil des fichiers appartient au modèle.")
 };
+
+struct TracksControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(TracksController)
+    QML_NAMED_ELEMENT(TracksController)
+    QML_UNCREATABLE("Le panneau des canaux appartient au modèle.")
+};

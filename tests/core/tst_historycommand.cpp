@@ -73,7 +73,8 @@ private slots:
         QCOMPARE(first.value(u"track"_qs).toString(), u"qa"_qs);
         QCOMPARE(first.value(u"versionCode"_qs).toInteger(), 7);
         QVERIFY(!first.contains(u"appName"_qs));
-        QVERIFY(!first.contains(u"colour"_qs));
+        // A key of a later version is printed as the history keeps it.
+        QCOMPARE(first.value(u"colour"_qs).toString(), u"blue"_qs);
         QCOMPARE(QJsonDocument::fromJson(lines[1]).object().value(u"packageName"_qs).toString(),
                  u"com.b"_qs);
         QCOMPARE(lines[0], QJsonDocument(first).toJson(QJsonDocument::Compact));

@@ -241,8 +241,13 @@ private slots:
             << row(R"(,"appName":null,"versionCode":null,"versionName":null,"detail":null)")
             << minimalItem();
 
-        QTest::newRow("unknown keys ignored")
-            << row(R"(,"colour":"blue","extra":{"a":[1,2]},"versionCodes":"x")") << minimalItem();
+        // Keys of a later version are kept as they were, to be written back.
+        BuildItem laterKeys = minimalItem();
+        laterKeys.otherKeys = QJsonObject{{u"colour"_qs, u"blue"_qs},
+                                          {u"extra"_qs, QJsonObject{{u"a"_qs, QJsonArray{1, 2}}}},
+                                          {u"versionCodes"_qs, u"x"_qs}};
+        QTest::newRow("unknown keys kept")
+            << row(R"(,"colour":"blue","extra":{"a":[1,2]},"versionCodes":"x")") << laterKeys;
 
         BuildItem full = minimalItem();
         full.appName = u"Été"_qs;

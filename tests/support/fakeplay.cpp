@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -112,6 +113,14 @@ void FakePlay::setReviewMode(const QString &packageName, ReviewMode mode) {
 void FakePlay::setPublishedTrack(const QString &packageName, const QString &track,
                                  const QJsonArray &releases) {
     m_state[packageName].tracks.insert(track, releases);
+    for (const QJsonValue &release : releases) {
+        for (const QJsonValue &code :
+             release.toObject().value(QStringLiteral("versionCodes")).toArray()) {
+            const qint64 versionCode = code.toString().toLongLong();
+            if (!m_usedVersionCodes.value(packageName).contains(versionCode))
+                m_usedVersionCodes[packageName].append(versionCode);
+        }
+    }
 }
 
 QJsonArray FakePlay::publishedTrack(const QString &packageName, const QString &track) const {
@@ -261,6 +270,10 @@ FakeResponse FakePlay::dispatch(const FakeRequest &request, const Address &addre
         step = request.method == "PUT" ? Step::assignTrack : Step::readTrack;
         editId = decoded(raw[2]);
         track = decoded(raw[4]);
+    } else if (!address.upload && n == 4 && underEdits && raw[3] == "tracks" &&
+               request.method == "GET") {
+        step = Step::listTracks;
+        editId = decoded(raw[2]);
     } else if (!address.upload && n == 4 && underEdits && raw[3] == "details" &&
                request.method == "GET") {
         step = Step::details;
@@ -347,6 +360,8 @@ FakeResponse FakePlay::dispatch(const FakeRequest &request, const Address &addre
             return readTrack(edit, track);
         case Step::listBundles:
             return listBundles(edit);
+        case Step::listTracks:
+            return listTracks(edit);
         case Step::deleteEdit:
             edit.deleted = true;
             return FakeResponse::text(204, {}, {});
@@ -431,7 +446,7 @@ FakeResponse FakePlay::acceptBundle(const FakeRequest &request, Edit &edit, bool
 }
 
 FakeResponse FakePlay::assignTrack(const FakeRequest &request, Edit &edit, const QString &track) {
-    if (!knownTracks.contains(track)) {
+    if (!hasTrack(edit.packageName, track)) {
         return googleError(404, QStringLiteral("Track not found: %1.").arg(track),
                            QStringLiteral("NOT_FOUND"));
     }
@@ -471,6 +486,11 @@ FakeResponse FakePlay::assignTrack(const FakeRequest &request, Edit &edit, const
                 return invalidArgument(
                     QStringLiteral("Release notes cannot be longer than 500 characters."));
         }
+        const QJsonValue priority = release.value(QStringLiteral("inAppUpdatePriority"));
+        if (!priority.isUndefined() &&
+            !(priority.isDouble() && priority.toDouble() == std::floor(priority.toDouble()) &&
+              priority.toDouble() >= 0 && priority.toDouble() <= 5))
+            return invalidArgument(QStringLiteral("inAppUpdatePriority must be between 0 and 5."));
         const QJsonArray codes = release.value(QStringLiteral("versionCodes")).toArray();
         if (codes.isEmpty())
             return invalidArgument(QStringLiteral("A release needs version codes."));
@@ -488,6 +508,8 @@ FakeResponse FakePlay::assignTrack(const FakeRequest &request, Edit &edit, const
                 assigned = versionCode;
         }
     }
+    if (const auto problem = trackProblem(edit.packageName, track, releases))
+        return invalidArgument(*problem);
     edit.trackReleases.insert(track, assigned);
     edit.tracks.insert(track, releases);
     return FakeResponse::json(
@@ -573,7 +595,7 @@ FakeResponse FakePlay::details(const Edit &edit) const {
 }
 
 FakeResponse FakePlay::readTrack(const Edit &edit, const QString &track) const {
-    if (!knownTracks.contains(track)) {
+    if (!hasTrack(edit.packageName, track)) {
         return googleError(404, QStringLiteral("Track not found: %1.").arg(track),
                            QStringLiteral("NOT_FOUND"));
     }
@@ -708,4 +730,61 @@ FakeResponse FakePlay::sessionRequest(const FakeRequest &request, const QString 
     FakeResponse answer = acceptBundle(whole, *std::get<Edit *>(usable), true);
     session->finalAnswer = answer;
     return answer;
+}
+
+bool FakePlay::hasTrack(const QString &packageName, const QString &track) const {
+    return knownTracks.contains(track) || m_state.value(packageName).tracks.contains(track);
+}
+
+std::optional<QString> FakePlay::trackProblem(const QString &packageName, const QString &track,
+                                              const QJsonArray &releases) const {
+    int completedCount = 0;
+    int stagedCount = 0;
+    for (const QJsonValue &value : releases) {
+        const QString status = value.toObject().value(QStringLiteral("status")).toString();
+        completedCount += status == QLatin1String("completed");
+        stagedCount += status == QLatin1String("inProgress") || status == QLatin1String("halted");
+    }
+    if (completedCount > 1)
+        return QStringLiteral("A track can only have one completed release.");
+    if (stagedCount > 1)
+        return QStringLiteral("A track can only have one release in progress or halted.");
+    // Play takes a staged release's share of users only upward.
+    for (const QJsonValue &value : releases) {
+        const QJsonObject release = value.toObject();
+        const QJsonValue fraction = release.value(QStringLiteral("userFraction"));
+        if (!fraction.isDouble())
+            continue;
+        for (const QJsonValue &old : m_state.value(packageName).tracks.value(track)) {
+            const QJsonObject held = old.toObject();
+            if (held.value(QStringLiteral("versionCodes")) !=
+                    release.value(QStringLiteral("versionCodes")) ||
+                !held.value(QStringLiteral("userFraction")).isDouble())
+                continue;
+            if (fraction.toDouble() < held.value(QStringLiteral("userFraction")).toDouble())
+                return QStringLiteral("The user fraction of a staged rollout cannot be decreased.");
+        }
+    }
+    return std::nullopt;
+}
+
+FakeResponse FakePlay::listTracks(const Edit &edit) const {
+    QStringList names = knownTracks;
+    for (auto track = edit.tracks.cbegin(); track != edit.tracks.cend(); ++track) {
+        if (!names.contains(track.key()))
+            names.append(track.key());
+    }
+    QJsonArray list;
+    for (const QString &name : std::as_const(names)) {
+        QJsonObject track{{QStringLiteral("track"), name}};
+        const QJsonArray releases = edit.tracks.value(name);
+        // Google leaves empty repeated fields out.
+        if (!releases.isEmpty())
+            track.insert(QStringLiteral("releases"), releases);
+        list.append(track);
+    }
+    return FakeResponse::json(
+        200,
+        QJsonObject{{QStringLiteral("kind"), QStringLiteral("androidpublisher#tracksListResponse")},
+                    {QStringLiteral("tracks"), list}});
 }

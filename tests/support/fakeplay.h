@@ -40,7 +40,8 @@ public:
         readTrack,
         uploadChunk,
         deleteEdit,
-        listBundles
+        listBundles,
+        listTracks
     };
 
     // How the app's changes reach review: sent automatically (a commit that asks otherwise is
@@ -100,7 +101,9 @@ public:
     // An app still in draft on Play takes only releases of status draft (refused at commit).
     void setDraftApp(const QString &packageName, bool draft = true);
     void setReviewMode(const QString &packageName, ReviewMode mode);
-    // The releases a track of the app holds on Play (as if committed earlier).
+    // The releases a track of the app holds on Play (as if committed earlier); their version
+    // codes are then the app's. A track name other than the four standard ones makes a custom
+    // track of the app.
     void setPublishedTrack(const QString &packageName, const QString &track,
                            const QJsonArray &releases);
     [[nodiscard]] QJsonArray publishedTrack(const QString &packageName, const QString &track) const;
@@ -159,6 +162,13 @@ private:
     [[nodiscard]] FakeResponse details(const Edit &edit) const;
     [[nodiscard]] FakeResponse readTrack(const Edit &edit, const QString &track) const;
     [[nodiscard]] FakeResponse listBundles(const Edit &edit) const;
+    [[nodiscard]] FakeResponse listTracks(const Edit &edit) const;
+    // Whether the app has this track: a standard one or one of its own.
+    [[nodiscard]] bool hasTrack(const QString &packageName, const QString &track) const;
+    // What Play refuses in a track's new releases, given what the app holds on Play.
+    [[nodiscard]] std::optional<QString> trackProblem(const QString &packageName,
+                                                      const QString &track,
+                                                      const QJsonArray &releases) const;
     [[nodiscard]] FakeResponse startSession(const FakeRequest &request, Edit &edit);
     [[nodiscard]] FakeResponse sessionRequest(const FakeRequest &request, const QString &id);
     // Records a whole bundle and answers as Google answers its upload.

@@ -93,6 +93,26 @@ FakeGoogle::FakeGoogle(FakeGoogleOptions options, QObject *parent)
     for (const auto &[package, versionCode] : std::as_const(m_options.usedVersionCodes))
         m_play.markVersionCodeUsed(package, versionCode);
     m_play.setVersionCodeFunction(versionCodeOf);
+    for (const QString &package : std::as_const(m_options.liveApps)) {
+        const auto release = [](qint64 code, const QString &name, const QString &status) {
+            return QJsonObject{
+                {QStringLiteral("name"), name},
+                {QStringLiteral("versionCodes"), QJsonArray{QString::number(code)}},
+                {QStringLiteral("status"), status},
+                {QStringLiteral("releaseNotes"),
+                 QJsonArray{QJsonObject{
+                     {QStringLiteral("language"), QStringLiteral("fr-FR")},
+                     {QStringLiteral("text"), QStringLiteral("Corrections et améliorations.")}}}}};
+        };
+        QJsonObject staged = release(42, QStringLiteral("4.2"), QStringLiteral("inProgress"));
+        staged.insert(QStringLiteral("userFraction"), 0.1);
+        m_play.setPublishedTrack(
+            package, QStringLiteral("production"),
+            QJsonArray{release(41, QStringLiteral("4.1"), QStringLiteral("completed")), staged});
+        m_play.setPublishedTrack(
+            package, QStringLiteral("internal"),
+            QJsonArray{release(43, QStringLiteral("4.3"), QStringLiteral("completed"))});
+    }
     for (const auto &[step, status] : std::as_const(m_options.failures))
         m_play.setOverride(step, FakePlay::htmlPage(status));
     if (m_options.uploadDelayMs > 0)
@@ -210,7 +230,8 @@ std::optional<FakePlay::Step> FakeGoogle::stepNamed(const QString &name) {
         {QStringLiteral("readTrack"), FakePlay::Step::readTrack},
         {QStringLiteral("uploadChunk"), FakePlay::Step::uploadChunk},
         {QStringLiteral("deleteEdit"), FakePlay::Step::deleteEdit},
-        {QStringLiteral("listBundles"), FakePlay::Step::listBundles}};
+        {QStringLiteral("listBundles"), FakePlay::Step::listBundles},
+        {QStringLiteral("listTracks"), FakePlay::Step::listTracks}};
     for (const auto &[stepName, step] : steps) {
         if (stepName == name)
             return step;

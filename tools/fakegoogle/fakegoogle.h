@@ -10,6 +10,7 @@
 #include <QPair>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <memory>
 #include <optional>
@@ -26,6 +27,9 @@ struct FakeGoogleOptions {
     QList<QPair<QString, QString>> apps;
     // Version codes each app already has on Play.
     QList<QPair<QString, qint64>> usedVersionCodes;
+    // Apps live on Play: production serves 41 ("4.1") to everyone but the 10 % who get 42
+    // ("4.2", a staged rollout), and internal testers have 43 ("4.3").
+    QStringList liveApps;
     // Skips the consent page: the authorization address redirects at once, as if "Autoriser"
     // had been pressed.
     bool autoApprove = false;
@@ -105,7 +109,7 @@ public:
     [[nodiscard]] FakePlay &play() { return m_play; }
 
     // Reads a step name as the command line gives it: insertEdit, listings, upload,
-    // assignTrack, commit, details, readTrack, uploadChunk or deleteEdit.
+    // assignTrack, commit, details, readTrack, uploadChunk, deleteEdit or listTracks.
     [[nodiscard]] static std::optional<FakePlay::Step> stepNamed(const QString &name);
 
 private:

@@ -75,6 +75,12 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption used(QStringLiteral("used"),
                                   QStringLiteral("Code de version déjà publié (répétable)."),
                                   QStringLiteral("PAQUET=CODE"));
+    const QCommandLineOption live(
+        QStringLiteral("live"),
+        QStringLiteral("Application en ligne sur Play (répétable) : production sert 41 à tous "
+                       "sauf aux 10 % qui reçoivent 42 (déploiement progressif), test interne "
+                       "sert 43. Par défaut com.example.demo, sauf avec --no-sample-apps."),
+        QStringLiteral("PAQUET"));
     const QCommandLineOption feedVersion(
         QStringLiteral("feed-version"),
         QStringLiteral("Version offerte par latest.json (défaut : la version courante)."),
@@ -97,8 +103,8 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption fail(
         QStringLiteral("fail"),
         QStringLiteral("Étape en échec (insertEdit, listings, upload, assignTrack, commit, "
-                       "details, readTrack, uploadChunk, deleteEdit, listBundles) et son statut HTTP "
-                       "(répétable)."),
+                       "details, readTrack, uploadChunk, deleteEdit, listBundles, listTracks) et "
+                       "son statut HTTP (répétable)."),
         QStringLiteral("ÉTAPE=STATUT"));
     const QCommandLineOption draftApp(
         QStringLiteral("draft-app"),
@@ -159,7 +165,7 @@ int main(int argc, char *argv[]) {
          noSamples,    used,        feedVersion, feedArchive,     signingKey,   slowUpload,
          uploadDelay,  stallUpload, fail,        draftApp,        reviewManual, reviewManualOnce,
          loseReleases, cutUpload,   uploadBusy,  uploadRateLimit, uploadDown,   writeSamples,
-         tls,          tlsFlaw,     drip,        serviceAccount});
+         tls,          tlsFlaw,     drip,        serviceAccount, live});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         usageError(
@@ -185,6 +191,12 @@ int main(int argc, char *argv[]) {
         const auto [package, title] = pairOf(text, apps.names().first());
         options.apps.removeIf([&package](const auto &app) { return app.first == package; });
         options.apps.append({package, title});
+    }
+    if (!parser.isSet(noSamples))
+        options.liveApps.append(QStringLiteral("com.example.demo"));
+    for (const QString &package : parser.values(live)) {
+        if (!options.liveApps.contains(package))
+            options.liveApps.append(package);
     }
     for (const QString &text : parser.values(used)) {
         const auto [package, code] = pairOf(text, used.names().first());

@@ -22,6 +22,9 @@ Item {
         case RowStatus.Uploading:
             return m.progressText ? m.progressText : "Envoi…"
         case RowStatus.Sent:
+            // A move of a release already on Play says what it did, and when.
+            if (m.isMove)
+                return (m.detail ? m.detail : m.trackText) + " · le " + m.dateText
             return "Envoyé le " + m.dateText + " · " + m.trackText
                     + (m.heldForReview ? " · à envoyer en examen depuis la Console" : "")
         case RowStatus.Failed:
@@ -296,6 +299,20 @@ Item {
                         text: "Détails du bundle…"
                         enabled: rowMenu.fileExists
                         onTriggered: row.appModel.preflight.showDetails(row.rowId)
+                    }
+                    MenuEntry {
+                        objectName: "assignItem"
+                        text: "Assigner au canal"
+                        visible: row.model.canAssign
+                        height: visible ? implicitHeight : 0
+                        enabled: row.appModel.account.isSignedIn
+                        onTriggered: row.appModel.tracks.askAssign(row.rowId)
+                    }
+                    MenuEntry {
+                        objectName: "tracksItem"
+                        text: "Google Play…"
+                        enabled: row.appModel.account.isSignedIn
+                        onTriggered: row.appModel.tracks.open(row.model.packageName)
                     }
                     MenuEntry {
                         objectName: "revealItem"

@@ -70,6 +70,15 @@ ApplicationWindow {
                 onTriggered: window.appModel.update.checkForUpdates(false)
             }
             MenuEntry {
+                objectName: "tracksMenuItem"
+                // The app the filter shows: its tracks on Play.
+                readonly property var filter: window.appModel.filterPackage
+                text: filter !== null && filter !== undefined ? "Google Play · " + filter + "…"
+                                                              : "Google Play…"
+                enabled: filter !== null && filter !== undefined && window.appModel.account.isSignedIn
+                onTriggered: window.appModel.tracks.open(String(filter))
+            }
+            MenuEntry {
                 objectName: "oauthClientItem"
                 text: "Client OAuth…"
                 onTriggered: oauthClientDialog.openFor(false)
@@ -170,6 +179,10 @@ ApplicationWindow {
     }
     PreflightWarningsDialog {
         preflight: window.appModel.preflight
+    }
+    TracksPanel {
+        id: tracksPanel
+        appModel: window.appModel
     }
 
     OAuthClientDialog {

@@ -1,0 +1,474 @@
+#include "trackmoves.h"
+
+#include "playtrack.h"
+#include "releaserules.h"
+#include "sendpipeline.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QUuid>
+#include <cmath>
+#include <memory>
+
+namespace TrackMoves {
+
+namespace {
+
+const QString completed = QStringLiteral("completed");
+const QString inProgress = QStringLiteral("inProgress");
+const QString halted = QStringLiteral("halted");
+const QString draft = QStringLiteral("draft");
+
+QString percentText(double percent) {
+    return QLocale(QLocale::French, QLocale::France).toString(percent, 'g', 5) +
+           QStringLiteral(" %");
+}
+
+QString codesText(const QList<qint64> &codes) {
+    QStringList texts;
+    for (const qint64 code : codes)
+        texts.append(QString::number(code));
+    return texts.join(QStringLiteral(", "));
+}
+
+// The staged release of a track (at most one: inProgress or halted).
+const TrackRelease *stagedOf(const QList<TrackRelease> &releases) {
+    for (const TrackRelease &release : releases) {
+        if (ReleaseRules::isStaged(release))
+            return &release;
+    }
+    return nullptr;
+}
+
+double percentOfRelease(const TrackRelease &release) {
+    return release.userFraction ? ReleaseRules::percentOf(*release.userFraction) : 100;
+}
+
+bool samePercent(double a, double b) {
+    return std::round(a * 100) == std::round(b * 100);
+}
+
+QDateTime nowToTheSecond() {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return now.addMSecs(-now.time().msec());
+}
+
+} // namespace
+
+QString rawValue(Kind kind) {
+    switch (kind) {
+    case Kind::rollout:
+        return QStringLiteral("rollout");
+    case Kind::complete:
+        return QStringLiteral("complete");
+    case Kind::halt:
+        return QStringLiteral("halt");
+    case Kind::resume:
+        return QStringLiteral("resume");
+    case Kind::promote:
+        return QStringLiteral("promote");
+    }
+    return {};
+}
+
+std::optional<Kind> kindFromRawValue(const QString &raw) {
+    for (const Kind kind :
+         {Kind::rollout, Kind::complete, Kind::halt, Kind::resume, Kind::promote}) {
+        if (rawValue(kind) == raw)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> problemOf(const Move &move) {
+    if (move.packageName.isEmpty())
+        return QStringLiteral("Le nom du paquet manque.");
+    if (move.track.isEmpty())
+        return QStringLiteral("Le canal manque.");
+    if (move.kind == Kind::rollout) {
+        if (const auto problem = ReleaseRules::rolloutProblem(move.percent))
+            return QStringLiteral("Déploiement invalide : ") + *problem;
+    }
+    if (move.kind != Kind::promote)
+        return std::nullopt;
+    if (move.versionCode <= 0)
+        return QStringLiteral("Le code de version à promouvoir manque.");
+    if (const auto problem = ReleaseRules::rolloutProblem(move.percent))
+        return QStringLiteral("Déploiement invalide : ") + *problem;
+    if (ReleaseRules::rolloutOf(move.percent)) {
+        if (const auto problem = ReleaseRules::rolloutTrackProblem(move.track))
+            return problem;
+    }
+    if (move.priority) {
+        if (const auto problem = ReleaseRules::priorityProblem(*move.priority))
+            return QStringLiteral("Priorité invalide : ") + *problem;
+    }
+    if (move.notes) {
+        if (const auto problem = ReleaseRules::notesProblem(*move.notes))
+            return problem;
+    }
+    return std::nullopt;
+}
+
+std::variant<QList<TrackRelease>, QString>
+releasesAfter(const Move &move, const QList<TrackRelease> &before, const QList<AppTrack> &others) {
+    const QString label = PlayTrack::label(move.track);
+    QList<TrackRelease> after;
+
+    if (move.kind == Kind::promote) {
+        for (const TrackRelease &release : before) {
+            if (release.versionCodes.contains(move.versionCode) && release.status != draft)
+                return QStringLiteral("La version %1 est déjà sur le canal %2.")
+                    .arg(move.versionCode)
+                    .arg(label);
+        }
+        TrackRelease promoted;
+        // What the release was called and told its users where it comes from, unless the move
+        // says otherwise.
+        for (const AppTrack &track : others) {
+            if (track.track == move.track)
+                continue;
+            for (const TrackRelease &release : track.releases) {
+                if (!release.versionCodes.contains(move.versionCode))
+                    continue;
+                promoted.name = release.name;
+                promoted.releaseNotes = release.releaseNotes;
+                promoted.inAppUpdatePriority = release.inAppUpdatePriority;
+                promoted.versionCodes = release.versionCodes;
+            }
+        }
+        if (promoted.versionCodes.isEmpty())
+            promoted.versionCodes = {move.versionCode};
+        if (move.priority)
+            promoted.inAppUpdatePriority = move.priority;
+        const std::optional<double> share = ReleaseRules::rolloutOf(move.percent);
+        promoted.status = share ? inProgress : completed;
+        if (share)
+            promoted.userFraction = *share / 100;
+        // A staged release joins the completed one, which keeps serving the others; a
+        // completed one takes the place of everything the track served. Drafts stay.
+        for (const TrackRelease &release : before) {
+            if (release.status == draft || (share && release.status == completed &&
+                                            !release.versionCodes.contains(move.versionCode)))
+                after.append(release);
+        }
+        after.append(promoted);
+        return after;
+    }
+
+    const TrackRelease *staged = stagedOf(before);
+    if (!staged)
+        return QStringLiteral("Le canal %1 n'a pas de déploiement progressif en cours.").arg(label);
+    TrackRelease moved = *staged;
+    const double current = percentOfRelease(*staged);
+    bool completes = move.kind == Kind::complete;
+    switch (move.kind) {
+    case Kind::rollout:
+        if (const auto problem = ReleaseRules::raiseProblem(current, move.percent))
+            return *problem;
+        if (!ReleaseRules::rolloutOf(move.percent)) {
+            completes = true;
+        } else {
+            moved.status = inProgress;
+            moved.userFraction = *ReleaseRules::rolloutOf(move.percent) / 100;
+        }
+        break;
+    case Kind::halt:
+        if (staged->status == halted)
+            return QStringLiteral("Le déploiement du canal %1 est déjà suspendu.").arg(label);
+        moved.status = halted;
+        break;
+    case Kind::resume:
+        if (staged->status != halted)
+            return QStringLiteral("Le déploiement du canal %1 n'est pas suspendu.").arg(label);
+        moved.status = inProgress;
+        break;
+    case Kind::complete:
+    case Kind::promote:
+        break;
+    }
+    if (completes) {
+        moved.status = completed;
+        moved.userFraction.reset();
+    }
+    for (const TrackRelease &release : before) {
+        if (&release == staged) {
+            after.append(moved);
+        } else if (!(completes && release.status == completed)) {
+            // A completed release makes the earlier one retire.
+            after.append(release);
+        }
+    }
+    return after;
+}
+
+bool isDone(const Move &move, const QList<TrackRelease> &after) {
+    for (const TrackRelease &release : after) {
+        if (move.kind == Kind::promote) {
+            if (!release.versionCodes.contains(move.versionCode))
+                continue;
+            const std::optional<double> share = ReleaseRules::rolloutOf(move.percent);
+            if (!share)
+                return release.status == completed;
+            return release.status == inProgress && release.userFraction &&
+                   samePercent(ReleaseRules::percentOf(*release.userFraction), *share);
+        }
+    }
+    // The other moves act on the staged release; what is left of it tells.
+    const TrackRelease *staged = stagedOf(after);
+    switch (move.kind) {
+    case Kind::rollout:
+        if (!ReleaseRules::rolloutOf(move.percent))
+            return !staged;
+        return staged && staged->status == inProgress &&
+               samePercent(percentOfRelease(*staged), *ReleaseRules::rolloutOf(move.percent));
+    case Kind::complete:
+        return !staged;
+    case Kind::halt:
+        return staged && staged->status == halted;
+    case Kind::resume:
+        return staged && staged->status == inProgress;
+    case Kind::promote:
+        return false;
+    }
+    return false;
+}
+
+QString summaryOf(const Move &move, const QList<TrackRelease> &before) {
+    const QString label = PlayTrack::label(move.track);
+    const TrackRelease *staged = stagedOf(before);
+    const QString which =
+        staged ? QStringLiteral(" de la version %1").arg(codesText(staged->versionCodes))
+               : QString();
+    switch (move.kind) {
+    case Kind::rollout: {
+        if (!ReleaseRules::rolloutOf(move.percent))
+            return QStringLiteral("Déploiement%1 sur %2 terminé : 100 %").arg(which, label);
+        const QString from =
+            staged ? QStringLiteral("de %1 à ").arg(percentText(percentOfRelease(*staged)))
+                   : QStringLiteral("à ");
+        return QStringLiteral("Déploiement%1 sur %2 : %3%4")
+            .arg(which, label, from, percentText(move.percent));
+    }
+    case Kind::complete:
+        return QStringLiteral("Déploiement%1 sur %2 terminé : 100 %").arg(which, label);
+    case Kind::halt:
+        return QStringLiteral("Déploiement%1 sur %2 suspendu%3")
+            .arg(which, label,
+                 staged ? QStringLiteral(" à %1").arg(percentText(percentOfRelease(*staged)))
+                        : QString());
+    case Kind::resume:
+        return QStringLiteral("Déploiement%1 sur %2 repris%3")
+            .arg(which, label,
+                 staged ? QStringLiteral(" à %1").arg(percentText(percentOfRelease(*staged)))
+                        : QString());
+    case Kind::promote: {
+        QString text = QStringLiteral("Version %1 promue vers %2").arg(move.versionCode).arg(label);
+        if (ReleaseRules::rolloutOf(move.percent))
+            text += QStringLiteral(" à %1").arg(percentText(move.percent));
+        if (move.priority)
+            text += QStringLiteral(", priorité de mise à jour %1").arg(*move.priority);
+        if (move.notes && ReleaseRules::notesOf(*move.notes))
+            text += QStringLiteral(", avec des notes de version");
+        return text;
+    }
+    }
+    return {};
+}
+
+QCoro::Task<QList<TrackRelease>> apply(QString token, Move move, Observer observer) {
+    if (const auto problem = problemOf(move))
+        throw Error(*problem);
+    auto post = [&observer](const QString &text) {
+        if (observer.progress)
+            observer.progress(text);
+    };
+    PlayPublisher publisher(token);
+    auto step = std::make_shared<QString>();
+    publisher.onRetryWait = [report = observer.progress, step](bool waiting) {
+        if (report)
+            report(waiting ? PlayPublisher::retryingText : *step);
+    };
+    auto say = [&post, step](const QString &text) {
+        *step = text;
+        post(text);
+    };
+    const QString package = move.packageName;
+    const QString label = PlayTrack::label(move.track);
+
+    say(QStringLiteral("Création d'une révision…"));
+    const QString editId = co_await publisher.insertEdit(package);
+
+    say(QStringLiteral("Lecture des canaux…"));
+    const QList<AppTrack> tracks = co_await publisher.fetchTracks(package, editId);
+    QList<TrackRelease> before;
+    for (const AppTrack &track : tracks) {
+        if (track.track == move.track)
+            before = track.releases;
+    }
+    if (observer.trackRead)
+        observer.trackRead(before);
+    auto made = releasesAfter(move, before, tracks);
+    if (const auto *problem = std::get_if<QString>(&made)) {
+        const QString text = *problem;
+        try {
+            co_await publisher.deleteEdit(package, editId);
+        } catch (const std::exception &) {
+            // An edit left open expires on its own and changes nothing on Play.
+        }
+        throw Error(text);
+    }
+    QList<TrackRelease> releases = std::get<QList<TrackRelease>>(made);
+    if (move.kind == Kind::promote && move.notes) {
+        if (const auto notes = ReleaseRules::notesOf(*move.notes)) {
+            const QString language = co_await publisher.fetchDefaultLanguage(package, editId);
+            for (TrackRelease &release : releases) {
+                if (release.versionCodes.contains(move.versionCode))
+                    release.releaseNotes = {{language, *notes}};
+            }
+        }
+    }
+
+    say(QStringLiteral("Mise à jour du canal %1…").arg(label));
+    co_await publisher.updateTrack(package, editId, move.track, releases);
+
+    say(QStringLiteral("Validation…"));
+    const qint64 code = move.kind == Kind::promote ? move.versionCode
+                        : stagedOf(before)         ? stagedOf(before)->versionCodes.value(0)
+                                                   : 0;
+    try {
+        co_await publisher.commit(package, editId, move.changesNotSentForReview);
+    } catch (const PlayPublisherError &e) {
+        if (e.kind() != PlayPublisherError::Kind::commitUnconfirmed)
+            throw;
+        throw SendPipeline::Unconfirmed(e.description(), Refusal::commitUnconfirmed, code,
+                                        e.googleMessage());
+    }
+
+    say(QStringLiteral("Vérification sur Google Play…"));
+    std::optional<QList<TrackRelease>> after;
+    std::optional<QString> unreadable;
+    try {
+        after = co_await publisher.readTrackNow(package, move.track);
+    } catch (const std::exception &e) {
+        unreadable = describe(e);
+    }
+    if (unreadable) {
+        throw SendPipeline::Unconfirmed(
+            QStringLiteral("Validation envoyée, mais le canal %1 n'a pas pu être relu sur Google "
+                           "Play (%2). Actualise les canaux avant de recommencer.")
+                .arg(label, *unreadable),
+            Refusal::notConfirmed, code, *unreadable);
+    }
+    if (!isDone(move, *after)) {
+        throw SendPipeline::Unconfirmed(
+            QStringLiteral("Google Play a accepté la validation, mais le canal %1 ne montre pas "
+                           "le changement. Actualise les canaux dans un moment.")
+                .arg(label),
+            Refusal::notConfirmed, code);
+    }
+    co_return *after;
+}
+
+QString failureText(const std::exception &failure, const Move &move) {
+    if (const auto *play = dynamic_cast<const PlayPublisherError *>(&failure)) {
+        if (play->kind() == PlayPublisherError::Kind::api) {
+            return QStringLiteral("Google Play refuse ce changement du canal %1 : vérifie l'état "
+                                  "du canal (Actualiser) et la version, puis recommence.")
+                .arg(PlayTrack::label(move.track));
+        }
+    }
+    return describe(failure);
+}
+
+QString googleMessageOf(const std::exception &failure) {
+    if (const auto *play = dynamic_cast<const PlayPublisherError *>(&failure))
+        return play->googleMessage();
+    if (const auto *open = dynamic_cast<const SendPipeline::Unconfirmed *>(&failure))
+        return open->googleMessage();
+    return {};
+}
+
+bool reviewChoiceOf(const QList<BuildItem> &history, const QString &packageName) {
+    // The history is newest first.
+    for (const BuildItem &row : history) {
+        if (row.packageName != packageName)
+            continue;
+        if (row.status == BuildItem::Status::failed && row.refusal) {
+            if (row.refusal->kind() == Refusal::reviewNotAutomatic)
+                return true;
+            if (row.refusal->kind() == Refusal::reviewIsAutomatic)
+                return false;
+        }
+        if (row.changesNotSentForReview && row.status == BuildItem::Status::sent)
+            return *row.changesNotSentForReview;
+    }
+    return false;
+}
+
+namespace {
+
+BuildItem rowOf(const Move &move, const QList<TrackRelease> &before) {
+    BuildItem row;
+    row.id = QUuid::createUuid();
+    row.packageName = move.packageName;
+    row.track = move.track;
+    row.date = nowToTheSecond();
+    row.move = rawValue(move.kind);
+    const TrackRelease *staged = stagedOf(before);
+    if (move.kind == Kind::promote)
+        row.versionCode = move.versionCode;
+    else if (staged && !staged->versionCodes.isEmpty())
+        row.versionCode = staged->versionCodes.first();
+    if (move.kind == Kind::rollout || move.kind == Kind::promote)
+        row.rolloutPercent = ReleaseRules::rolloutOf(move.percent);
+    if (move.kind == Kind::promote) {
+        if (move.notes)
+            row.releaseNotes = ReleaseRules::notesOf(*move.notes);
+        row.inAppUpdatePriority = move.priority;
+    }
+    if (move.changesNotSentForReview)
+        row.changesNotSentForReview = true;
+    return row;
+}
+
+} // namespace
+
+BuildItem doneRow(const Move &move, const QList<TrackRelease> &before) {
+    BuildItem row = rowOf(move, before);
+    row.status = BuildItem::Status::sent;
+    row.detail = summaryOf(move, before);
+    return row;
+}
+
+BuildItem failedRow(const Move &move, const QList<TrackRelease> &before,
+                    const std::exception &failure) {
+    BuildItem row = rowOf(move, before);
+    row.status = BuildItem::Status::failed;
+    row.detail = failureText(failure, move);
+    row.refusal = SendPipeline::refusalOf(failure);
+    const QString google = googleMessageOf(failure);
+    if (!google.isEmpty() && google != row.detail)
+        row.googleMessage = google;
+    return row;
+}
+
+std::optional<Move> moveOf(const BuildItem &row) {
+    if (!row.move)
+        return std::nullopt;
+    const std::optional<Kind> kind = kindFromRawValue(*row.move);
+    if (!kind)
+        return std::nullopt;
+    Move move;
+    move.kind = *kind;
+    move.packageName = row.packageName;
+    move.track = row.track;
+    move.percent = row.rolloutPercent.value_or(100);
+    move.versionCode = row.versionCode.value_or(0);
+    move.notes = row.releaseNotes;
+    move.priority = row.inAppUpdatePriority;
+    move.changesNotSentForReview = row.changesNotSentForReview.value_or(false);
+    return move;
+}
+
+} // namespace TrackMoves

@@ -1,0 +1,366 @@
+// The tracks panel in the real window, against the fake Google with an app live on production
+// (41 for everyone, 42 at 10 %): opened from a row, each move made by clicks and confirmed with
+// what it will change, Play left as expected, the history given a row per move; laid out inside
+// the window at the narrowest width and a large one.
+#include "fakeoauth.h"
+#include "fakeplay.h"
+#include "fakeserver.h"
+#include "googleauth.h"
+#include "storedsecrets.h"
+#include "windowharness.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString package = QStringLiteral("com.example.live");
+const QString token = QStringLiteral("play-access-token");
+
+QJsonObject release(qint64 code, const QString &status, std::optional<double> fraction = {}) {
+    QJsonObject object{{QStringLiteral("name"), QString::number(code / 10.0)},
+                       {QStringLiteral("versionCodes"), QJsonArray{QString::number(code)}},
+                       {QStringLiteral("status"), status}};
+    if (fraction)
+        object.insert(QStringLiteral("userFraction"), *fraction);
+    return object;
+}
+
+QString shapeOf(const QJsonArray &releases) {
+    QStringList parts;
+    for (const QJsonValue &value : releases) {
+        const QJsonObject object = value.toObject();
+        QString part = object.value(QStringLiteral("versionCodes")).toArray().at(0).toString() +
+                       QLatin1Char(':') + object.value(QStringLiteral("status")).toString();
+        if (object.contains(QStringLiteral("userFraction")))
+            part += QLatin1Char(':') +
+                    QString::number(
+                        std::round(object.value(QStringLiteral("userFraction")).toDouble() * 100));
+        parts.append(part);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QRectF sceneRect(const QQuickItem *item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+bool isShownInScene(const QQuickItem *item) {
+    for (const QQuickItem *i = item; i; i = i->parentItem()) {
+        if (!i->isVisible() || i->opacity() <= 0)
+            return false;
+    }
+    return true;
+}
+
+void collectNamed(QQuickItem *item, QList<QQuickItem *> &out) {
+    for (QQuickItem *child : item->childItems()) {
+        if (!isShownInScene(child))
+            continue;
+        if (!child->objectName().isEmpty() && child->width() > 0 && child->height() > 0)
+            out.append(child);
+        collectNamed(child, out);
+    }
+}
+
+// An object of the scene by name, popups included: their items live in the window's overlay,
+// outside the object tree of the window.
+QObject *findIn(QQuickItem *item, const QString &name) {
+    if (item->objectName() == name)
+        return item;
+    if (QObject *child = item->findChild<QObject *>(name))
+        return child;
+    for (QQuickItem *child : item->childItems()) {
+        if (QObject *found = findIn(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QObject *findAny(const WindowHarness &harness, const QString &name) {
+    if (QObject *found = harness.find(name))
+        return found;
+    return findIn(harness.window()->contentItem(), name);
+}
+
+} // namespace
+
+class TestTracksPanel : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void movesByClicks();
+    void assignOffersThePromotion();
+    void panelInsideTheWindow_data();
+    void panelInsideTheWindow();
+
+private:
+    // Opens the panel from the first row's menu and waits for the tracks.
+    void openFromRow(WindowHarness &harness);
+    // Picks an entry of a release's actions, then the confirmation's "Confirmer" once the move
+    // can be confirmed; waits for the move to end.
+    void confirmMove(WindowHarness &harness, const QString &release, const QString &entry,
+                     const std::function<void(QObject *)> &choose = {});
+    [[nodiscard]] QString productionShape() const {
+        return shapeOf(m_play->publishedTrack(package, QStringLiteral("production")));
+    }
+
+    std::unique_ptr<QTemporaryDir> m_data;
+    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<FakeOAuth> m_oauth;
+    std::unique_ptr<FakePlay> m_play;
+};
+
+void TestTracksPanel::init() {
+    m_data = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_DATA_HOME", m_data->path().toLocal8Bit());
+    keepUpdateCheckLocal();
+    m_server = std::make_unique<FakeServer>();
+    QVERIFY(m_server->listen());
+    m_oauth = std::make_unique<FakeOAuth>(*m_server, QStringLiteral("client-id"),
+                                          QStringLiteral("client-secret"));
+    m_oauth->addRefreshToken(QStringLiteral("1//refresh"));
+    m_oauth->setTokenOverride(
+        FakeResponse::json(200, QJsonObject{{"access_token", token}, {"expires_in", 3599}}));
+    m_play = std::make_unique<FakePlay>(*m_server);
+    m_play->setExpectedToken(token);
+    m_play->addApp(package, {{QStringLiteral("fr-FR"), QStringLiteral("En ligne")}});
+    m_play->setPublishedTrack(package, QStringLiteral("production"),
+                              QJsonArray{release(41, QStringLiteral("completed")),
+                                         release(42, QStringLiteral("inProgress"), 0.1)});
+    m_oauth->becomeGoogleForThisProcess();
+    m_play->becomePlayForThisProcess();
+    StoredSecrets::setString(QStringLiteral("1//refresh"), GoogleAuth::shared().refreshAccount);
+}
+
+void TestTracksPanel::cleanup() {
+    m_play.reset();
+    m_oauth.reset();
+    m_server.reset();
+    m_data.reset();
+}
+
+void TestTracksPanel::openFromRow(WindowHarness &harness) {
+    QTRY_VERIFY(harness.model().account()->isSignedIn());
+    harness.settle();
+    QQuickItem *row = harness.row(0);
+    QVERIFY(row);
+    clickItem(harness.window(), qobject_cast<QQuickItem *>(
+                                    WindowHarness::inRow(row, QStringLiteral("rowMenuButton"))));
+    QTRY_VERIFY(prop(WindowHarness::inRow(row, QStringLiteral("rowMenu")), "opened").toBool());
+    harness.settle();
+    clickItem(harness.window(),
+              qobject_cast<QQuickItem *>(WindowHarness::inRow(row, QStringLiteral("tracksItem"))));
+    QTRY_VERIFY(prop(findAny(harness, QStringLiteral("tracksPanel")), "opened").toBool());
+    QTRY_VERIFY2(findAny(harness, QStringLiteral("release_production_42")),
+                 qPrintable(harness.model().tracksController()->error()));
+    QTRY_VERIFY(prop(findAny(harness, QStringLiteral("tracksReadTime")), "text")
+                    .toString()
+                    .startsWith(QStringLiteral("Lu à ")));
+    harness.settle();
+}
+
+void TestTracksPanel::confirmMove(WindowHarness &harness, const QString &release,
+                                  const QString &entry,
+                                  const std::function<void(QObject *)> &choose) {
+    harness.settle();
+    QObject *releaseItem = findAny(harness, release);
+    QVERIFY2(releaseItem, qPrintable(release));
+    auto *button = releaseItem->findChild<QQuickItem *>(QStringLiteral("releaseActionsButton"));
+    QVERIFY(button);
+    clickItem(harness.window(), button);
+    QObject *menu = releaseItem->findChild<QObject *>(QStringLiteral("releaseActionsMenu"));
+    QTRY_VERIFY(prop(menu, "opened").toBool());
+    auto *choice = releaseItem->findChild<QQuickItem *>(entry);
+    QVERIFY2(choice && choice->isVisible(), qPrintable(entry));
+    // The menu lays its entries out once shown.
+    harness.settle();
+    clickItem(harness.window(), choice);
+    QObject *dialog = findAny(harness, QStringLiteral("moveDialog"));
+    QTRY_VERIFY(prop(dialog, "opened").toBool());
+    if (choose)
+        choose(dialog);
+    harness.settle();
+    auto *confirm =
+        qobject_cast<QQuickItem *>(findAny(harness, QStringLiteral("confirmMoveButton")));
+    QTRY_VERIFY(confirm && confirm->isEnabled());
+    const int rows = harness.model().itemCount();
+    clickItem(harness.window(), confirm);
+    // The move is done once its row is in the history and the tracks were read again.
+    QTRY_COMPARE_WITH_TIMEOUT(harness.model().itemCount(), rows + 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!harness.model().tracksController()->isMoving() &&
+                                 !harness.model().tracksController()->isLoading(),
+                             20000);
+}
+
+void TestTracksPanel::movesByClicks() {
+    WindowHarness harness(
+        {historyItem(package, BuildItem::Status::sent, QStringLiteral("production"))});
+    openFromRow(harness);
+    QCOMPARE(prop(findAny(harness, QStringLiteral("release_production_42"))
+                      ->findChild<QObject *>(QStringLiteral("releaseText")),
+                  "text")
+                 .toString(),
+             QStringLiteral("4.2 (42) · Déploiement à 10 %"));
+
+    // Raised to 50 %: the confirmation says what will change before anything is sent.
+    confirmMove(harness, QStringLiteral("release_production_42"), QStringLiteral("raiseItem"),
+                [&](QObject *) {
+                    QObject *box = findAny(harness, QStringLiteral("movePercentBox"));
+                    QVERIFY(box->setProperty("value", 50));
+                    harness.settle();
+                    QCOMPARE(
+                        prop(findAny(harness, QStringLiteral("moveSummary")), "text").toString(),
+                        QStringLiteral("Déploiement de la version 42 sur Production : de "
+                                       "10 % à 50 %"));
+                    QCOMPARE(m_play->edits().size(), 1); // only the read so far
+                });
+    QCOMPARE(productionShape(), QStringLiteral("41:completed 42:inProgress:50"));
+    QTRY_COMPARE(prop(findAny(harness, QStringLiteral("release_production_42"))
+                          ->findChild<QObject *>(QStringLiteral("releaseText")),
+                      "text")
+                     .toString(),
+                 QStringLiteral("4.2 (42) · Déploiement à 50 %"));
+
+    // A smaller share cannot be confirmed.
+    {
+        QObject *releaseItem = findAny(harness, QStringLiteral("release_production_42"));
+        clickItem(harness.window(),
+                  releaseItem->findChild<QQuickItem *>(QStringLiteral("releaseActionsButton")));
+        QTRY_VERIFY(
+            prop(releaseItem->findChild<QObject *>(QStringLiteral("releaseActionsMenu")), "opened")
+                .toBool());
+        harness.settle();
+        clickItem(harness.window(),
+                  releaseItem->findChild<QQuickItem *>(QStringLiteral("raiseItem")));
+        QObject *dialog = findAny(harness, QStringLiteral("moveDialog"));
+        QTRY_VERIFY(prop(dialog, "opened").toBool());
+        QVERIFY(findAny(harness, QStringLiteral("movePercentBox"))->setProperty("value", 20));
+        harness.settle();
+        QVERIFY(!prop(findAny(harness, QStringLiteral("confirmMoveButton")), "enabled").toBool());
+        QVERIFY(prop(findAny(harness, QStringLiteral("moveProblem")), "text")
+                    .toString()
+                    .startsWith(QStringLiteral("Google Play n'accepte qu'une hausse")));
+        clickItem(harness.window(),
+                  qobject_cast<QQuickItem *>(findAny(harness, QStringLiteral("cancelMoveButton"))));
+        QTRY_VERIFY(!prop(dialog, "visible").toBool());
+    }
+
+    confirmMove(harness, QStringLiteral("release_production_42"), QStringLiteral("haltItem"));
+    QCOMPARE(productionShape(), QStringLiteral("41:completed 42:halted:50"));
+    confirmMove(harness, QStringLiteral("release_production_42"), QStringLiteral("resumeItem"));
+    QCOMPARE(productionShape(), QStringLiteral("41:completed 42:inProgress:50"));
+    confirmMove(harness, QStringLiteral("release_production_42"), QStringLiteral("completeItem"));
+    QCOMPARE(productionShape(), QStringLiteral("42:completed"));
+
+    // Promoted to beta, chosen in the confirmation: no upload.
+    confirmMove(harness, QStringLiteral("release_production_42"), QStringLiteral("promoteItem"),
+                [&](QObject *) {
+                    QObject *target = findAny(harness, QStringLiteral("moveTargetBox"));
+                    const int beta = prop(harness.model().tracksController(), "trackNames")
+                                         .toStringList()
+                                         .indexOf(QStringLiteral("beta"));
+                    QVERIFY(target->setProperty("currentIndex", beta));
+                });
+    QCOMPARE(shapeOf(m_play->publishedTrack(package, QStringLiteral("beta"))),
+             QStringLiteral("42:completed"));
+    QVERIFY(m_play->uploads().isEmpty());
+
+    // Each move is a row of its own, newest first, saying what it did.
+    QStringList moves;
+    for (int i = 0; i < 5; ++i)
+        moves.append(harness.model().items().at(i).move.value_or(QString()));
+    QCOMPARE(moves, (QStringList{"promote", "complete", "resume", "halt", "rollout"}));
+    const QString shown =
+        prop(WindowHarness::inRow(harness.row(4), QStringLiteral("statusText")), "text").toString();
+    QVERIFY2(shown.startsWith(QStringLiteral("Déploiement de la version 42 sur Production : de "
+                                             "10 % à 50 % · le ")),
+             qPrintable(shown));
+    // A move's row is never sent again.
+    QVERIFY(!prop(WindowHarness::inRow(harness.row(0), QStringLiteral("sendButtonArea")), "visible")
+                 .toBool());
+}
+
+void TestTracksPanel::assignOffersThePromotion() {
+    BuildItem refused = historyItem(package, BuildItem::Status::failed, QStringLiteral("beta"));
+    refused.versionCode = 42;
+    refused.refusal = Refusal::versionCodeUsed;
+    refused.sameBundle = true;
+    refused.detail = QStringLiteral("Le code de version 42 est déjà utilisé sur Google Play : "
+                                    "augmente versionCode dans le build, puis renvoie.");
+    WindowHarness harness({refused});
+    QTRY_VERIFY(harness.model().account()->isSignedIn());
+    harness.settle();
+    QQuickItem *row = harness.row(0);
+    clickItem(harness.window(), qobject_cast<QQuickItem *>(
+                                    WindowHarness::inRow(row, QStringLiteral("rowMenuButton"))));
+    QTRY_VERIFY(prop(WindowHarness::inRow(row, QStringLiteral("rowMenu")), "opened").toBool());
+    auto *assign =
+        qobject_cast<QQuickItem *>(WindowHarness::inRow(row, QStringLiteral("assignItem")));
+    QVERIFY(assign && assign->isVisible());
+    harness.settle();
+    clickItem(harness.window(), assign);
+    QObject *dialog = findAny(harness, QStringLiteral("moveDialog"));
+    QTRY_VERIFY(prop(dialog, "opened").toBool());
+    // The row's version code to the row's track, once the tracks are read.
+    QTRY_VERIFY(!harness.model().tracksController()->isLoading());
+    harness.settle();
+    QCOMPARE(prop(dialog, "targetTrack").toString(), QStringLiteral("beta"));
+    QTRY_COMPARE(prop(findAny(harness, QStringLiteral("moveSummary")), "text").toString(),
+                 QStringLiteral("Version 42 promue vers Test ouvert (bêta)"));
+    clickItem(harness.window(),
+              qobject_cast<QQuickItem *>(findAny(harness, QStringLiteral("confirmMoveButton"))));
+    QTRY_COMPARE_WITH_TIMEOUT(shapeOf(m_play->publishedTrack(package, QStringLiteral("beta"))),
+                              QStringLiteral("42:completed"), 20000);
+    QVERIFY(m_play->uploads().isEmpty());
+    QTRY_COMPARE(harness.model().itemCount(), 2);
+}
+
+void TestTracksPanel::panelInsideTheWindow_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("narrowest") << QSize(460, 560);
+    QTest::newRow("large") << QSize(1200, 900);
+}
+
+void TestTracksPanel::panelInsideTheWindow() {
+    QFETCH(QSize, size);
+    // A long custom track name and a long release name must wrap, not push out.
+    QJsonObject named = release(43, QStringLiteral("completed"));
+    named.insert(QStringLiteral("name"),
+                 QStringLiteral("Version de test avec un nom vraiment très long pour l'équipe"));
+    m_play->setPublishedTrack(package, QStringLiteral("equipe-qualite-interne-tres-longue"),
+                              QJsonArray{named});
+    WindowHarness harness({historyItem(package, BuildItem::Status::sent)}, size);
+    openFromRow(harness);
+    QQuickItem *panel = qobject_cast<QObject *>(findAny(harness, QStringLiteral("tracksPanel")))
+                            ->property("contentItem")
+                            .value<QQuickItem *>();
+    QVERIFY(panel);
+    QQuickItem *popupItem = panel->parentItem();
+    QVERIFY(popupItem);
+    const QRectF window(0, 0, harness.window()->width(), harness.window()->height());
+    QVERIFY(window.contains(sceneRect(popupItem)));
+    QList<QQuickItem *> named_;
+    collectNamed(popupItem, named_);
+    QVERIFY(named_.size() > 5);
+    const QRectF inside = sceneRect(popupItem).adjusted(-1, -1, 1, 1);
+    for (QQuickItem *item : named_) {
+        const QRectF rect = sceneRect(item);
+        // Rows scroll vertically: only their horizontal extent is bounded.
+        QVERIFY2(rect.left() >= inside.left() && rect.right() <= inside.right(),
+                 qPrintable(QStringLiteral("%1 [%2, %3 %4×%5] outside the panel")
+                                .arg(item->objectName())
+                                .arg(rect.x())
+                                .arg(rect.y())
+                                .arg(rect.width())
+                                .arg(rect.height())));
+    }
+}
+
+QTEST_MAIN(TestTracksPanel)
+#include "tst_trackspanel.moc"
