@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "appmodel.h"
+#include "controlaccessibility.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -19,6 +20,7 @@ void useWindowStyle() {
 
 QQuickWindow *createMainWindow(QQmlEngine &engine, AppModel &model) {
     useWindowStyle();
+    ControlAccessibility::install();
     // A store the compiler must keep: the linker then keeps the registration's object file.
     void (*volatile keepRegistration)() = &qml_register_types_Vantrove;
     Q_UNUSED(keepRegistration);

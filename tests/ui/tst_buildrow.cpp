@@ -460,6 +460,17 @@ void TestBuildRow::releaseDialog() {
     harness.settle();
     QCOMPARE(prop(count, "text").toString(), QStringLiteral("501 / 500"));
     QVERIFY(!save->isEnabled());
+    // Greyed on the screen, disabled for a screen reader as well, and its press does nothing.
+    QAccessibleInterface *saveSpoken = QAccessible::queryAccessibleInterface(save);
+    QVERIFY(saveSpoken && saveSpoken->actionInterface());
+    QCOMPARE(saveSpoken->text(QAccessible::Name), QStringLiteral("Enregistrer"));
+    QCOMPARE(saveSpoken->role(), QAccessible::Button);
+    QVERIFY(saveSpoken->state().disabled);
+    QVERIFY(!saveSpoken->state().focusable);
+    saveSpoken->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    harness.settle();
+    QVERIFY(prop(dialog, "visible").toBool());
+    QVERIFY(!harness.model().items().first().releaseNotes);
     QVERIFY(dialog->findChild<QQuickItem *>(QStringLiteral("notesTooLong"))->isVisible());
     // The spaces and line ends around the notes are not sent: not counted either.
     notes->setProperty("text", QStringLiteral("\n ") + QString(500, QLatin1Char('a')) +
@@ -467,11 +478,19 @@ void TestBuildRow::releaseDialog() {
     harness.settle();
     QCOMPARE(prop(count, "text").toString(), QStringLiteral("500 / 500"));
     QVERIFY(save->isEnabled());
+    QVERIFY(!saveSpoken->state().disabled);
+    // The dialog's controls are in the tree a screen reader walks, below the window.
+    QAccessibleInterface *above = saveSpoken->parent();
+    while (above && above->role() != QAccessible::Window)
+        above = above->parent();
+    QVERIFY(above);
+    QCOMPARE(above->window(), harness.window());
     const QString kept = QStringLiteral("Corrige l'envoi 🚀\nDeuxième ligne");
     notes->setProperty("text", kept);
     harness.settle();
     QVERIFY(save->isEnabled());
-    clickItem(harness.window(), save);
+    // Pressed by a screen reader, as a click would.
+    saveSpoken->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_VERIFY(!prop(dialog, "visible").toBool());
     QCOMPARE(harness.model().items().first().releaseNotes, std::optional<QString>(kept));
     QVERIFY(!harness.model().items().first().rolloutPercent);

@@ -135,13 +135,33 @@ private Q_SLOTS:
               std::pair{"saveOAuthClientButton", "Enregistrer"}})
             QCOMPARE(accessibleName(harness.item(QString::fromLatin1(name))),
                      QString::fromUtf8(expected));
-        // The secret is masked until the user asks to see it; shown, it has its name.
+        // The secret is masked until the user asks to see it. Masked, a screen reader hears its
+        // name and that it is a password, and reads dots, never the secret; shown, its text.
         QQuickItem *secret = harness.item(QStringLiteral("oauthClientSecretField"));
         QCOMPARE(prop(secret, "echoMode").toInt(), 2); // TextInput.Password
+        const QString typed = QStringLiteral("GOCSPX-abcdef");
+        secret->setProperty("text", typed);
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(secret);
+        QVERIFY(spoken && spoken->textInterface());
+        QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("Code secret du client"));
+        QCOMPARE(spoken->role(), QAccessible::EditableText);
+        QVERIFY(spoken->state().passwordEdit);
+        QVERIFY(spoken->state().editable && !spoken->state().disabled);
+        const int length = spoken->textInterface()->characterCount();
+        QCOMPARE(length, typed.size());
+        for (const QString &read : {spoken->text(QAccessible::Value),
+                                    spoken->textInterface()->text(0, length)}) {
+            QCOMPARE(read.size(), typed.size());
+            for (const QChar c : typed)
+                QVERIFY2(!read.contains(c), qPrintable(read));
+        }
         QVERIFY(QMetaObject::invokeMethod(harness.item(QStringLiteral("oauthClientShowSecret")),
                                           "toggle"));
         QTRY_COMPARE(prop(secret, "echoMode").toInt(), 0); // TextInput.Normal
         QCOMPARE(accessibleName(secret), QStringLiteral("Code secret du client"));
+        QVERIFY(!spoken->state().passwordEdit);
+        QCOMPARE(spoken->text(QAccessible::Value), typed);
+        secret->setProperty("text", QString());
 
         clickUsable(harness.window(), harness.item(QStringLiteral("closeOAuthClientButton")));
         QTRY_VERIFY(!isOpen(harness));

@@ -194,13 +194,13 @@ Dialog {
                 objectName: "oauthClientSecretField"
                 Layout.fillWidth: true
                 // Masked like any secret, so that it is not read over a shoulder or left on a
-                // screenshot, until the user asks to see it. Qt 6.4 gives a masked field no name
-                // on the accessibility bus: shown, it has one.
+                // screenshot, until the user asks to see it. Screen readers are told it is a
+                // password, and read its dots, by the field's own accessible interface (setting
+                // Accessible.passwordEdit here would erase its name in Qt 6.4).
                 echoMode: showSecret.checked ? TextInput.Normal : TextInput.Password
                 enabled: !dialog.busy
                 selectByMouse: true
                 Accessible.name: secretLabel.text
-                Accessible.passwordEdit: !showSecret.checked
                 onAccepted: {
                     if (dialog.canSave)
                         dialog.appModel.account.setOAuthClient(idField.text, secretField.text)
