@@ -163,7 +163,7 @@ WindowRun runWindow(int rows, int apps, int idleSeconds) {
     probe.start();
     sinceTick.start();
     window->show();
-    model.start();
+    startForWindow(model, *window);
     if (!QTest::qWaitForWindowExposed(window.get(), rowsTimeoutMs))
         return run;
     run.mapped = clock.nsecsElapsed() / 1e6;

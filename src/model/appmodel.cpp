@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QQmlEngine>
+#include <QTimer>
 #include <QtConcurrent>
 
 AppModel::AppModel(QObject *parent)
@@ -47,28 +48,65 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
     QQmlEngine::setObjectOwnership(&m_update, QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(&m_intake, QQmlEngine::CppOwnership);
 
+    m_historyPieces.setInterval(1);
+    m_historyPieces.setTimerType(Qt::PreciseTimer);
+    m_historyPieces.setSingleShot(true);
+    connect(&m_historyPieces, &QTimer::timeout, this, &AppModel::appendHistoryPiece);
+
     // A refused save leaves the file on disk as it was; say why rather than pretend it is kept.
     connect(&m_history, &HistoryWriter::refused, this,
             [this](const QString &text) { setDropError(text); });
 }
 
-void AppModel::start() {
+void AppModel::start(History history) {
     // Read off the interface thread: a long history takes a while to read and check.
     m_loadingHistory = true;
     Q_EMIT isLoadingHistoryChanged();
     connect(&m_historyLoad, &QFutureWatcher<Storage::LoadResult>::finished, this,
-            [this] { historyRead(m_historyLoad.result()); });
-    m_historyLoad.setFuture(QtConcurrent::run(&Storage::load));
+            [this] { historyRead(m_historyLoad.future().takeResult()); });
+    if (history == History::Read)
+        readHistory();
     m_account.start();
     m_update.start();
 }
 
+void AppModel::readHistory() {
+    if (!m_loadingHistory || std::exchange(m_historyAsked, true))
+        return;
+    m_historyLoad.setFuture(QtConcurrent::run(&Storage::load));
+}
+
 void AppModel::historyRead(Storage::LoadResult history) {
-    // Rows taken in meanwhile are newer: the history goes below them.
-    m_items.appendItems(history.items);
+    m_historyRead = std::move(history);
+    m_historyAppended = 0;
+    m_items.reserve(m_items.rowCount() + m_historyRead.items.size());
+    appendHistoryPiece();
+}
+
+void AppModel::appendHistoryPiece() {
+    // A long history goes into the list piece by piece, one per turn of the event loop, so that
+    // the window draws and answers in between; the first piece is small, so that rows show at
+    // once. Rows taken in meanwhile are newer: the history goes below them.
+    const qsizetype firstPiece = 500;
+    const qsizetype piece = 5000;
+    const qsizetype from = m_historyAppended;
+    const qsizetype size = from == 0 ? firstPiece : piece;
+    m_historyAppended = from + size;
+    QList<BuildItem> rows;
+    rows.reserve(size);
+    const auto begin = m_historyRead.items.begin() + from;
+    std::move(begin, begin + std::min(size, m_historyRead.items.size() - from),
+              std::back_inserter(rows));
+    m_items.appendItems(std::move(rows));
+    if (from + size < m_historyRead.items.size()) {
+        Q_EMIT itemsChanged();
+        m_historyPieces.start();
+        return;
+    }
+    const Storage::LoadResult history = std::exchange(m_historyRead, {});
     m_loadingHistory = false;
-    const QList<BuildItem> rows = std::exchange(m_rowsWhileLoading, {});
-    for (const BuildItem &row : rows)
+    const QList<BuildItem> finished = std::exchange(m_rowsWhileLoading, {});
+    for (const BuildItem &row : finished)
         takeInFinishedRowNow(row);
     Q_EMIT isLoadingHistoryChanged();
     Q_EMIT itemsChanged();

@@ -14,6 +14,7 @@
 #include "updater.h"
 
 #include <QFutureWatcher>
+#include <QTimer>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -60,7 +61,11 @@ public:
     // The history read on a thread of its own (rows cut off by a previous exit marked failed,
     // and saved so), the stored sign-in state read and the silent update check started; returns
     // at once. Rows taken in before the history is read go above it; nothing is saved before.
-    void start();
+    // With History::Held, the history is read only when readHistory() is called (the shell calls
+    // it once the window has drawn its first frame); until then it counts as being read.
+    enum class History { Read, Held };
+    void start(History history = History::Read);
+    void readHistory();
 
     [[nodiscard]] AccountController *account() { return &m_account; }
     [[nodiscard]] SendController *sending() { return &m_send; }
@@ -112,6 +117,7 @@ private:
     // A controller changed the list: the window is told and the history saved.
     void listChanged();
     void historyRead(Storage::LoadResult history);
+    void appendHistoryPiece();
     void takeInFinishedRowNow(const BuildItem &row);
 
     BuildListModel m_items;
@@ -119,6 +125,13 @@ private:
     PackageListModel m_packages;
     QFutureWatcher<Storage::LoadResult> m_historyLoad;
     bool m_loadingHistory = false;
+    bool m_historyAsked = false;
+    // The history read, while it goes into the list. The next piece comes after what else waits
+    // in the event loop: by a timer of 1 ms (a posted call, or a timer of no interval, can come
+    // again before the other timers that are due).
+    Storage::LoadResult m_historyRead;
+    qsizetype m_historyAppended = 0;
+    QTimer m_historyPieces;
     // Changes made while the history was being read, saved once it is.
     bool m_changedWhileLoading = false;
     QList<BuildItem> m_rowsWhileLoading;

@@ -131,21 +131,27 @@ int BuildListModel::indexOf(const QUuid &id) const {
     return -1;
 }
 
-void BuildListModel::setItems(const QList<BuildItem> &items) {
+void BuildListModel::setItems(QList<BuildItem> items) {
     beginResetModel();
-    m_items = items;
+    if (m_items.capacity() >= items.size()) {
+        // Keeps the room reserved.
+        m_items.clear();
+        m_items.append(std::move(items));
+    } else {
+        m_items = std::move(items);
+    }
     endResetModel();
 }
 
-void BuildListModel::appendItems(const QList<BuildItem> &items) {
+void BuildListModel::appendItems(QList<BuildItem> items) {
     if (items.isEmpty())
         return;
     if (m_items.isEmpty()) {
-        setItems(items);
+        setItems(std::move(items));
         return;
     }
     beginInsertRows({}, int(m_items.size()), int(m_items.size() + items.size()) - 1);
-    m_items.append(items);
+    m_items.append(std::move(items));
     endInsertRows();
 }
 

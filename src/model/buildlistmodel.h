@@ -60,9 +60,12 @@ public:
     [[nodiscard]] const QList<BuildItem> &items() const { return m_items; }
     [[nodiscard]] int indexOf(const QUuid &id) const;
 
-    void setItems(const QList<BuildItem> &items); // the initial list only
+    void setItems(QList<BuildItem> items); // the initial list only
     // Rows older than every row shown (the history read at start-up), added below them.
-    void appendItems(const QList<BuildItem> &items);
+    void appendItems(QList<BuildItem> items);
+    // Room for this many rows in all, so that rows appended piece by piece are not copied again
+    // each time the list grows.
+    void reserve(qsizetype rows) { m_items.reserve(rows); }
     void insertAtFront(const BuildItem &item);
     void insertAt(int row, const BuildItem &item);
     void replace(int row, const BuildItem &item);

@@ -20,10 +20,10 @@ PackageListModel::PackageListModel(BuildListModel *source, QObject *parent)
             [this](const QModelIndex &parent, int first, int last) {
                 if (parent.isValid())
                     return;
-                // Many rows at once (the history read at start-up): counted again in one pass
-                // rather than announced name by name.
+                // Many rows at once (the history read at start-up, piece by piece): counted in
+                // one pass, their new names announced as one change.
                 if (last - first >= bulkRows) {
-                    rebuild();
+                    addMany(first, last);
                     return;
                 }
                 const QList<BuildItem> &items = m_source->items();
@@ -147,6 +147,37 @@ void PackageListModel::rebuild() {
     }
     m_names = m_counts.keys();
     std::sort(m_names.begin(), m_names.end(), codePointLess);
+    m_widest = -1;
+    endResetModel();
+    changed();
+}
+
+void PackageListModel::addMany(int first, int last) {
+    const QList<BuildItem> &items = m_source->items();
+    QStringList added;
+    added.reserve(last - first + 1);
+    QStringList fresh;
+    for (int row = first; row <= last; ++row) {
+        const QString &name = items.at(row).packageName;
+        added.append(name);
+        if (m_counts[name]++ == 0)
+            fresh.append(name);
+    }
+    if (first == m_rowNames.size()) {
+        m_rowNames.append(added);
+    } else {
+        m_rowNames.insert(first, added.size(), QString());
+        std::copy(added.cbegin(), added.cend(), m_rowNames.begin() + first);
+    }
+    if (fresh.isEmpty())
+        return;
+    std::sort(fresh.begin(), fresh.end(), codePointLess);
+    QStringList merged;
+    merged.reserve(m_names.size() + fresh.size());
+    std::merge(m_names.cbegin(), m_names.cend(), fresh.cbegin(), fresh.cend(),
+               std::back_inserter(merged), codePointLess);
+    beginResetModel();
+    m_names = std::move(merged);
     m_widest = -1;
     endResetModel();
     changed();

@@ -54,6 +54,8 @@ Q_SIGNALS:
 
 private:
     void rebuild();
+    // Rows first..last of the source, just inserted.
+    void addMany(int first, int last);
     void add(const QString &name);
     void drop(const QString &name);
     void changed();

@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTimer>
 
 // Generated with the QML module: registers its C++ types. Referring to it keeps it, and the
 // module's registration, in a statically linked program.
@@ -43,4 +44,12 @@ QQuickWindow *createMainWindow(QQmlEngine &engine, AppModel &model) {
     if (!window)
         delete object;
     return window;
+}
+
+void startForWindow(AppModel &model, QQuickWindow &window) {
+    model.start(AppModel::History::Held);
+    // Emitted by the render thread: handed to the interface thread, where the model lives.
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &model, &AppModel::readHistory,
+                     Qt::SingleShotConnection);
+    QTimer::singleShot(std::chrono::seconds(1), &model, &AppModel::readHistory);
 }

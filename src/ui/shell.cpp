@@ -97,7 +97,7 @@ int runApplication(int argc, char *argv[]) {
                          window->raise();
                          window->requestActivate();
                      });
-    model.start();
+    startForWindow(model, *window);
     model.intake()->takeIn(files);
     // Started by an update: the swap keeps the new version only once it reports this.
     QTimer::singleShot(0, &app, &Updater::reportStartedIfAsked);

@@ -476,12 +476,13 @@ private Q_SLOTS:
         QCOMPARE(saved.value("detail").toString(), QStringLiteral("Envoi interrompu"));
     }
 
-    // The history is read off the interface thread; what comes in meanwhile is neither lost nor
-    // saved over it: files taken in go above the history, a row from the command line replaces
-    // the history's row of its id, and everything is saved once the history is read.
+    // The history is read off the interface thread and goes into the list piece by piece; what
+    // comes in meanwhile is neither lost nor saved over it: files taken in go above the history,
+    // a row from the command line replaces the history's row of its id, a row removed while the
+    // rest is still coming stays removed, and everything is saved once the history is in.
     void changesWhileTheHistoryIsReadKeepIt() {
         QList<BuildItem> history;
-        for (int i = 0; i < 3000; ++i) {
+        for (int i = 0; i < 12000; ++i) {
             BuildItem row;
             row.id = QUuid::createUuid();
             row.packageName = QStringLiteral("com.example.old%1").arg(i % 7);
@@ -504,12 +505,24 @@ private Q_SLOTS:
         handed.detail = QStringLiteral("Refusé");
         model.takeInFinishedRow(handed);
         model.intake()->takeIn(QUrl::fromLocalFile(fresh));
+        // At the first piece shown, the rest still to come, a row of the history is removed.
+        int piecesSeen = 0;
+        connect(&model, &AppModel::itemsChanged, this, [&] {
+            if (!model.isLoadingHistory() || model.itemsModel()->indexOf(history.at(0).id) < 0)
+                return;
+            if (piecesSeen++ == 0) {
+                QVERIFY(model.items().size() < history.size());
+                model.remove(history.at(3).id.toString());
+            }
+        });
 
         QTRY_VERIFY(!model.isLoadingHistory());
-        QTRY_COMPARE(model.items().size(), history.size() + 1);
+        QVERIFY(piecesSeen > 2);
+        QTRY_COMPARE(model.items().size(), history.size());
         QCOMPARE(model.items().at(0).packageName, QStringLiteral("com.example.new"));
         QList<BuildItem> expected = history;
         expected[1] = handed;
+        expected.removeAt(3);
         QCOMPARE(model.items().mid(1), expected);
         QCOMPARE(model.packageListModel()->names().size(), 8);
         QTRY_COMPARE(Storage::read(), model.items());
