@@ -246,7 +246,7 @@ Item {
                 text: "Options"
                 onClicked: {
                     rowMenuLoader.active = true
-                    rowMenuLoader.item.open()
+                    (rowMenuLoader.item as Menu).open()
                 }
                 Accessible.name: text
                 opensMenu: true
@@ -256,96 +256,91 @@ Item {
                 Loader {
                     id: rowMenuLoader
                     active: false
-                    sourceComponent: rowMenuComponent
+                    sourceComponent: Menu {
+                        id: rowMenu
+                        objectName: "rowMenu"
+                        y: menuButton.height
+
+                        // Looked at each time the menu opens: the file may have moved since.
+                        property bool fileExists: false
+                        onAboutToShow: fileExists = row.appModel.fileExists(row.model.filePath)
+
+                        MenuEntry {
+                            id: notesEntry
+                            objectName: "notesSummaryItem"
+                            visible: row.notesSummary.length > 0
+                            height: visible ? implicitHeight : 0
+                            enabled: false
+                            text: row.notesSummary
+                            // The user's own notes, never read as markup.
+                            contentItem: Label {
+                                text: notesEntry.text
+                                textFormat: Text.PlainText
+                                color: Theme.secondary
+                                elide: Text.ElideRight
+                            }
+                        }
+                        MenuEntry {
+                            objectName: "rolloutSummaryItem"
+                            visible: row.rolloutSummary.length > 0
+                            height: visible ? implicitHeight : 0
+                            enabled: false
+                            text: row.rolloutSummary
+                        }
+                        MenuEntry {
+                            objectName: "releaseItem"
+                            text: "Notes et déploiement…"
+                            visible: row.canSend
+                            height: visible ? implicitHeight : 0
+                            onTriggered: releaseDialog.active = true
+                        }
+                        MenuEntry {
+                            objectName: "verifyItem"
+                            text: "Vérifier sur Google Play"
+                            visible: row.model.canVerify
+                            height: visible ? implicitHeight : 0
+                            enabled: row.appModel.account.isSignedIn
+                            onTriggered: row.appModel.send.verify(row.rowId)
+                        }
+                        MenuEntry {
+                            objectName: "bundleDetailsItem"
+                            text: "Détails du bundle…"
+                            enabled: rowMenu.fileExists
+                            onTriggered: row.appModel.preflight.showDetails(row.rowId)
+                        }
+                        MenuEntry {
+                            objectName: "assignItem"
+                            text: "Assigner au canal"
+                            visible: row.model.canAssign
+                            height: visible ? implicitHeight : 0
+                            enabled: row.appModel.account.isSignedIn
+                            onTriggered: row.appModel.tracks.askAssign(row.rowId)
+                        }
+                        MenuEntry {
+                            objectName: "tracksItem"
+                            text: "Google Play…"
+                            enabled: row.appModel.account.isSignedIn
+                            onTriggered: row.appModel.tracks.open(row.model.packageName)
+                        }
+                        MenuEntry {
+                            objectName: "revealItem"
+                            text: "Afficher dans le dossier"
+                            enabled: rowMenu.fileExists
+                            onTriggered: row.appModel.revealInFileManager(row.model.filePath)
+                        }
+                        MenuEntry {
+                            objectName: "removeItem"
+                            text: "Retirer de la liste"
+                            palette.windowText: Theme.red
+                            palette.text: Theme.red
+                            onTriggered: row.appModel.remove(row.rowId)
+                        }
+                    }
                 }
             }
         }
     }
 
-    Component {
-        id: rowMenuComponent
-
-        Menu {
-            id: rowMenu
-            objectName: "rowMenu"
-            y: menuButton.height
-
-            // Looked at each time the menu opens: the file may have moved since.
-            property bool fileExists: false
-            onAboutToShow: fileExists = row.appModel.fileExists(row.model.filePath)
-
-            MenuEntry {
-                id: notesEntry
-                objectName: "notesSummaryItem"
-                visible: row.notesSummary.length > 0
-                height: visible ? implicitHeight : 0
-                enabled: false
-                text: row.notesSummary
-                // The user's own notes, never read as markup.
-                contentItem: Label {
-                    text: notesEntry.text
-                    textFormat: Text.PlainText
-                    color: Theme.secondary
-                    elide: Text.ElideRight
-                }
-            }
-            MenuEntry {
-                objectName: "rolloutSummaryItem"
-                visible: row.rolloutSummary.length > 0
-                height: visible ? implicitHeight : 0
-                enabled: false
-                text: row.rolloutSummary
-            }
-            MenuEntry {
-                objectName: "releaseItem"
-                text: "Notes et déploiement…"
-                visible: row.canSend
-                height: visible ? implicitHeight : 0
-                onTriggered: releaseDialog.active = true
-            }
-            MenuEntry {
-                objectName: "verifyItem"
-                text: "Vérifier sur Google Play"
-                visible: row.model.canVerify
-                height: visible ? implicitHeight : 0
-                enabled: row.appModel.account.isSignedIn
-                onTriggered: row.appModel.send.verify(row.rowId)
-            }
-            MenuEntry {
-                objectName: "bundleDetailsItem"
-                text: "Détails du bundle…"
-                enabled: rowMenu.fileExists
-                onTriggered: row.appModel.preflight.showDetails(row.rowId)
-            }
-            MenuEntry {
-                objectName: "assignItem"
-                text: "Assigner au canal"
-                visible: row.model.canAssign
-                height: visible ? implicitHeight : 0
-                enabled: row.appModel.account.isSignedIn
-                onTriggered: row.appModel.tracks.askAssign(row.rowId)
-            }
-            MenuEntry {
-                objectName: "tracksItem"
-                text: "Google Play…"
-                enabled: row.appModel.account.isSignedIn
-                onTriggered: row.appModel.tracks.open(row.model.packageName)
-            }
-            MenuEntry {
-                objectName: "revealItem"
-                text: "Afficher dans le dossier"
-                enabled: rowMenu.fileExists
-                onTriggered: row.appModel.revealInFileManager(row.model.filePath)
-            }
-            MenuEntry {
-                objectName: "removeItem"
-                text: "Retirer de la liste"
-                palette.windowText: Theme.red
-                palette.text: Theme.red
-                onTriggered: row.appModel.remove(row.rowId)
-            }
-        }
-    }
 
     // Made when asked for, gone once closed: rows stay light.
     Loader {
