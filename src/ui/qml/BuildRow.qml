@@ -246,7 +246,8 @@ Item {
                 text: "Options"
                 onClicked: {
                     rowMenuLoader.active = true
-                    (rowMenuLoader.item as Menu).open()
+                    const menu = rowMenuLoader.item as Menu
+                    menu.open()
                 }
                 Accessible.name: text
                 opensMenu: true
