@@ -6,7 +6,8 @@
 
 // Forward-only reader of the Protocol Buffers wire format that knows no message types: each
 // call to next() yields one field with its number, wire type and raw payload. Anything it cannot
-// read (truncation, groups, unknown wire types) simply ends the iteration.
+// read (truncation, groups, unknown wire types) simply ends the iteration. The Qt face of
+// ProtoWire (plain/protowire.h), which does the reading.
 class ProtoReader {
 public:
     struct Field {
@@ -42,8 +43,6 @@ public:
 
 private:
     [[nodiscard]] std::optional<Field> read(bool copyPayload);
-    [[nodiscard]] std::optional<quint64> readVarint();
-    [[nodiscard]] qint64 remaining() const { return qint64(m_bytes.size()) - m_index; }
 
     QByteArray m_bytes;
     qint64 m_index = 0;

@@ -1,4 +1,4 @@
-#include "networkcommands.h"
+#include "handover.h"
 
 #include <cerrno>
 #include <climits>
@@ -7,7 +7,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace NetworkCommands {
+namespace Handover {
 
 bool isNetworkCommand(const char *command) {
     return command && (std::strcmp(command, "send") == 0 ||
@@ -17,7 +17,14 @@ bool isNetworkCommand(const char *command) {
                        std::strcmp(command, "rollout") == 0);
 }
 
-int handOver(char *argv[]) {
+bool isLocalCommand(const char *command) {
+    return command && (std::strcmp(command, "inspect") == 0 ||
+                       std::strcmp(command, "history") == 0 ||
+                       std::strcmp(command, "desktop") == 0 ||
+                       std::strcmp(command, "exchange") == 0);
+}
+
+int execBeside(const char *program, char *argv[]) {
     // The program file itself, whatever folder or link the command was started through.
     char self[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -34,4 +41,4 @@ int handOver(char *argv[]) {
     return 1;
 }
 
-} // namespace NetworkCommands
+} // namespace Handover
