@@ -1,9 +1,10 @@
 #include "aabinspector.h"
 
 #include "manifestvalues.h"
+#include "utf8.h"
 
 AABInspectorError::AABInspectorError(const InspectFailure &failure)
-    : Error(QString::fromStdString(failure.text()))
+    : Error(textOfUtf8(failure.text()))
     , m_kind(failure.kind()) {}
 
 AABInspectorError AABInspectorError::unzipFailed(const QString &detail) {
@@ -43,10 +44,10 @@ namespace {
 
 AABInfo infoOf(const ManifestValues &values, const QUrl &url) {
     AABInfo info;
-    info.applicationId = QString::fromStdString(values.applicationId);
+    info.applicationId = textOfUtf8(values.applicationId);
     info.versionCode = values.versionCode;
     if (values.versionName)
-        info.versionName = QString::fromStdString(*values.versionName);
+        info.versionName = textOfUtf8(*values.versionName);
     info.fileURL = url;
     return info;
 }

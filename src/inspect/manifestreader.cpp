@@ -3,6 +3,7 @@
 #include "aabinspector.h"
 #include "inspectfailure.h"
 #include "rootattributes.h"
+#include "utf8.h"
 
 namespace ManifestReader {
 
@@ -16,7 +17,7 @@ QHash<QString, QString> rootAttributes(const QByteArray &manifest, const QString
             std::string_view(manifest.constData(), std::size_t(manifest.size())), names);
         QHash<QString, QString> result;
         for (const auto &[name, value] : attributes)
-            result.insert(QString::fromStdString(name), QString::fromStdString(value));
+            result.insert(textOfUtf8(name), textOfUtf8(value));
         return result;
     } catch (const InspectFailure &failure) {
         throw AABInspectorError(failure);

@@ -112,7 +112,9 @@ std::string run(const std::string &program, const std::vector<std::string> &argu
     argv.push_back(nullptr);
 
     const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
+    // _Fork: no fork handlers of the libraries run, in the parent or the child (as with
+    // Qt's own process start), which may well be a thread of the application.
+    const pid_t pid = ::_Fork();
     if (pid < 0)
         throw InspectFailure::unzipFailed(startError(errno));
     if (pid == 0) {

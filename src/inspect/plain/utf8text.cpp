@@ -67,7 +67,11 @@ std::string withReplacement(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
     char32_t point = 0;
-    for (std::size_t at = 0; at < bytes.size();) {
+    // A leading byte-order mark is taken for one and dropped.
+    std::size_t start = 0;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        start = 3;
+    for (std::size_t at = start; at < bytes.size();) {
         const std::size_t length = sequenceAt(bytes, at, point);
         if (length == 0) {
             text += "\xEF\xBF\xBD";

@@ -11,8 +11,8 @@ namespace Utf8Text {
 // form, no surrogate, nothing past U+10FFFF, no sequence cut short at the end.
 [[nodiscard]] bool isValid(std::string_view bytes);
 
-// The bytes as text: each byte that does not begin a well-formed sequence becomes U+FFFD, as
-// QString::fromUtf8 does.
+// The bytes as text: each byte that does not begin a well-formed sequence becomes U+FFFD and a
+// leading byte-order mark is dropped, as QString::fromUtf8 does.
 [[nodiscard]] std::string withReplacement(std::string_view bytes);
 
 // Without the white space at either end, as QString::trimmed() sees it (ASCII blanks, U+0085
