@@ -7,6 +7,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -90,6 +93,82 @@ void killAndReap(pid_t pid) {
     }
 }
 
+
+// What the tool's process needs between its start and exec, and the error it met.
+struct Start {
+    const char *program = nullptr;
+    char **argv = nullptr;
+    int input = -1;
+    int output = -1;
+    int errors = -1;
+    int passedDescriptor = -1;
+    pid_t parent = 0;
+    sigset_t mask{};
+    int error = 0; // written by the child when it cannot start the tool
+};
+
+// Runs in the child, on its own stack but in this process's memory, while this thread waits:
+// only system calls, nothing that allocates or locks. Never instrumented, so that the
+// sanitizers' bookkeeping is not written from a stack they do not know.
+__attribute__((no_sanitize("address", "undefined"))) int toolMain(void *argument) {
+    auto *start = static_cast<Start *>(argument);
+    ::setsid();
+    // The death signal follows the thread that starts the tool, which waits for it here, so it
+    // is the process's death that ends the tool (a killed command-line program or application
+    // leaves none behind).
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have died before the line above took effect.
+    if (::getppid() != start->parent)
+        ::_exit(127);
+    // The handlers are this process's code: none may run in the child before exec.
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction action {};
+        if (::sigaction(signal, nullptr, &action) != 0)
+            continue;
+        if (signal == SIGPIPE ||
+            (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN)) {
+            action = {};
+            action.sa_handler = SIG_DFL;
+            ::sigaction(signal, &action, nullptr);
+        }
+    }
+    if (::dup2(start->input, 0) < 0 || ::dup2(start->output, 1) < 0 ||
+        ::dup2(start->errors, 2) < 0) {
+        start->error = errno;
+        ::_exit(127);
+    }
+    if (start->passedDescriptor >= 0)
+        ::fcntl(start->passedDescriptor, F_SETFD, 0);
+    ::sigprocmask(SIG_SETMASK, &start->mask, nullptr);
+    ::execv(start->program, start->argv);
+    start->error = errno;
+    ::_exit(127);
+}
+
+// Starts the tool as posix_spawn does, sharing this process's memory until exec instead of
+// copying it: a fork of a large application costs milliseconds, and more the larger it is.
+// This thread waits meanwhile, with every signal blocked. The process id, or -1 with
+// start.error set.
+pid_t startTool(Start &start) {
+    constexpr std::size_t stackSize = 64 * 1024;
+    void *stack = ::mmap(nullptr, stackSize, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) {
+        start.error = errno;
+        return -1;
+    }
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &start.mask);
+    const pid_t pid = ::clone(toolMain, static_cast<char *>(stack) + stackSize,
+                              CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+    if (pid < 0)
+        start.error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &start.mask, nullptr);
+    ::munmap(stack, stackSize);
+    return pid;
+}
+
 } // namespace
 
 namespace UnzipRunner {
@@ -99,10 +178,9 @@ std::string run(const std::string &program, const std::vector<std::string> &argu
                 std::string_view shownName) {
     const auto deadline = std::chrono::steady_clock::now() + limits.timeout;
 
-    Descriptor outRead, outWrite, errRead, errWrite, execRead, execWrite;
+    Descriptor outRead, outWrite, errRead, errWrite;
     Descriptor input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    if (input.get() < 0 || !makePipe(outRead, outWrite) || !makePipe(errRead, errWrite) ||
-        !makePipe(execRead, execWrite))
+    if (input.get() < 0 || !makePipe(outRead, outWrite) || !makePipe(errRead, errWrite))
         throw InspectFailure::unzipFailed(startError(errno));
 
     std::vector<char *> argv;
@@ -111,57 +189,24 @@ std::string run(const std::string &program, const std::vector<std::string> &argu
         argv.push_back(const_cast<char *>(argument.c_str()));
     argv.push_back(nullptr);
 
-    const pid_t parent = ::getpid();
-    // _Fork: no fork handlers of the libraries run, in the parent or the child (as with
-    // Qt's own process start), which may well be a thread of the application.
-    const pid_t pid = ::_Fork();
+    Start start;
+    start.program = program.c_str();
+    start.argv = argv.data();
+    start.input = input.get();
+    start.output = outWrite.get();
+    start.errors = errWrite.get();
+    start.passedDescriptor = passedDescriptor;
+    start.parent = ::getpid();
+    const pid_t pid = startTool(start);
     if (pid < 0)
-        throw InspectFailure::unzipFailed(startError(errno));
-    if (pid == 0) {
-        // Between fork and exec only async-signal-safe calls. The death signal follows the
-        // thread that starts the tool, which waits for it here, so it is the process's death
-        // that ends the tool (a killed command-line program or application leaves none behind).
-        ::setsid();
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        // The parent may have died before the line above took effect.
-        if (::getppid() != parent)
-            ::_exit(127);
-        ::signal(SIGPIPE, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (::dup2(input.get(), 0) < 0 || ::dup2(outWrite.get(), 1) < 0 ||
-            ::dup2(errWrite.get(), 2) < 0)
-            ::_exit(127);
-        if (passedDescriptor >= 0)
-            ::fcntl(passedDescriptor, F_SETFD, 0);
-        ::execv(program.c_str(), argv.data());
-        const int error = errno;
-        (void)!::write(execWrite.get(), &error, sizeof error);
-        ::_exit(127);
-    }
+        throw InspectFailure::unzipFailed(startError(start.error));
     input.reset();
     outWrite.reset();
     errWrite.reset();
-    execWrite.reset();
-
-    // The exec pipe closes when exec succeeds, or brings its errno when it fails.
-    int execError = 0;
-    for (;;) {
-        pollfd wait{execRead.get(), POLLIN, 0};
-        if (::poll(&wait, 1, -1) < 0 && errno == EINTR)
-            continue;
-        const ssize_t count = ::read(execRead.get(), &execError, sizeof execError);
-        if (count < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (count != ssize_t(sizeof execError))
-            execError = 0;
-        break;
-    }
-    if (execError != 0) {
+    if (start.error != 0) {
         killAndReap(pid);
         throw InspectFailure::unzipFailed(program + " ne peut pas être lancé : " +
-                                          startError(execError));
+                                          startError(start.error));
     }
 
     // The tool's end is seen through a descriptor of its own where the kernel has them, and by
