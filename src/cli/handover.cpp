@@ -10,18 +10,16 @@
 namespace Handover {
 
 bool isNetworkCommand(const char *command) {
-    return command && (std::strcmp(command, "send") == 0 ||
-                       std::strcmp(command, "check-update") == 0 ||
-                       std::strcmp(command, "tracks") == 0 ||
-                       std::strcmp(command, "promote") == 0 ||
-                       std::strcmp(command, "rollout") == 0);
+    return command &&
+           (std::strcmp(command, "send") == 0 || std::strcmp(command, "check-update") == 0 ||
+            std::strcmp(command, "tracks") == 0 || std::strcmp(command, "promote") == 0 ||
+            std::strcmp(command, "rollout") == 0);
 }
 
 bool isLocalCommand(const char *command) {
-    return command && (std::strcmp(command, "inspect") == 0 ||
-                       std::strcmp(command, "history") == 0 ||
-                       std::strcmp(command, "desktop") == 0 ||
-                       std::strcmp(command, "exchange") == 0);
+    return command &&
+           (std::strcmp(command, "inspect") == 0 || std::strcmp(command, "history") == 0 ||
+            std::strcmp(command, "desktop") == 0 || std::strcmp(command, "exchange") == 0);
 }
 
 int execBeside(const char *program, char *argv[]) {

@@ -3,7 +3,8 @@
 // The usage texts of vantrove-cli, shared by the front and the Qt programs it hands over to.
 namespace Usage {
 
-inline constexpr char whole[] = "Usage : vantrove-cli inspect [--details] FICHIER...\n"
+inline constexpr char whole[] =
+    "Usage : vantrove-cli inspect [--details] FICHIER...\n"
     "        vantrove-cli send FICHIER.aab --track CANAL "
     "[--notes TEXTE] [--rollout POURCENTAGE] [--service-account CLÉ.json]\n"
     "        vantrove-cli tracks PAQUET [--service-account CLÉ.json]\n"

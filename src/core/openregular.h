@@ -12,7 +12,7 @@
 namespace OpenRegular {
 
 struct Opened {
-    int descriptor = -1; // close-on-exec; -1 when not open
+    int descriptor = -1;     // close-on-exec; -1 when not open
     bool missing = false;    // nothing exists under the name (or a folder on the way is missing)
     bool notRegular = false; // something exists but it is not a regular file
     // Why the file is not open, in French (UTF-8): "fichier introuvable", "tube nommé"…

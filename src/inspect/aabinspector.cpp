@@ -56,9 +56,9 @@ AABInfo infoOf(const ManifestValues &values, const QUrl &url) {
 
 AABInfo inspect(const QUrl &url) {
     try {
-        return infoOf(BundleManifest::inspect(localPath(url).toStdString(),
-                                              url.toLocalFile().toStdString()),
-                      url);
+        return infoOf(
+            BundleManifest::inspect(localPath(url).toStdString(), url.toLocalFile().toStdString()),
+            url);
     } catch (const InspectFailure &failure) {
         throw AABInspectorError(failure);
     }

@@ -18,10 +18,9 @@ QByteArray run(const QString &program, const QStringList &arguments, const QStri
     for (const QString &argument : arguments)
         plainArguments.push_back(argument.toStdString());
     try {
-        return QByteArray::fromStdString(UnzipRunner::run(program.toStdString(), plainArguments,
-                                                          archive.toStdString(), limits,
-                                                          passedDescriptor,
-                                                          shownName.toStdString()));
+        return QByteArray::fromStdString(
+            UnzipRunner::run(program.toStdString(), plainArguments, archive.toStdString(), limits,
+                             passedDescriptor, shownName.toStdString()));
     } catch (const InspectFailure &failure) {
         throw AABInspectorError(failure);
     }

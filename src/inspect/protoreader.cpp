@@ -20,6 +20,14 @@ QByteArray ProtoReader::payload(const Field &field) const {
                                    qsizetype(field.payloadSize));
 }
 
+std::optional<QByteArray> ProtoReader::firstPayload(const QByteArray &message, qint64 number) {
+    const std::optional<std::string_view> payload = ProtoWire::firstPayload(
+        std::string_view(message.constData(), std::size_t(message.size())), number);
+    if (!payload)
+        return std::nullopt;
+    return QByteArray::fromRawData(payload->data(), qsizetype(payload->size()));
+}
+
 std::optional<ProtoReader::Field> ProtoReader::read(bool copyPayload) {
     const std::string_view message(m_bytes.constData(), std::size_t(m_bytes.size()));
     auto index = std::size_t(m_index);
@@ -35,7 +43,7 @@ std::optional<ProtoReader::Field> ProtoReader::read(bool copyPayload) {
     field.payloadStart = qint64(wire->payloadStart);
     field.payloadSize = qint64(wire->payloadSize);
     if (copyPayload && wire->wireType == ProtoWire::lengthDelimitedType)
-        field.lengthDelimited = QByteArray(m_bytes.constData() + field.payloadStart,
-                                           qsizetype(field.payloadSize));
+        field.lengthDelimited =
+            QByteArray(m_bytes.constData() + field.payloadStart, qsizetype(field.payloadSize));
     return field;
 }

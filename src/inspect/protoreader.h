@@ -38,6 +38,11 @@ public:
     // instead of copying them: valid only while the bytes given to the constructor live.
     [[nodiscard]] QByteArray payload(const Field &field) const;
 
+    // The payload of the first field of `message` with this number and wire type 2, as a view of
+    // `message` (valid while it lives), or nothing.
+    [[nodiscard]] static std::optional<QByteArray> firstPayload(const QByteArray &message,
+                                                                qint64 number);
+
     [[nodiscard]] const QByteArray &bytes() const { return m_bytes; }
     [[nodiscard]] qint64 index() const { return m_index; }
 

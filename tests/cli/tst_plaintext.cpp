@@ -29,12 +29,40 @@ QByteArray qtJson(const QString &text) {
 // Byte strings that stay close to UTF-8: whole characters of every length, stray continuation
 // and lead bytes, overlong forms, surrogates, and sequences cut short.
 QList<QByteArray> generatedBytes() {
-    static const QList<QByteArray> pieces = {
-        "a", " ", "\t", "\n", "\"", "\\", QByteArray(1, '\0'), "\x7f", "\xc3\xa9", "\xc2\xa0",
-        "\xc2\x85", "\xe2\x80\xaf", "\xe3\x80\x80", "\xe2\x80\xa8", "\xef\xbb\xbf", "\xef\xbf\xbe",
-        "\xf0\x9f\x98\x80", "\xf4\x8f\xbf\xbf", "\xf4\x90\x80\x80", "\xed\xa0\x80", "\xc0\x80",
-        "\xc1\xbf", "\xe0\x80\x80", "\xf0\x80\x80\x80", "\x80", "\xbf", "\xc3", "\xe2\x82",
-        "\xf0\x9f\x98", "\xff", "\xfe", "\xf5\x80\x80\x80", "\x1f", "\x08"};
+    static const QList<QByteArray> pieces = {"a",
+                                             " ",
+                                             "\t",
+                                             "\n",
+                                             "\"",
+                                             "\\",
+                                             QByteArray(1, '\0'),
+                                             "\x7f",
+                                             "\xc3\xa9",
+                                             "\xc2\xa0",
+                                             "\xc2\x85",
+                                             "\xe2\x80\xaf",
+                                             "\xe3\x80\x80",
+                                             "\xe2\x80\xa8",
+                                             "\xef\xbb\xbf",
+                                             "\xef\xbf\xbe",
+                                             "\xf0\x9f\x98\x80",
+                                             "\xf4\x8f\xbf\xbf",
+                                             "\xf4\x90\x80\x80",
+                                             "\xed\xa0\x80",
+                                             "\xc0\x80",
+                                             "\xc1\xbf",
+                                             "\xe0\x80\x80",
+                                             "\xf0\x80\x80\x80",
+                                             "\x80",
+                                             "\xbf",
+                                             "\xc3",
+                                             "\xe2\x82",
+                                             "\xf0\x9f\x98",
+                                             "\xff",
+                                             "\xfe",
+                                             "\xf5\x80\x80\x80",
+                                             "\x1f",
+                                             "\x08"};
     QRandomGenerator random(20261218);
     QList<QByteArray> strings;
     for (int i = 0; i < 20000; ++i) {

@@ -239,7 +239,8 @@ void TestAABInspector::manifestValues_data() {
                                     << std::optional<QString>("2.0 « bêta » …");
     // The text as written, a leading byte-order mark included.
     QTest::newRow("versionName starting with a byte-order mark")
-        << AabBuilder::manifest({package, rawText("versionName", "\xEF\xBB\xBF" "1.0")})
+        << AabBuilder::manifest({package, rawText("versionName", "\xEF\xBB\xBF"
+                                                                 "1.0")})
         << "com.example.app" << std::optional<qint64>()
         << std::optional<QString>(QStringLiteral("\uFEFF1.0"));
     const QByteArray child = AabBuilder::elementNode(

@@ -13,10 +13,10 @@
 #include <QTest>
 
 #include <fcntl.h>
-#include <vector>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char **environ;
 
@@ -320,12 +320,13 @@ void TestInspectCli::nameNotUtf8() {
     ::close(fd);
     QVERIFY(written);
 
-    const Run result = details ? runBytes({"inspect", "--details", name}) : runBytes({"inspect", name});
+    const Run result =
+        details ? runBytes({"inspect", "--details", name}) : runBytes({"inspect", name});
     ::unlink(path.constData());
     QVERIFY2(result.exitCode == 0, result.out.constData());
-    const QByteArray start = "{\"file\":\"bad\xef\xbf\xbd\xef\xbf\xbdname.aab\",\"applicationId\":\"" +
-                             row[5].toUtf8() + "\",\"versionCode\":" + row[6].toUtf8() +
-                             ",\"versionName\":\"" + row[7].toUtf8() + '"';
+    const QByteArray start =
+        "{\"file\":\"bad\xef\xbf\xbd\xef\xbf\xbdname.aab\",\"applicationId\":\"" + row[5].toUtf8() +
+        "\",\"versionCode\":" + row[6].toUtf8() + ",\"versionName\":\"" + row[7].toUtf8() + '"';
     QVERIFY2(result.out.startsWith(start), result.out.constData());
     if (details) {
         const QJsonObject line = QJsonDocument::fromJson(result.out).object();
@@ -344,8 +345,7 @@ void TestInspectCli::frontLoadsNoQt() {
     ldd.start(QStringLiteral("ldd"), {m_program});
     QVERIFY(ldd.waitForFinished(30000));
     const QByteArray libraries = ldd.readAll();
-    QVERIFY2(!libraries.contains("libQt") && !libraries.contains("libicu"),
-             libraries.constData());
+    QVERIFY2(!libraries.contains("libQt") && !libraries.contains("libicu"), libraries.constData());
 #if !defined(__SANITIZE_ADDRESS__)
     QVERIFY2(libraries.contains("not a dynamic executable"), libraries.constData());
 #endif

@@ -23,15 +23,14 @@ InspectFailure InspectFailure::packageNotFound() {
 }
 
 InspectFailure InspectFailure::notRegularFile(std::string_view what) {
-    return {Kind::notRegularFile,
-            "Pas un fichier ordinaire (" + std::string(what) +
-                ") : choisis le fichier .aab lui-même"};
+    return {Kind::notRegularFile, "Pas un fichier ordinaire (" + std::string(what) +
+                                      ") : choisis le fichier .aab lui-même"};
 }
 
 InspectFailure InspectFailure::manifestTooLarge(std::int64_t limit) {
-    return {Kind::manifestTooLarge,
-            "Manifeste trop volumineux (plus de " + shortNumber(double(limit) / (1024 * 1024)) +
-                " Mio) : ce fichier n'est pas un AAB valide"};
+    return {Kind::manifestTooLarge, "Manifeste trop volumineux (plus de " +
+                                        shortNumber(double(limit) / (1024 * 1024)) +
+                                        " Mio) : ce fichier n'est pas un AAB valide"};
 }
 
 std::string shortNumber(double value) {

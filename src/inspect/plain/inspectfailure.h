@@ -19,7 +19,8 @@ public:
         manifestTooLarge
     };
 
-    static InspectFailure unzipFailed(std::string_view detail); // "Décompression impossible (<detail>)"
+    static InspectFailure
+    unzipFailed(std::string_view detail);      // "Décompression impossible (<detail>)"
     static InspectFailure emptyManifest();     // "Manifeste vide dans l'AAB"
     static InspectFailure malformedManifest(); // "Manifeste illisible (format inattendu)"
     static InspectFailure packageNotFound();   // "Aucun applicationId trouvé dans le manifeste"

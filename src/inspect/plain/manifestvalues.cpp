@@ -23,9 +23,9 @@ ManifestValues inspect(const std::string &path, std::string_view shownName) {
     // The tool reads the file already opened and checked here, through its descriptor: the
     // name is never parsed again, as a pattern, as text or otherwise, and cannot change meanwhile.
     const std::string archive = "/dev/fd/" + std::to_string(file.descriptor);
-    const std::string manifest = UnzipRunner::run(UnzipRunner::unzipProgram,
-                                                  {"-p", archive, member}, archive, {},
-                                                  file.descriptor, shownName);
+    const std::string manifest =
+        UnzipRunner::run(UnzipRunner::unzipProgram, {"-p", archive, member}, archive, {},
+                         file.descriptor, shownName);
     if (manifest.empty())
         throw InspectFailure::emptyManifest();
     return valuesOf(manifest);

@@ -30,8 +30,8 @@ constexpr std::int64_t primitiveIntHexadecimal = 7;
 // InspectFailure::malformedManifest when there is no root element. When `only` is not empty,
 // attributes with other names are stepped over and never stored: memory then stays bounded by
 // the size of the manifest whatever it holds, and time grows with its length only.
-[[nodiscard]] std::map<std::string, std::string>
-read(std::string_view manifest, const std::vector<std::string> &only = {});
+[[nodiscard]] std::map<std::string, std::string> read(std::string_view manifest,
+                                                      const std::vector<std::string> &only = {});
 
 // A decimal signed 64-bit integer: an optional single sign, then ASCII digits and nothing else.
 [[nodiscard]] std::optional<std::int64_t> decimalInt64(std::string_view text);

@@ -7,9 +7,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
-#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -93,7 +93,6 @@ void killAndReap(pid_t pid) {
     }
 }
 
-
 // What the tool's process needs between its start and exec, and the error it met.
 struct Start {
     const char *program = nullptr;
@@ -125,8 +124,7 @@ __attribute__((no_sanitize("address", "undefined"))) int toolMain(void *argument
         struct sigaction action {};
         if (::sigaction(signal, nullptr, &action) != 0)
             continue;
-        if (signal == SIGPIPE ||
-            (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN)) {
+        if (signal == SIGPIPE || (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN)) {
             action = {};
             action.sa_handler = SIG_DFL;
             ::sigaction(signal, &action, nullptr);
@@ -205,8 +203,8 @@ std::string run(const std::string &program, const std::vector<std::string> &argu
     errWrite.reset();
     if (start.error != 0) {
         killAndReap(pid);
-        throw InspectFailure::unzipFailed(program + " ne peut pas être lancé : " +
-                                          startError(start.error));
+        throw InspectFailure::unzipFailed(program +
+                                          " ne peut pas être lancé : " + startError(start.error));
     }
 
     // The tool's end is seen through a descriptor of its own where the kernel has them, and by
@@ -220,9 +218,8 @@ std::string run(const std::string &program, const std::vector<std::string> &argu
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             killAndReap(pid);
-            throw InspectFailure::unzipFailed("délai de " +
-                                              shortNumber(double(limits.timeout.count()) / 1000.0) +
-                                              " s dépassé");
+            throw InspectFailure::unzipFailed(
+                "délai de " + shortNumber(double(limits.timeout.count()) / 1000.0) + " s dépassé");
         }
         pollfd waits[3];
         nfds_t count = 0;
