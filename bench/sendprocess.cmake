@@ -7,4 +7,4 @@ target_link_libraries(bench_send_process PRIVATE vantrove_testsupport Qt6::Core 
 target_compile_definitions(bench_send_process PRIVATE
     VANTROVE_FAKEGOOGLE="$<TARGET_FILE:vantrove-fakegoogle>"
     VANTROVE_CLI="$<TARGET_FILE:vantrove-cli>")
-add_dependencies(bench_send_process vantrove-fakegoogle vantrove-cli vantrove-cli-network)
+add_dependencies(bench_send_process vantrove-fakegoogle vantrove-cli vantrove-cli-local vantrove-cli-network)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds a release of Vantrove as the relocatable folder dist/Vantrove.app (bin/vantrove,
-# bin/vantrove-cli and bin/vantrove-cli-network beside it), zips it with Vantrove.app/ at the
+# bin/vantrove-cli and the two programs it hands commands to, bin/vantrove-cli-local and
+# bin/vantrove-cli-network, beside it), zips it with Vantrove.app/ at the
 # top of the archive, signs it, and writes dist/latest.json, the update feed document that offers
 # that archive.
 #
@@ -86,6 +87,13 @@ cmake --build "$BUILD_DIR" -j 2
 mkdir -p "$DIST"
 rm -rf "$DIST/Vantrove.app"
 cmake --install "$BUILD_DIR" --prefix "$DIST/Vantrove.app" --strip >/dev/null
+# vantrove-cli hands most commands to the two programs beside it: all of them ship together.
+for program in vantrove vantrove-cli vantrove-cli-local vantrove-cli-network; do
+    if [ ! -x "$DIST/Vantrove.app/bin/$program" ]; then
+        echo "bin/$program manque dans $DIST/Vantrove.app : vérifie les règles d'installation" >&2
+        exit 1
+    fi
+done
 
 # Desktop integration: the entry, icon, metainfo and MIME type that
 # `bin/vantrove-cli desktop install` copies into the user's data folder.

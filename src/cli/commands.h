@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
 
 // The commands of vantrove-cli. Each takes the arguments after its name and returns the exit
 // status; results go to standard output, usage errors to standard error.
-int runInspect(const QStringList &arguments);
+// inspect takes its arguments as given on the command line: a file name need not be UTF-8.
+int runInspect(const QList<QByteArray> &arguments);
 int runHistory(const QStringList &arguments);
 int runCheckUpdate(const QStringList &arguments);
 int runDesktop(const QStringList &arguments);

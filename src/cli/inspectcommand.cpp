@@ -2,10 +2,12 @@
 #include "bundledetails.h"
 #include "commands.h"
 #include "error.h"
+#include "fileurl.h"
 #include "jsonline.h"
+#include "openregular.h"
+#include "usage.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -44,12 +46,14 @@ void addDetails(JsonLine &line, const BundleDetails &details) {
     line.add("signing", signature);
 }
 
-// One line of output for a file; `inspected` tells whether it gave values or an error.
-QByteArray resultLine(const QString &argument, bool withDetails, bool &inspected) {
+// One line of output for a file; `inspected` tells whether it gave values or an error. The file
+// is opened by the exact bytes of its argument and shown as their text.
+QByteArray resultLine(const QByteArray &argument, bool withDetails, bool &inspected) {
     JsonLine line;
-    line.add("file", argument);
+    line.add("file", QString::fromUtf8(argument));
     try {
-        const QUrl url = QUrl::fromLocalFile(QFileInfo(argument).absoluteFilePath());
+        const QUrl url = fileUrlOfPath(
+            QByteArray::fromStdString(PathBytes::commandLinePath(argument.toStdString())));
         if (withDetails)
             addDetails(line, BundleDetailsReader::read(url));
         else
@@ -64,14 +68,14 @@ QByteArray resultLine(const QString &argument, bool withDetails, bool &inspected
 
 } // namespace
 
-int runInspect(const QStringList &given) {
-    QStringList arguments = given;
+int runInspect(const QList<QByteArray> &given) {
+    QList<QByteArray> arguments = given;
     // Before the files only: a file may well be called --details.
-    const bool withDetails = !arguments.isEmpty() && arguments.first() == QLatin1String("--details");
+    const bool withDetails = !arguments.isEmpty() && arguments.first() == "--details";
     if (withDetails)
         arguments.removeFirst();
     if (arguments.isEmpty()) {
-        QTextStream(stderr) << "Usage : vantrove-cli inspect [--details] FICHIER...\n";
+        QTextStream(stderr) << Usage::inspect;
         return 2;
     }
 
@@ -79,7 +83,7 @@ int runInspect(const QStringList &given) {
     if (!out.open(stdout, QIODevice::WriteOnly))
         return 1;
     bool allInspected = true;
-    for (const QString &argument : arguments) {
+    for (const QByteArray &argument : arguments) {
         bool inspected = false;
         const QByteArray line = resultLine(argument, withDetails, inspected);
         allInspected = allInspected && inspected;

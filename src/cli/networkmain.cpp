@@ -1,7 +1,6 @@
 // vantrove-cli-network: the commands of vantrove-cli that talk to Google or to the update feed,
 // which vantrove-cli hands over to with the same command line.
 #include "commands.h"
-#include "networkcommands.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -5,10 +5,9 @@
 #include <optional>
 
 // Opens a file for reading only when it is a regular file (after following links), without ever
-// waiting in open(): the name is looked at with stat() first, which opens nothing, then opened
-// non-blocking and checked again on the descriptor, so that a named pipe, a device, a socket or
-// a folder put in its place is refused instead of read. The path is given as the bytes the file
-// system knows it by (QFile::encodeName of a QString path, or the bytes of a file URL).
+// waiting in open(), as OpenRegular::open does (openregular.h), and reads it. The path is given
+// as the bytes the file system knows it by (QFile::encodeName of a QString path, or the bytes of
+// a file URL).
 class RegularFile {
 public:
     explicit RegularFile(const QByteArray &path);

@@ -11,6 +11,7 @@
 #include <QLocalSocket>
 #include <QTimer>
 
+#include "fileurl.h"
 #include "utf8.h"
 
 #include <algorithm>
@@ -256,8 +257,7 @@ QList<QUrl> SingleInstance::filesFromArguments(const QList<QByteArray> &argument
         }
         // The name as the bytes the file system knows, UTF-8 or not: the address keeps them
         // percent-encoded, and the intake opens the file by those bytes.
-        const QByteArray path = argument.startsWith('/') ? argument : folder + '/' + argument;
-        files.append(QUrl::fromEncoded("file://" + path.toPercentEncoding("/")));
+        files.append(fileUrlOfArgument(argument, folder));
     }
     return files;
 }

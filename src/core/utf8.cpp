@@ -11,3 +11,9 @@ std::optional<QString> strictUtf8(const QByteArray &bytes) {
         return std::nullopt;
     return text;
 }
+
+QString textOfUtf8(std::string_view bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+}

@@ -2,20 +2,18 @@
 
 #include "aabinfo.h"
 #include "error.h"
+#include "inspectfailure.h"
 
 #include <QByteArray>
 #include <QUrl>
 
+// The application's face of InspectFailure (plain/inspectfailure.h), which holds the kinds and
+// their French texts.
 class AABInspectorError : public Error {
 public:
-    enum class Kind {
-        unzipFailed,
-        emptyManifest,
-        malformedManifest,
-        packageNotFound,
-        notRegularFile,
-        manifestTooLarge
-    };
+    using Kind = InspectFailure::Kind;
+
+    explicit AABInspectorError(const InspectFailure &failure);
 
     static AABInspectorError
     unzipFailed(const QString &detail);           // "Décompression impossible (<detail>)"
@@ -30,11 +28,11 @@ public:
     [[nodiscard]] Kind kind() const { return m_kind; }
 
 private:
-    AABInspectorError(Kind kind, QString description);
     Kind m_kind;
 };
 
-// Reads package name, version code and version name from a bundle's compiled manifest.
+// Reads package name, version code and version name from a bundle's compiled manifest: the Qt
+// face of BundleManifest (plain/manifestvalues.h), which does the reading.
 namespace AABInspector {
 
 // Blocking: runs /usr/bin/unzip and waits for it. Call it off the interface thread.

@@ -62,18 +62,9 @@ struct Attribute {
     }
 };
 
-std::optional<QByteArray> firstPayload(const QByteArray &message, qint64 number) {
-    ProtoReader reader(message);
-    while (const auto field = reader.skim()) {
-        if (field->number == number && field->wireType == lengthDelimited)
-            return reader.payload(*field);
-    }
-    return std::nullopt;
-}
-
 void readPrimitive(const QByteArray &item, Attribute &attribute) {
     const std::optional<QByteArray> primitive =
-        firstPayload(item, ManifestReader::Fields::itemPrimitive);
+        ProtoReader::firstPayload(item, ManifestReader::Fields::itemPrimitive);
     if (!primitive)
         return;
     ProtoReader reader(*primitive);
@@ -127,7 +118,7 @@ void forEachChild(const QByteArray &root, Visit visit) {
         if (field->number != Fields::elementChild || field->wireType != lengthDelimited)
             continue;
         const std::optional<QByteArray> element =
-            firstPayload(reader.payload(*field), ManifestReader::Fields::nodeElement);
+            ProtoReader::firstPayload(reader.payload(*field), ManifestReader::Fields::nodeElement);
         if (!element)
             continue;
         QString name;
@@ -235,7 +226,7 @@ namespace BundleDetailsReader {
 
 ManifestDetails manifestDetails(const QByteArray &manifest) {
     const std::optional<QByteArray> root =
-        firstPayload(manifest, ManifestReader::Fields::nodeElement);
+        ProtoReader::firstPayload(manifest, ManifestReader::Fields::nodeElement);
     if (!root)
         throw AABInspectorError::malformedManifest();
     ManifestDetails details;

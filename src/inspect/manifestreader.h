@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rootattributes.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -7,20 +9,12 @@
 #include <optional>
 
 // Reads the root element of a manifest compiled by the Android resource compiler (an XmlNode
-// protobuf message). Only the fields the bundle inspection needs are looked at.
+// protobuf message). Only the fields the bundle inspection needs are looked at. The Qt face of
+// RootAttributes (plain/rootattributes.h), which does the reading.
 namespace ManifestReader {
 
 // Field numbers of the published aapt2 resource schema that are read.
-namespace Fields {
-constexpr qint64 nodeElement = 1;
-constexpr qint64 elementAttribute = 4;
-constexpr qint64 attributeName = 2;
-constexpr qint64 attributeValue = 3;
-constexpr qint64 attributeCompiledItem = 6;
-constexpr qint64 itemPrimitive = 7;
-constexpr qint64 primitiveIntDecimal = 6;
-constexpr qint64 primitiveIntHexadecimal = 7;
-} // namespace Fields
+namespace Fields = RootAttributes::Fields;
 
 // Attributes of the first element, by local name (namespaces ignored, later duplicates win).
 // A text value wins over a compiled integer, which is written in decimal. Throws

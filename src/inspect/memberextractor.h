@@ -1,21 +1,20 @@
 #pragma once
 
+#include "unziprunner.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <chrono>
 
 // Takes one member out of a zip archive with an unzip tool that writes it to standard output.
+// The Qt face of UnzipRunner (plain/unziprunner.h), which runs the tool.
 namespace MemberExtractor {
 
-inline constexpr auto unzipProgram = "/usr/bin/unzip";
+inline constexpr auto unzipProgram = UnzipRunner::unzipProgram;
 
-// What one extraction may cost. A compiled manifest is a few kilobytes; anything near these
-// bounds is a damaged or hostile archive, not a bundle.
-struct Limits {
-    qint64 maxOutput = 16 * 1024 * 1024;
-    std::chrono::milliseconds timeout{60000};
-};
+// What one extraction may cost (a compiled manifest is a few kilobytes).
+using Limits = UnzipRunner::Limits;
 
 // Runs `<program> -p <archive> <member>` (no shell) and returns what it wrote to standard output,
 // possibly nothing. Both output pipes are drained while the tool runs, so a tool that writes a lot

@@ -6,7 +6,8 @@
 
 // Forward-only reader of the Protocol Buffers wire format that knows no message types: each
 // call to next() yields one field with its number, wire type and raw payload. Anything it cannot
-// read (truncation, groups, unknown wire types) simply ends the iteration.
+// read (truncation, groups, unknown wire types) simply ends the iteration. The Qt face of
+// ProtoWire (plain/protowire.h), which does the reading.
 class ProtoReader {
 public:
     struct Field {
@@ -37,13 +38,16 @@ public:
     // instead of copying them: valid only while the bytes given to the constructor live.
     [[nodiscard]] QByteArray payload(const Field &field) const;
 
+    // The payload of the first field of `message` with this number and wire type 2, as a view of
+    // `message` (valid while it lives), or nothing.
+    [[nodiscard]] static std::optional<QByteArray> firstPayload(const QByteArray &message,
+                                                                qint64 number);
+
     [[nodiscard]] const QByteArray &bytes() const { return m_bytes; }
     [[nodiscard]] qint64 index() const { return m_index; }
 
 private:
     [[nodiscard]] std::optional<Field> read(bool copyPayload);
-    [[nodiscard]] std::optional<quint64> readVarint();
-    [[nodiscard]] qint64 remaining() const { return qint64(m_bytes.size()) - m_index; }
 
     QByteArray m_bytes;
     qint64 m_index = 0;

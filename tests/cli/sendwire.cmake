@@ -3,4 +3,4 @@ vantrove_add_test(tst_sendwire
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sendwire.cpp
     LIBS vantrove_fakegoogle OpenSSL::Crypto)
 # The test runs the command-line program itself against the fake Google on TLS.
-add_dependencies(tst_sendwire vantrove-cli vantrove-cli-network)
+add_dependencies(tst_sendwire vantrove-cli vantrove-cli-local vantrove-cli-network)

@@ -79,13 +79,17 @@ private:
     QString m_dataHome;
 };
 
-// A bundle laid out as tools/package.sh lays it out: the built vantrove-cli, the application
-// standing in as a script that records how it was started, and data/ of the sources as share/.
+// A bundle laid out as tools/package.sh lays it out: the built vantrove-cli and
+// vantrove-cli-local, the application standing in as a script that records how it was started,
+// and data/ of the sources as share/.
 bool TestDesktopCommand::makeBundle(const QString &bundle) {
     const QString program = bundle + "/bin/vantrove";
     return QDir().mkpath(bundle + "/bin") &&
            QFile::copy(qEnvironmentVariable("VANTROVE_BINARY_DIR") + "/src/cli/vantrove-cli",
                        bundle + "/bin/vantrove-cli") &&
+           // The front hands `desktop` to the Qt program beside it.
+           QFile::copy(qEnvironmentVariable("VANTROVE_BINARY_DIR") + "/src/cli/vantrove-cli-local",
+                       bundle + "/bin/vantrove-cli-local") &&
            writeFile(program,
                      "#!/bin/sh\n"
                      "out=\"$(dirname \"$0\")/../launched\"\n"

@@ -237,6 +237,12 @@ void TestAABInspector::manifestValues_data() {
                                                              text("versionName", "2.0 « bêta » …")})
                                     << "com.exemple.café" << std::optional<qint64>()
                                     << std::optional<QString>("2.0 « bêta » …");
+    // The text as written, a leading byte-order mark included.
+    QTest::newRow("versionName starting with a byte-order mark")
+        << AabBuilder::manifest({package, rawText("versionName", "\xEF\xBB\xBF"
+                                                                 "1.0")})
+        << "com.example.app" << std::optional<qint64>()
+        << std::optional<QString>(QStringLiteral("\uFEFF1.0"));
     const QByteArray child = AabBuilder::elementNode(
         AabBuilder::element("uses-sdk", {text("versionCode", "99"), text("versionName", "child")}));
     QTest::newRow("child element attributes are not read")

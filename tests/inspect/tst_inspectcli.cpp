@@ -12,6 +12,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
 namespace {
 
 struct Run {
@@ -34,9 +42,13 @@ private slots:
     void zeroFieldBombWithinDataLimit_data();
     void zeroFieldBombWithinDataLimit();
     void encryptedManifestWithTerminal();
+    void nameNotUtf8_data();
+    void nameNotUtf8();
+    void frontLoadsNoQt();
 
 private:
     Run run(const QStringList &arguments);
+    Run runBytes(const QList<QByteArray> &arguments);
 
     QString m_program;
     QTemporaryDir m_dir;
@@ -239,6 +251,104 @@ void TestInspectCli::encryptedManifestWithTerminal() {
              out.constData());
     QVERIFY2(out.contains("password"), out.constData());
     QCOMPARE(process.exitCode(), 1);
+}
+
+// Runs the program in the test folder with arguments passed as they are: QProcess would encode
+// them from text, and a name that is not UTF-8 could not be given at all.
+Run TestInspectCli::runBytes(const QList<QByteArray> &arguments) {
+    Run result;
+    const QByteArray program = QFile::encodeName(m_program);
+    std::vector<char *> argv{const_cast<char *>(program.constData())};
+    for (const QByteArray &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.constData()));
+    argv.push_back(nullptr);
+    int out[2];
+    if (::pipe(out) != 0)
+        return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    const QByteArray folder = QFile::encodeName(m_dir.path());
+    posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (started == 0) {
+        char buffer[4096];
+        ssize_t count = 0;
+        while ((count = ::read(out[0], buffer, sizeof buffer)) > 0)
+            result.out.append(buffer, count);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (WIFEXITED(status))
+            result.exitCode = WEXITSTATUS(status);
+    }
+    ::close(out[0]);
+    return result;
+}
+
+void TestInspectCli::nameNotUtf8_data() {
+    QTest::addColumn<bool>("details");
+    QTest::newRow("inspect") << false;
+    QTest::newRow("inspect --details") << true;
+}
+
+// A name that is not UTF-8 is opened by its bytes, and shown with U+FFFD in their place.
+void TestInspectCli::nameNotUtf8() {
+    QFETCH(bool, details);
+    const QString folder = qEnvironmentVariable("VANTROVE_FIXTURES");
+    QFile table(folder + "/expected.tsv");
+    if (folder.isEmpty() || !table.open(QIODevice::ReadOnly | QIODevice::Text))
+        QSKIP("no folder of real bundles here");
+    table.readLine();
+    QStringList row;
+    while (!table.atEnd() && (row.size() < 8 || row[5].isEmpty()))
+        row = QString::fromUtf8(table.readLine()).split(u'\t');
+    QVERIFY(row.size() >= 8 && !row[5].isEmpty());
+    QFile fixture(QDir(folder).filePath(row[0]));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    const QByteArray bytes = fixture.readAll();
+
+    const QByteArray name = "bad\xff\xfename.aab";
+    const QByteArray path = QFile::encodeName(m_dir.path()) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    QVERIFY(fd >= 0);
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    ::close(fd);
+    QVERIFY(written);
+
+    const Run result =
+        details ? runBytes({"inspect", "--details", name}) : runBytes({"inspect", name});
+    ::unlink(path.constData());
+    QVERIFY2(result.exitCode == 0, result.out.constData());
+    const QByteArray start =
+        "{\"file\":\"bad\xef\xbf\xbd\xef\xbf\xbdname.aab\",\"applicationId\":\"" + row[5].toUtf8() +
+        "\",\"versionCode\":" + row[6].toUtf8() + ",\"versionName\":\"" + row[7].toUtf8() + '"';
+    QVERIFY2(result.out.startsWith(start), result.out.constData());
+    if (details) {
+        const QJsonObject line = QJsonDocument::fromJson(result.out).object();
+        QCOMPARE(line.value("size").toInteger(), bytes.size());
+    } else {
+        QCOMPARE(result.out, start + "}\n");
+    }
+}
+
+// vantrove-cli starts like a tool: it loads no Qt library (linked statically, it loads nothing).
+void TestInspectCli::frontLoadsNoQt() {
+    if (QStandardPaths::findExecutable(QStringLiteral("ldd")).isEmpty())
+        QSKIP("ldd is missing");
+    QProcess ldd;
+    ldd.setProcessChannelMode(QProcess::MergedChannels);
+    ldd.start(QStringLiteral("ldd"), {m_program});
+    QVERIFY(ldd.waitForFinished(30000));
+    const QByteArray libraries = ldd.readAll();
+    QVERIFY2(!libraries.contains("libQt") && !libraries.contains("libicu"), libraries.constData());
+#if !defined(__SANITIZE_ADDRESS__)
+    QVERIFY2(libraries.contains("not a dynamic executable"), libraries.constData());
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestInspectCli)

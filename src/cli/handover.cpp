@@ -1,4 +1,4 @@
-#include "networkcommands.h"
+#include "handover.h"
 
 #include <cerrno>
 #include <climits>
@@ -7,17 +7,22 @@
 #include <string>
 #include <unistd.h>
 
-namespace NetworkCommands {
+namespace Handover {
 
 bool isNetworkCommand(const char *command) {
-    return command && (std::strcmp(command, "send") == 0 ||
-                       std::strcmp(command, "check-update") == 0 ||
-                       std::strcmp(command, "tracks") == 0 ||
-                       std::strcmp(command, "promote") == 0 ||
-                       std::strcmp(command, "rollout") == 0);
+    return command &&
+           (std::strcmp(command, "send") == 0 || std::strcmp(command, "check-update") == 0 ||
+            std::strcmp(command, "tracks") == 0 || std::strcmp(command, "promote") == 0 ||
+            std::strcmp(command, "rollout") == 0);
 }
 
-int handOver(char *argv[]) {
+bool isLocalCommand(const char *command) {
+    return command &&
+           (std::strcmp(command, "inspect") == 0 || std::strcmp(command, "history") == 0 ||
+            std::strcmp(command, "desktop") == 0 || std::strcmp(command, "exchange") == 0);
+}
+
+int execBeside(const char *program, char *argv[]) {
     // The program file itself, whatever folder or link the command was started through.
     char self[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -34,4 +39,4 @@ int handOver(char *argv[]) {
     return 1;
 }
 
-} // namespace NetworkCommands
+} // namespace Handover

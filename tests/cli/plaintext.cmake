@@ -1,0 +1,5 @@
+# The Qt-free front's text rules against Qt's own (the JSON writer, the UTF-8 decoder).
+vantrove_add_test(tst_plaintext
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_plaintext.cpp ${CMAKE_SOURCE_DIR}/src/cli/jsontext.cpp
+    LIBS vantrove_inspect)
+target_include_directories(tst_plaintext PRIVATE ${CMAKE_SOURCE_DIR}/src/cli)
