@@ -210,10 +210,7 @@ def check_window(app):
         button = find_one(rows, pyatspi.ROLE_PUSH_BUTTON, title)
         if not check(button is not None, f"la ligne a un bouton « {title} »"):
             continue
-        # Qt 6.4 does not pass the enabled flag of Qt Quick items on to AT-SPI: the description
-        # is what tells the user why the button does nothing.
-        if sensitive(button):
-            print(f"note  « {title} » est désactivé mais Qt 6.4 ne le signale pas à AT-SPI")
+        check(not sensitive(button), f"« {title} », grisé, est dit désactivé")
         check(button.description == SIGNED_OUT_HINT,
               f"« {title} » désactivé dit pourquoi dans sa description ({button.description!r})")
     menus = find_all(rows, pyatspi.ROLE_PUSH_BUTTON, "Options")
@@ -292,7 +289,9 @@ def check_oauth_client_dialog(app):
     if not check(importer is not None,
                  "sans client OAuth, la connexion ouvre « Client OAuth Google » avec « Importer le fichier JSON… »"):
         return
-    # The secret is masked until shown; Qt 6.4 names a masked field nothing on the bus.
+    # The secret is masked until shown: a password field, with its name.
+    masked = find_one(app, pyatspi.ROLE_PASSWORD_TEXT, "Code secret du client")
+    check(masked is not None, "le code secret masqué est un champ de mot de passe nommé")
     show = find_one(app, pyatspi.ROLE_CHECK_BOX, "Afficher le code secret")
     if check(show is not None, "la boîte du client OAuth a « Afficher le code secret »"):
         check(press(show), "« press » sur « Afficher le code secret » est accepté")

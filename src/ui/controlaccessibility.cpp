@@ -170,6 +170,13 @@ public:
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Value)
             return shown();
+        // Qt 6.4 empties the `Accessible.name` of a field that masks its text: such a field
+        // gives its name in a property of its own as well.
+        if (kind == QAccessible::Name) {
+            const QString own = item()->property("accessibleName").toString();
+            if (!own.isEmpty())
+                return own;
+        }
         return ControlInterface::text(kind);
     }
     void setText(QAccessible::Text kind, const QString &text) override {

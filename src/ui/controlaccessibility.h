@@ -5,7 +5,8 @@
 // (it would give its clear text as the value). These interfaces, built on Qt's public
 // accessibility API from the control's `Accessible` attached properties, report:
 // - a disabled control as disabled (and not focusable);
-// - a masked field with its name and its dots as the value, never the secret;
+// - a masked field with its name (its `accessibleName` property, which Qt leaves alone) and its
+//   dots as the value, never the secret;
 // - everything else as Qt does: role, name, description, the attached states, the press action.
 namespace ControlAccessibility {
 

@@ -9,6 +9,8 @@
 #include "windowharness.h"
 
 #include <QAccessible>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -143,6 +145,11 @@ private Q_SLOTS:
         secret->setProperty("text", typed);
         QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(secret);
         QVERIFY(spoken && spoken->textInterface());
+        QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("Code secret du client"));
+        // With a screen reader there from the start, Qt 6.4 empties the masked field's
+        // Accessible.name (tools/a11y-check.sh sees it on the bus): the name holds.
+        QVERIFY(QQmlProperty::write(secret, QStringLiteral("Accessible.name"), QString(),
+                                    qmlContext(secret)));
         QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("Code secret du client"));
         QCOMPARE(spoken->role(), QAccessible::EditableText);
         QVERIFY(spoken->state().passwordEdit);

@@ -195,12 +195,14 @@ Dialog {
                 Layout.fillWidth: true
                 // Masked like any secret, so that it is not read over a shoulder or left on a
                 // screenshot, until the user asks to see it. Screen readers are told it is a
-                // password, and read its dots, by the field's own accessible interface (setting
-                // Accessible.passwordEdit here would erase its name in Qt 6.4).
+                // password, and read its dots, by the field's own accessible interface; Qt 6.4
+                // empties the Accessible.name of a masked field, so the name is given again as
+                // accessibleName, which that interface reads first.
                 echoMode: showSecret.checked ? TextInput.Normal : TextInput.Password
                 enabled: !dialog.busy
                 selectByMouse: true
                 Accessible.name: secretLabel.text
+                property string accessibleName: secretLabel.text
                 onAccepted: {
                     if (dialog.canSave)
                         dialog.appModel.account.setOAuthClient(idField.text, secretField.text)
