@@ -1,8 +1,9 @@
+#include "commandline.h"
+#include "commandrun.h"
 #include "commands.h"
 #include "jsonline.h"
 #include "updater.h"
 
-#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QTextStream>
 
@@ -11,7 +12,6 @@ namespace {
 struct CheckOutcome {
     std::optional<Updater::Manifest> manifest;
     QString error;
-    bool done = false;
 };
 
 // Runs on the application's event loop, where the HTTP client lives; every failure is caught
@@ -22,24 +22,19 @@ QCoro::Task<void> check(CheckOutcome &outcome) {
     } catch (const std::exception &e) {
         outcome.error = describe(e);
     }
-    outcome.done = true;
-    QCoreApplication::exit(0);
 }
 
 } // namespace
 
 int runCheckUpdate(const QStringList &arguments) {
-    if (!arguments.isEmpty()) {
-        QTextStream(stderr) << "Usage : vantrove-cli check-update\n";
-        return 2;
-    }
+    CommandLine commandLine("check-update");
+    if (!commandLine.read(arguments))
+        return commandLine.exitCode();
+    if (!commandLine.positional().isEmpty())
+        return commandLine.extraArgument(0);
 
     CheckOutcome outcome;
-    // The task starts at once; a failure before any wait (a bad feed link) ends it before the
-    // loop would run, and exit() is only heard by a loop that is running.
-    const QCoro::Task<void> task = check(outcome);
-    if (!outcome.done)
-        QCoreApplication::exec();
+    CommandRun::untilDone(check(outcome));
 
     JsonLine line;
     line.add("currentVersion", Updater::currentVersion());

@@ -1,3 +1,4 @@
+#include "commandline.h"
 #include "commands.h"
 
 #include <QCoreApplication>
@@ -281,20 +282,23 @@ int uninstall() {
 } // namespace
 
 int runDesktop(const QStringList &arguments) {
-    const QString usage = QStringLiteral("Usage : vantrove-cli desktop install|uninstall\n");
-    if (arguments.size() != 1) {
-        printErr(usage);
-        return 2;
-    }
+    CommandLine line("desktop");
+    if (!line.read(arguments))
+        return line.exitCode();
+    if (line.positional().isEmpty())
+        return line.usageError(QStringLiteral("L'action manque : install ou uninstall."));
+    if (line.positional().size() > 1)
+        return line.extraArgument(1);
+    const QString action = line.positional().first();
     try {
-        if (arguments[0] == QLatin1String("install"))
+        if (action == QLatin1String("install"))
             return install();
-        if (arguments[0] == QLatin1String("uninstall"))
+        if (action == QLatin1String("uninstall"))
             return uninstall();
     } catch (const Failure &failure) {
         printErr(failure.text() + QLatin1Char('\n'));
         return 1;
     }
-    printErr(usage);
-    return 2;
+    return line.usageError(
+        QStringLiteral("Action inconnue : « %1 » (install ou uninstall).").arg(action));
 }

@@ -1,3 +1,4 @@
+#include "commandline.h"
 #include "commands.h"
 #include "exchange.h"
 
@@ -7,12 +8,15 @@
 // version to exchange the installed bundle and the new one in one step. Exit status 0 when
 // done, 3 when the file system cannot exchange (the script then renames twice), 1 when refused.
 int runExchange(const QStringList &arguments) {
-    if (arguments.size() != 2) {
-        QTextStream(stderr) << "Usage : vantrove-cli exchange CHEMIN CHEMIN\n";
-        return 2;
-    }
+    CommandLine line("exchange");
+    if (!line.read(arguments))
+        return line.exitCode();
+    if (line.positional().size() > 2)
+        return line.extraArgument(2);
+    if (line.positional().size() < 2)
+        return line.usageError(QStringLiteral("Les deux chemins à échanger sont attendus."));
     QString error;
-    switch (Updater::exchangePaths(arguments[0], arguments[1], &error)) {
+    switch (Updater::exchangePaths(line.positional()[0], line.positional()[1], &error)) {
     case Updater::ExchangeResult::exchanged:
         return 0;
     case Updater::ExchangeResult::unsupported:

@@ -56,7 +56,8 @@ std::string resultLine(const char *argument, bool &inspected) {
 
 int inspect(int count, char *files[]) {
     if (count == 0) {
-        std::fputs(Usage::inspect, stderr);
+        std::fputs(Usage::noFileToInspect, stderr);
+        std::fputs(Usage::synopsis(*Usage::find("inspect")).c_str(), stderr);
         return 2;
     }
     bool allInspected = true;
@@ -74,7 +75,7 @@ int inspect(int count, char *files[]) {
 
 int main(int argc, char *argv[]) {
     if (argc < 2) {
-        std::fputs(Usage::whole, stderr);
+        std::fputs(Usage::whole().c_str(), stderr);
         return 2;
     }
     const char *command = argv[1];
@@ -83,14 +84,21 @@ int main(int argc, char *argv[]) {
         writeOut("vantrove-cli " VANTROVE_VERSION "\n");
         return 0;
     }
-    // Before the files only: a file may well be called --details.
-    if (std::strcmp(command, "inspect") == 0 &&
-        (argc == 2 || std::strcmp(argv[2], "--details") != 0))
-        return inspect(argc - 2, argv + 2);
+    if (Usage::isHelp(command) && argc == 2)
+        return writeOut(Usage::whole()) ? 0 : 1;
+    // Options only before the files: a file may well be called --details. `inspect --details
+    // --help` is answered by the Qt program, from the same table.
+    if (std::strcmp(command, "inspect") == 0) {
+        if (argc > 2 && Usage::isHelp(argv[2]))
+            return writeOut(Usage::help(*Usage::find("inspect"))) ? 0 : 1;
+        if (argc == 2 || std::strcmp(argv[2], "--details") != 0)
+            return inspect(argc - 2, argv + 2);
+    }
     if (Handover::isNetworkCommand(command))
         return Handover::execBeside(Handover::networkProgram, argv);
     if (Handover::isLocalCommand(command))
         return Handover::execBeside(Handover::localProgram, argv);
-    std::fputs(Usage::whole, stderr);
+    std::fputs(Usage::unknownCommand(command).c_str(), stderr);
+    std::fputs(Usage::whole().c_str(), stderr);
     return 2;
 }

@@ -1,18 +1,19 @@
+#include "commandline.h"
 #include "commands.h"
 
 #include "storage.h"
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QTextStream>
 
 // Prints the list the application would start with, one compact JSON row per line, without
 // changing anything on disk.
 int runHistory(const QStringList &arguments) {
-    if (!arguments.isEmpty()) {
-        QTextStream(stderr) << "Usage : vantrove-cli history\n";
-        return 2;
-    }
+    CommandLine line("history");
+    if (!line.read(arguments))
+        return line.exitCode();
+    if (!line.positional().isEmpty())
+        return line.extraArgument(0);
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly))
         return 1;

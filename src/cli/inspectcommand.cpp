@@ -8,7 +8,7 @@
 #include "usage.h"
 
 #include <QFile>
-#include <QTextStream>
+#include <cstdio>
 
 namespace {
 
@@ -70,12 +70,19 @@ QByteArray resultLine(const QByteArray &argument, bool withDetails, bool &inspec
 
 int runInspect(const QList<QByteArray> &given) {
     QList<QByteArray> arguments = given;
-    // Before the files only: a file may well be called --details.
+    // The options before the files only, as the front reads them: a file may well be called
+    // --details. Not QCommandLineParser: a file name need not be UTF-8.
     const bool withDetails = !arguments.isEmpty() && arguments.first() == "--details";
     if (withDetails)
         arguments.removeFirst();
+    const Usage::Command &inspect = *Usage::find("inspect");
+    if (!arguments.isEmpty() && Usage::isHelp(arguments.first().constData())) {
+        std::fputs(Usage::help(inspect).c_str(), stdout);
+        return 0;
+    }
     if (arguments.isEmpty()) {
-        QTextStream(stderr) << Usage::inspect;
+        std::fputs(Usage::noFileToInspect, stderr);
+        std::fputs(Usage::synopsis(inspect).c_str(), stderr);
         return 2;
     }
 

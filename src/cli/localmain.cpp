@@ -7,11 +7,12 @@
 
 #include <QCoreApplication>
 #include <QTextStream>
+#include <cstdio>
 
 namespace {
 
 int usage() {
-    QTextStream(stderr) << Usage::whole;
+    std::fputs(Usage::whole().c_str(), stderr);
     return 2;
 }
 
@@ -29,6 +30,10 @@ int main(int argc, char *argv[]) {
     if (arguments.isEmpty())
         return usage();
     const QString command = arguments.takeFirst();
+    if (Usage::isHelp(argv[1]) && arguments.isEmpty()) {
+        std::fputs(Usage::whole().c_str(), stdout);
+        return 0;
+    }
     if (command == QLatin1String("--version") && arguments.isEmpty()) {
         QTextStream(stdout) << "vantrove-cli " << QCoreApplication::applicationVersion() << '\n';
         return 0;
@@ -46,5 +51,6 @@ int main(int argc, char *argv[]) {
         return runDesktop(arguments);
     if (command == QLatin1String("exchange"))
         return runExchange(arguments);
+    std::fputs(Usage::unknownCommand(argv[1]).c_str(), stderr);
     return usage();
 }

@@ -1,9 +1,10 @@
 // vantrove-cli-network: the commands of vantrove-cli that talk to Google or to the update feed,
 // which vantrove-cli hands over to with the same command line.
 #include "commands.h"
+#include "usage.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
+#include <cstdio>
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
@@ -22,6 +23,12 @@ int main(int argc, char *argv[]) {
         return runPromote(arguments);
     if (command == QLatin1String("rollout"))
         return runRollout(arguments);
-    QTextStream(stderr) << "Usage : vantrove-cli send|check-update|tracks|promote|rollout …\n";
+    if (argc > 1 && Usage::isHelp(argv[1]) && arguments.isEmpty()) {
+        std::fputs(Usage::whole().c_str(), stdout);
+        return 0;
+    }
+    if (argc > 1)
+        std::fputs(Usage::unknownCommand(argv[1]).c_str(), stderr);
+    std::fputs(Usage::whole().c_str(), stderr);
     return 2;
 }

@@ -1,4 +1,6 @@
 #include "aabinspector.h"
+#include "commandline.h"
+#include "commandrun.h"
 #include "commands.h"
 #include "googleauth.h"
 #include "jsonline.h"
@@ -8,23 +10,14 @@
 #include "sendhistory.h"
 #include "sendpipeline.h"
 #include "serviceaccount.h"
-#include "singleinstance.h"
-#include "storage.h"
+#include "windowhandoff.h"
 
-#include <QCoreApplication>
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTextStream>
 #include <variant>
 
 namespace {
-
-const char *const usageText =
-    "Usage : vantrove-cli send FICHIER.aab --track internal|alpha|beta|production\n"
-    "                          [--notes TEXTE] [--rollout POURCENTAGE] [--priority 0-5]\n"
-    "                          [--service-account CLÉ.json]\n";
 
 struct Options {
     QString file;
@@ -37,50 +30,17 @@ struct Options {
 };
 
 // The options, or a French text saying what is wrong with the command line.
-std::variant<Options, QString> parse(const QStringList &arguments) {
+std::variant<Options, QString> parse(const CommandLine &line) {
     Options options;
-    std::optional<QString> file;
-    std::optional<QString> track;
-    std::optional<QString> notes;
-    std::optional<QString> rollout;
-    std::optional<QString> priority;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        QString name = arguments.at(i);
-        std::optional<QString> value;
-        const bool isOption = name.startsWith(QLatin1String("--"));
-        if (isOption && name.contains(QLatin1Char('='))) {
-            value = name.mid(name.indexOf(QLatin1Char('=')) + 1);
-            name = name.left(name.indexOf(QLatin1Char('=')));
-        }
-        std::optional<QString> *slot = nullptr;
-        if (name == QLatin1String("--track"))
-            slot = &track;
-        else if (name == QLatin1String("--service-account"))
-            slot = &options.serviceAccountKey;
-        else if (name == QLatin1String("--notes"))
-            slot = &notes;
-        else if (name == QLatin1String("--rollout"))
-            slot = &rollout;
-        else if (name == QLatin1String("--priority"))
-            slot = &priority;
-        else if (isOption)
-            return QStringLiteral("Option inconnue : %1").arg(name);
-
-        if (!slot) {
-            if (file)
-                return QStringLiteral("Un seul fichier par envoi.");
-            file = name;
-            continue;
-        }
-        if (!value) {
-            if (i + 1 >= arguments.size())
-                return QStringLiteral("L'option %1 attend une valeur.").arg(name);
-            value = arguments.at(++i);
-        }
-        if (*slot)
-            return QStringLiteral("L'option %1 est donnée deux fois.").arg(name);
-        *slot = *value;
-    }
+    if (line.positional().size() > 1)
+        return QStringLiteral("Un seul fichier par envoi.");
+    const std::optional<QString> file =
+        line.positional().isEmpty() ? std::nullopt : std::optional(line.positional().first());
+    const std::optional<QString> track = line.value("track");
+    const std::optional<QString> notes = line.value("notes");
+    const std::optional<QString> rollout = line.value("rollout");
+    const std::optional<QString> priority = line.value("priority");
+    options.serviceAccountKey = line.value("service-account");
     if (!file || file->isEmpty())
         return QStringLiteral("Le fichier .aab à envoyer manque.");
     if (!track)
@@ -129,17 +89,7 @@ struct Outcome {
     std::optional<QString> error;
     // The pre-flight's blocking problems, when it refused the bundle.
     QList<Preflight::Problem> problems;
-    bool done = false;
 };
-
-// Gives the finished row to the window that holds the history; false when it did not take it.
-QCoro::Task<bool> handToWindow(BuildItem row) {
-    SingleInstance window(QFileInfo(Storage::fileURL()).absolutePath(),
-                          QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
-    window.handOverRow(row);
-    const bool delivered = co_await qCoro(&window, &SingleInstance::handOverFinished);
-    co_return delivered;
-}
 
 // One send, on the event loop where the HTTP client and the credential store live. Every
 // failure is caught here so that nothing escapes the loop.
@@ -208,35 +158,31 @@ QCoro::Task<void> send(Options options, Outcome &outcome) {
         for (const QString &warning : history.takeWarnings())
             say(warning);
         if (!recorded) {
-            auto handing = handToWindow(row);
-            const bool delivered = co_await handing;
-            if (!delivered)
-                say(QStringLiteral("La fenêtre de Vantrove n'a pas répondu : la ligne de cet "
-                                   "envoi n'est pas dans son historique (le résultat ci-dessous "
-                                   "reste valable)."));
+            const QString notTaken = QStringLiteral(
+                "La fenêtre de Vantrove n'a pas répondu : la ligne de cet envoi n'est "
+                "pas dans son historique (le résultat ci-dessous reste valable).");
+            auto handing = WindowHandoff::handOver(row, notTaken);
+            co_await handing;
         }
     } catch (const std::exception &e) {
         outcome.error = describe(e);
     }
     say(outcome.error ? QStringLiteral("Échec : ") + *outcome.error : QStringLiteral("Envoyé."));
-    outcome.done = true;
-    QCoreApplication::exit(0);
 }
 
 } // namespace
 
 int runSend(const QStringList &arguments) {
-    const std::variant<Options, QString> parsed = parse(arguments);
-    if (const auto *problem = std::get_if<QString>(&parsed)) {
-        QTextStream(stderr) << *problem << '\n' << usageText;
-        return 2;
-    }
+    CommandLine commandLine("send");
+    if (!commandLine.read(arguments))
+        return commandLine.exitCode();
+    const std::variant<Options, QString> parsed = parse(commandLine);
+    if (const auto *problem = std::get_if<QString>(&parsed))
+        return commandLine.usageError(*problem);
     const Options &options = std::get<Options>(parsed);
 
     Outcome outcome;
-    const QCoro::Task<void> task = send(options, outcome);
-    if (!outcome.done)
-        QCoreApplication::exec();
+    CommandRun::untilDone(send(options, outcome));
 
     JsonLine line;
     line.add("file", options.file);

@@ -1,5 +1,7 @@
 // vantrove-cli tracks, promote and rollout: what an app's tracks serve on Play, and the moves of
 // a release already there, through the same library as the window's tracks panel.
+#include "commandline.h"
+#include "commandrun.h"
 #include "commands.h"
 #include "googleauth.h"
 #include "jsonline.h"
@@ -8,85 +10,16 @@
 #include "sendhistory.h"
 #include "sendpipeline.h"
 #include "serviceaccount.h"
-#include "singleinstance.h"
-#include "storage.h"
 #include "trackmoves.h"
+#include "windowhandoff.h"
 
-#include <QCoreApplication>
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <QTextStream>
-#include <variant>
 
 namespace {
 
-const char *const tracksUsage = "Usage : vantrove-cli tracks PAQUET [--service-account CLÉ.json]\n";
-const char *const promoteUsage =
-    "Usage : vantrove-cli promote PAQUET CODE_DE_VERSION --to CANAL [--rollout POURCENTAGE]\n"
-    "                             [--notes TEXTE] [--priority 0-5]\n"
-    "                             [--service-account CLÉ.json]\n";
-const char *const rolloutUsage =
-    "Usage : vantrove-cli rollout PAQUET --track CANAL\n"
-    "                             (--to POURCENTAGE | --halt | --resume | --complete)\n"
-    "                             [--service-account CLÉ.json]\n";
-
 void say(const QString &line) {
     QTextStream(stderr) << line << '\n';
-}
-
-// The command line read into named values, positional arguments and flags, or what is wrong.
-struct CommandLine {
-    QStringList positional;
-    QHash<QString, QString> values;
-    QStringList flags;
-};
-
-std::variant<CommandLine, QString> split(const QStringList &arguments, const QStringList &valued,
-                                         const QStringList &flags) {
-    CommandLine line;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        QString name = arguments.at(i);
-        std::optional<QString> value;
-        if (!name.startsWith(QLatin1String("--"))) {
-            line.positional.append(name);
-            continue;
-        }
-        if (name.contains(QLatin1Char('='))) {
-            value = name.mid(name.indexOf(QLatin1Char('=')) + 1);
-            name = name.left(name.indexOf(QLatin1Char('=')));
-        }
-        if (flags.contains(name)) {
-            if (value)
-                return QStringLiteral("L'option %1 ne prend pas de valeur.").arg(name);
-            if (line.flags.contains(name))
-                return QStringLiteral("L'option %1 est donnée deux fois.").arg(name);
-            line.flags.append(name);
-            continue;
-        }
-        if (!valued.contains(name))
-            return QStringLiteral("Option inconnue : %1").arg(name);
-        if (!value) {
-            if (i + 1 >= arguments.size())
-                return QStringLiteral("L'option %1 attend une valeur.").arg(name);
-            value = arguments.at(++i);
-        }
-        if (line.values.contains(name))
-            return QStringLiteral("L'option %1 est donnée deux fois.").arg(name);
-        line.values.insert(name, *value);
-    }
-    if (line.values.contains(QStringLiteral("--service-account")) &&
-        line.values.value(QStringLiteral("--service-account")).isEmpty())
-        return QStringLiteral("L'option --service-account attend le chemin d'une clé JSON.");
-    return line;
-}
-
-std::optional<QString> keyOf(const CommandLine &line) {
-    const auto found = line.values.constFind(QStringLiteral("--service-account"));
-    if (found == line.values.constEnd())
-        return std::nullopt;
-    return *found;
 }
 
 QCoro::Task<QString> tokenFor(std::optional<QString> key) {
@@ -142,7 +75,6 @@ QByteArray releasesJson(const QList<TrackRelease> &releases) {
 struct TracksOutcome {
     QList<AppTrack> tracks;
     std::optional<QString> error;
-    bool done = false;
 };
 
 QCoro::Task<void> readTracks(QString package, std::optional<QString> key, TracksOutcome &outcome) {
@@ -157,17 +89,6 @@ QCoro::Task<void> readTracks(QString package, std::optional<QString> key, Tracks
     } catch (const std::exception &e) {
         outcome.error = describe(e);
     }
-    outcome.done = true;
-    QCoreApplication::exit(0);
-}
-
-// Gives the finished row to the window that holds the history; false when it did not take it.
-QCoro::Task<bool> handToWindow(BuildItem row) {
-    SingleInstance window(QFileInfo(Storage::fileURL()).absolutePath(),
-                          QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
-    window.handOverRow(row);
-    const bool delivered = co_await qCoro(&window, &SingleInstance::handOverFinished);
-    co_return delivered;
 }
 
 struct MoveOutcome {
@@ -175,7 +96,6 @@ struct MoveOutcome {
     std::optional<QString> error;
     QString googleMessage;
     std::optional<qint64> versionCode;
-    bool done = false;
 };
 
 QCoro::Task<void> makeMove(TrackMoves::Move move, std::optional<QString> key,
@@ -218,32 +138,22 @@ QCoro::Task<void> makeMove(TrackMoves::Move move, std::optional<QString> key,
             for (const QString &warning : history.takeWarnings())
                 say(warning);
             if (!recorded) {
-                auto handing = handToWindow(row);
-                const bool delivered = co_await handing;
-                if (!delivered)
-                    say(QStringLiteral("La fenêtre de Vantrove n'a pas répondu : ce changement "
-                                       "n'est pas dans son historique (le résultat ci-dessous "
-                                       "reste valable)."));
+                const QString notTaken = QStringLiteral(
+                    "La fenêtre de Vantrove n'a pas répondu : ce changement n'est pas "
+                    "dans son historique (le résultat ci-dessous reste valable).");
+                auto handing = WindowHandoff::handOver(row, notTaken);
+                co_await handing;
             }
         }
     } catch (const std::exception &e) {
         outcome.error = describe(e);
     }
     say(outcome.error ? QStringLiteral("Échec : ") + *outcome.error : QStringLiteral("Fait."));
-    outcome.done = true;
-    QCoreApplication::exit(0);
-}
-
-int usageError(const QString &problem, const char *usage) {
-    QTextStream(stderr) << problem << '\n' << usage;
-    return 2;
 }
 
 int runMove(const TrackMoves::Move &move, const std::optional<QString> &key) {
     MoveOutcome outcome;
-    const QCoro::Task<void> task = makeMove(move, key, outcome);
-    if (!outcome.done)
-        QCoreApplication::exec();
+    CommandRun::untilDone(makeMove(move, key, outcome));
 
     JsonLine line;
     line.add("applicationId", move.packageName);
@@ -270,6 +180,15 @@ std::optional<QString> trackProblem(const QString &track) {
     return std::nullopt;
 }
 
+// An empty --service-account= names no key: it is refused rather than taken for the window's
+// account.
+std::optional<QString> keyProblem(const CommandLine &line) {
+    const std::optional<QString> key = line.value("service-account");
+    if (key && key->isEmpty())
+        return QStringLiteral("L'option --service-account attend le chemin d'une clé JSON.");
+    return std::nullopt;
+}
+
 std::optional<double> percentOf(const QString &text) {
     bool ok = false;
     const double value = text.toDouble(&ok);
@@ -281,18 +200,17 @@ std::optional<double> percentOf(const QString &text) {
 } // namespace
 
 int runTracks(const QStringList &arguments) {
-    const auto parsed = split(arguments, {QStringLiteral("--service-account")}, {});
-    if (const auto *problem = std::get_if<QString>(&parsed))
-        return usageError(*problem, tracksUsage);
-    const CommandLine &line = std::get<CommandLine>(parsed);
-    if (line.positional.size() != 1)
-        return usageError(QStringLiteral("Un paquet, et un seul."), tracksUsage);
-    const QString package = line.positional.first();
+    CommandLine line("tracks");
+    if (!line.read(arguments))
+        return line.exitCode();
+    if (const auto problem = keyProblem(line))
+        return line.usageError(*problem);
+    if (line.positional().size() != 1)
+        return line.usageError(QStringLiteral("Un paquet, et un seul."));
+    const QString package = line.positional().first();
 
     TracksOutcome outcome;
-    const QCoro::Task<void> task = readTracks(package, keyOf(line), outcome);
-    if (!outcome.done)
-        QCoreApplication::exec();
+    CommandRun::untilDone(readTracks(package, line.value("service-account"), outcome));
     if (outcome.error) {
         say(QStringLiteral("Échec : ") + *outcome.error);
         JsonLine failure;
@@ -313,97 +231,87 @@ int runTracks(const QStringList &arguments) {
 }
 
 int runPromote(const QStringList &arguments) {
-    const auto parsed =
-        split(arguments,
-              {QStringLiteral("--to"), QStringLiteral("--rollout"), QStringLiteral("--notes"),
-               QStringLiteral("--priority"), QStringLiteral("--service-account")},
-              {});
-    if (const auto *problem = std::get_if<QString>(&parsed))
-        return usageError(*problem, promoteUsage);
-    const CommandLine &line = std::get<CommandLine>(parsed);
-    if (line.positional.size() != 2)
-        return usageError(QStringLiteral("Le paquet et le code de version à promouvoir sont "
-                                         "attendus."),
-                          promoteUsage);
+    CommandLine line("promote");
+    if (!line.read(arguments))
+        return line.exitCode();
+    if (const auto problem = keyProblem(line))
+        return line.usageError(*problem);
+    if (line.positional().size() != 2)
+        return line.usageError(QStringLiteral("Le paquet et le code de version à promouvoir sont "
+                                              "attendus."));
     TrackMoves::Move move;
     move.kind = TrackMoves::Kind::promote;
-    move.packageName = line.positional.at(0);
+    move.packageName = line.positional().at(0);
     bool ok = false;
-    move.versionCode = line.positional.at(1).toLongLong(&ok);
+    move.versionCode = line.positional().at(1).toLongLong(&ok);
     if (!ok || move.versionCode <= 0)
-        return usageError(
-            QStringLiteral("Code de version invalide : « %1 ».").arg(line.positional.at(1)),
-            promoteUsage);
-    if (!line.values.contains(QStringLiteral("--to")))
-        return usageError(QStringLiteral("Le canal de destination manque (--to)."), promoteUsage);
-    move.track = line.values.value(QStringLiteral("--to"));
+        return line.usageError(
+            QStringLiteral("Code de version invalide : « %1 ».").arg(line.positional().at(1)));
+    const std::optional<QString> to = line.value("to");
+    if (!to)
+        return line.usageError(QStringLiteral("Le canal de destination manque (--to)."));
+    move.track = *to;
     if (const auto problem = trackProblem(move.track))
-        return usageError(QStringLiteral("--to : ") + *problem, promoteUsage);
-    if (line.values.contains(QStringLiteral("--rollout"))) {
-        const QString text = line.values.value(QStringLiteral("--rollout"));
+        return line.usageError(QStringLiteral("--to : ") + *problem);
+    if (const std::optional<QString> text = line.value("rollout")) {
         if (const auto problem = ReleaseRules::rolloutTrackProblem(move.track))
-            return usageError(QStringLiteral("--rollout : ") + *problem, promoteUsage);
-        const auto problem = ReleaseRules::rolloutProblem(percentOf(text).value_or(qQNaN()));
+            return line.usageError(QStringLiteral("--rollout : ") + *problem);
+        const auto problem = ReleaseRules::rolloutProblem(percentOf(*text).value_or(qQNaN()));
         if (problem)
-            return usageError(QStringLiteral("--rollout « %1 » : %2").arg(text, *problem),
-                              promoteUsage);
-        move.percent = *percentOf(text);
+            return line.usageError(QStringLiteral("--rollout « %1 » : %2").arg(*text, *problem));
+        move.percent = *percentOf(*text);
     }
-    if (line.values.contains(QStringLiteral("--priority"))) {
-        const QString text = line.values.value(QStringLiteral("--priority"));
+    if (const std::optional<QString> text = line.value("priority")) {
         bool number = false;
-        const int priority = text.toInt(&number);
+        const int priority = text->toInt(&number);
         const auto problem =
             number ? ReleaseRules::priorityProblem(priority) : ReleaseRules::priorityProblem(-1);
         if (problem)
-            return usageError(QStringLiteral("--priority « %1 » : %2").arg(text, *problem),
-                              promoteUsage);
+            return line.usageError(QStringLiteral("--priority « %1 » : %2").arg(*text, *problem));
         move.priority = priority;
     }
-    if (line.values.contains(QStringLiteral("--notes"))) {
-        const QString notes = line.values.value(QStringLiteral("--notes"));
-        if (const auto problem = ReleaseRules::notesProblem(notes))
-            return usageError(QStringLiteral("--notes : ") + *problem, promoteUsage);
-        move.notes = notes;
+    if (const std::optional<QString> notes = line.value("notes")) {
+        if (const auto problem = ReleaseRules::notesProblem(*notes))
+            return line.usageError(QStringLiteral("--notes : ") + *problem);
+        move.notes = *notes;
     }
-    return runMove(move, keyOf(line));
+    return runMove(move, line.value("service-account"));
 }
 
 int runRollout(const QStringList &arguments) {
-    const auto parsed = split(
-        arguments,
-        {QStringLiteral("--track"), QStringLiteral("--to"), QStringLiteral("--service-account")},
-        {QStringLiteral("--halt"), QStringLiteral("--resume"), QStringLiteral("--complete")});
-    if (const auto *problem = std::get_if<QString>(&parsed))
-        return usageError(*problem, rolloutUsage);
-    const CommandLine &line = std::get<CommandLine>(parsed);
-    if (line.positional.size() != 1)
-        return usageError(QStringLiteral("Un paquet, et un seul."), rolloutUsage);
+    CommandLine line("rollout");
+    if (!line.read(arguments))
+        return line.exitCode();
+    if (const auto problem = keyProblem(line))
+        return line.usageError(*problem);
+    if (line.positional().size() != 1)
+        return line.usageError(QStringLiteral("Un paquet, et un seul."));
     TrackMoves::Move move;
-    move.packageName = line.positional.first();
-    if (!line.values.contains(QStringLiteral("--track")))
-        return usageError(QStringLiteral("Le canal manque (--track)."), rolloutUsage);
-    move.track = line.values.value(QStringLiteral("--track"));
+    move.packageName = line.positional().first();
+    const std::optional<QString> track = line.value("track");
+    if (!track)
+        return line.usageError(QStringLiteral("Le canal manque (--track)."));
+    move.track = *track;
     if (const auto problem = trackProblem(move.track))
-        return usageError(QStringLiteral("--track : ") + *problem, rolloutUsage);
-    const int chosen = int(line.flags.size()) + int(line.values.contains(QStringLiteral("--to")));
+        return line.usageError(QStringLiteral("--track : ") + *problem);
+    const std::optional<QString> to = line.value("to");
+    const int chosen = int(line.isSet("halt")) + int(line.isSet("resume")) +
+                       int(line.isSet("complete")) + int(to.has_value());
     if (chosen != 1)
-        return usageError(QStringLiteral("Une seule action : --to, --halt, --resume ou "
-                                         "--complete."),
-                          rolloutUsage);
-    if (line.values.contains(QStringLiteral("--to"))) {
-        const QString text = line.values.value(QStringLiteral("--to"));
-        const auto problem = ReleaseRules::rolloutProblem(percentOf(text).value_or(qQNaN()));
+        return line.usageError(QStringLiteral("Une seule action : --to, --halt, --resume ou "
+                                              "--complete."));
+    if (to) {
+        const auto problem = ReleaseRules::rolloutProblem(percentOf(*to).value_or(qQNaN()));
         if (problem)
-            return usageError(QStringLiteral("--to « %1 » : %2").arg(text, *problem), rolloutUsage);
+            return line.usageError(QStringLiteral("--to « %1 » : %2").arg(*to, *problem));
         move.kind = TrackMoves::Kind::rollout;
-        move.percent = *percentOf(text);
-    } else if (line.flags.contains(QStringLiteral("--halt"))) {
+        move.percent = *percentOf(*to);
+    } else if (line.isSet("halt")) {
         move.kind = TrackMoves::Kind::halt;
-    } else if (line.flags.contains(QStringLiteral("--resume"))) {
+    } else if (line.isSet("resume")) {
         move.kind = TrackMoves::Kind::resume;
     } else {
         move.kind = TrackMoves::Kind::complete;
     }
-    return runMove(move, keyOf(line));
+    return runMove(move, line.value("service-account"));
 }

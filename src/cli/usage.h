@@ -1,23 +1,140 @@
 #pragma once
 
-// The usage texts of vantrove-cli, shared by the front and the Qt programs it hands over to.
+#include <cstddef>
+#include <span>
+#include <string>
+
+// The usage of vantrove-cli, every text of it in this one table: the front and the two Qt
+// programs print from it (the usage after an error, `COMMAND --help`, the general usage), the Qt
+// programs read their command lines by the options it lists (commandline.h), and a manual page
+// can be made from it. Without Qt: the front is linked without it.
 namespace Usage {
 
-inline constexpr char whole[] =
-    "Usage : vantrove-cli inspect [--details] FICHIER...\n"
-    "        vantrove-cli send FICHIER.aab --track CANAL "
-    "[--notes TEXTE] [--rollout POURCENTAGE] [--service-account CLÉ.json]\n"
-    "        vantrove-cli tracks PAQUET [--service-account CLÉ.json]\n"
-    "        vantrove-cli promote PAQUET CODE --to CANAL [--rollout "
-    "POURCENTAGE] [--notes TEXTE] [--priority N]\n"
-    "        vantrove-cli rollout PAQUET --track CANAL (--to POURCENTAGE "
-    "| --halt | --resume | --complete)\n"
-    "        vantrove-cli history\n"
-    "        vantrove-cli check-update\n"
-    "        vantrove-cli desktop install|uninstall\n"
-    "        vantrove-cli exchange CHEMIN CHEMIN\n"
-    "        vantrove-cli --version\n";
+// An option, written `--NAME VALUE` when it takes a value, `--NAME` when it is a flag.
+struct Option {
+    const char *name;
+    // The value's placeholder in the usage, or nullptr for a flag.
+    const char *value;
+    const char *text;
+};
 
-inline constexpr char inspect[] = "Usage : vantrove-cli inspect [--details] FICHIER...\n";
+struct Command {
+    const char *name;
+    // What follows `vantrove-cli ` in the usage; a line feed continues it on a line of its own,
+    // set under the first argument.
+    const char *synopsis;
+    // What the command does, lines of at most 96 characters.
+    const char *summary;
+    std::span<const Option> options;
+    // The exit statuses.
+    const char *statuses;
+};
+
+// Accepted by every command, and listed in each one's help.
+inline constexpr Option helpOption{"help", nullptr, "affiche cette aide et s'arrête"};
+
+inline constexpr Option inspectOptions[] = {
+    {"details", nullptr,
+     "ajoute les niveaux d'API, les permissions, les ABI, les modules, la taille et la "
+     "signature (avant les fichiers)"},
+};
+
+inline constexpr Option serviceAccount{
+    "service-account", "CLÉ.json",
+    "se connecte avec la clé d'un compte de service (sinon, avec le compte de la fenêtre)"};
+
+inline constexpr Option sendOptions[] = {
+    {"track", "CANAL", "le canal : internal, alpha, beta ou production"},
+    {"notes", "TEXTE", "les notes de version (500 caractères au plus)"},
+    {"rollout", "POURCENTAGE", "la part des utilisateurs d'un déploiement progressif (production)"},
+    {"priority", "0-5", "la priorité de mise à jour dans l'application"},
+    serviceAccount,
+};
+
+inline constexpr Option tracksOptions[] = {serviceAccount};
+
+inline constexpr Option promoteOptions[] = {
+    {"to", "CANAL", "le canal où mettre la version"},
+    {"rollout", "POURCENTAGE", "la part des utilisateurs d'un déploiement progressif (production)"},
+    {"notes", "TEXTE", "les notes de version (sinon, celles qu'elle avait)"},
+    {"priority", "0-5", "la priorité de mise à jour dans l'application"},
+    serviceAccount,
+};
+
+inline constexpr Option rolloutOptions[] = {
+    {"track", "CANAL", "le canal du déploiement progressif"},
+    {"to", "POURCENTAGE", "l'étend à une plus grande part des utilisateurs (100 le termine)"},
+    {"halt", nullptr, "l'arrête"},
+    {"resume", nullptr, "le reprend"},
+    {"complete", nullptr, "le termine : la version va à tous les utilisateurs"},
+    serviceAccount,
+};
+
+inline constexpr Command commands[] = {
+    {"inspect", "inspect [--details] FICHIER...",
+     "Lit le manifeste de chaque bundle et écrit une ligne JSON par fichier : applicationId,\n"
+     "versionCode et versionName, ou error.",
+     inspectOptions, "0 si chaque fichier a été lu, 1 si l'un a échoué, 2 pour une erreur d'usage"},
+    {"send",
+     "send FICHIER.aab --track internal|alpha|beta|production\n"
+     "[--notes TEXTE] [--rollout POURCENTAGE] [--priority 0-5]\n"
+     "[--service-account CLÉ.json]",
+     "Envoie un bundle sur un canal de Google Play comme « Envoyer » dans la fenêtre. La\n"
+     "progression va sur la sortie d'erreur, le résultat en une ligne JSON sur la sortie standard.",
+     sendOptions, "0 envoyé, 1 échec, 2 erreur d'usage (rien n'est lu ni envoyé)"},
+    {"tracks", "tracks PAQUET [--service-account CLÉ.json]",
+     "Écrit ce que sert chaque canal de l'application sur Google Play, une ligne JSON par canal,\n"
+     "sans rien changer.",
+     tracksOptions, "0 lu, 1 échec, 2 erreur d'usage"},
+    {"promote",
+     "promote PAQUET CODE_DE_VERSION --to CANAL [--rollout POURCENTAGE]\n"
+     "[--notes TEXTE] [--priority 0-5]\n"
+     "[--service-account CLÉ.json]",
+     "Met sur un autre canal une version que Google Play a déjà, sans rien envoyer d'autre.",
+     promoteOptions, "0 fait, 1 échec, 2 erreur d'usage (rien n'est lu ni envoyé)"},
+    {"rollout",
+     "rollout PAQUET --track CANAL\n"
+     "(--to POURCENTAGE | --halt | --resume | --complete)\n"
+     "[--service-account CLÉ.json]",
+     "Étend, arrête, reprend ou termine le déploiement progressif d'un canal.", rolloutOptions,
+     "0 fait, 1 échec, 2 erreur d'usage (rien n'est lu ni envoyé)"},
+    {"history", "history",
+     "Écrit l'historique avec lequel l'application démarrerait, une ligne JSON par ligne, sans\n"
+     "rien changer.",
+     {}, "0 lu, 1 échec, 2 erreur d'usage"},
+    {"check-update", "check-update",
+     "Lit le flux des mises à jour et écrit en une ligne JSON la version offerte et si elle est\n"
+     "plus récente que celle-ci.",
+     {}, "0 lu, 1 échec, 2 erreur d'usage"},
+    {"desktop", "desktop install|uninstall",
+     "install ajoute au dossier de données de l'utilisateur l'entrée de menu, l'icône et le type\n"
+     "de fichier .aab de ce Vantrove.app ; uninstall les retire.",
+     {}, "0 fait, 1 échec, 2 erreur d'usage"},
+    {"exchange", "exchange CHEMIN CHEMIN",
+     "Échange deux dossiers en une seule étape (la mise à jour de Vantrove s'en sert).", {},
+     "0 fait, 1 refusé, 2 erreur d'usage, 3 si le système de fichiers ne sait pas échanger"},
+};
+
+// The command of this name, or nullptr.
+[[nodiscard]] const Command *find(const char *name);
+
+// "Usage : vantrove-cli …" for the command, its continuation lines aligned: printed on standard
+// error after a usage error.
+[[nodiscard]] std::string synopsis(const Command &command);
+
+// The command's help (`vantrove-cli COMMAND --help`): its synopsis, what it does, its options
+// and its exit statuses.
+[[nodiscard]] std::string help(const Command &command);
+
+// Every command with every option, `--version` and `COMMAND --help`.
+[[nodiscard]] std::string whole();
+
+// The first line of the usage error of a command line whose command is unknown, and of an
+// inspect without files: the front and vantrove-cli-local both answer them.
+[[nodiscard]] std::string unknownCommand(const char *name);
+inline constexpr char noFileToInspect[] = "Le fichier à lire manque.\n";
+
+// Whether the argument asks for help.
+[[nodiscard]] bool isHelp(const char *argument);
 
 } // namespace Usage
