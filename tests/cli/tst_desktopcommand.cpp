@@ -1,11 +1,13 @@
+#include "clirunner.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 // `vantrove-cli desktop install|uninstall` run from a bundle laid out as tools/package.sh lays
 // it out, into a data folder of the test's own, checked with the desktop's own tools.
@@ -20,11 +22,7 @@ const QStringList installedFiles = {
     QStringLiteral("mime/packages/com.quendral.Vantrove.xml"),
 };
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = CliRunner::Result;
 
 bool copyTree(const QString &from, const QString &to) {
     QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
@@ -68,12 +66,14 @@ private slots:
 
 private:
     Run run(const QString &program, const QStringList &arguments,
-            const QProcessEnvironment &extra = {});
+            const QProcessEnvironment &extra = {}) const;
     QString tool(const QString &name, const QString &package);
     QString queryFiletype(const QString &file, const QProcessEnvironment &extra = {});
     bool makeBundle(const QString &bundle);
 
     QTemporaryDir m_root;
+    // A home of each test function's own.
+    std::unique_ptr<CliRunner> m_runner;
     QString m_bundle;
     QString m_cli;
     QString m_dataHome;
@@ -85,10 +85,9 @@ private:
 bool TestDesktopCommand::makeBundle(const QString &bundle) {
     const QString program = bundle + "/bin/vantrove";
     return QDir().mkpath(bundle + "/bin") &&
-           QFile::copy(qEnvironmentVariable("VANTROVE_BINARY_DIR") + "/src/cli/vantrove-cli",
-                       bundle + "/bin/vantrove-cli") &&
+           QFile::copy(CliRunner::buildProgram("vantrove-cli"), bundle + "/bin/vantrove-cli") &&
            // The front hands `desktop` to the Qt program beside it.
-           QFile::copy(qEnvironmentVariable("VANTROVE_BINARY_DIR") + "/src/cli/vantrove-cli-local",
+           QFile::copy(CliRunner::buildProgram("vantrove-cli-local"),
                        bundle + "/bin/vantrove-cli-local") &&
            writeFile(program,
                      "#!/bin/sh\n"
@@ -107,26 +106,14 @@ void TestDesktopCommand::initTestCase() {
 }
 
 void TestDesktopCommand::init() {
-    m_dataHome = m_root.filePath(QStringLiteral("data-%1").arg(QTest::currentTestFunction()));
-    QDir(m_dataHome).removeRecursively();
-    QVERIFY(QDir().mkpath(m_dataHome));
+    m_runner = std::make_unique<CliRunner>();
+    QVERIFY(m_runner->isValid());
+    m_dataHome = m_runner->dataHome();
 }
 
 Run TestDesktopCommand::run(const QString &program, const QStringList &arguments,
-                            const QProcessEnvironment &extra) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_DATA_HOME", m_dataHome);
-    environment.insert(extra);
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    Run result;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+                            const QProcessEnvironment &extra) const {
+    return m_runner->run(program, arguments, extra);
 }
 
 QString TestDesktopCommand::tool(const QString &name, const QString &package) {
@@ -139,12 +126,13 @@ QString TestDesktopCommand::tool(const QString &name, const QString &package) {
 
 QString TestDesktopCommand::queryFiletype(const QString &file, const QProcessEnvironment &extra) {
     const Run query = run(tool("xdg-mime", "xdg-utils"), {"query", "filetype", file}, extra);
-    return query.exitCode == 0 ? query.out.trimmed() : QStringLiteral("(failed) ") + query.err;
+    return query.exitCode == 0 ? query.outText().trimmed()
+                               : QStringLiteral("(failed) ") + query.errText();
 }
 
 void TestDesktopCommand::installValidates() {
     const Run install = run(m_cli, {"desktop", "install"});
-    QVERIFY2(install.exitCode == 0, qPrintable(install.err));
+    QVERIFY2(install.exitCode == 0, install.err.constData());
     for (const QString &file : installedFiles)
         QVERIFY2(QFileInfo::exists(m_dataHome + "/" + file), qPrintable(file));
     QVERIFY(QFileInfo::exists(m_dataHome + "/mime/mime.cache"));
@@ -153,10 +141,10 @@ void TestDesktopCommand::installValidates() {
     const QString appstream = tool("appstreamcli", "appstream");
     QVERIFY(!desktopValidate.isEmpty() && !appstream.isEmpty());
     const Run entry = run(desktopValidate, {m_dataHome + "/" + installedFiles[0]});
-    QVERIFY2(entry.exitCode == 0 && entry.out.isEmpty(), qPrintable(entry.out + entry.err));
+    QVERIFY2(entry.exitCode == 0 && entry.out.isEmpty(), (entry.out + entry.err).constData());
     const Run metainfo =
         run(appstream, {"validate", "--no-net", "--strict", m_dataHome + "/" + installedFiles[2]});
-    QVERIFY2(metainfo.exitCode == 0, qPrintable(metainfo.out + metainfo.err));
+    QVERIFY2(metainfo.exitCode == 0, (metainfo.out + metainfo.err).constData());
 
     // A second install over the first changes nothing.
     const QByteArray first = readFile(m_dataHome + "/" + installedFiles[0]);
@@ -178,7 +166,7 @@ void TestDesktopCommand::entryLaunchesThisBundle() {
     const QString bundleFile = m_root.filePath("release 1.aab");
     QVERIFY(writeFile(bundleFile, "PK\x03\x04"));
     const Run launch = run(gio, {"launch", m_dataHome + "/" + installedFiles[0], bundleFile});
-    QVERIFY2(launch.exitCode == 0, qPrintable(launch.err));
+    QVERIFY2(launch.exitCode == 0, launch.err.constData());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(launched), 10000);
     QCOMPARE(QString::fromUtf8(readFile(launched)),
              m_bundle + "/bin/vantrove\n" + bundleFile + "\n");
@@ -216,17 +204,16 @@ void TestDesktopCommand::uninstallRemovesEverything() {
     QCOMPARE(queryFiletype(m_dataHome + "/x.aab"), mimeType);
 
     // Uninstalling needs no bundle: the build tree's program does it as well.
-    const QString buildTreeCli =
-        qEnvironmentVariable("VANTROVE_BINARY_DIR") + "/src/cli/vantrove-cli";
+    const QString buildTreeCli = CliRunner::buildProgram();
     const Run uninstall = run(buildTreeCli, {"desktop", "uninstall"});
-    QVERIFY2(uninstall.exitCode == 0, qPrintable(uninstall.err));
+    QVERIFY2(uninstall.exitCode == 0, uninstall.err.constData());
     for (const QString &file : installedFiles)
         QVERIFY2(!QFileInfo::exists(m_dataHome + "/" + file), qPrintable(file));
     QVERIFY(queryFiletype(m_dataHome + "/x.aab") != mimeType);
 
     const Run again = run(m_cli, {"desktop", "uninstall"});
     QCOMPARE(again.exitCode, 0);
-    QVERIFY2(again.out.contains("Rien à désinstaller"), qPrintable(again.out));
+    QVERIFY2(again.out.contains("Rien à désinstaller"), again.out.constData());
 }
 
 // The entry and icon are written first; when a later file cannot be written, the earlier ones
@@ -237,19 +224,18 @@ void TestDesktopCommand::failedInstallChangesNothing() {
     QVERIFY(writeFile(m_dataHome + "/metainfo", "a file where a folder is needed"));
     const Run install = run(m_cli, {"desktop", "install"});
     QCOMPARE(install.exitCode, 1);
-    QVERIFY2(install.err.contains("rien n'a été installé"), qPrintable(install.err));
+    QVERIFY2(install.err.contains("rien n'a été installé"), install.err.constData());
     QCOMPARE(readFile(entry), QByteArray("[Desktop Entry]\nName=Ancienne\n"));
     QVERIFY(!QFileInfo::exists(m_dataHome + "/" + installedFiles[1]));
     QVERIFY(!QFileInfo::exists(m_dataHome + "/" + installedFiles[3]));
 }
 
 void TestDesktopCommand::refusedOutsideBundle() {
-    const QString buildTreeCli =
-        qEnvironmentVariable("VANTROVE_BINARY_DIR") + "/src/cli/vantrove-cli";
+    const QString buildTreeCli = CliRunner::buildProgram();
     const Run install = run(buildTreeCli, {"desktop", "install"});
     QCOMPARE(install.exitCode, 1);
     QVERIFY2(install.err.contains("s'utilise depuis un Vantrove.app installé"),
-             qPrintable(install.err));
+             install.err.constData());
     QVERIFY(QDir(m_dataHome).isEmpty());
 }
 
@@ -259,22 +245,28 @@ void TestDesktopCommand::refusedPercentInPath() {
     QVERIFY(makeBundle(bundle));
     const Run install = run(bundle + "/bin/vantrove-cli", {"desktop", "install"});
     QCOMPARE(install.exitCode, 1);
-    QVERIFY2(install.err.contains("Le chemin du bundle contient « % »"), qPrintable(install.err));
+    QVERIFY2(install.err.contains("Le chemin du bundle contient « % »"), install.err.constData());
     QVERIFY(QDir(m_dataHome).isEmpty());
 }
 
 void TestDesktopCommand::usage_data() {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("no action") << QStringList{"desktop"};
-    QTest::newRow("unknown action") << QStringList{"desktop", "remove"};
-    QTest::newRow("extra argument") << QStringList{"desktop", "install", "now"};
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no action") << QStringList{"desktop"}
+                               << "L'action manque : install ou uninstall.";
+    QTest::newRow("unknown action")
+        << QStringList{"desktop", "remove"} << "Action inconnue : « remove » (install ou uninstall).";
+    QTest::newRow("extra argument")
+        << QStringList{"desktop", "install", "now"} << "Argument en trop : « now ».";
 }
 
+// From the bundle, nothing is installed on a wrong line.
 void TestDesktopCommand::usage() {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
     const Run result = run(m_cli, arguments);
     QCOMPARE(result.exitCode, 2);
-    QVERIFY(result.err.startsWith("Usage : vantrove-cli desktop install|uninstall"));
+    QCOMPARE(result.errText(), message + "\nUsage : vantrove-cli desktop install|uninstall\n");
     QVERIFY(QDir(m_dataHome).isEmpty());
 }
 
