@@ -36,6 +36,28 @@ std::string synopsisLines(const Command &command, const std::string &indent) {
     return lines;
 }
 
+// The start of a line and words after it, wrapped to the width of the lines, continuation lines
+// indented; with its line feed.
+std::string wrapped(std::string line, const std::string &words, std::size_t indent) {
+    std::string text;
+    std::size_t start = 0;
+    bool first = true;
+    while (start < words.size()) {
+        std::size_t end = words.find(' ', start);
+        end = end == std::string::npos ? words.size() : end;
+        const std::string word = words.substr(start, end - start);
+        if (!first && width(line) + 1 + width(word) > lineWidth) {
+            text += line + '\n';
+            line = std::string(indent, ' ') + word;
+        } else {
+            line += (first ? "" : " ") + word;
+        }
+        first = false;
+        start = end + 1;
+    }
+    return text + line + '\n';
+}
+
 std::string optionName(const Option &option) {
     std::string name = std::string("--") + option.name;
     if (option.value)
@@ -65,33 +87,18 @@ std::string help(const Command &command) {
     for (const Option &option : command.options)
         column = std::max(column, width(optionName(option)));
     column = std::max(column, width(optionName(helpOption)));
-    // The texts in a column of their own, their words wrapped to the width of the lines.
+    // The texts in a column of their own.
     const std::size_t textColumn = 2 + column + 3;
     const auto addOption = [&text, textColumn](const Option &option) {
         const std::string name = optionName(option);
-        std::string line = "  " + name + std::string(textColumn - 2 - width(name), ' ');
-        std::size_t start = 0;
-        const std::string words = option.text;
-        bool first = true;
-        while (start < words.size()) {
-            std::size_t end = words.find(' ', start);
-            end = end == std::string::npos ? words.size() : end;
-            const std::string word = words.substr(start, end - start);
-            if (!first && width(line) + 1 + width(word) > lineWidth) {
-                text += line + '\n';
-                line = std::string(textColumn, ' ') + word;
-            } else {
-                line += (first ? "" : " ") + word;
-            }
-            first = false;
-            start = end + 1;
-        }
-        text += line + '\n';
+        text += wrapped("  " + name + std::string(textColumn - 2 - width(name), ' '), option.text,
+                        textColumn);
     };
     for (const Option &option : command.options)
         addOption(option);
     addOption(helpOption);
-    return text + "\nStatut de sortie : " + command.statuses + ".\n";
+    return text + '\n' +
+           wrapped("Statut de sortie : ", command.statuses + std::string("."), 0);
 }
 
 std::string whole() {
