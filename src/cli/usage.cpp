@@ -1,5 +1,6 @@
 #include "usage.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Usage {
