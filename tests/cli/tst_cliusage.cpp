@@ -9,6 +9,9 @@
 #include <QDirIterator>
 #include <QTest>
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 using Run = CliRunner::Result;
