@@ -64,12 +64,13 @@ ManifestDetails details(std::optional<qint64> min, std::optional<qint64> target,
 }
 
 ArchiveLayout layout(const QStringList &modules, const QStringList &abis,
-                     const QString &file = {}, const QString &block = {}) {
+                     const QString &jarManifest = {},
+                     const QList<ArchiveLayout::Signer> &signers = {}) {
     ArchiveLayout expected;
     expected.modules = modules;
     expected.abis = abis;
-    expected.signatureFile = file;
-    expected.signatureBlock = block;
+    expected.jarManifest = jarManifest;
+    expected.signers = signers;
     return expected;
 }
 
@@ -194,13 +195,21 @@ void TestBundleDetails::layoutOfListing_data() {
                       "zfeature/manifest/AndroidManifest.xml\nbase/manifest/AndroidManifest.xml\n"
                       "base/lib/x86_64/libx.so\nbase/lib/arm64-v8a/libx.so\n"
                       "zfeature/lib/arm64-v8a/liby.so\nbase/root/META-INF/x.version")
-        << layout({"base", "zfeature"}, {"arm64-v8a", "x86_64"}, "META-INF/KEY0.SF",
-                  "META-INF/KEY0.RSA");
+        << layout({"base", "zfeature"}, {"arm64-v8a", "x86_64"}, "META-INF/MANIFEST.MF",
+                  {{"META-INF/KEY0.SF", "META-INF/KEY0.RSA"}});
     QTest::newRow("lower-case EC pair, a stray block skipped")
         << QByteArray("META-INF/A.DSA\nMETA-INF/upload.sf\nMETA-INF/upload.ec\n")
-        << layout({}, {}, "META-INF/upload.sf", "META-INF/upload.ec");
+        << layout({}, {}, {}, {{"META-INF/upload.sf", "META-INF/upload.ec"}});
+    QTest::newRow("two signers, by the blocks' names; the case of a pair may differ")
+        << QByteArray("META-INF/manifest.mf\nMETA-INF/ZED.SF\nMETA-INF/ZED.EC\n"
+                      "META-INF/Alpha.sf\nMETA-INF/ALPHA.RSA\n")
+        << layout({}, {}, "META-INF/manifest.mf",
+                  {{"META-INF/Alpha.sf", "META-INF/ALPHA.RSA"}, {"META-INF/ZED.SF", "META-INF/ZED.EC"}});
+    QTest::newRow("two manifests differing in case are no manifest")
+        << QByteArray("META-INF/MANIFEST.MF\nMETA-INF/Manifest.MF\n") << layout({}, {});
     QTest::newRow("a block without its signature file is no signature")
-        << QByteArray("META-INF/CERT.RSA\nMETA-INF/MANIFEST.MF\n") << layout({}, {});
+        << QByteArray("META-INF/CERT.RSA\nMETA-INF/MANIFEST.MF\n")
+        << layout({}, {}, "META-INF/MANIFEST.MF");
     // Such a name would reach unzip as a pattern: it is not taken.
     QTest::newRow("pattern characters")
         << QByteArray("META-INF/K*.SF\nMETA-INF/K*.RSA\n") << layout({}, {});
@@ -309,7 +318,7 @@ void TestBundleDetails::testSignaturesAreJarsigners() {
 }
 
 void TestBundleDetails::unreadableBlock() {
-    const BundleSigning signing = BundleDetailsReader::signingOf("not DER at all", "Signature");
+    const BundleSigning signing = JarSignature::signingOf("not DER at all", "Signature");
     QVERIFY(signing.isSigned);
     QVERIFY(!signing.verified);
     QVERIFY(signing.certSha256.isEmpty());
