@@ -67,9 +67,14 @@ Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &
                                             "d'importation avant de l'envoyer.")));
     } else if (!signing.verified) {
         findings.problems.append(problem(
-            Kind::notSigned, QStringLiteral("Signature du bundle invalide (%1) : signe-le de "
-                                            "nouveau avec ta clé d'importation.")
-                                 .arg(signing.problem)));
+            Kind::signatureInvalid, QStringLiteral("Signature du bundle invalide (%1) : signe-le "
+                                                   "de nouveau avec ta clé d'importation.")
+                                        .arg(signing.problem)));
+    } else if (!signing.unsignedEntries.isEmpty()) {
+        findings.warnings.append(
+            QStringLiteral("Fichiers que la signature ne couvre pas (ajoutés après elle) : %1. "
+                           "Google Play peut refuser le bundle ; signe-le de nouveau.")
+                .arg(listed(signing.unsignedEntries)));
     }
     if (signing.debugCertificate) {
         findings.problems.append(problem(

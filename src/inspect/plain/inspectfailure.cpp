@@ -34,9 +34,9 @@ InspectFailure InspectFailure::manifestTooLarge(std::int64_t limit) {
 }
 
 InspectFailure InspectFailure::duplicateMember(std::string_view name) {
-    return {Kind::duplicateMember, "L'archive contient deux fichiers nommés « " +
+    return {Kind::duplicateMember, "L'archive contient deux fichiers nommés « " +
                                        std::string(name) +
-                                       " » : ce fichier n'est pas un AAB valide ; reconstruis "
+                                       " » : ce fichier n'est pas un AAB valide ; reconstruis "
                                        "le bundle"};
 }
 

@@ -215,7 +215,7 @@ void stream(const std::string &program, const std::vector<std::string> &argument
     if (start.error != 0) {
         killAndReap(pid);
         throw InspectFailure::unzipFailed(program +
-                                          " ne peut pas être lancé : " + startError(start.error));
+                                          " ne peut pas être lancé : " + startError(start.error));
     }
 
     // What the sink refuses ends the tool at once.
