@@ -1,6 +1,7 @@
 #include "aabbuilder.h"
 #include "aabinspector.h"
 #include "bundledetails.h"
+#include "jarmanifest.h"
 #include "jarsigning.h"
 #include "memberstream.h"
 #include "testsigner.h"
@@ -167,6 +168,9 @@ private slots:
     void signaturesAsJarsignerChecksThem();
     void realBundlesChangedAfterSigning_data();
     void realBundlesChangedAfterSigning();
+    void jarManifestSections_data();
+    void jarManifestSections();
+    void digestAlgorithmNames();
     void duplicateNamesRefused();
     void passShowsEveryMemberOnce();
     void unreadableBlock();
@@ -392,6 +396,8 @@ void TestBundleDetails::signaturesAsJarsignerChecksThem_data() {
         << "signed" << "edit KEY0.SF" << false << "META-INF/KEY0.RSA" << none;
     QTest::newRow("two signers, the first .SF changed")
         << "two signers" << "edit ONE.SF" << false << "META-INF/ONE.RSA" << none;
+    QTest::newRow("MANIFEST.MF removed")
+        << "signed" << "remove MANIFEST.MF" << false << "META-INF/MANIFEST.MF" << none;
     QTest::newRow("a signature block of 16 MB")
         << "signed" << "pad KEY0.RSA 16777216" << false << "16 Mo" << none;
 }
@@ -458,6 +464,8 @@ void TestBundleDetails::signaturesAsJarsignerChecksThem() {
         QVERIFY(signatureFile.startsWith("Signature-Version: 1.0\r\n"));
         signatureFile.insert(24, "X-Changed: yes\r\n");
         QVERIFY(AabBuilder::replaceMember(path, member, signatureFile));
+    } else if (change == "remove MANIFEST.MF") {
+        QVERIFY(AabBuilder::deleteMembers(path, {"META-INF/MANIFEST.MF"}));
     } else if (change == "garbage ONE.RSA") {
         QVERIFY(AabBuilder::replaceMember(path, "META-INF/ONE.RSA", "not a PKCS#7 block"));
     } else if (change.startsWith("pad ")) {
@@ -522,6 +530,55 @@ void TestBundleDetails::realBundlesChangedAfterSigning() {
     QVERIFY(read.signing.isSigned);
     QVERIFY(!read.signing.verified);
     QVERIFY2(read.signing.problem.startsWith(member + " "), qPrintable(read.signing.problem));
+}
+
+void TestBundleDetails::jarManifestSections_data() {
+    QTest::addColumn<QByteArray>("newline");
+    QTest::newRow("CR LF, as jarsigner writes") << QByteArray("\r\n");
+    QTest::newRow("LF") << QByteArray("\n");
+    QTest::newRow("CR") << QByteArray("\r");
+}
+
+// The sections and the exact bytes their digests are taken over, whatever the line breaks.
+void TestBundleDetails::jarManifestSections() {
+    QFETCH(QByteArray, newline);
+    const QByteArray n = newline;
+    const QByteArray main = "Manifest-Version: 1.0" + n + "Created-By: x" + n + n;
+    const QByteArray wrapped = "Name: base/a-long" + n + " -name.bin" + n + "SHA-256-Digest: ab" + n +
+                               " c=" + n;
+    // The last section ends at the last line break, without an empty line.
+    const QByteArray last = "name: b" + n + "SHA-1-Digest: def" + n;
+    const JarManifest manifest(main + wrapped + n + last);
+
+    QVERIFY(manifest.main());
+    QCOMPARE(manifest.withBlankLine(*manifest.main()).toByteArray(), main);
+    QCOMPARE(JarManifest::value(*manifest.main(), "created-by"), QByteArray("x"));
+    QCOMPARE(manifest.sections().size(), 2);
+    const JarManifest::Section *first = manifest.section("base/a-long-name.bin");
+    QVERIFY(first);
+    QCOMPARE(JarManifest::value(*first, "SHA-256-Digest"), QByteArray("abc="));
+    QCOMPARE(manifest.withBlankLine(*first).toByteArray(), wrapped + n);
+    QCOMPARE(manifest.withoutBlankLine(*first).toByteArray(), wrapped);
+    const JarManifest::Section *second = manifest.section("b");
+    QVERIFY(second);
+    QCOMPARE(manifest.withBlankLine(*second).toByteArray(), last);
+
+    // A last line without its line break is no part of any section.
+    QCOMPARE(JarManifest(main + "Name: c" + n + "SHA-256-Digest: x").sections().size(), 0);
+    QVERIFY(!JarManifest("Manifest-Version: 1.0").main());
+}
+
+void TestBundleDetails::digestAlgorithmNames() {
+    const QList<std::pair<QByteArray, qsizetype>> names{
+        {"SHA-256-Digest", 32}, {"sha256-digest", 32}, {"SHA1-Digest", 20}, {"SHA-1-Digest", 20},
+        {"SHA-384-Digest", 48}, {"SHA-512-Digest", 64}};
+    for (const auto &[name, size] : names) {
+        const auto *algorithm = JarDigest::withSuffix(name, "-Digest");
+        QVERIFY2(algorithm, name.constData());
+        QCOMPARE(JarDigest::of(algorithm, "abc").size(), size);
+    }
+    for (const QByteArray name : {"MD5-Digest", "SHA-256-Digest-Manifest", "-Digest", "SHA-256"})
+        QVERIFY2(!JarDigest::withSuffix(name, "-Digest"), name.constData());
 }
 
 void TestBundleDetails::duplicateNamesRefused() {
