@@ -9,11 +9,12 @@
 #include "regularfile.h"
 #include "utf8.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 #include <sys/stat.h>
 
 namespace {
