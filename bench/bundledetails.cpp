@@ -1,11 +1,12 @@
-// Reads the details of a 1 GiB signed bundle (BundleDetailsReader::read: the listing, the
-// manifest, the signature file and block, the signature checked) and, in the same run, does
-// what a script would do by hand for the same facts: `unzip -l` of the bundle and `unzip -p` of
-// each of those three members, without parsing anything. Prints both times and their ratio.
+// `vantrove-cli inspect --details` of a 1 GiB bundle signed by jarsigner (every member's digest
+// checked against the signature), as a whole process, against what a script does to read every
+// member once and hash it: `unzip -p bundle | sha256sum`. Both run in the same rounds, in turn,
+// with the bundle in the page cache; wall time and CPU (the processes' user and system time)
+// are printed, and the ratio of the wall times.
 // Usage: bench_bundledetails [rounds] [size in MiB]
 
 #include "aabbuilder.h"
-#include "bundledetails.h"
+#include "jarsigning.h"
 #include "measure.h"
 
 #include <QCoreApplication>
@@ -15,69 +16,98 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <exception>
+#include <sys/resource.h>
 
 namespace {
 
-constexpr double goal = 1.20;
+constexpr double goal = 1.30;
 
-void run(const QStringList &arguments) {
-    QProcess unzip;
-    unzip.start(QStringLiteral("/usr/bin/unzip"), arguments);
-    unzip.waitForFinished(-1);
-    if (unzip.exitCode() != 0 || unzip.readAllStandardOutput().isEmpty()) {
-        std::fprintf(stderr, "unzip %s failed\n", qPrintable(arguments.join(u' ')));
+double childrenCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Run {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+};
+
+// Runs a program to its end; its output is kept in `output`. Exits the bench when it fails.
+Run measure(const QString &program, const QStringList &arguments, QByteArray *output = nullptr) {
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    const double cpuBefore = childrenCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program),
+                     process.readAllStandardError().constData());
         std::exit(1);
     }
+    Run run;
+    run.wallSeconds = double(timer.nsecsElapsed()) / 1e9;
+    run.cpuSeconds = childrenCpuSeconds() - cpuBefore;
+    if (output)
+        *output = process.readAllStandardOutput();
+    return run;
 }
 
-void byHand(const QString &path, const ArchiveLayout &layout) {
-    run({QStringLiteral("-l"), path});
-    run({QStringLiteral("-p"), path, QString::fromLatin1(AabBuilder::manifestMember)});
-    run({QStringLiteral("-p"), path, layout.signatureFile});
-    run({QStringLiteral("-p"), path, layout.signatureBlock});
-}
-
-qint64 details(const QString &path) {
-    try {
-        const BundleDetails read = BundleDetailsReader::read(QUrl::fromLocalFile(path));
-        if (!read.signing.verified) {
-            std::fprintf(stderr, "the signature did not verify\n");
-            std::exit(1);
-        }
-        return read.size;
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "reading failed: %s\n", error.what());
+Run details(const QString &path) {
+    QByteArray output;
+    const Run run = measure(QStringLiteral(VANTROVE_CLI), {"inspect", "--details", path}, &output);
+    if (!output.contains("\"verified\":true")) {
+        std::fprintf(stderr, "the signature did not verify: %s\n", output.constData());
         std::exit(1);
     }
+    return run;
 }
 
-// A signed bundle, then filler members stored (not compressed) up to `size` bytes: a native
-// library and assets of 4 MiB each, as a big game ships them.
+Run byHand(const QString &path) {
+    return measure(QStringLiteral("/bin/sh"),
+                   {"-c", "/usr/bin/unzip -p \"$1\" | sha256sum >/dev/null", "sh", path});
+}
+
+// A bundle of stored (not compressed) members up to `size` bytes: a native library and assets
+// of 4 MiB each, as a big game ships them; then signed by jarsigner.
 QString makeBundle(const QTemporaryDir &dir, qint64 size) {
-    const QString signedPath = AabBuilder::writeSignedBundleWith(
-        dir.filePath(QStringLiteral("big.aab")),
-        AabBuilder::manifestFor(QStringLiteral("com.example.big"), 1, QStringLiteral("1.0")),
-        {{QStringLiteral("base/lib/arm64-v8a/libgame.so"), QByteArray(4096, 'x')}},
-        TestSigner::Key::release);
-    if (signedPath.isEmpty())
+    const QString folder = dir.filePath(QStringLiteral("content"));
+    QDir(folder).mkpath(QStringLiteral("base/assets"));
+    QDir(folder).mkpath(QStringLiteral("base/manifest"));
+    QDir(folder).mkpath(QStringLiteral("base/lib/arm64-v8a"));
+    QFile manifest(QDir(folder).filePath(QString::fromLatin1(AabBuilder::manifestMember)));
+    if (!manifest.open(QIODevice::WriteOnly) ||
+        manifest.write(AabBuilder::manifestFor(QStringLiteral("com.example.big"), 1,
+                                               QStringLiteral("1.0"))) < 0)
         return {};
-    const QString filler = dir.filePath(QStringLiteral("filler"));
-    QDir(filler).mkpath(QStringLiteral("base/assets"));
+    manifest.close();
+    QStringList names{QString::fromLatin1(AabBuilder::manifestMember),
+                      QStringLiteral("base/lib/arm64-v8a/libgame.so")};
+    if (!makeFile(QDir(folder).filePath(names.last()), 4 << 20))
+        return {};
     constexpr qint64 piece = 4 << 20;
-    QStringList names;
     for (qint64 i = 0; i * piece < size; ++i) {
         const QString name = QStringLiteral("base/assets/level%1.bin").arg(i, 4, 10, QChar(u'0'));
-        if (!makeFile(QDir(filler).filePath(name), piece))
+        if (!makeFile(QDir(folder).filePath(name), piece))
             return {};
         names.append(name);
     }
+    const QString path = dir.filePath(QStringLiteral("big.aab"));
     QProcess zip;
-    zip.setWorkingDirectory(filler);
-    zip.start(QStringLiteral("/usr/bin/zip"), QStringList{QStringLiteral("-q0"), signedPath} + names);
+    zip.setWorkingDirectory(folder);
+    zip.start(QStringLiteral("/usr/bin/zip"), QStringList{QStringLiteral("-q0"), path} + names);
     zip.waitForFinished(-1);
-    QDir(filler).removeRecursively();
-    return zip.exitCode() == 0 ? signedPath : QString();
+    QDir(folder).removeRecursively();
+    if (zip.exitCode() != 0)
+        return {};
+    const QString keystore = dir.filePath(QStringLiteral("upload.p12"));
+    if (!JarSigning::makeKey(keystore, QStringLiteral("CN=Bench Upload, C=FR")) ||
+        !JarSigning::sign(path, keystore))
+        return {};
+    return path;
 }
 
 } // namespace
@@ -93,35 +123,31 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "bench_bundledetails: could not make the bundle\n");
         return 1;
     }
-    QProcess listing;
-    listing.start(QStringLiteral("/usr/bin/unzip"), {QStringLiteral("-Z1"), path});
-    listing.waitForFinished(-1);
-    const ArchiveLayout layout = BundleDetailsReader::layoutOf(listing.readAllStandardOutput());
 
     // One untimed pass of each, so that both find the file in the page cache.
     (void)details(path);
-    byHand(path, layout);
+    (void)byHand(path);
 
-    qint64 oursNs = 0;
-    qint64 bareNs = 0;
-    QElapsedTimer timer;
+    Run ours;
+    Run bare;
     for (int round = 0; round < rounds; ++round) {
         for (int side = 0; side < 2; ++side) {
-            const bool ours = (side == 0) == (round % 2 == 0);
-            timer.start();
-            if (ours)
-                (void)details(path);
-            else
-                byHand(path, layout);
-            (ours ? oursNs : bareNs) += timer.nsecsElapsed();
+            const bool oursFirst = round % 2 == 0;
+            const bool isOurs = (side == 0) == oursFirst;
+            const Run run = isOurs ? details(path) : byHand(path);
+            Run &total = isOurs ? ours : bare;
+            total.wallSeconds += run.wallSeconds;
+            total.cpuSeconds += run.cpuSeconds;
         }
     }
-    const double ratio = double(oursNs) / double(bareNs);
-    std::printf("bench_bundledetails: a %lld MiB signed bundle, %d rounds\n",
+    const double ratio = ours.wallSeconds / bare.wallSeconds;
+    std::printf("bench_bundledetails: a %lld MiB bundle signed by jarsigner, %d rounds\n",
                 qlonglong(QFileInfo(path).size() >> 20), rounds);
-    std::printf("  BundleDetailsReader::read %8.1f ms each\n", double(oursNs) / 1e6 / rounds);
-    std::printf("  unzip -l + 3 x unzip -p   %8.1f ms each\n", double(bareNs) / 1e6 / rounds);
-    std::printf("  ratio                     %8.2f     (goal <= %.2f)  %s\n", ratio, goal,
+    std::printf("  vantrove-cli inspect --details   %8.1f ms wall %8.1f ms CPU each\n",
+                ours.wallSeconds * 1e3 / rounds, ours.cpuSeconds * 1e3 / rounds);
+    std::printf("  unzip -p | sha256sum             %8.1f ms wall %8.1f ms CPU each\n",
+                bare.wallSeconds * 1e3 / rounds, bare.cpuSeconds * 1e3 / rounds);
+    std::printf("  ratio (wall)                     %8.2f     (goal <= %.2f)  %s\n", ratio, goal,
                 ratio <= goal ? "ok" : "MISSED");
     return 0;
 }

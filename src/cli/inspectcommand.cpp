@@ -35,6 +35,8 @@ void addDetails(JsonLine &line, const BundleDetails &details) {
     JsonLine signature;
     signature.add("signed", signing.isSigned);
     signature.add("verified", signing.verified);
+    if (signing.isSigned && !signing.verified)
+        signature.add("reason", signing.problem);
     if (!signing.certSha256.isEmpty()) {
         signature.add("certSha256", signing.certSha256);
         signature.add("certSha1", signing.certSha1);

@@ -31,6 +31,10 @@ AABInspectorError AABInspectorError::manifestTooLarge(qint64 limit) {
     return AABInspectorError(InspectFailure::manifestTooLarge(limit));
 }
 
+AABInspectorError AABInspectorError::duplicateMember(const QString &name) {
+    return AABInspectorError(InspectFailure::duplicateMember(name.toStdString()));
+}
+
 namespace AABInspector {
 
 QByteArray localPath(const QUrl &url) {

@@ -24,6 +24,8 @@ public:
     static AABInspectorError notRegularFile(const QString &what);
     // "Manifeste trop volumineux (plus de <n> Mio) : ce fichier n'est pas un AAB valide"
     static AABInspectorError manifestTooLarge(qint64 limit);
+    // "L'archive contient deux fichiers nommés « <name> » : …"
+    static AABInspectorError duplicateMember(const QString &name);
 
     [[nodiscard]] Kind kind() const { return m_kind; }
 

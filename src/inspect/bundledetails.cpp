@@ -3,20 +3,18 @@
 #include "aabinspector.h"
 #include "manifestreader.h"
 #include "memberextractor.h"
+#include "memberstream.h"
 #include "protoreader.h"
 
 #include "regularfile.h"
 #include "utf8.h"
 
+#include <QHash>
 #include <QRegularExpression>
-
-#include <openssl/evp.h>
-#include <openssl/pkcs7.h>
-#include <openssl/x509.h>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -136,56 +134,6 @@ void forEachChild(const QByteArray &root, Visit visit) {
     }
 }
 
-// Upper-case hex bytes joined by colons, as keytool prints a fingerprint.
-QString fingerprint(X509 *certificate, const EVP_MD *digest) {
-    unsigned char bytes[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (X509_digest(certificate, digest, bytes, &length) != 1)
-        return {};
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char *>(bytes), int(length)).toHex(':').toUpper());
-}
-
-QString subjectOf(X509 *certificate) {
-    const std::unique_ptr<BIO, decltype(&BIO_free)> out(BIO_new(BIO_s_mem()), BIO_free);
-    if (!out)
-        return {};
-    // RFC 2253 order (most specific first, as keytool shows it), ", " between the parts, and
-    // text that is not ASCII kept as UTF-8 rather than escaped.
-    const unsigned long flags =
-        (XN_FLAG_RFC2253 & ~XN_FLAG_SEP_MASK & ~ASN1_STRFLGS_ESC_MSB) | XN_FLAG_SEP_CPLUS_SPC;
-    if (X509_NAME_print_ex(out.get(), X509_get_subject_name(certificate), 0, flags) < 0)
-        return {};
-    char *data = nullptr;
-    const long size = BIO_get_mem_data(out.get(), &data);
-    return QString::fromUtf8(data, int(size));
-}
-
-bool isDebugSubject(X509 *certificate) {
-    X509_NAME *name = X509_get_subject_name(certificate);
-    int index = -1;
-    while ((index = X509_NAME_get_index_by_NID(name, NID_commonName, index)) >= 0) {
-        ASN1_STRING *value = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index));
-        unsigned char *text = nullptr;
-        const int length = ASN1_STRING_to_UTF8(&text, value);
-        if (length < 0)
-            continue;
-        const QString common = QString::fromUtf8(reinterpret_cast<const char *>(text), length);
-        OPENSSL_free(text);
-        if (common == QLatin1String("Android Debug"))
-            return true;
-    }
-    return false;
-}
-
-QDateTime notAfterOf(X509 *certificate) {
-    struct tm time {};
-    if (ASN1_TIME_to_tm(X509_get0_notAfter(certificate), &time) != 1)
-        return {};
-    return QDateTime(QDate(time.tm_year + 1900, time.tm_mon + 1, time.tm_mday),
-                     QTime(time.tm_hour, time.tm_min, time.tm_sec), Qt::UTC);
-}
-
 // The names of META-INF members kept for the signature: plain names only, so that no character
 // the tool would take as a pattern (*, ?, [) ever reaches its command line.
 const QRegularExpression signatureMember(
@@ -200,22 +148,18 @@ const MemberExtractor::Limits manifestLimits{};
 const MemberExtractor::Limits listingLimits{64 * 1024 * 1024, std::chrono::milliseconds(60000)};
 const MemberExtractor::Limits signatureLimits{64 * 1024 * 1024, std::chrono::milliseconds(60000)};
 
-// One member of `unzip -l`'s listing: its uncompressed size and name.
-struct Entry {
-    qint64 size = 0;
-    QString name;
-};
+const QString jarManifestName = QStringLiteral("META-INF/MANIFEST.MF");
 
-QList<Entry> entriesOf(const QByteArray &listing) {
+QList<ZipMember> entriesOf(const QByteArray &listing) {
     // "     1979  1981-01-01 01:01   base/manifest/AndroidManifest.xml"; the header and the
     // totals line do not have this form.
     static const QRegularExpression line(
         QStringLiteral("^\\s*(\\d{1,18})\\s+\\d[\\d-]+\\d\\s+\\d\\d:\\d\\d   (.+)$"));
-    QList<Entry> entries;
+    QList<ZipMember> entries;
     for (const QByteArray &text : listing.split('\n')) {
         const auto match = line.match(QString::fromUtf8(text));
         if (match.hasMatch())
-            entries.append({match.captured(1).toLongLong(), match.captured(2)});
+            entries.append({match.captured(2), match.captured(1).toLongLong()});
     }
     return entries;
 }
@@ -263,6 +207,7 @@ ArchiveLayout layoutOf(const QByteArray &listing) {
     ArchiveLayout layout;
     QStringList files;
     QStringList blocks;
+    int manifests = 0;
     qsizetype start = 0;
     while (start < listing.size()) {
         qsizetype end = listing.indexOf('\n', start);
@@ -276,6 +221,9 @@ ArchiveLayout layoutOf(const QByteArray &listing) {
         } else if (const auto library = nativeLibrary.match(name); library.hasMatch()) {
             if (!layout.abis.contains(library.captured(1)))
                 layout.abis.append(library.captured(1));
+        } else if (name.compare(jarManifestName, Qt::CaseInsensitive) == 0) {
+            ++manifests;
+            layout.jarManifest = manifests == 1 ? name : QString();
         } else if (const auto signature = signatureMember.match(name); signature.hasMatch()) {
             (signature.captured(2).compare(QLatin1String("SF"), Qt::CaseInsensitive) == 0
                  ? files
@@ -290,57 +238,17 @@ ArchiveLayout layoutOf(const QByteArray &listing) {
     });
     layout.abis.sort();
     blocks.sort();
-    // The first block (by name) whose signature file is there too.
     for (const QString &block : std::as_const(blocks)) {
         const QString stem = block.left(block.lastIndexOf(QLatin1Char('.')));
         for (const QString &file : std::as_const(files)) {
-            if (file.left(file.lastIndexOf(QLatin1Char('.'))) == stem) {
-                layout.signatureBlock = block;
-                layout.signatureFile = file;
-                return layout;
+            if (file.left(file.lastIndexOf(QLatin1Char('.'))).compare(stem, Qt::CaseInsensitive) ==
+                0) {
+                layout.signers.append({file, block});
+                break;
             }
         }
     }
     return layout;
-}
-
-BundleSigning signingOf(const QByteArray &block, const QByteArray &signatureFile) {
-    BundleSigning signing;
-    signing.isSigned = true;
-    const auto *der = reinterpret_cast<const unsigned char *>(block.constData());
-    const std::unique_ptr<PKCS7, decltype(&PKCS7_free)> pkcs7(
-        d2i_PKCS7(nullptr, &der, long(block.size())), PKCS7_free);
-    if (!pkcs7 || !PKCS7_type_is_signed(pkcs7.get())) {
-        signing.problem = QStringLiteral("bloc de signature illisible");
-        return signing;
-    }
-    STACK_OF(X509) *signers = PKCS7_get0_signers(pkcs7.get(), nullptr, 0);
-    if (!signers || sk_X509_num(signers) < 1) {
-        sk_X509_free(signers);
-        signing.problem = QStringLiteral("aucun certificat de signataire");
-        return signing;
-    }
-    X509 *certificate = sk_X509_value(signers, 0);
-    signing.certSha256 = fingerprint(certificate, EVP_sha256());
-    signing.certSha1 = fingerprint(certificate, EVP_sha1());
-    signing.subject = subjectOf(certificate);
-    signing.notAfter = notAfterOf(certificate);
-    signing.debugCertificate = isDebugSubject(certificate);
-    sk_X509_free(signers);
-
-    const std::unique_ptr<BIO, decltype(&BIO_free)> content(
-        BIO_new_mem_buf(signatureFile.constData(), int(signatureFile.size())), BIO_free);
-    const std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(),
-                                                                         X509_STORE_free);
-    // NOVERIFY: an upload key's certificate is its own authority; what matters is that the
-    // block signs this signature file with the key of that certificate.
-    signing.verified = content && store &&
-                       PKCS7_verify(pkcs7.get(), nullptr, store.get(), content.get(), nullptr,
-                                    PKCS7_NOVERIFY | PKCS7_BINARY) == 1;
-    if (!signing.verified)
-        signing.problem = QStringLiteral("la signature ne correspond pas au fichier %1")
-                              .arg(QStringLiteral(".SF"));
-    return signing;
 }
 
 BundleDetails read(const QUrl &url) {
@@ -358,44 +266,57 @@ BundleDetails read(const QUrl &url) {
     if (::fstat(file.descriptor(), &status) == 0)
         details.size = qint64(status.st_size);
 
-    // Two runs of the tool: the listing (names and sizes, in the archive's order), then the
-    // members wanted in one output, which the tool writes in that same order and which the
-    // sizes split again.
+    // The listing (names and sizes, in the archive's order), then the small members wanted in
+    // one output, which the tool writes in that same order and which the sizes split again;
+    // then, for a signed bundle, every member in one pass.
     const QStringList listArguments{QStringLiteral("-l"), archive};
-    const QList<Entry> entries = entriesOf(MemberExtractor::run(
+    const QList<ZipMember> entries = entriesOf(MemberExtractor::run(
         program, listArguments, archive, listingLimits, file.descriptor(), shown));
+    // Two members of one name: which one a tool reads is anyone's guess.
+    QSet<QString> seen;
     QByteArray names;
-    for (const Entry &entry : entries)
+    for (const ZipMember &entry : entries) {
+        if (seen.contains(entry.name))
+            throw AABInspectorError::duplicateMember(entry.name);
+        seen.insert(entry.name);
         names += entry.name.toUtf8() + '\n';
+    }
     const ArchiveLayout layout = layoutOf(names);
     details.modules = layout.modules;
     details.abis = layout.abis;
 
     const QString manifestMember = QStringLiteral("base/manifest/AndroidManifest.xml");
-    QList<Entry> wanted;
+    QSet<QString> signatureMembers;
+    if (!layout.jarManifest.isEmpty())
+        signatureMembers.insert(layout.jarManifest);
+    for (const ArchiveLayout::Signer &signer : layout.signers)
+        signatureMembers += {signer.file, signer.block};
+    QSet<QString> tooLarge;
+    QList<ZipMember> wanted;
     qint64 total = 0;
-    for (const Entry &entry : entries) {
-        if (entry.name == manifestMember || entry.name == layout.signatureFile ||
-            entry.name == layout.signatureBlock) {
-            wanted.append(entry);
-            total += entry.size;
+    for (const ZipMember &entry : entries) {
+        if (entry.name == manifestMember) {
+            if (entry.size > manifestLimits.maxOutput)
+                throw AABInspectorError::manifestTooLarge(manifestLimits.maxOutput);
+        } else if (!signatureMembers.contains(entry.name)) {
+            continue;
+        } else if (entry.size > JarSignature::maxSignatureMember) {
+            tooLarge.insert(entry.name);
+            continue;
         }
+        wanted.append(entry);
+        total += entry.size;
     }
-    // No manifest (or it is listed twice): the inspection says what is wrong, as for any bundle.
-    if (std::count_if(wanted.cbegin(), wanted.cend(),
-                      [&](const Entry &entry) { return entry.name == manifestMember; }) != 1) {
+    // No manifest: the inspection says what is wrong, as for any bundle.
+    if (!seen.contains(manifestMember)) {
         (void)AABInspector::inspect(url);
         throw AABInspectorError::malformedManifest();
     }
-    for (const Entry &entry : std::as_const(wanted)) {
-        if (entry.name == manifestMember && entry.size > manifestLimits.maxOutput)
-            throw AABInspectorError::manifestTooLarge(manifestLimits.maxOutput);
-        if (entry.size > signatureLimits.maxOutput)
-            throw AABInspectorError::unzipFailed(
-                QStringLiteral("signature de plus de %1 Mio").arg(signatureLimits.maxOutput >> 20));
-    }
+    if (total > signatureLimits.maxOutput)
+        throw AABInspectorError::unzipFailed(
+            QStringLiteral("signature de plus de %1 Mio").arg(signatureLimits.maxOutput >> 20));
     QStringList extractArguments{QStringLiteral("-p"), archive};
-    for (const Entry &entry : std::as_const(wanted))
+    for (const ZipMember &entry : std::as_const(wanted))
         extractArguments.append(entry.name);
     // Each member's size was checked above: the output may not pass their sum.
     const MemberExtractor::Limits limits{total, signatureLimits.timeout};
@@ -404,26 +325,41 @@ BundleDetails read(const QUrl &url) {
     if (output.size() != total)
         throw AABInspectorError::unzipFailed(
             QStringLiteral("contenu différent de la liste des fichiers de l'archive"));
-    QByteArray manifest;
-    QByteArray signatureFile;
-    QByteArray block;
+    QHash<QString, QByteArray> contents;
     qint64 at = 0;
-    for (const Entry &entry : std::as_const(wanted)) {
-        const QByteArray content = output.mid(at, entry.size);
+    for (const ZipMember &entry : std::as_const(wanted)) {
+        contents.insert(entry.name, output.mid(at, entry.size));
         at += entry.size;
-        if (entry.name == manifestMember)
-            manifest = content;
-        else if (entry.name == layout.signatureFile)
-            signatureFile = content;
-        else
-            block = content;
     }
+    const QByteArray manifest = contents.value(manifestMember);
     if (manifest.isEmpty())
         throw AABInspectorError::emptyManifest();
     details.info = AABInspector::infoFromManifest(manifest, url);
     details.manifest = manifestDetails(manifest);
-    if (!layout.signatureBlock.isEmpty())
-        details.signing = signingOf(block, signatureFile);
+    if (layout.signers.isEmpty())
+        return details;
+
+    QList<JarSignerFiles> signers;
+    for (const ArchiveLayout::Signer &names : layout.signers) {
+        JarSignerFiles signer;
+        signer.file = names.file;
+        signer.block = names.block;
+        signer.tooLarge = tooLarge.contains(names.file) || tooLarge.contains(names.block);
+        signer.signatureFile = contents.value(names.file);
+        signer.blockBytes = contents.value(names.block);
+        signers.append(signer);
+    }
+    std::optional<QByteArray> jarManifest;
+    if (!layout.jarManifest.isEmpty() && !tooLarge.contains(layout.jarManifest))
+        jarManifest = contents.value(layout.jarManifest);
+    const JarSignature::Check check = JarSignature::check(jarManifest, signers);
+    if (!check.holds) {
+        details.signing = check.signing;
+        return details;
+    }
+    JarSignature::MemberDigests digests(*jarManifest);
+    MemberStream::visitAll(file.descriptor(), archive, shown, entries, {&digests});
+    details.signing = JarSignature::completed(check, digests, entries);
     return details;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "aabinfo.h"
+#include "jarsignature.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -8,29 +9,6 @@
 #include <QStringList>
 #include <QUrl>
 #include <optional>
-
-// The JAR signature of a bundle (META-INF/*.SF with its PKCS#7 block *.RSA, *.EC or *.DSA), as
-// the signing tools of Android write it and Play checks it.
-struct BundleSigning {
-    // A signature block and its signature file are in META-INF.
-    bool isSigned = false;
-    // The PKCS#7 signature verifies over the signature file (the certificate's chain is not
-    // looked at: upload keys are self-signed).
-    bool verified = false;
-    // The signer's certificate: SHA-256 and SHA-1 of its DER form, upper-case hex bytes joined by
-    // colons, as `keytool -printcert` prints them; empty when none could be read.
-    QString certSha256;
-    QString certSha1;
-    // "CN=…, OU=…, O=…, C=…", most specific first, as keytool prints it.
-    QString subject;
-    QDateTime notAfter; // UTC; invalid when unknown
-    // Signed with the key the Android tools make for debug builds (CN=Android Debug).
-    bool debugCertificate = false;
-    // Why the signature could not be read, in French; empty when it was.
-    QString problem;
-
-    bool operator==(const BundleSigning &) const = default;
-};
 
 // What the compiled manifest of the base module says beyond the package and version.
 struct ManifestDetails {
@@ -46,9 +24,17 @@ struct ManifestDetails {
 struct ArchiveLayout {
     QStringList modules; // folders with a manifest/AndroidManifest.xml, base first
     QStringList abis;    // the <module>/lib/<abi>/ folders, sorted, once each
-    // The JAR signature's members, when there is a pair: META-INF/<name>.SF and its block.
-    QString signatureFile;
-    QString signatureBlock;
+    // META-INF/MANIFEST.MF as the archive names it (without case); empty when there is none,
+    // or more than one.
+    QString jarManifest;
+    // The JAR signers: each block META-INF/<name>.RSA, .EC or .DSA whose signature file
+    // META-INF/<name>.SF is there too, by the block's name.
+    struct Signer {
+        QString file;
+        QString block;
+        bool operator==(const Signer &) const = default;
+    };
+    QList<Signer> signers;
 
     bool operator==(const ArchiveLayout &) const = default;
 };
@@ -66,8 +52,10 @@ namespace BundleDetailsReader {
 
 // Blocking, like AABInspector::inspect (call it off the interface thread) and under the same
 // bounds: a regular file only, read through its descriptor by /usr/bin/unzip, each output
-// bounded. One listing of the members, then the manifest, the signature file and the signature
-// block. Throws AABInspectorError.
+// bounded. One listing of the members (two members of the same name are refused), then the
+// manifest and the signature's members in one output; then, for a signed bundle, every member
+// in one pass (MemberStream), each one hashed to check the signature as jarsigner does.
+// Throws AABInspectorError.
 [[nodiscard]] BundleDetails read(const QUrl &url);
 
 // The manifest's details (uses-sdk, application's debuggable, uses-permission), attributes
@@ -77,8 +65,5 @@ namespace BundleDetailsReader {
 
 // The layout from `unzip -Z1`'s listing: one member name per line.
 [[nodiscard]] ArchiveLayout layoutOf(const QByteArray &listing);
-
-// The signature from a signature block (DER PKCS#7) and the signature file it signs.
-[[nodiscard]] BundleSigning signingOf(const QByteArray &block, const QByteArray &signatureFile);
 
 } // namespace BundleDetailsReader

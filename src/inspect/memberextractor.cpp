@@ -11,15 +11,34 @@ QByteArray extract(const QString &program, const QString &archive, const QString
     return run(program, arguments, archive, limits, passedDescriptor, shownName);
 }
 
-QByteArray run(const QString &program, const QStringList &arguments, const QString &archive,
-               const Limits &limits, int passedDescriptor, const QString &shownName) {
+namespace {
+
+std::vector<std::string> plain(const QStringList &arguments) {
     std::vector<std::string> plainArguments;
     plainArguments.reserve(std::size_t(arguments.size()));
     for (const QString &argument : arguments)
         plainArguments.push_back(argument.toStdString());
+    return plainArguments;
+}
+
+} // namespace
+
+void stream(const QString &program, const QStringList &arguments, const QString &archive,
+            std::chrono::milliseconds timeout, const UnzipRunner::Sink &sink,
+            int passedDescriptor, const QString &shownName) {
+    try {
+        UnzipRunner::stream(program.toStdString(), plain(arguments), archive.toStdString(),
+                            timeout, sink, passedDescriptor, shownName.toStdString());
+    } catch (const InspectFailure &failure) {
+        throw AABInspectorError(failure);
+    }
+}
+
+QByteArray run(const QString &program, const QStringList &arguments, const QString &archive,
+               const Limits &limits, int passedDescriptor, const QString &shownName) {
     try {
         return QByteArray::fromStdString(
-            UnzipRunner::run(program.toStdString(), plainArguments, archive.toStdString(), limits,
+            UnzipRunner::run(program.toStdString(), plain(arguments), archive.toStdString(), limits,
                              passedDescriptor, shownName.toStdString()));
     } catch (const InspectFailure &failure) {
         throw AABInspectorError(failure);

@@ -37,4 +37,11 @@ using Limits = UnzipRunner::Limits;
                              const QString &archive, const Limits &limits = {},
                              int passedDescriptor = -1, const QString &shownName = {});
 
+// The same run with its output handed to `sink` a piece at a time (see UnzipRunner::stream):
+// bounded in time only, the sink bounding the size. What the sink throws goes on, the tool
+// killed.
+void stream(const QString &program, const QStringList &arguments, const QString &archive,
+            std::chrono::milliseconds timeout, const UnzipRunner::Sink &sink,
+            int passedDescriptor = -1, const QString &shownName = {});
+
 } // namespace MemberExtractor

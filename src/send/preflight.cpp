@@ -21,6 +21,15 @@ QString megabytes(qint64 bytes) {
            QStringLiteral(" Mo");
 }
 
+// Names joined by commas, the first few only when there are many.
+QString listed(const QStringList &names) {
+    constexpr qsizetype shown = 10;
+    QString text = names.first(std::min(shown, names.size())).join(QStringLiteral(", "));
+    if (names.size() > shown)
+        text += QStringLiteral(" et %1 autres").arg(names.size() - shown);
+    return text;
+}
+
 Problem problem(Kind kind, QString text) {
     Problem found;
     found.kind = kind;
@@ -34,6 +43,8 @@ QString kindName(Kind kind) {
     switch (kind) {
     case Kind::notSigned:
         return QStringLiteral("unsigned");
+    case Kind::signatureInvalid:
+        return QStringLiteral("signatureInvalid");
     case Kind::debuggable:
         return QStringLiteral("debuggable");
     case Kind::debugCertificate:
@@ -56,9 +67,14 @@ Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &
                                             "d'importation avant de l'envoyer.")));
     } else if (!signing.verified) {
         findings.problems.append(problem(
-            Kind::notSigned, QStringLiteral("Signature du bundle invalide (%1) : signe-le de "
-                                            "nouveau avec ta clé d'importation.")
-                                 .arg(signing.problem)));
+            Kind::signatureInvalid, QStringLiteral("Signature du bundle invalide (%1) : signe-le "
+                                                   "de nouveau avec ta clé d'importation.")
+                                        .arg(signing.problem)));
+    } else if (!signing.unsignedEntries.isEmpty()) {
+        findings.warnings.append(
+            QStringLiteral("Fichiers que la signature ne couvre pas (ajoutés après elle) : %1. "
+                           "Google Play peut refuser le bundle ; signe-le de nouveau.")
+                .arg(listed(signing.unsignedEntries)));
     }
     if (signing.debugCertificate) {
         findings.problems.append(problem(
@@ -226,6 +242,9 @@ QString summaryOf(const QList<Problem> &problems) {
         switch (found.kind) {
         case Kind::notSigned:
             parts.append(QStringLiteral("Non signé"));
+            break;
+        case Kind::signatureInvalid:
+            parts.append(QStringLiteral("Signature invalide"));
             break;
         case Kind::debuggable:
             parts.append(QStringLiteral("Débogable"));

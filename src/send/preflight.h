@@ -18,7 +18,14 @@
 // send goes on.
 namespace Preflight {
 
-enum class Kind { notSigned, debuggable, debugCertificate, versionCodeUsed, targetSdkTooLow };
+enum class Kind {
+    notSigned,
+    signatureInvalid,
+    debuggable,
+    debugCertificate,
+    versionCodeUsed,
+    targetSdkTooLow
+};
 
 struct Problem {
     Kind kind = Kind::notSigned;
@@ -41,9 +48,10 @@ struct Findings {
     QStringList warnings;
 };
 
-// What the bundle says by itself (no network): unsigned or a signature that does not verify,
-// debuggable, the debug certificate, a target below Play's requirement on `today`; and the
-// warnings against the package's last bundle sent from the history (`lastSent`, see
+// What the bundle says by itself (no network): unsigned, a signature that does not hold (as
+// jarsigner checks it: a member, the manifest or a signature file changed after signing),
+// debuggable, the debug certificate, a target below Play's requirement on `today`; members that
+// no signature covers (a warning); and the warnings against the package's last bundle sent from the history (`lastSent`, see
 // lastSentOf()): another certificate, new permissions, minSdk raised, 20 % bigger.
 [[nodiscard]] Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &lastSent,
                                 QDate today);

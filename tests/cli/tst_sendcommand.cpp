@@ -455,6 +455,7 @@ void TestSendCommand::preflightRefusals_data() {
     QTest::newRow("unsigned") << "unsigned" << 0 << "unsigned" << false;
     QTest::newRow("debuggable") << "debuggable" << 0 << "debuggable" << false;
     QTest::newRow("debug certificate") << "debug" << 0 << "debugCertificate" << false;
+    QTest::newRow("a member changed after signing") << "changed" << 0 << "signatureInvalid" << false;
     QTest::newRow("target too low") << "old" << 0 << "targetSdkTooLow" << false;
     QTest::newRow("version code used") << "release" << 1 << "versionCodeUsed" << false;
     QTest::newRow("same bundle on Play") << "release" << 2 << "versionCodeUsed" << true;
@@ -476,6 +477,10 @@ void TestSendCommand::preflightRefusals() {
         file = AabBuilder::writeBundleWith(path, manifest);
     } else if (shape == "debug") {
         file = AabBuilder::writeSignedBundleWith(path, manifest, {}, TestSigner::Key::debug);
+    } else if (shape == "changed") {
+        file = AabBuilder::writeSignedBundleWith(path, manifest, {{"base/dex/classes.dex", "dex"}},
+                                                 TestSigner::Key::release);
+        QVERIFY(AabBuilder::replaceMember(file, "base/dex/classes.dex", "changed"));
     } else if (shape == "release") {
         file = bundle(shape + ".aab", 57);
     } else {

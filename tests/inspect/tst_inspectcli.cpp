@@ -174,6 +174,20 @@ void TestInspectCli::detailsLines() {
     QVERIFY(lines[0].indexOf("\"targetSdk\"") < lines[0].indexOf("\"debuggable\""));
     QVERIFY(lines[0].indexOf("\"size\"") < lines[0].indexOf("\"signing\""));
     QVERIFY(QJsonDocument::fromJson(lines[1]).object().contains("error"));
+    QVERIFY(!signing.contains("reason"));
+
+    // A member changed after signing: jarsigner refuses the bundle, and the details say why.
+    QVERIFY(AabBuilder::replaceMember(path, "base/lib/arm64-v8a/libz.so", "other elf"));
+    QVERIFY(!JarSigning::jarsignerVerifies(path));
+    const Run changed = run({"inspect", "--details", "signed.aab"});
+    QCOMPARE(changed.exitCode, 0);
+    const QJsonObject refused =
+        QJsonDocument::fromJson(changed.out).object().value("signing").toObject();
+    QCOMPARE(refused.value("signed").toBool(), true);
+    QCOMPARE(refused.value("verified").toBool(true), false);
+    QVERIFY2(refused.value("reason").toString().startsWith("base/lib/arm64-v8a/libz.so "),
+             changed.out.constData());
+    QCOMPARE(refused.value("certSha256").toString(), fingerprints.at(0));
 
     // Without files, --details is a usage error too.
     QCOMPARE(run({"inspect", "--details"}).exitCode, 2);

@@ -1,6 +1,7 @@
 // The check before a send: its verdicts on a bundle, Play's answer and the history, and the send
 // pipeline refusing before any upload, against the fake Play with bundles signed for real.
 #include "aabbuilder.h"
+#include "jarsigning.h"
 #include "fakeplay.h"
 #include "fakeserver.h"
 #include "playtargetsdk.h"
@@ -105,6 +106,7 @@ private slots:
 
     void bundleVerdicts_data();
     void bundleVerdicts();
+    void unsignedEntriesWarned();
     void warningsAgainstLastSent_data();
     void warningsAgainstLastSent();
     void playVerdicts_data();
@@ -155,8 +157,8 @@ void TestPreflight::bundleVerdicts_data() {
     QTest::newRow("unsigned") << unsignedBundle << QList<Kind>{Kind::notSigned};
     BundleDetails broken = signedDetails();
     broken.signing.verified = false;
-    broken.signing.problem = "la signature ne correspond pas";
-    QTest::newRow("signature does not verify") << broken << QList<Kind>{Kind::notSigned};
+    broken.signing.problem = "base/dex/classes.dex modifié après la signature";
+    QTest::newRow("signature does not hold") << broken << QList<Kind>{Kind::signatureInvalid};
     BundleDetails debug = signedDetails();
     debug.signing.debugCertificate = true;
     debug.manifest.debuggable = true;
@@ -178,6 +180,28 @@ void TestPreflight::bundleVerdicts() {
     QVERIFY(findings.warnings.isEmpty());
     for (const Preflight::Problem &problem : findings.problems)
         QVERIFY2(problem.text.contains(" : "), qPrintable(problem.text));
+    // A signature that does not hold names what changed.
+    if (!details.signing.verified && details.signing.isSigned)
+        QVERIFY(findings.problems.first().text.contains(details.signing.problem));
+}
+
+// Members that no signature covers are named, the first ten, with or without a last bundle.
+void TestPreflight::unsignedEntriesWarned() {
+    BundleDetails details = signedDetails();
+    details.signing.unsignedEntries = {"base/assets/added.bin"};
+    Preflight::Findings findings = Preflight::ofBundle(details, std::nullopt, today);
+    QVERIFY(findings.problems.isEmpty());
+    QCOMPARE(findings.warnings.size(), 1);
+    QVERIFY2(findings.warnings.first().contains("base/assets/added.bin"),
+             qPrintable(findings.warnings.first()));
+
+    for (int i = 1; i <= 12; ++i)
+        details.signing.unsignedEntries.append(QStringLiteral("base/assets/x%1").arg(i));
+    findings = Preflight::ofBundle(details, lastSent(), today);
+    QCOMPARE(findings.warnings.size(), 1);
+    QVERIFY2(findings.warnings.first().contains("base/assets/x8, base/assets/x9 et 3 autres"),
+             qPrintable(findings.warnings.first()));
+    QVERIFY(!findings.warnings.first().contains("base/assets/x10"));
 }
 
 void TestPreflight::warningsAgainstLastSent_data() {
@@ -366,6 +390,16 @@ void TestPreflight::refusedBundleMakesNoRequest_data() {
         << AabBuilder::writeSignedBundleWith(m_dir.filePath("debug.aab"), manifest, {},
                                              TestSigner::Key::debug)
         << QList<Kind>{Kind::debugCertificate};
+    // A member changed after signing, which jarsigner refuses.
+    const QString changed = AabBuilder::writeSignedBundleWith(
+        m_dir.filePath("changed.aab"), manifest, {{"base/dex/classes.dex", "dex"}},
+        TestSigner::Key::release);
+    if (!changed.isEmpty() && AabBuilder::replaceMember(changed, "base/dex/classes.dex", "changed") &&
+        !JarSigning::jarsignerVerifies(changed))
+        QTest::newRow("a member changed after signing")
+            << changed << QList<Kind>{Kind::signatureInvalid};
+    else
+        QTest::newRow("a member changed after signing") << QString() << QList<Kind>{};
 
     using AabBuilder::Attribute;
     Attribute debuggable = Attribute::withText("debuggable", "true").inAndroidNamespace();
@@ -393,6 +427,8 @@ void TestPreflight::refusedBundleMakesNoRequest() {
     const Outcome outcome = send(file, "production", observer);
     QVERIFY2(outcome.refused, qPrintable(outcome.error));
     QCOMPARE(kindsOf(*outcome.refused), kinds);
+    if (kinds.contains(Kind::signatureInvalid))
+        QVERIFY2(outcome.error.contains("base/dex/classes.dex"), qPrintable(outcome.error));
     // Found from the file alone: Play was not even asked for an edit.
     QCOMPARE(m_server->requests().size(), 0);
     QCOMPARE(steps, QStringList{"Vérification du bundle…"});

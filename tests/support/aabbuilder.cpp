@@ -260,4 +260,50 @@ QString writeBundleWith(const QString &path, const std::optional<QByteArray> &ma
     return QFileInfo(path).absoluteFilePath();
 }
 
+namespace {
+
+bool runZip(const QString &folder, const QStringList &arguments) {
+    QProcess zip;
+    zip.setWorkingDirectory(folder);
+    zip.setProcessChannelMode(QProcess::MergedChannels);
+    zip.start(QStringLiteral("/usr/bin/zip"), arguments);
+    if (!zip.waitForFinished(-1) || zip.exitStatus() != QProcess::NormalExit ||
+        zip.exitCode() != 0) {
+        qWarning() << "zip failed:" << zip.errorString() << zip.readAll();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool replaceMember(const QString &archive, const QString &member, const QByteArray &content) {
+    QTemporaryDir work;
+    const QString file = work.filePath(member);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile out(file);
+    if (!work.isValid() || !out.open(QIODevice::WriteOnly) || out.write(content) != content.size()) {
+        qWarning() << "cannot write" << member;
+        return false;
+    }
+    out.close();
+    return runZip(work.path(), {QStringLiteral("-q"), QStringLiteral("-X"),
+                                QFileInfo(archive).absoluteFilePath(), member});
+}
+
+bool deleteMembers(const QString &archive, const QStringList &members) {
+    return runZip(QFileInfo(archive).absolutePath(),
+                  QStringList{QStringLiteral("-q"), QStringLiteral("-d"),
+                              QFileInfo(archive).absoluteFilePath()} +
+                      members);
+}
+
+QByteArray memberOf(const QString &archive, const QString &member) {
+    QProcess unzip;
+    unzip.start(QStringLiteral("/usr/bin/unzip"), {QStringLiteral("-p"), archive, member});
+    if (!unzip.waitForFinished(60000) || unzip.exitCode() != 0)
+        return {};
+    return unzip.readAllStandardOutput();
+}
+
 } // namespace AabBuilder

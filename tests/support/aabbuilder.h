@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <utility>
 
@@ -84,5 +85,13 @@ writeBundleWith(const QString &path, const std::optional<QByteArray> &manifest,
 [[nodiscard]] QString writeSignedBundleWith(const QString &path, const QByteArray &manifest,
                                             const QList<std::pair<QString, QByteArray>> &otherMembers,
                                             TestSigner::Key key);
+
+// Changes an archive in place with the real zip tool: replaces (or adds) one member with these
+// bytes, or deletes members. False, with a warning, when zip fails.
+[[nodiscard]] bool replaceMember(const QString &archive, const QString &member,
+                                 const QByteArray &content);
+[[nodiscard]] bool deleteMembers(const QString &archive, const QStringList &members);
+// One member's bytes, as /usr/bin/unzip -p gives them (empty when it fails).
+[[nodiscard]] QByteArray memberOf(const QString &archive, const QString &member);
 
 } // namespace AabBuilder

@@ -47,11 +47,13 @@ bool makeKey(const QString &keystore, const QString &subject, const QString &alg
     return runTool(QStringLiteral("keytool"), arguments);
 }
 
-bool sign(const QString &bundle, const QString &keystore) {
-    const QStringList arguments{QStringLiteral("-keystore"), keystore,
-                                QStringLiteral("-storepass"), QStringLiteral("password"),
-                                QStringLiteral("-keypass"), QStringLiteral("password"), bundle,
-                                QStringLiteral("key0")};
+bool sign(const QString &bundle, const QString &keystore, const QStringList &options) {
+    const QStringList arguments = QStringList{QStringLiteral("-keystore"), keystore,
+                                              QStringLiteral("-storepass"),
+                                              QStringLiteral("password"),
+                                              QStringLiteral("-keypass"),
+                                              QStringLiteral("password")} +
+                                  options + QStringList{bundle, QStringLiteral("key0")};
     return runTool(QStringLiteral("jarsigner"), arguments);
 }
 
@@ -73,6 +75,19 @@ QStringList keytoolFingerprints(const QString &bundle) {
     if (!sha256.hasMatch() || !sha1.hasMatch())
         return {};
     return {sha256.captured(1), sha1.captured(1)};
+}
+
+QStringList keytoolSha256s(const QString &bundle) {
+    QByteArray output;
+    const QStringList arguments{QStringLiteral("-printcert"), QStringLiteral("-jarfile"), bundle};
+    if (!runTool(QStringLiteral("keytool"), arguments, &output))
+        return {};
+    QStringList found;
+    auto matches = QRegularExpression(QStringLiteral("SHA256: ([0-9A-F:]+)"))
+                       .globalMatch(QString::fromUtf8(output));
+    while (matches.hasNext())
+        found.append(matches.next().captured(1));
+    return found;
 }
 
 } // namespace JarSigning

@@ -14,12 +14,16 @@ inline constexpr auto debugSubject = "CN=Android Debug,O=Android,C=US";
 // "password", with this subject. False (with a warning) when keytool fails.
 [[nodiscard]] bool makeKey(const QString &keystore, const QString &subject,
                            const QString &algorithm = QStringLiteral("RSA"));
-// Signs the bundle in place with that key. False (with a warning) when jarsigner fails.
-[[nodiscard]] bool sign(const QString &bundle, const QString &keystore);
+// Signs the bundle in place with that key (`-sigfile NAME` and the like in `options`). False
+// (with a warning) when jarsigner fails.
+[[nodiscard]] bool sign(const QString &bundle, const QString &keystore,
+                        const QStringList &options = {});
 // Whether `jarsigner -verify` accepts the bundle's signature ("jar verified.").
 [[nodiscard]] bool jarsignerVerifies(const QString &bundle);
 // The SHA-256 and SHA-1 fingerprints `keytool -printcert -jarfile` gives for the bundle's
 // signer, as it prints them; empty when it names none.
 [[nodiscard]] QStringList keytoolFingerprints(const QString &bundle);
+// The SHA-256 fingerprints of all the bundle's signers, as keytool prints them.
+[[nodiscard]] QStringList keytoolSha256s(const QString &bundle);
 
 } // namespace JarSigning

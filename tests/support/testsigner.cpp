@@ -1,9 +1,11 @@
 #include "testsigner.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 
 #include <openssl/bio.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/pkcs7.h>
 #include <openssl/x509.h>
 
@@ -70,20 +72,13 @@ QByteArray digest(const QByteArray &bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toBase64();
 }
 
-QByteArray pkcs7(const QByteArray &content, const char *keyPem, const char *certificatePem) {
-    const std::unique_ptr<BIO, decltype(&BIO_free)> keyIn(BIO_new_mem_buf(keyPem, -1), BIO_free);
-    const std::unique_ptr<BIO, decltype(&BIO_free)> certIn(BIO_new_mem_buf(certificatePem, -1),
-                                                           BIO_free);
-    const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        PEM_read_bio_PrivateKey(keyIn.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
-    const std::unique_ptr<X509, decltype(&X509_free)> certificate(
-        PEM_read_bio_X509(certIn.get(), nullptr, nullptr, nullptr), X509_free);
+QByteArray pkcs7With(const QByteArray &content, EVP_PKEY *key, X509 *certificate) {
     const std::unique_ptr<BIO, decltype(&BIO_free)> data(
         BIO_new_mem_buf(content.constData(), int(content.size())), BIO_free);
     if (!key || !certificate || !data)
         return {};
     const std::unique_ptr<PKCS7, decltype(&PKCS7_free)> signature(
-        PKCS7_sign(certificate.get(), key.get(), nullptr, data.get(),
+        PKCS7_sign(certificate, key, nullptr, data.get(),
                    PKCS7_DETACHED | PKCS7_BINARY | PKCS7_NOSMIMECAP),
         PKCS7_free);
     if (!signature)
@@ -95,6 +90,17 @@ QByteArray pkcs7(const QByteArray &content, const char *keyPem, const char *cert
     QByteArray out(reinterpret_cast<const char *>(der), length);
     OPENSSL_free(der);
     return out;
+}
+
+QByteArray pkcs7(const QByteArray &content, const char *keyPem, const char *certificatePem) {
+    const std::unique_ptr<BIO, decltype(&BIO_free)> keyIn(BIO_new_mem_buf(keyPem, -1), BIO_free);
+    const std::unique_ptr<BIO, decltype(&BIO_free)> certIn(BIO_new_mem_buf(certificatePem, -1),
+                                                           BIO_free);
+    const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        PEM_read_bio_PrivateKey(keyIn.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
+    const std::unique_ptr<X509, decltype(&X509_free)> certificate(
+        PEM_read_bio_X509(certIn.get(), nullptr, nullptr, nullptr), X509_free);
+    return pkcs7With(content, key.get(), certificate.get());
 }
 
 } // namespace
@@ -123,6 +129,23 @@ signatureMembers(const QList<std::pair<QString, QByteArray>> &members, Key key) 
     return {{QStringLiteral("META-INF/MANIFEST.MF"), manifest},
             {QStringLiteral("META-INF/UPLOAD.SF"), signatureFile},
             {QStringLiteral("META-INF/UPLOAD.EC"), block}};
+}
+
+QByteArray blockWithKeystore(const QByteArray &content, const QString &keystore) {
+    QFile file(keystore);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    const auto *der = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const std::unique_ptr<PKCS12, decltype(&PKCS12_free)> store(
+        d2i_PKCS12(nullptr, &der, long(bytes.size())), PKCS12_free);
+    EVP_PKEY *key = nullptr;
+    X509 *certificate = nullptr;
+    if (!store || PKCS12_parse(store.get(), "password", &key, &certificate, nullptr) != 1)
+        return {};
+    const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> ownedKey(key, EVP_PKEY_free);
+    const std::unique_ptr<X509, decltype(&X509_free)> ownedCertificate(certificate, X509_free);
+    return pkcs7With(content, key, certificate);
 }
 
 } // namespace TestSigner

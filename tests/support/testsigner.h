@@ -19,4 +19,9 @@ enum class Key {
 [[nodiscard]] QList<std::pair<QString, QByteArray>>
 signatureMembers(const QList<std::pair<QString, QByteArray>> &members, Key key = Key::release);
 
+// A detached PKCS#7 block over `content` made with the key of a keystore that
+// JarSigning::makeKey() wrote (PKCS#12, password "password"), as jarsigner makes one for a .SF:
+// to sign again a signature file that a test changed. Empty when OpenSSL failed.
+[[nodiscard]] QByteArray blockWithKeystore(const QByteArray &content, const QString &keystore);
+
 } // namespace TestSigner

@@ -33,6 +33,13 @@ InspectFailure InspectFailure::manifestTooLarge(std::int64_t limit) {
                                         " Mio) : ce fichier n'est pas un AAB valide"};
 }
 
+InspectFailure InspectFailure::duplicateMember(std::string_view name) {
+    return {Kind::duplicateMember, "L'archive contient deux fichiers nommés « " +
+                                       std::string(name) +
+                                       " » : ce fichier n'est pas un AAB valide ; reconstruis "
+                                       "le bundle"};
+}
+
 std::string shortNumber(double value) {
     // Whatever the locale: never "0,3".
     char text[64];

@@ -16,7 +16,8 @@ public:
         malformedManifest,
         packageNotFound,
         notRegularFile,
-        manifestTooLarge
+        manifestTooLarge,
+        duplicateMember
     };
 
     static InspectFailure
@@ -28,6 +29,9 @@ public:
     static InspectFailure notRegularFile(std::string_view what);
     // "Manifeste trop volumineux (plus de <n> Mio) : ce fichier n'est pas un AAB valide"
     static InspectFailure manifestTooLarge(std::int64_t limit);
+    // "L'archive contient deux fichiers nommés « <name> » : ce fichier n'est pas un AAB valide ;
+    // reconstruis le bundle"
+    static InspectFailure duplicateMember(std::string_view name);
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     [[nodiscard]] const std::string &text() const { return m_text; }

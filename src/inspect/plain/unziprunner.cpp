@@ -61,15 +61,14 @@ bool makePipe(Descriptor &read, Descriptor &write) {
     return ::fcntl(ends[0], F_SETFL, O_NONBLOCK) == 0;
 }
 
-// Reads what the pipe holds now into `into`, at most `keep` bytes kept in all (the rest is read
-// and dropped). False once the pipe has ended.
-bool drain(Descriptor &pipe, std::string &into, std::size_t keep) {
+// Hands what the pipe holds now to `take`, a piece at a time. False once the pipe has ended.
+template <typename Take>
+bool drainInto(Descriptor &pipe, Take take) {
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(pipe.get(), buffer, sizeof buffer);
         if (count > 0) {
-            if (into.size() < keep)
-                into.append(buffer, std::min(std::size_t(count), keep - into.size()));
+            take(buffer, std::size_t(count));
             continue;
         }
         if (count < 0 && errno == EINTR)
@@ -79,6 +78,15 @@ bool drain(Descriptor &pipe, std::string &into, std::size_t keep) {
         pipe.reset();
         return false;
     }
+}
+
+// Reads what the pipe holds now into `into`, at most `keep` bytes kept in all (the rest is read
+// and dropped). False once the pipe has ended.
+bool drain(Descriptor &pipe, std::string &into, std::size_t keep) {
+    return drainInto(pipe, [&into, keep](const char *bytes, std::size_t count) {
+        if (into.size() < keep)
+            into.append(bytes, std::min(count, keep - into.size()));
+    });
 }
 
 // The exit code, or the signal number for a tool that was killed.
@@ -171,15 +179,18 @@ pid_t startTool(Start &start) {
 
 namespace UnzipRunner {
 
-std::string run(const std::string &program, const std::vector<std::string> &arguments,
-                std::string_view archive, const Limits &limits, int passedDescriptor,
-                std::string_view shownName) {
-    const auto deadline = std::chrono::steady_clock::now() + limits.timeout;
+void stream(const std::string &program, const std::vector<std::string> &arguments,
+            std::string_view archive, std::chrono::milliseconds timeout, const Sink &sink,
+            int passedDescriptor, std::string_view shownName) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
 
     Descriptor outRead, outWrite, errRead, errWrite;
     Descriptor input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     if (input.get() < 0 || !makePipe(outRead, outWrite) || !makePipe(errRead, errWrite))
         throw InspectFailure::unzipFailed(startError(errno));
+    // A larger pipe takes a large member in fewer turns between the tool and this reader (the
+    // kernel may refuse: the default then stays).
+    ::fcntl(outWrite.get(), F_SETPIPE_SZ, 1 << 20);
 
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(program.c_str()));
@@ -207,10 +218,18 @@ std::string run(const std::string &program, const std::vector<std::string> &argu
                                           " ne peut pas être lancé : " + startError(start.error));
     }
 
+    // What the sink refuses ends the tool at once.
+    const auto take = [&sink, pid](const char *bytes, std::size_t count) {
+        try {
+            sink(bytes, count);
+        } catch (...) {
+            killAndReap(pid);
+            throw;
+        }
+    };
     // The tool's end is seen through a descriptor of its own where the kernel has them, and by
     // looking every few milliseconds otherwise.
     Descriptor exited(int(::syscall(SYS_pidfd_open, pid, 0)));
-    std::string output;
     std::string errors;
     int waitStatus = 0;
     for (;;) {
@@ -219,7 +238,7 @@ std::string run(const std::string &program, const std::vector<std::string> &argu
         if (left.count() <= 0) {
             killAndReap(pid);
             throw InspectFailure::unzipFailed(
-                "délai de " + shortNumber(double(limits.timeout.count()) / 1000.0) + " s dépassé");
+                "délai de " + shortNumber(double(timeout.count()) / 1000.0) + " s dépassé");
         }
         pollfd waits[3];
         nfds_t count = 0;
@@ -234,13 +253,9 @@ std::string run(const std::string &program, const std::vector<std::string> &argu
             throw InspectFailure::unzipFailed(startError(errno));
         }
         if (outRead.get() >= 0)
-            drain(outRead, output, std::size_t(limits.maxOutput) + 1);
+            drainInto(outRead, take);
         if (errRead.get() >= 0)
             drain(errRead, errors, maxErrorText);
-        if (std::int64_t(output.size()) > limits.maxOutput) {
-            killAndReap(pid);
-            throw InspectFailure::manifestTooLarge(limits.maxOutput);
-        }
         const pid_t done = ::waitpid(pid, &waitStatus, WNOHANG);
         if (done == pid)
             break;
@@ -249,11 +264,9 @@ std::string run(const std::string &program, const std::vector<std::string> &argu
     }
     // What the tool wrote before it ended is all in the pipes by now.
     if (outRead.get() >= 0)
-        drain(outRead, output, std::size_t(limits.maxOutput) + 1);
+        drainInto(outRead, sink);
     if (errRead.get() >= 0)
         drain(errRead, errors, maxErrorText);
-    if (std::int64_t(output.size()) > limits.maxOutput)
-        throw InspectFailure::manifestTooLarge(limits.maxOutput);
 
     const int status = statusOf(waitStatus);
     if (!WIFEXITED(waitStatus) || status != 0) {
@@ -266,6 +279,18 @@ std::string run(const std::string &program, const std::vector<std::string> &argu
             throw InspectFailure::unzipFailed(text);
         throw InspectFailure::unzipFailed("code " + std::to_string(status));
     }
+}
+
+std::string run(const std::string &program, const std::vector<std::string> &arguments,
+                std::string_view archive, const Limits &limits, int passedDescriptor,
+                std::string_view shownName) {
+    std::string output;
+    const auto keep = [&output, &limits](const char *bytes, std::size_t count) {
+        if (std::int64_t(output.size() + count) > limits.maxOutput)
+            throw InspectFailure::manifestTooLarge(limits.maxOutput);
+        output.append(bytes, count);
+    };
+    stream(program, arguments, archive, limits.timeout, keep, passedDescriptor, shownName);
     return output;
 }
 

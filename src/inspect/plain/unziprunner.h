@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,5 +36,15 @@ struct Limits {
 [[nodiscard]] std::string run(const std::string &program, const std::vector<std::string> &arguments,
                               std::string_view archive, const Limits &limits = {},
                               int passedDescriptor = -1, std::string_view shownName = {});
+
+// Takes the tool's standard output a piece at a time, as it comes. It may throw: the tool is
+// killed then, and what it threw goes on.
+using Sink = std::function<void(const char *bytes, std::size_t count)>;
+
+// The same run with the output handed to `sink` instead of kept: nothing bounds its size here
+// (the sink does), only the time. Throws InspectFailure::unzipFailed as run() does.
+void stream(const std::string &program, const std::vector<std::string> &arguments,
+            std::string_view archive, std::chrono::milliseconds timeout, const Sink &sink,
+            int passedDescriptor = -1, std::string_view shownName = {});
 
 } // namespace UnzipRunner
