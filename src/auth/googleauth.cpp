@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
+#include <QTimer>
 #include <QUrlQuery>
 #include <optional>
 
@@ -73,6 +74,10 @@ void SignInAttempt::cancel() {
 namespace {
 
 using Form = QList<QPair<QString, QString>>;
+
+// How long a browser has to show a sign of life before the consent page's address is offered
+// by hand: xdg-open reports success once it has started, whether or not a browser follows.
+constexpr std::chrono::milliseconds browserWait{4000};
 
 std::optional<QString> textItem(const QJsonObject &object, const QString &key) {
     const QJsonValue value = object.value(key);
@@ -135,34 +140,6 @@ public:
 
 private:
     SignInAttempt *m_attempt;
-};
-
-// The first value of each query item, percent-decoded ("+" stays "+"). An item written
-// without "=" has no value.
-struct RedirectQuery {
-    QHash<QString, std::optional<QString>> items;
-
-    explicit RedirectQuery(const QUrl &url) {
-        if (!url.hasQuery())
-            return;
-        const QString query = url.query(QUrl::FullyEncoded);
-        for (const QString &item : query.split(QLatin1Char('&'))) {
-            const qsizetype equals = item.indexOf(QLatin1Char('='));
-            const QString name =
-                QUrl::fromPercentEncoding((equals < 0 ? item : item.left(equals)).toUtf8());
-            if (items.contains(name))
-                continue;
-            if (equals < 0)
-                items.insert(name, std::nullopt);
-            else
-                items.insert(name, QUrl::fromPercentEncoding(item.mid(equals + 1).toUtf8()));
-        }
-    }
-
-    // The item's value when it is present with a value.
-    [[nodiscard]] std::optional<QString> value(const QString &name) const {
-        return items.value(name, std::nullopt);
-    }
 };
 
 struct FormAnswer {
@@ -278,7 +255,7 @@ QCoro::Task<void> GoogleAuth::signIn(std::shared_ptr<SignInAttempt> attempt) con
     const QString challenge = PKCE::challenge(verifier);
     const QString state = PKCE::randomURLSafe(16);
 
-    LoopbackAuthReceiver receiver;
+    LoopbackAuthReceiver receiver(state);
     const quint16 port = co_await receiver.start();
     const StopOnExit stopOnExit(receiver);
     stopIfCancelled();
@@ -299,30 +276,35 @@ QCoro::Task<void> GoogleAuth::signIn(std::shared_ptr<SignInAttempt> attempt) con
     if (!address)
         throw GoogleAuthError::oauthError(QStringLiteral("URL d'autorisation invalide"));
 
-    // The browser may never come back (a closed tab): the wait ends with the redirect or with
-    // a cancel, whichever comes first.
+    // The browser may never come back (a closed tab): the wait ends with this sign-in's
+    // callback or with a cancel, whichever comes first.
     SignInAttempt *waiting = attempt.get();
     const QMetaObject::Connection relay =
         QObject::connect(&receiver, &LoopbackAuthReceiver::finished, waiting,
                          [waiting] { Q_EMIT waiting->waitEnded(); });
-    if (!openInBrowser(openBrowser, *address))
+    // No sign of a browser within a few seconds (none behind the opener, or one that showed
+    // nothing): the address is offered for the user to open by hand; the wait goes on.
+    QTimer browserGrace;
+    browserGrace.setSingleShot(true);
+    QObject::connect(&browserGrace, &QTimer::timeout, waiting,
+                     [waiting, url = *address] { Q_EMIT waiting->browserUnavailable(url); });
+    if (openInBrowser(openBrowser, *address))
+        browserGrace.start(browserWait);
+    else
         Q_EMIT attempt->browserUnavailable(*address);
     if (!attempt->isCancelled())
         co_await qCoro(attempt.get(), &SignInAttempt::waitEnded);
     QObject::disconnect(relay);
+    browserGrace.stop();
     stopIfCancelled();
 
-    const QUrl redirect = co_await receiver.waitForRedirect();
-    const RedirectQuery query(redirect);
-    if (auto error = query.value(QStringLiteral("error")); error && !error->isEmpty())
-        throw GoogleAuthError::oauthError(*error);
-    if (query.value(QStringLiteral("state")) != state)
-        throw GoogleAuthError::oauthError(QStringLiteral("state invalide"));
-    const std::optional<QString> code = query.value(QStringLiteral("code"));
-    if (!code || code->isEmpty())
-        throw GoogleAuthError::oauthError(QStringLiteral("code manquant"));
+    auto redirect = receiver.waitForRedirect();
+    const LoopbackAuthReceiver::Callback callback = co_await redirect;
+    if (!callback.error.isEmpty())
+        throw GoogleAuthError::oauthError(callback.error);
+    const QString code = callback.code;
 
-    const QJsonObject tokens = co_await exchangeCode(*code, verifier, redirectUri, *client);
+    const QJsonObject tokens = co_await exchangeCode(code, verifier, redirectUri, *client);
     stopIfCancelled();
     const std::optional<QString> refreshToken = textItem(tokens, QStringLiteral("refresh_token"));
     if (!refreshToken)

@@ -57,8 +57,9 @@ public:
 Q_SIGNALS:
     // The wait for the browser is over: the redirect came in, or the attempt was cancelled.
     void waitEnded();
-    // The browser could not be started: the consent page's address, for the user to open by
-    // hand. The attempt goes on waiting for the redirect.
+    // The browser could not be started, or nothing came back from it within a few seconds: the
+    // consent page's address, for the user to open by hand. The attempt goes on waiting for
+    // the redirect.
     void browserUnavailable(const QUrl &address);
     // The attempt starts or stops waiting for the credential store (which may be asking for
     // its password in a dialog of its own).
@@ -78,8 +79,9 @@ public:
     const QString refreshAccount = QStringLiteral("google.refreshToken");
     const QString emailAccount = QStringLiteral("google.email");
 
-    // Checks that the credential store can be read, opens the browser, waits for the redirect,
-    // exchanges the code, stores the tokens.
+    // Checks that the credential store can be read, opens the browser, waits for the redirect
+    // carrying this sign-in's state (any other request to the listener changes nothing),
+    // exchanges the code, stores the tokens. A refusal in the browser fails with oauthError.
     [[nodiscard]] QCoro::Task<void> signIn(std::shared_ptr<SignInAttempt> attempt = {}) const;
     // One token request per call; nothing is cached. Waits for the credential store as long as
     // it takes to answer; fails with notSignedIn when no token is stored and with the store's
