@@ -82,26 +82,6 @@ QCoro::Task<> AccountController::readSignedInState() {
     setIsAccountKnown(true);
 }
 
-void AccountController::setIsSignedIn(bool signedIn) {
-    if (signedIn == m_isSignedIn)
-        return;
-    ++m_generation;
-    m_isSignedIn = signedIn;
-    Q_EMIT isSignedInChanged();
-    // "Connecté" until the stored e-mail, if any, has been read.
-    setAccountText(signedIn ? textFor(std::nullopt) : QString());
-    if (signedIn)
-        refreshAccountText();
-}
-
-QCoro::Task<> AccountController::refreshAccountText() {
-    QPointer<AccountController> self(this);
-    const quint64 generation = m_generation;
-    const std::optional<QString> email = co_await storedText(GoogleAuth::shared().emailAccount);
-    if (self && generation == m_generation && m_isSignedIn)
-        setAccountText(textFor(email));
-}
-
 void AccountController::setSignedInState(bool signedIn, const QString &text) {
     const bool changed = signedIn != m_isSignedIn;
     ++m_generation;

@@ -50,8 +50,6 @@ public:
 
     // Reads the sign-in state from the credential store.
     void start();
-    // Sets the state as known from elsewhere; the account text is read again.
-    void setIsSignedIn(bool signedIn);
 
     Q_INVOKABLE void signIn();
     // Ends the running attempt at once, with no message; a later signIn() starts afresh.
@@ -103,7 +101,6 @@ private:
     void watch(const std::shared_ptr<SignInAttempt> &attempt);
 
     QCoro::Task<> readSignedInState();
-    QCoro::Task<> refreshAccountText();
     QCoro::Task<> runSignIn(std::shared_ptr<SignInAttempt> attempt);
     QCoro::Task<> runSignOut();
     QCoro::Task<> readOAuthClient();
