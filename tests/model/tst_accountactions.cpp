@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QDesktopServices>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -20,6 +21,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QUrlQuery>
+#include <unistd.h>
 
 // Plays the user's browser: loads the authorization page, then follows its redirect to the
 // program's loopback address.
@@ -126,6 +128,53 @@ private Q_SLOTS:
         QVERIFY(model.account()->isSignedIn());
         QCOMPARE(model.account()->signInAddress(), QString());
         QCOMPARE(m_browser.opened.size(), 0);
+    }
+
+    // A browser that opens without showing the page (xdg-open succeeding with nothing behind
+    // it), and junk from another local user on the listener meanwhile: within a few seconds the
+    // address is offered, the junk is refused and changes nothing, and the address opened by
+    // hand signs in.
+    void silentBrowserAndOtherUsersJunk() {
+        AppModel model(noInstall());
+        startUp(model);
+        QSignalSpy messages(&model, &AppModel::dropErrorChanged);
+        m_browser.neverComesBack = true;
+        model.account()->signIn();
+        QTRY_COMPARE(m_browser.opened.size(), 1);
+        const QUrl authorization = m_browser.opened.last();
+        QCOMPARE(model.account()->signInAddress(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.account()->signInAddress().isEmpty(), 10000);
+        QCOMPARE(QUrl(model.account()->signInAddress(), QUrl::StrictMode), authorization);
+        QVERIFY(model.account()->isAuthenticating());
+
+        const QUrl redirect(QUrlQuery(authorization)
+                                .queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+        const QString base = redirect.toString();
+        QStringList prefix;
+        if (geteuid() == 0)
+            prefix = {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                      QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+        for (const QString &target :
+             {QStringLiteral("/favicon.ico"), QStringLiteral("/?state=guess&code=4/x"),
+              QStringLiteral("/?error=access_denied&state=guess")}) {
+            QStringList command = prefix + QStringList{QStringLiteral("curl"), QStringLiteral("-s"),
+                                                       QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                                       QStringLiteral("-w"), QStringLiteral("%{http_code}"),
+                                                       QStringLiteral("--max-time"), QStringLiteral("10"),
+                                                       base + target};
+            QProcess curl;
+            curl.start(command.takeFirst(), command);
+            QTRY_COMPARE_WITH_TIMEOUT(curl.state(), QProcess::NotRunning, 15000);
+            QCOMPARE(curl.readAllStandardOutput(), QByteArray("400"));
+        }
+        QVERIFY(model.account()->isAuthenticating());
+        QCOMPARE(messages.count(), 0);
+
+        FakeOAuth::consent(QUrl(model.account()->signInAddress(), QUrl::StrictMode));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.account()->isAuthenticating(), 20000);
+        QVERIFY(model.account()->isSignedIn());
+        QVERIFY(!model.dropError());
+        QCOMPARE(model.account()->signInAddress(), QString());
     }
 
     void cancelledSignInCanBeRetried() {
