@@ -116,15 +116,15 @@ std::optional<QUrl> authorizationUrl(const Form &parameters) {
 }
 
 // False when no browser could be started (no xdg-open nor any known browser, or it failed to
-// start); the user then opens the address by hand.
-bool openInBrowser(const std::function<bool(const QUrl &)> &open, const QUrl &url) {
+// start); the user then opens the address by hand. failed() as the opener's.
+bool openInBrowser(const GoogleAuth::Opener &open, const QUrl &url, std::function<void()> failed) {
     QCoreApplication *app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {
         QMetaObject::invokeMethod(
-            app, [open, url] { open(url); }, Qt::QueuedConnection);
+            app, [open, url, failed] { open(url, failed); }, Qt::QueuedConnection);
         return true;
     }
-    return open(url);
+    return open(url, std::move(failed));
 }
 
 // Tells the attempt that it waits for the credential store, for as long as this lives.
@@ -288,7 +288,13 @@ QCoro::Task<void> GoogleAuth::signIn(std::shared_ptr<SignInAttempt> attempt) con
     browserGrace.setSingleShot(true);
     QObject::connect(&browserGrace, &QTimer::timeout, waiting,
                      [waiting, url = *address] { Q_EMIT waiting->browserUnavailable(url); });
-    if (openInBrowser(openBrowser, *address))
+    // The opener may report its failure after this sign-in has ended: it then finds no attempt.
+    const std::weak_ptr<SignInAttempt> weakAttempt = attempt;
+    const auto failed = [weakAttempt, url = *address] {
+        if (const std::shared_ptr<SignInAttempt> stillThere = weakAttempt.lock())
+            Q_EMIT stillThere->browserUnavailable(url);
+    };
+    if (openInBrowser(openBrowser, *address, failed))
         browserGrace.start(browserWait);
     else
         Q_EMIT attempt->browserUnavailable(*address);

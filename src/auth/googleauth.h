@@ -90,9 +90,13 @@ public:
     [[nodiscard]] QCoro::Task<QString> accessToken() const;
 
     // Shows Google's consent page to the user: the window sets the desktop's browser here (this
-    // library links no interface). Called on the application's thread; returns false when no
-    // browser could be started. Empty: signIn() fails.
-    std::function<bool(const QUrl &)> openBrowser;
+    // library links no interface; DesktopBrowser::open is the application's). Called on the
+    // application's thread; returns false when no browser could be started, and may later call
+    // failed(), on that thread, when the opener says it could not show the page. Either way, and
+    // when nothing comes back within a few seconds, the attempt offers the address
+    // (SignInAttempt::browserUnavailable) and goes on waiting. Empty: signIn() fails.
+    using Opener = std::function<bool(const QUrl &, std::function<void()> failed)>;
+    Opener openBrowser;
 
     RetryPolicy refreshRetry{std::chrono::milliseconds(1000), std::chrono::milliseconds(8000),
                              std::chrono::milliseconds(30000)};

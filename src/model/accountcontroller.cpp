@@ -1,5 +1,6 @@
 #include "accountcontroller.h"
 
+#include "desktopbrowser.h"
 #include "googleauth.h"
 #include "keychainstore.h"
 #include "oauthclient.h"
@@ -47,13 +48,20 @@ AccountController::AccountController(QObject *parent)
             Q_EMIT signInHintChanged();
         }
     });
-    // The window signs in through the desktop's browser.
-    GoogleAuth::shared().openBrowser = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    // The desktop's browser as Qt knows it, which only says whether one could be started
+    // (useDesktopBrowser() also hears xdg-open fail).
+    GoogleAuth::shared().openBrowser = [](const QUrl &url, const std::function<void()> &) {
+        return QDesktopServices::openUrl(url);
+    };
 }
 
 AccountController::~AccountController() {
     if (m_attempt)
         m_attempt->cancel();
+}
+
+void AccountController::useDesktopBrowser() {
+    GoogleAuth::shared().openBrowser = DesktopBrowser::open;
 }
 
 void AccountController::start() {

@@ -50,6 +50,10 @@ public:
 
     // Reads the sign-in state from the credential store.
     void start();
+    // Opens Google's consent page with xdg-open (DesktopBrowser), which also says when no
+    // browser could take it, rather than through QDesktopServices, which only says whether one
+    // could be started. The application's shell does this once.
+    void useDesktopBrowser();
 
     Q_INVOKABLE void signIn();
     // Ends the running attempt at once, with no message; a later signIn() starts afresh.

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -174,6 +176,39 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!model.account()->isAuthenticating(), 20000);
         QVERIFY(model.account()->isSignedIn());
         QVERIFY(!model.dropError());
+        QCOMPARE(model.account()->signInAddress(), QString());
+    }
+
+    // The window's browser is xdg-open: one that exits 3 (installed, no browser behind it)
+    // shows the address as soon as it has ended, well before the few seconds given to a
+    // browser that shows nothing, and the sign-in stays open for it.
+    void xdgOpenWithoutBrowserShowsTheAddress() {
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        QFile fake(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n");
+        fake.close();
+        QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        const auto restorePath = qScopeGuard([path] { qputenv("PATH", path); });
+
+        AppModel model(noInstall());
+        startUp(model);
+        model.account()->useDesktopBrowser();
+        QElapsedTimer clock;
+        clock.start();
+        model.account()->signIn();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.account()->signInAddress().isEmpty(), 10000);
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(model.account()->isAuthenticating());
+        QVERIFY(!model.dropError());
+        QCOMPARE(m_browser.opened.size(), 0);
+
+        FakeOAuth::consent(QUrl(model.account()->signInAddress(), QUrl::StrictMode));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.account()->isAuthenticating(), 20000);
+        QVERIFY(model.account()->isSignedIn());
         QCOMPARE(model.account()->signInAddress(), QString());
     }
 
