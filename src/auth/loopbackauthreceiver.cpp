@@ -1,5 +1,6 @@
 #include "loopbackauthreceiver.h"
 
+#include "loopbackpeer.h"
 #include "utf8.h"
 
 #include <QCoro/QCoroSignal>
@@ -94,7 +95,11 @@ public:
     Connection(QTcpSocket *socket, qsizetype limit)
         : QObject(socket)
         , socket(socket)
-        , limit(limit) {
+        , limit(limit)
+        , client(socket->peerAddress())
+        , clientPort(socket->peerPort())
+        , server(socket->localAddress())
+        , serverPort(socket->localPort()) {
         deadline.setSingleShot(true);
     }
 
@@ -121,6 +126,11 @@ public:
 
     QTcpSocket *socket;
     qsizetype limit;
+    // The two ends, which the socket forgets once it is closed.
+    QHostAddress client;
+    quint16 clientPort;
+    QHostAddress server;
+    quint16 serverPort;
     QByteArray bytes;
     bool decided = false;
     QTimer deadline;
@@ -256,7 +266,13 @@ void LoopbackAuthReceiver::decide(Connection *connection) {
         return;
     }
 
-    const std::optional<Callback> callback = callbackIn(*line);
+    std::optional<Callback> callback = callbackIn(*line);
+    // The state travels on xdg-open's and the browser's command lines, which every local user
+    // can read: the callback counts only from this user's own programs.
+    if (callback && LoopbackPeer::ownerOf(connection->client, connection->clientPort,
+                                          connection->server, connection->serverPort) ==
+                        LoopbackPeer::Owner::someoneElse)
+        callback.reset();
     QByteArray response = unknownRequestResponse();
     if (callback)
         response = callback->error.isEmpty() ? signedInResponse() : refusedResponse(callback->error);

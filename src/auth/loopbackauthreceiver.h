@@ -16,7 +16,7 @@ class QTcpSocket;
 // The HTTP endpoint on 127.0.0.1 that receives the browser's redirect at the end of one Google
 // sign-in. Any local program, of any user, can connect to it, so nothing but the callback of
 // this sign-in counts: a GET whose query carries this sign-in's `state` with a `code` or an
-// `error`. That request is answered with a page saying in French whether Vantrove is signed in,
+// `error`, from a program of this user (LoopbackPeer). That request is answered with a page saying in French whether Vantrove is signed in,
 // and ends the wait; every other request (another path, another state, junk) is answered with a
 // short 400 page and changes nothing, and the receiver goes on listening until the callback
 // comes or stop() is called. Connections are bounded: how many are read at once (a new one

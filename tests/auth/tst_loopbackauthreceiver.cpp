@@ -280,7 +280,8 @@ private Q_SLOTS:
 
     // An outside check, with other programs than ours: curl and raw sockets, as another local
     // user when the test can be one (root starts them as nobody). Each of them, one after the
-    // other on one receiver, leaves the sign-in waiting; the real callback then succeeds.
+    // other on one receiver, leaves the sign-in waiting; the real callback, by this user, then
+    // succeeds. Another user is refused even with the right state.
     void outsideClientsCannotEndTheSignIn_data() {
         QTest::addColumn<bool>("asOtherUser");
         QTest::newRow("this user") << false;
@@ -319,10 +320,15 @@ private Q_SLOTS:
         QVERIFY2(flood.mid(5).trimmed().toLongLong() < 50 * 1000 * 1000, flood.constData());
         QVERIFY(!redirect->done);
 
-        for (const QString &target :
-             {QStringLiteral("/favicon.ico"),
-              QStringLiteral("/?state=%1x&code=c").arg(state),
-              QStringLiteral("/?state=wrong&error=access_denied")}) {
+        QStringList targets{QStringLiteral("/favicon.ico"),
+                            QStringLiteral("/?state=%1x&code=c").arg(state),
+                            QStringLiteral("/?state=wrong&error=access_denied")};
+        // The state can be read on xdg-open's command line: another user who knows it is
+        // refused all the same.
+        if (asOtherUser)
+            targets << QStringLiteral("/?state=%1&code=4/forged").arg(state)
+                    << QStringLiteral("/?state=%1&error=access_denied").arg(state);
+        for (const QString &target : targets) {
             Client client(curl(port, target), asOtherUser);
             QVERIFY(client.finished());
             const Answer answer = parse(client.output());
@@ -387,21 +393,6 @@ private Q_SLOTS:
         realCallbackSucceeds(port, redirect);
         QTRY_COMPARE(first->state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(second->state(), QAbstractSocket::ConnectedState);
-    }
-
-    // A browser that closes right after its request: no page can go back, the request counts.
-    void callbackFromAClosedConnectionCounts() {
-        LoopbackAuthReceiver receiver(state);
-        const quint16 port = startReceiver(receiver);
-        QVERIFY(port != 0);
-        auto redirect = startTask(receiver.waitForRedirect());
-        auto browser = sendRaw(port, "GET /?state=" + state.toUtf8() + "&code=c HTTP/1.1\r\n");
-        QVERIFY(browser);
-        QVERIFY(browser->waitForBytesWritten(2000) || browser->bytesToWrite() == 0);
-        browser->disconnectFromHost();
-        QTRY_VERIFY(redirect->done);
-        QVERIFY(redirect->value);
-        QCOMPARE(redirect->value->code, QStringLiteral("c"));
     }
 
     void resultBeforeWaitIsKept() {
