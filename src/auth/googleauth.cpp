@@ -16,7 +16,6 @@
 #include <QJsonObject>
 #include <QThread>
 #include <QTimer>
-#include <QUrlQuery>
 #include <optional>
 
 GoogleAuthError::GoogleAuthError(Kind kind, QString description, QString googleMessage)
