@@ -15,7 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
-#include <QUrlQuery>
+#include <QTimer>
 #include <optional>
 
 GoogleAuthError::GoogleAuthError(Kind kind, QString description, QString googleMessage)
@@ -74,6 +74,10 @@ namespace {
 
 using Form = QList<QPair<QString, QString>>;
 
+// How long a browser has to show a sign of life before the consent page's address is offered
+// by hand: xdg-open reports success once it has started, whether or not a browser follows.
+constexpr std::chrono::milliseconds browserWait{4000};
+
 std::optional<QString> textItem(const QJsonObject &object, const QString &key) {
     const QJsonValue value = object.value(key);
     if (!value.isString())
@@ -111,15 +115,15 @@ std::optional<QUrl> authorizationUrl(const Form &parameters) {
 }
 
 // False when no browser could be started (no xdg-open nor any known browser, or it failed to
-// start); the user then opens the address by hand.
-bool openInBrowser(const std::function<bool(const QUrl &)> &open, const QUrl &url) {
+// start); the user then opens the address by hand. failed() as the opener's.
+bool openInBrowser(const GoogleAuth::Opener &open, const QUrl &url, std::function<void()> failed) {
     QCoreApplication *app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {
         QMetaObject::invokeMethod(
-            app, [open, url] { open(url); }, Qt::QueuedConnection);
+            app, [open, url, failed] { open(url, failed); }, Qt::QueuedConnection);
         return true;
     }
-    return open(url);
+    return open(url, std::move(failed));
 }
 
 // Tells the attempt that it waits for the credential store, for as long as this lives.
@@ -135,34 +139,6 @@ public:
 
 private:
     SignInAttempt *m_attempt;
-};
-
-// The first value of each query item, percent-decoded ("+" stays "+"). An item written
-// without "=" has no value.
-struct RedirectQuery {
-    QHash<QString, std::optional<QString>> items;
-
-    explicit RedirectQuery(const QUrl &url) {
-        if (!url.hasQuery())
-            return;
-        const QString query = url.query(QUrl::FullyEncoded);
-        for (const QString &item : query.split(QLatin1Char('&'))) {
-            const qsizetype equals = item.indexOf(QLatin1Char('='));
-            const QString name =
-                QUrl::fromPercentEncoding((equals < 0 ? item : item.left(equals)).toUtf8());
-            if (items.contains(name))
-                continue;
-            if (equals < 0)
-                items.insert(name, std::nullopt);
-            else
-                items.insert(name, QUrl::fromPercentEncoding(item.mid(equals + 1).toUtf8()));
-        }
-    }
-
-    // The item's value when it is present with a value.
-    [[nodiscard]] std::optional<QString> value(const QString &name) const {
-        return items.value(name, std::nullopt);
-    }
 };
 
 struct FormAnswer {
@@ -278,7 +254,7 @@ QCoro::Task<void> GoogleAuth::signIn(std::shared_ptr<SignInAttempt> attempt) con
     const QString challenge = PKCE::challenge(verifier);
     const QString state = PKCE::randomURLSafe(16);
 
-    LoopbackAuthReceiver receiver;
+    LoopbackAuthReceiver receiver(state);
     const quint16 port = co_await receiver.start();
     const StopOnExit stopOnExit(receiver);
     stopIfCancelled();
@@ -299,30 +275,41 @@ QCoro::Task<void> GoogleAuth::signIn(std::shared_ptr<SignInAttempt> attempt) con
     if (!address)
         throw GoogleAuthError::oauthError(QStringLiteral("URL d'autorisation invalide"));
 
-    // The browser may never come back (a closed tab): the wait ends with the redirect or with
-    // a cancel, whichever comes first.
+    // The browser may never come back (a closed tab): the wait ends with this sign-in's
+    // callback or with a cancel, whichever comes first.
     SignInAttempt *waiting = attempt.get();
     const QMetaObject::Connection relay =
         QObject::connect(&receiver, &LoopbackAuthReceiver::finished, waiting,
                          [waiting] { Q_EMIT waiting->waitEnded(); });
-    if (!openInBrowser(openBrowser, *address))
+    // No sign of a browser within a few seconds (none behind the opener, or one that showed
+    // nothing): the address is offered for the user to open by hand; the wait goes on.
+    QTimer browserGrace;
+    browserGrace.setSingleShot(true);
+    QObject::connect(&browserGrace, &QTimer::timeout, waiting,
+                     [waiting, url = *address] { Q_EMIT waiting->browserUnavailable(url); });
+    // The opener may report its failure after this sign-in has ended: it then finds no attempt.
+    const std::weak_ptr<SignInAttempt> weakAttempt = attempt;
+    const auto failed = [weakAttempt, url = *address] {
+        if (const std::shared_ptr<SignInAttempt> stillThere = weakAttempt.lock())
+            Q_EMIT stillThere->browserUnavailable(url);
+    };
+    if (openInBrowser(openBrowser, *address, failed))
+        browserGrace.start(browserWait);
+    else
         Q_EMIT attempt->browserUnavailable(*address);
     if (!attempt->isCancelled())
         co_await qCoro(attempt.get(), &SignInAttempt::waitEnded);
     QObject::disconnect(relay);
+    browserGrace.stop();
     stopIfCancelled();
 
-    const QUrl redirect = co_await receiver.waitForRedirect();
-    const RedirectQuery query(redirect);
-    if (auto error = query.value(QStringLiteral("error")); error && !error->isEmpty())
-        throw GoogleAuthError::oauthError(*error);
-    if (query.value(QStringLiteral("state")) != state)
-        throw GoogleAuthError::oauthError(QStringLiteral("state invalide"));
-    const std::optional<QString> code = query.value(QStringLiteral("code"));
-    if (!code || code->isEmpty())
-        throw GoogleAuthError::oauthError(QStringLiteral("code manquant"));
+    auto redirect = receiver.waitForRedirect();
+    const LoopbackAuthReceiver::Callback callback = co_await redirect;
+    if (!callback.error.isEmpty())
+        throw GoogleAuthError::oauthError(callback.error);
+    const QString code = callback.code;
 
-    const QJsonObject tokens = co_await exchangeCode(*code, verifier, redirectUri, *client);
+    const QJsonObject tokens = co_await exchangeCode(code, verifier, redirectUri, *client);
     stopIfCancelled();
     const std::optional<QString> refreshToken = textItem(tokens, QStringLiteral("refresh_token"));
     if (!refreshToken)

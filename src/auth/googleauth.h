@@ -57,8 +57,9 @@ public:
 Q_SIGNALS:
     // The wait for the browser is over: the redirect came in, or the attempt was cancelled.
     void waitEnded();
-    // The browser could not be started: the consent page's address, for the user to open by
-    // hand. The attempt goes on waiting for the redirect.
+    // The browser could not be started, or nothing came back from it within a few seconds: the
+    // consent page's address, for the user to open by hand. The attempt goes on waiting for
+    // the redirect.
     void browserUnavailable(const QUrl &address);
     // The attempt starts or stops waiting for the credential store (which may be asking for
     // its password in a dialog of its own).
@@ -78,8 +79,9 @@ public:
     const QString refreshAccount = QStringLiteral("google.refreshToken");
     const QString emailAccount = QStringLiteral("google.email");
 
-    // Checks that the credential store can be read, opens the browser, waits for the redirect,
-    // exchanges the code, stores the tokens.
+    // Checks that the credential store can be read, opens the browser, waits for the redirect
+    // carrying this sign-in's state (any other request to the listener changes nothing),
+    // exchanges the code, stores the tokens. A refusal in the browser fails with oauthError.
     [[nodiscard]] QCoro::Task<void> signIn(std::shared_ptr<SignInAttempt> attempt = {}) const;
     // One token request per call; nothing is cached. Waits for the credential store as long as
     // it takes to answer; fails with notSignedIn when no token is stored and with the store's
@@ -88,9 +90,13 @@ public:
     [[nodiscard]] QCoro::Task<QString> accessToken() const;
 
     // Shows Google's consent page to the user: the window sets the desktop's browser here (this
-    // library links no interface). Called on the application's thread; returns false when no
-    // browser could be started. Empty: signIn() fails.
-    std::function<bool(const QUrl &)> openBrowser;
+    // library links no interface; DesktopBrowser::open is the application's). Called on the
+    // application's thread; returns false when no browser could be started, and may later call
+    // failed(), on that thread, when the opener says it could not show the page. Either way, and
+    // when nothing comes back within a few seconds, the attempt offers the address
+    // (SignInAttempt::browserUnavailable) and goes on waiting. Empty: signIn() fails.
+    using Opener = std::function<bool(const QUrl &, std::function<void()> failed)>;
+    Opener openBrowser;
 
     RetryPolicy refreshRetry{std::chrono::milliseconds(1000), std::chrono::milliseconds(8000),
                              std::chrono::milliseconds(30000)};

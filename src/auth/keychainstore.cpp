@@ -117,8 +117,9 @@ QCoro::Task<std::optional<QByteArray>> get(QString account) {
 
 QCoro::Task<> set(QByteArray value, QString account) {
     const QString service = Settings::credentialService();
-    // No update in place: the old item goes first, then the new one is added.
-    co_await removeItem(service, account);
+    // One write, never a delete first: the Secret Service stores an item whose attributes match
+    // an existing one in its place (libsecret's store asks for replace), so there is no moment
+    // without the item, and a write that fails leaves the old value as it was.
     auto outcome = std::make_shared<Outcome>();
     co_await run<QKeychain::WritePasswordJob>(service, account, outcome, value);
     if (outcome->error != QKeychain::NoError)

@@ -38,7 +38,8 @@ namespace KeychainStore {
 
 // The item's bytes; absent when there is no such item.
 [[nodiscard]] QCoro::Task<std::optional<QByteArray>> get(QString account);
-// Replaces by deleting, then adding.
+// Replaces the item in one write: no reader ever finds it absent, and a failed write keeps the
+// old value.
 [[nodiscard]] QCoro::Task<> set(QByteArray value, QString account);
 [[nodiscard]] QCoro::Task<> setString(QString value, QString account);
 // delete(account:) — named remove because delete is a keyword. No such item is no error.

@@ -1,34 +1,62 @@
 #include "loopbackauthreceiver.h"
 
+#include "loopbackpeer.h"
 #include "utf8.h"
 
 #include <QCoro/QCoroSignal>
+#include <QHash>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <memory>
 #include <utility>
 
 namespace {
 
-// The request line is read up to its end and no further, however the bytes are split into
-// segments; a longer line is refused.
-constexpr qsizetype requestLineLimit = 65536;
+// One HTML page as a complete HTTP/1.1 answer that closes the connection.
+QByteArray htmlResponse(const QByteArray &status, const QString &title, const QString &body) {
+    const QByteArray page =
+        (QStringLiteral("<!doctype html><html lang=\"fr\"><head><meta charset=\"utf-8\">"
+                        "<title>") +
+         title +
+         QStringLiteral("</title></head>\n"
+                        "<body style=\"font-family:-apple-system,system-ui;text-align:center;"
+                        "padding-top:64px;color:#1d1d1f\">\n") +
+         body + QStringLiteral("\n</body></html>"))
+            .toUtf8();
+    return "HTTP/1.1 " + status +
+           "\r\n"
+           "Content-Type: text/html; charset=utf-8\r\n"
+           "Content-Length: " +
+           QByteArray::number(page.size()) +
+           "\r\n"
+           "Connection: close\r\n"
+           "\r\n" +
+           page;
+}
 
-const QString emptyRequest = QStringLiteral("requête vide");
-const QString unreadableRedirect = QStringLiteral("redirection illisible");
+QByteArray signedInResponse() {
+    return htmlResponse("200 OK", QStringLiteral("Vantrove connecté"),
+                        QStringLiteral("<h2>\u2705 Vantrove connecté</h2><p>Tu peux fermer cet "
+                                       "onglet et revenir à l'app.</p>"));
+}
 
-QByteArray confirmationPage() {
-    return QStringLiteral(
-               "<!doctype html><html lang=\"fr\"><head><meta charset=\"utf-8\">"
-               "<title>Vantrove connecté</title></head>\n"
-               "<body style=\"font-family:-apple-system,system-ui;text-align:center;"
-               "padding-top:64px;color:#1d1d1f\">\n"
-               "<h2>\u2705 Vantrove connecté</h2><p>Tu peux fermer cet onglet et revenir "
-               "à l'app.</p>\n"
-               "</body></html>")
-        .toUtf8();
+// Google said no (the user refused, or the request was wrong): the code it gave, escaped and
+// cut short, as it comes from the address and only this sign-in's state vouches for it.
+QByteArray refusedResponse(const QString &error) {
+    const QString code = error.left(100).toHtmlEscaped();
+    return htmlResponse(
+        "200 OK", QStringLiteral("Vantrove non connecté"),
+        QStringLiteral("<h2>Vantrove n'est pas connecté</h2><p>Google a refusé la connexion "
+                       "(%1). Reviens à l'app pour réessayer.</p>")
+            .arg(code));
+}
+
+QByteArray unknownRequestResponse() {
+    return htmlResponse("400 Bad Request", QStringLiteral("Requête inconnue"),
+                        QStringLiteral("<h2>Requête inconnue</h2><p>Cette adresse n'attend que "
+                                       "le retour de Google pour la connexion en cours de "
+                                       "Vantrove.</p>"));
 }
 
 // Where the request line starts: blank lines in front of it are skipped, as HTTP servers do.
@@ -39,23 +67,85 @@ qsizetype requestLineStart(const QByteArray &bytes) {
     return start;
 }
 
+// The first value of each query item, percent-decoded ("+" stays "+"). An item written
+// without "=" has no value.
+QHash<QString, QString> firstValues(const QUrl &url) {
+    QHash<QString, QString> items;
+    if (!url.hasQuery())
+        return items;
+    const QString query = url.query(QUrl::FullyEncoded);
+    for (const QString &item : query.split(QLatin1Char('&'))) {
+        const qsizetype equals = item.indexOf(QLatin1Char('='));
+        const QString name =
+            QUrl::fromPercentEncoding((equals < 0 ? item : item.left(equals)).toUtf8());
+        if (items.contains(name))
+            continue;
+        items.insert(name, equals < 0 ? QString()
+                                      : QUrl::fromPercentEncoding(item.mid(equals + 1).toUtf8()));
+    }
+    return items;
+}
+
 } // namespace
 
-LoopbackAuthReceiver::LoopbackAuthReceiver(QObject *parent)
-    : QObject(parent) {}
+// One accepted connection while its request comes in, then while its answer goes out. A child
+// of its socket: it goes with it.
+class LoopbackAuthReceiver::Connection : public QObject {
+public:
+    Connection(QTcpSocket *socket, qsizetype limit)
+        : QObject(socket)
+        , socket(socket)
+        , limit(limit)
+        , client(socket->peerAddress())
+        , clientPort(socket->peerPort())
+        , server(socket->localAddress())
+        , serverPort(socket->localPort()) {
+        deadline.setSingleShot(true);
+    }
 
-LoopbackAuthReceiver::~LoopbackAuthReceiver() = default;
+    // Takes what the socket holds, up to the bound. True once the request is whole (its
+    // headers have ended) or the bound is reached: nothing more is read.
+    bool readMore() {
+        bytes += socket->read(limit - bytes.size());
+        const qsizetype start = requestLineStart(bytes);
+        if (bytes.indexOf("\n\r\n", start) >= 0 || bytes.indexOf("\n\n", start) >= 0)
+            return true;
+        return bytes.size() >= limit;
+    }
 
-QByteArray LoopbackAuthReceiver::confirmationResponse() {
-    const QByteArray page = confirmationPage();
-    return "HTTP/1.1 200 OK\r\n"
-           "Content-Type: text/html; charset=utf-8\r\n"
-           "Content-Length: " +
-           QByteArray::number(page.size()) +
-           "\r\n"
-           "Connection: close\r\n"
-           "\r\n" +
-           page;
+    // The request line when it has ended, without its line end.
+    [[nodiscard]] std::optional<QByteArray> requestLine() const {
+        const qsizetype start = requestLineStart(bytes);
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            return std::nullopt;
+        if (end > start && bytes.at(end - 1) == '\r')
+            --end;
+        return bytes.mid(start, end - start);
+    }
+
+    QTcpSocket *socket;
+    qsizetype limit;
+    // The two ends, which the socket forgets once it is closed.
+    QHostAddress client;
+    quint16 clientPort;
+    QHostAddress server;
+    quint16 serverPort;
+    QByteArray bytes;
+    bool decided = false;
+    QTimer deadline;
+};
+
+LoopbackAuthReceiver::LoopbackAuthReceiver(QString state, QObject *parent)
+    : LoopbackAuthReceiver(std::move(state), Bounds{}, parent) {}
+
+LoopbackAuthReceiver::LoopbackAuthReceiver(QString state, Bounds bounds, QObject *parent)
+    : QObject(parent)
+    , m_state(std::move(state))
+    , m_bounds(bounds) {}
+
+LoopbackAuthReceiver::~LoopbackAuthReceiver() {
+    stop();
 }
 
 QCoro::Task<quint16> LoopbackAuthReceiver::start() {
@@ -72,152 +162,163 @@ QCoro::Task<quint16> LoopbackAuthReceiver::start() {
     }
     m_listener = listener;
     connect(listener, &QTcpServer::newConnection, this, [this, listener] {
-        while (QTcpSocket *connection = listener->nextPendingConnection())
-            handle(connection);
+        while (QTcpSocket *socket = listener->nextPendingConnection())
+            accept(socket);
     });
     co_return port;
 }
 
-QCoro::Task<QUrl> LoopbackAuthReceiver::waitForRedirect() {
-    if (!m_didFinish)
+QCoro::Task<LoopbackAuthReceiver::Callback> LoopbackAuthReceiver::waitForRedirect() {
+    QPointer self(this);
+    if (!m_result)
         co_await qCoro(this, &LoopbackAuthReceiver::finished);
-    if (m_error)
-        throw *m_error;
+    if (!self || !m_result)
+        throw GoogleAuthError::cancelled();
     // A copy: the result stays for any later wait.
-    const QUrl url = *m_result;
-    co_return url;
+    const Callback callback = *m_result;
+    co_return callback;
 }
 
 void LoopbackAuthReceiver::stop() {
-    // deleteLater: stop() may run from inside a handler of the very socket it closes.
     if (m_listener) {
         m_listener->close();
-        // Unanswered connections are children of the listener and go with it.
         m_listener->deleteLater();
     }
     m_listener.clear();
-    if (m_connection && m_connection->parent() == nullptr)
-        m_connection.clear(); // answered: it closes itself once the page is out
-    if (m_connection) {
-        m_connection->abort();
-        m_connection->deleteLater();
+    // Connections still being read are cut; answered ones close once their page is out.
+    const QList<QPointer<Connection>> reading = std::exchange(m_reading, {});
+    for (const QPointer<Connection> &connection : reading) {
+        if (!connection)
+            continue;
+        connection->decided = true;
+        connection->socket->abort();
+        connection->socket->deleteLater();
     }
-    m_connection.clear();
 }
 
-void LoopbackAuthReceiver::setReadTimeout(std::chrono::milliseconds timeout) {
-    m_readTimeout = timeout;
-}
+void LoopbackAuthReceiver::accept(QTcpSocket *socket) {
+    // The receiver owns what it reads; answered sockets are let go (see decide()).
+    socket->setParent(this);
+    // The socket stops taking bytes from the peer once this much waits unread: a line of any
+    // length costs one bound of memory.
+    socket->setReadBufferSize(m_bounds.requestBytes);
+    auto *connection = new Connection(socket, m_bounds.requestBytes);
 
-void LoopbackAuthReceiver::handle(QTcpSocket *connection) {
-    m_connection = connection;
-    // The socket stops taking bytes from the peer once this much waits unread: a client that
-    // keeps sending after its request line was handled costs nothing more.
-    connection->setReadBufferSize(requestLineLimit + 1);
-    // What came so far on this connection, until its request line is complete. Each connection
-    // is decided once: at the end of its request line, when it closes, or when its time is up.
-    struct Reading {
-        QByteArray bytes;
-        bool done = false;
-    };
-    auto reading = std::make_shared<Reading>();
-    auto *deadline = new QTimer(connection);
-    deadline->setSingleShot(true);
+    m_reading.removeAll(nullptr);
+    while (m_reading.size() >= m_bounds.connections) {
+        const QPointer<Connection> oldest = m_reading.takeFirst();
+        if (oldest)
+            decide(oldest);
+    }
+    m_reading.append(connection);
 
-    const auto decide = [this, connection, reading, deadline](bool complete) {
-        if (reading->done)
-            return;
-        reading->done = true;
-        deadline->stop();
-        if (reading->bytes.isEmpty()) {
-            finish(GoogleAuthError::oauthError(emptyRequest));
-            return;
-        }
-        if (!complete && reading->bytes.size() > requestLineLimit) {
-            finish(GoogleAuthError::oauthError(unreadableRedirect));
-            return;
-        }
-        answer(connection, reading->bytes);
-    };
-    const auto readMore = [connection, reading, decide] {
-        if (reading->done)
-            return;
-        // Reads one byte past the limit so that a line that does not fit is told apart.
-        reading->bytes += connection->read(requestLineLimit + 1 - reading->bytes.size());
-        const qsizetype start = requestLineStart(reading->bytes);
-        const qsizetype end = reading->bytes.indexOf('\n', start);
-        if (end >= 0) {
-            reading->bytes.truncate(end + 1);
-            decide(true);
-        } else if (reading->bytes.size() > requestLineLimit) {
-            decide(false);
-        }
-    };
-    connect(connection, &QTcpSocket::readyRead, this, readMore);
-    // A connection that closes, or stays silent too long, is decided on what it sent.
-    connect(connection, &QTcpSocket::disconnected, this, [readMore, decide] {
-        readMore();
-        decide(false);
+    connect(socket, &QTcpSocket::readyRead, connection, [this, connection] {
+        if (!connection->decided && connection->readMore())
+            decide(connection);
     });
-    connect(deadline, &QTimer::timeout, this, [decide] { decide(false); });
-    deadline->start(m_readTimeout);
+    connect(socket, &QTcpSocket::disconnected, connection, [this, connection] {
+        if (connection->decided) {
+            connection->socket->deleteLater();
+            return;
+        }
+        connection->readMore();
+        decide(connection);
+    });
+    // While reading, the time to send the request; once answered, the time for the page to go
+    // out. Either way the connection is closed at its end.
+    connect(&connection->deadline, &QTimer::timeout, connection, [this, connection] {
+        if (!connection->decided) {
+            connection->readMore();
+            decide(connection);
+            if (connection->deadline.isActive())
+                return;
+        }
+        connection->socket->abort();
+        connection->socket->deleteLater();
+    });
+    connection->deadline.start(m_bounds.readTime);
 
-    if (connection->bytesAvailable() > 0)
-        readMore();
-    if (connection->state() != QAbstractSocket::ConnectedState)
-        decide(false);
+    if (socket->bytesAvailable() > 0 && connection->readMore())
+        decide(connection);
+    else if (socket->state() != QAbstractSocket::ConnectedState)
+        decide(connection);
 }
 
-void LoopbackAuthReceiver::answer(QTcpSocket *connection, const QByteArray &bytes) {
-    // Only the request line counts: what follows it (headers, a body) is never looked at.
-    const qsizetype start = requestLineStart(bytes);
-    qsizetype end = bytes.indexOf('\n', start);
-    if (end < 0)
-        end = bytes.size();
-    else if (end > start && bytes.at(end - 1) == '\r')
-        --end;
-    const std::optional<QString> line = strictUtf8(bytes.mid(start, end - start));
+void LoopbackAuthReceiver::decide(Connection *connection) {
+    if (connection->decided)
+        return;
+    connection->decided = true;
+    m_reading.removeAll(connection);
+    QTcpSocket *socket = connection->socket;
+
+    const std::optional<QByteArray> line = connection->requestLine();
     if (!line) {
-        finish(GoogleAuthError::oauthError(emptyRequest));
+        // Nothing usable came (an empty, silent or endless line): closed without an answer
+        // when nothing came at all, else told it is unknown.
+        if (socket->state() == QAbstractSocket::ConnectedState &&
+            requestLineStart(connection->bytes) < connection->bytes.size()) {
+            socket->write(unknownRequestResponse());
+        }
+        socket->disconnectFromHost();
+        connection->deadline.start(m_bounds.readTime);
+        if (socket->state() == QAbstractSocket::UnconnectedState)
+            socket->deleteLater();
         return;
     }
-    const QStringList pieces = line->split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (pieces.size() < 2) {
-        finish(GoogleAuthError::oauthError(unreadableRedirect));
-        return;
+
+    std::optional<Callback> callback = callbackIn(*line);
+    // The state travels on xdg-open's and the browser's command lines, which every local user
+    // can read: the callback counts only from this user's own programs.
+    if (callback && LoopbackPeer::ownerOf(connection->client, connection->clientPort,
+                                          connection->server, connection->serverPort) ==
+                        LoopbackPeer::Owner::someoneElse)
+        callback.reset();
+    QByteArray response = unknownRequestResponse();
+    if (callback)
+        response = callback->error.isEmpty() ? signedInResponse() : refusedResponse(callback->error);
+    if (socket->state() == QAbstractSocket::ConnectedState) {
+        // An answered socket no longer belongs to the receiver: stopping it must not cut the
+        // page short. disconnectFromHost() closes once everything written has gone out.
+        socket->setParent(nullptr);
+        socket->write(response);
+        socket->disconnectFromHost();
+        connection->deadline.start(m_bounds.readTime);
+    } else {
+        // The browser closed right after its request: no page, but its request counts.
+        socket->deleteLater();
     }
+    if (callback)
+        finish(*callback);
+}
+
+std::optional<LoopbackAuthReceiver::Callback>
+LoopbackAuthReceiver::callbackIn(const QByteArray &requestLine) const {
+    const std::optional<QString> text = strictUtf8(requestLine);
+    if (!text)
+        return std::nullopt;
+    const QStringList pieces = text->split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (pieces.size() < 2 || pieces.at(0) != QLatin1String("GET") ||
+        !pieces.at(1).startsWith(QLatin1Char('/')))
+        return std::nullopt;
     const QUrl url(QStringLiteral("http://127.0.0.1") + pieces.at(1), QUrl::StrictMode);
-    if (!url.isValid()) {
-        finish(GoogleAuthError::oauthError(unreadableRedirect));
-        return;
-    }
-    // A browser that closed right after its request gets no page; its request still counts.
-    if (connection->state() != QAbstractSocket::ConnectedState) {
-        finish(url);
-        return;
-    }
-    // The answered connection no longer belongs to the listener: stopping the receiver must
-    // not cut the page short. disconnectFromHost() closes once everything written has gone out.
-    connection->setParent(nullptr);
-    connect(connection, &QTcpSocket::disconnected, connection, &QObject::deleteLater);
-    connect(connection, &QTcpSocket::errorOccurred, connection, &QObject::deleteLater);
-    connection->write(confirmationResponse());
-    connection->disconnectFromHost();
-    finish(url);
+    if (!url.isValid())
+        return std::nullopt;
+    const QHash<QString, QString> items = firstValues(url);
+    if (m_state.isEmpty() || items.value(QStringLiteral("state")) != m_state)
+        return std::nullopt;
+    const QString error = items.value(QStringLiteral("error"));
+    if (!error.isEmpty())
+        return Callback{QString(), error};
+    const QString code = items.value(QStringLiteral("code"));
+    if (!code.isEmpty())
+        return Callback{code, QString()};
+    return std::nullopt;
 }
 
-void LoopbackAuthReceiver::finish(const QUrl &url) {
-    if (m_didFinish)
+void LoopbackAuthReceiver::finish(const Callback &callback) {
+    // Only the first callback counts; a reload of the page is answered the same way.
+    if (m_result)
         return;
-    m_didFinish = true;
-    m_result = url;
-    Q_EMIT finished();
-}
-
-void LoopbackAuthReceiver::finish(const GoogleAuthError &error) {
-    if (m_didFinish)
-        return;
-    m_didFinish = true;
-    m_error = error;
+    m_result = callback;
     Q_EMIT finished();
 }

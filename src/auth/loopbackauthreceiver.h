@@ -3,56 +3,72 @@
 #include "googleauth.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QUrl>
+#include <QString>
 #include <chrono>
 #include <optional>
 
 class QTcpServer;
 class QTcpSocket;
 
-// One-shot HTTP endpoint on 127.0.0.1 that receives the browser's redirect at the end of the
-// Google sign-in. The first request decides the result: its target as a URL on
-// http://127.0.0.1, or an oauthError. A request is read up to the end of its request line
-// (a line feed, after any blank lines), however the bytes are split, within bounds: at most
-// 64 KiB for the line, and a time limit after which, as when the browser closes, what came is
-// taken as the whole request. Later requests are still answered with
-// the confirmation page but change nothing. Lives and works on the interface thread.
+// The HTTP endpoint on 127.0.0.1 that receives the browser's redirect at the end of one Google
+// sign-in. Any local program, of any user, can connect to it, so nothing but the callback of
+// this sign-in counts: a GET whose query carries this sign-in's `state` with a `code` or an
+// `error`, from a program of this user (LoopbackPeer). That request is answered with a page saying in French whether Vantrove is signed in,
+// and ends the wait; every other request (another path, another state, junk) is answered with a
+// short 400 page and changes nothing, and the receiver goes on listening until the callback
+// comes or stop() is called. Connections are bounded: how many are read at once (a new one
+// closes the oldest still being read), how many bytes a request may take (request line and
+// headers; the socket reads no further) and how long it may take to send them.
+// Lives and works on the interface thread.
 class LoopbackAuthReceiver : public QObject {
     Q_OBJECT
 
 public:
-    explicit LoopbackAuthReceiver(QObject *parent = nullptr);
+    struct Bounds {
+        // Connections being read at once; a new one closes the oldest.
+        int connections = 16;
+        // Bytes of one request: its request line and headers.
+        qsizetype requestBytes = 16384;
+        // Time from a connection's opening to its last byte being answered.
+        std::chrono::milliseconds readTime{10000};
+    };
+
+    // What Google sent back: exactly one of the two is non-empty.
+    struct Callback {
+        QString code;
+        QString error; // an OAuth error code, for example access_denied
+    };
+
+    explicit LoopbackAuthReceiver(QString state, QObject *parent = nullptr);
+    LoopbackAuthReceiver(QString state, Bounds bounds, QObject *parent = nullptr);
     ~LoopbackAuthReceiver() override;
 
     // Listens on a free port of 127.0.0.1 and returns it; fails with listenerFailed.
     [[nodiscard]] QCoro::Task<quint16> start();
-    // The redirect URL of the first handled request, or its oauthError. A result that came in
-    // before this call is handed over at once.
-    [[nodiscard]] QCoro::Task<QUrl> waitForRedirect();
-    // Closes the listener and the connections; harmless in any state and when repeated.
+    // The callback of this sign-in. One that came in before this call is handed over at once.
+    [[nodiscard]] QCoro::Task<Callback> waitForRedirect();
+    // Closes the listener and the connections still being read; harmless in any state and
+    // when repeated. A page already written goes out whole.
     void stop();
 
-    // How long a connection may take to send its request line; 10 s unless changed.
-    void setReadTimeout(std::chrono::milliseconds timeout);
-
-    // The answer written to every request whose target parses, byte for byte.
-    [[nodiscard]] static QByteArray confirmationResponse();
-
 Q_SIGNALS:
+    // The callback has come; waitForRedirect() returns it.
     void finished();
 
 private:
-    void handle(QTcpSocket *connection);
-    void answer(QTcpSocket *connection, const QByteArray &bytes);
-    void finish(const QUrl &url);
-    void finish(const GoogleAuthError &error);
+    class Connection;
+    void accept(QTcpSocket *socket);
+    void decide(Connection *connection);
+    [[nodiscard]] std::optional<Callback> callbackIn(const QByteArray &requestLine) const;
+    void finish(const Callback &callback);
 
+    QString m_state;
+    Bounds m_bounds;
     QPointer<QTcpServer> m_listener;
-    QPointer<QTcpSocket> m_connection;
-    std::chrono::milliseconds m_readTimeout{10000};
-    bool m_didFinish = false;
-    std::optional<QUrl> m_result;
-    std::optional<GoogleAuthError> m_error;
+    // Connections still being read, oldest first.
+    QList<QPointer<Connection>> m_reading;
+    std::optional<Callback> m_result;
 };

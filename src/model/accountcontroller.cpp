@@ -1,5 +1,6 @@
 #include "accountcontroller.h"
 
+#include "desktopbrowser.h"
 #include "googleauth.h"
 #include "keychainstore.h"
 #include "oauthclient.h"
@@ -47,13 +48,20 @@ AccountController::AccountController(QObject *parent)
             Q_EMIT signInHintChanged();
         }
     });
-    // The window signs in through the desktop's browser.
-    GoogleAuth::shared().openBrowser = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    // The desktop's browser as Qt knows it, which only says whether one could be started
+    // (useDesktopBrowser() also hears xdg-open fail).
+    GoogleAuth::shared().openBrowser = [](const QUrl &url, const std::function<void()> &) {
+        return QDesktopServices::openUrl(url);
+    };
 }
 
 AccountController::~AccountController() {
     if (m_attempt)
         m_attempt->cancel();
+}
+
+void AccountController::useDesktopBrowser() {
+    GoogleAuth::shared().openBrowser = DesktopBrowser::open;
 }
 
 void AccountController::start() {
@@ -80,26 +88,6 @@ QCoro::Task<> AccountController::readSignedInState() {
     if (generation == m_generation)
         setSignedInState(token.has_value(), token ? textFor(email) : QString());
     setIsAccountKnown(true);
-}
-
-void AccountController::setIsSignedIn(bool signedIn) {
-    if (signedIn == m_isSignedIn)
-        return;
-    ++m_generation;
-    m_isSignedIn = signedIn;
-    Q_EMIT isSignedInChanged();
-    // "Connecté" until the stored e-mail, if any, has been read.
-    setAccountText(signedIn ? textFor(std::nullopt) : QString());
-    if (signedIn)
-        refreshAccountText();
-}
-
-QCoro::Task<> AccountController::refreshAccountText() {
-    QPointer<AccountController> self(this);
-    const quint64 generation = m_generation;
-    const std::optional<QString> email = co_await storedText(GoogleAuth::shared().emailAccount);
-    if (self && generation == m_generation && m_isSignedIn)
-        setAccountText(textFor(email));
 }
 
 void AccountController::setSignedInState(bool signedIn, const QString &text) {

@@ -50,8 +50,10 @@ public:
 
     // Reads the sign-in state from the credential store.
     void start();
-    // Sets the state as known from elsewhere; the account text is read again.
-    void setIsSignedIn(bool signedIn);
+    // Opens Google's consent page with xdg-open (DesktopBrowser), which also says when no
+    // browser could take it, rather than through QDesktopServices, which only says whether one
+    // could be started. The application's shell does this once.
+    void useDesktopBrowser();
 
     Q_INVOKABLE void signIn();
     // Ends the running attempt at once, with no message; a later signIn() starts afresh.
@@ -103,7 +105,6 @@ private:
     void watch(const std::shared_ptr<SignInAttempt> &attempt);
 
     QCoro::Task<> readSignedInState();
-    QCoro::Task<> refreshAccountText();
     QCoro::Task<> runSignIn(std::shared_ptr<SignInAttempt> attempt);
     QCoro::Task<> runSignOut();
     QCoro::Task<> readOAuthClient();

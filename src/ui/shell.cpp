@@ -77,6 +77,8 @@ int runApplication(int argc, char *argv[]) {
     useWindowStyle();
     // Created once and kept for the whole process; every window shows this same model.
     AppModel model;
+    // Google's consent page through xdg-open, whose failure shows the address at once.
+    model.account()->useDesktopBrowser();
     // A second termination signal ends the process at once, the history's last change written
     // if the disk allows within a second.
     setLastWordsBeforeExit([&model] { model.waitUntilSaved(std::chrono::seconds(1)); });

@@ -68,6 +68,7 @@ private:
         QUrl redirect = co_await FakeOAuth::followAuthorization(url);
         if (redirect.isEmpty())
             co_return;
+        m_original = redirect;
         if (m_changeRedirect)
             redirect = m_changeRedirect(redirect);
         m_redirect = redirect;
@@ -107,7 +108,8 @@ private:
     std::unique_ptr<FakeServer> m_server;
     std::unique_ptr<FakeOAuth> m_oauth;
     QList<QUrl> m_opened;
-    QUrl m_redirect;
+    QUrl m_original; // where Google sent the browser back
+    QUrl m_redirect; // what the browser loaded
     QByteArray m_page;
     std::function<QUrl(const QUrl &)> m_changeRedirect;
 
@@ -115,7 +117,9 @@ private Q_SLOTS:
     void initTestCase() {
         QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openUrl");
         // As the window does.
-        GoogleAuth::shared().openBrowser = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+        GoogleAuth::shared().openBrowser = [](const QUrl &url, const std::function<void()> &) {
+            return QDesktopServices::openUrl(url);
+        };
     }
 
     void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
@@ -132,6 +136,7 @@ private Q_SLOTS:
             // The child run without a credential store.
         }
         m_opened.clear();
+        m_original.clear();
         m_redirect.clear();
         m_page.clear();
         m_changeRedirect = {};
@@ -194,16 +199,12 @@ private Q_SLOTS:
         QTest::newRow("state: real one first") << ""
                                                << "&state=forged"
                                                << "";
-        QTest::newRow("state: forged one first") << "state=forged&"
-                                                 << "" << refused.arg("state invalide");
         QTest::newRow("code: real one first") << ""
                                               << "&code=4/forged"
                                               << "";
         QTest::newRow("code: forged one first")
             << "code=4/forged&"
             << "" << QStringLiteral("Réponse du serveur de tokens invalide (Malformed auth code.)");
-        QTest::newRow("code: empty one first") << "code=&"
-                                               << "" << refused.arg("code manquant");
         QTest::newRow("error: empty one first") << "error=&"
                                                 << "&error=access_denied"
                                                 << "";
@@ -235,11 +236,6 @@ private Q_SLOTS:
         QTest::newRow("access denied") << "deny" << refused.arg("access_denied");
         QTest::newRow("error wins over a valid code")
             << "error with code" << refused.arg("access_denied");
-        QTest::newRow("state differs by one character")
-            << "state changed" << refused.arg("state invalide");
-        QTest::newRow("state missing") << "state missing" << refused.arg("state invalide");
-        QTest::newRow("favicon first") << "favicon" << refused.arg("state invalide");
-        QTest::newRow("code missing") << "code missing" << refused.arg("code manquant");
         QTest::newRow("code unknown to the server")
             << "code changed" << badTokens.arg("Malformed auth code.");
         QTest::newRow("invalid_grant without description")
@@ -261,25 +257,6 @@ private Q_SLOTS:
         else if (scenario == "error with code")
             m_changeRedirect = [](const QUrl &url) {
                 return withItem(url, QStringLiteral("error"), QStringLiteral("access_denied"));
-            };
-        else if (scenario == "state changed")
-            m_changeRedirect = [](const QUrl &url) {
-                QString state = QUrlQuery(url).queryItemValue(QStringLiteral("state"));
-                state.back() =
-                    state.back() == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
-                return withItem(url, QStringLiteral("state"), state);
-            };
-        else if (scenario == "state missing")
-            m_changeRedirect = [](const QUrl &url) {
-                return withItem(url, QStringLiteral("state"), std::nullopt);
-            };
-        else if (scenario == "favicon")
-            m_changeRedirect = [](const QUrl &url) {
-                return url.resolved(QUrl(QStringLiteral("/favicon.ico")));
-            };
-        else if (scenario == "code missing")
-            m_changeRedirect = [](const QUrl &url) {
-                return withItem(url, QStringLiteral("code"), std::nullopt);
             };
         else if (scenario == "code changed")
             m_changeRedirect = [](const QUrl &url) {
@@ -307,6 +284,73 @@ private Q_SLOTS:
         // A failed sign-in changes nothing in the store.
         QCOMPARE(storedText(refreshAccount()), std::nullopt);
         QCOMPARE(storedText(emailAccount()), QStringLiteral("old@example.com"));
+        QVERIFY(listenerStopped());
+        // After a refusal the browser's page says so; it never says "connecté".
+        if (error.contains(QLatin1String("access_denied"))) {
+            QVERIFY2(m_page.contains("Vantrove n'est pas connect\xc3\xa9"), m_page.constData());
+            QVERIFY(!m_page.contains("Vantrove connect\xc3\xa9"));
+        }
+    }
+
+    // A request to the listener that is not this sign-in's callback (another state, none, no
+    // code nor error, another path) is answered 400 and the sign-in goes on waiting: the real
+    // callback after it signs in.
+    void otherRequestsLeaveTheSignInWaiting_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::newRow("state differs by one character") << "state changed";
+        QTest::newRow("state missing") << "state missing";
+        QTest::newRow("forged state first") << "forged state first";
+        QTest::newRow("favicon") << "favicon";
+        QTest::newRow("code missing") << "code missing";
+        QTest::newRow("empty code first") << "empty code first";
+    }
+
+    void otherRequestsLeaveTheSignInWaiting() {
+        QFETCH(QString, scenario);
+        if (scenario == "state changed")
+            m_changeRedirect = [](const QUrl &url) {
+                QString state = QUrlQuery(url).queryItemValue(QStringLiteral("state"));
+                state.back() =
+                    state.back() == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+                return withItem(url, QStringLiteral("state"), state);
+            };
+        else if (scenario == "state missing")
+            m_changeRedirect = [](const QUrl &url) {
+                return withItem(url, QStringLiteral("state"), std::nullopt);
+            };
+        else if (scenario == "forged state first" || scenario == "empty code first")
+            m_changeRedirect = [scenario](const QUrl &url) {
+                QUrl changed = url;
+                const QString before = scenario == "empty code first" ? "code=&" : "state=forged&";
+                changed.setQuery(before + url.query(QUrl::FullyEncoded), QUrl::StrictMode);
+                return changed;
+            };
+        else if (scenario == "favicon")
+            m_changeRedirect = [](const QUrl &url) {
+                return url.resolved(QUrl(QStringLiteral("/favicon.ico")));
+            };
+        else if (scenario == "code missing")
+            m_changeRedirect = [](const QUrl &url) {
+                return withItem(url, QStringLiteral("code"), std::nullopt);
+            };
+        else
+            QFAIL("unknown scenario");
+
+        auto outcome = startTask(GoogleAuth::shared().signIn());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_page.isEmpty(), 10000);
+        QVERIFY2(m_page.contains("Requ\xc3\xaate inconnue"), m_page.constData());
+        QTest::qWait(100);
+        QVERIFY(!outcome->done);
+        QVERIFY(!listenerStopped());
+
+        QNetworkAccessManager manager;
+        std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(m_original)));
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 10000);
+        QCOMPARE(outcome->error, QString());
+        QVERIFY(outcome->succeeded);
+        QCOMPARE(storedText(refreshAccount()), m_oauth->issuedRefreshTokens().value(0));
+        QTRY_VERIFY(reply->isFinished());
+        QVERIFY(reply->readAll().contains("Vantrove connect\xc3\xa9"));
         QVERIFY(listenerStopped());
     }
 

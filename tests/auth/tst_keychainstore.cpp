@@ -40,11 +40,11 @@ QList<QDBusObjectPath> objectPaths(const QVariant &value) {
     return paths;
 }
 
-// Counts the Secret Service items, in every collection, whose attributes name both our service
-// and the account: it looks at the store itself rather than trusting a read.
-int itemsFor(const QString &account) {
+// The Secret Service items, in every collection, whose attributes name both our service and the
+// account: it looks at the store itself rather than trusting a read.
+QStringList itemPathsFor(const QString &account) {
     const QString service = Settings::credentialService();
-    int count = 0;
+    QStringList found;
     const auto collections = objectPaths(property(QStringLiteral("/org/freedesktop/secrets"),
                                                   QStringLiteral("org.freedesktop.Secret.Service"),
                                                   QStringLiteral("Collections")));
@@ -60,11 +60,43 @@ int itemsFor(const QString &account) {
             value.value<QDBusArgument>() >> attributes;
             const QStringList values = attributes.values();
             if (values.contains(service) && values.contains(account))
-                ++count;
+                found << item.path();
         }
     }
-    return count;
+    return found;
 }
+
+int itemsFor(const QString &account) {
+    return int(itemPathsFor(account).size());
+}
+
+QList<QDBusObjectPath> collections() {
+    return objectPaths(property(QStringLiteral("/org/freedesktop/secrets"),
+                                QStringLiteral("org.freedesktop.Secret.Service"),
+                                QStringLiteral("Collections")));
+}
+
+} // namespace
+
+// The store's own word on the bus: the items it says it deleted, in any collection.
+class DeletionWatch : public QObject {
+    Q_OBJECT
+
+public:
+    DeletionWatch() {
+        for (const QDBusObjectPath &collection : collections())
+            QDBusConnection::sessionBus().connect(
+                QString(), collection.path(), QStringLiteral("org.freedesktop.Secret.Collection"),
+                QStringLiteral("ItemDeleted"), this, SLOT(deleted(QDBusObjectPath)));
+    }
+
+    QStringList items;
+
+public Q_SLOTS:
+    void deleted(const QDBusObjectPath &item) { items << item.path(); }
+};
+
+namespace {
 
 QString childOutput(QProcess &child) {
     return QString::fromUtf8(child.readAllStandardOutput());
@@ -119,6 +151,22 @@ private slots:
         StoredSecrets::set("second", account);
         QCOMPARE(StoredSecrets::get(account), std::optional<QByteArray>("second"));
         QCOMPARE(itemsFor(account), 1);
+    }
+
+    // A new value replaces the stored item in place: the store deletes nothing on the way, so
+    // no reader ever finds the sign-in absent, and a write that fails leaves the old value.
+    void replacingNeverDeletes() {
+        const QString account = QStringLiteral("google.refreshToken");
+        StoredSecrets::set("old token", account);
+        const QStringList before = itemPathsFor(account);
+        QCOMPARE(before.size(), 1);
+        DeletionWatch watch;
+        StoredSecrets::set("new token", account);
+        // A signal the store sent would be in by the time a later call has been answered.
+        QCOMPARE(StoredSecrets::get(account), std::optional<QByteArray>("new token"));
+        QTest::qWait(100);
+        QCOMPARE(watch.items, QStringList());
+        QCOMPARE(itemPathsFor(account), before);
     }
 
     void accountsAreSeparate() {

@@ -86,7 +86,9 @@ private Q_SLOTS:
     void initTestCase() {
         QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openUrl");
         // As the window does.
-        GoogleAuth::shared().openBrowser = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+        GoogleAuth::shared().openBrowser = [](const QUrl &url, const std::function<void()> &) {
+            return QDesktopServices::openUrl(url);
+        };
     }
     void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
     void init() {

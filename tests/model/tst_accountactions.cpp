@@ -13,13 +13,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTest>
 #include <QUrlQuery>
+#include <unistd.h>
 
 // Plays the user's browser: loads the authorization page, then follows its redirect to the
 // program's loopback address.
@@ -126,6 +130,86 @@ private Q_SLOTS:
         QVERIFY(model.account()->isSignedIn());
         QCOMPARE(model.account()->signInAddress(), QString());
         QCOMPARE(m_browser.opened.size(), 0);
+    }
+
+    // A browser that opens without showing the page (xdg-open succeeding with nothing behind
+    // it), and junk from another local user on the listener meanwhile: within a few seconds the
+    // address is offered, the junk is refused and changes nothing, and the address opened by
+    // hand signs in.
+    void silentBrowserAndOtherUsersJunk() {
+        AppModel model(noInstall());
+        startUp(model);
+        QSignalSpy messages(&model, &AppModel::dropErrorChanged);
+        m_browser.neverComesBack = true;
+        model.account()->signIn();
+        QTRY_COMPARE(m_browser.opened.size(), 1);
+        const QUrl authorization = m_browser.opened.last();
+        QCOMPARE(model.account()->signInAddress(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.account()->signInAddress().isEmpty(), 10000);
+        QCOMPARE(QUrl(model.account()->signInAddress(), QUrl::StrictMode), authorization);
+        QVERIFY(model.account()->isAuthenticating());
+
+        const QUrl redirect(QUrlQuery(authorization)
+                                .queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+        const QString base = redirect.toString();
+        QStringList prefix;
+        if (geteuid() == 0)
+            prefix = {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                      QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+        for (const QString &target :
+             {QStringLiteral("/favicon.ico"), QStringLiteral("/?state=guess&code=4/x"),
+              QStringLiteral("/?error=access_denied&state=guess")}) {
+            QStringList command = prefix + QStringList{QStringLiteral("curl"), QStringLiteral("-s"),
+                                                       QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                                       QStringLiteral("-w"), QStringLiteral("%{http_code}"),
+                                                       QStringLiteral("--max-time"), QStringLiteral("10"),
+                                                       base + target};
+            QProcess curl;
+            curl.start(command.takeFirst(), command);
+            QTRY_COMPARE_WITH_TIMEOUT(curl.state(), QProcess::NotRunning, 15000);
+            QCOMPARE(curl.readAllStandardOutput(), QByteArray("400"));
+        }
+        QVERIFY(model.account()->isAuthenticating());
+        QCOMPARE(messages.count(), 0);
+
+        FakeOAuth::consent(QUrl(model.account()->signInAddress(), QUrl::StrictMode));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.account()->isAuthenticating(), 20000);
+        QVERIFY(model.account()->isSignedIn());
+        QVERIFY(!model.dropError());
+        QCOMPARE(model.account()->signInAddress(), QString());
+    }
+
+    // The window's browser is xdg-open: one that exits 3 (installed, no browser behind it)
+    // shows the address as soon as it has ended, well before the few seconds given to a
+    // browser that shows nothing, and the sign-in stays open for it.
+    void xdgOpenWithoutBrowserShowsTheAddress() {
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        QFile fake(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n");
+        fake.close();
+        QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        const auto restorePath = qScopeGuard([path] { qputenv("PATH", path); });
+
+        AppModel model(noInstall());
+        startUp(model);
+        model.account()->useDesktopBrowser();
+        QElapsedTimer clock;
+        clock.start();
+        model.account()->signIn();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.account()->signInAddress().isEmpty(), 10000);
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(model.account()->isAuthenticating());
+        QVERIFY(!model.dropError());
+        QCOMPARE(m_browser.opened.size(), 0);
+
+        FakeOAuth::consent(QUrl(model.account()->signInAddress(), QUrl::StrictMode));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.account()->isAuthenticating(), 20000);
+        QVERIFY(model.account()->isSignedIn());
+        QCOMPARE(model.account()->signInAddress(), QString());
     }
 
     void cancelledSignInCanBeRetried() {

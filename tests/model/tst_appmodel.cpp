@@ -204,7 +204,7 @@ private Q_SLOTS:
         QSignalSpy signedIn(model.account(), &AccountController::isSignedInChanged);
         model.sending()->setSelectedTrack(PlayTrack::internalTest);
         model.setFilterPackage(std::nullopt);
-        model.account()->setIsSignedIn(false);
+        model.account()->signOut(); // already signed out
         QCOMPARE(track.count() + filter.count() + signedIn.count(), 0);
         model.sending()->setSelectedTrack(PlayTrack::beta);
         model.sending()->setSelectedTrack(PlayTrack::beta);

@@ -10,6 +10,7 @@
 #include "startup.h"
 #include "storage.h"
 #include "storedsecrets.h"
+#include "storedsignin.h"
 
 #include <QDir>
 #include <QFile>
@@ -397,12 +398,12 @@ private Q_SLOTS:
 
     void signedOutOrUnknownRowDoesNothing() {
         const BuildItem item = takeIn();
-        m_model->account()->setIsSignedIn(false);
+        QVERIFY(storeSignIn(*m_model->account(), false));
         m_model->sending()->send(item.id);
         QCOMPARE(row(item.id).status, BuildItem::Status::ready);
         QVERIFY(m_model->itemsModel()->progress().isEmpty());
 
-        m_model->account()->setIsSignedIn(true);
+        QVERIFY(storeSignIn(*m_model->account(), true, QStringLiteral("1//refresh")));
         BuildItem stranger = item;
         stranger.id = QUuid::createUuid();
         m_model->sending()->send(stranger.id);

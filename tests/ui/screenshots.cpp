@@ -3,6 +3,7 @@
 #include "googleauth.h"
 #include "storedsecrets.h"
 #include "windowharness.h"
+#include "storedsignin.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -79,7 +80,8 @@ void startSignIn(WindowHarness &harness) {
 
 void signInAs(WindowHarness &harness, const QString &email) {
     StoredSecrets::setString(email, GoogleAuth::shared().emailAccount);
-    harness.model().account()->setIsSignedIn(true);
+    if (!storeSignIn(*harness.model().account(), true))
+        qFatal("the stored sign-in was never read");
     // The e-mail is read from the store after the state is set.
     if (!QTest::qWaitFor([&] { return harness.model().account()->accountText() == email; }, 10000))
         qFatal("the stored e-mail was never read");

@@ -3,6 +3,7 @@
 #include "jarsigning.h"
 #include "storedsecrets.h"
 #include "windowharness.h"
+#include "storedsignin.h"
 
 #include <QAccessible>
 #include <QFile>
@@ -215,7 +216,7 @@ void TestBuildRow::sendButtonFollowsSignIn() {
     QTest::mouseMove(harness.window(), button->mapToScene(QPointF(5, 5)).toPoint());
     QTRY_VERIFY(prop(tip, "visible").toBool());
 
-    harness.model().account()->setIsSignedIn(true);
+    QVERIFY(storeSignIn(*harness.model().account(), true));
     harness.settle();
     for (int index = 0; index < 2; ++index) {
         auto *signedInButton = qobject_cast<QQuickItem *>(
@@ -233,7 +234,7 @@ void TestBuildRow::sendButtonStartsSend() {
     const BuildItem ready =
         historyItem(QStringLiteral("com.example.send"), BuildItem::Status::ready);
     WindowHarness harness({ready});
-    harness.model().account()->setIsSignedIn(true);
+    QVERIFY(storeSignIn(*harness.model().account(), true));
     harness.settle();
     clickItem(harness.window(), qobject_cast<QQuickItem *>(WindowHarness::inRow(
                                     harness.row(0), QStringLiteral("sendButton"))));
@@ -341,7 +342,7 @@ void TestBuildRow::refusalRows() {
         item.googleMessage = google;
     }
     WindowHarness harness({item});
-    harness.model().account()->setIsSignedIn(true);
+    QVERIFY(storeSignIn(*harness.model().account(), true));
     harness.settle();
     QQuickItem *row = harness.row(0);
     QVERIFY(row);
@@ -397,7 +398,7 @@ void TestBuildRow::refusalActionIsRemembered() {
     item.detail = QStringLiteral("L'application est encore à l'état de brouillon");
     item.refusal = Refusal::draftApp;
     WindowHarness harness({item});
-    harness.model().account()->setIsSignedIn(true);
+    QVERIFY(storeSignIn(*harness.model().account(), true));
     harness.settle();
     auto *button = qobject_cast<QQuickItem *>(
         WindowHarness::inRow(harness.row(0), QStringLiteral("sendButton")));

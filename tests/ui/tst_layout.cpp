@@ -4,6 +4,7 @@
 #include "googleauth.h"
 #include "storedsecrets.h"
 #include "windowharness.h"
+#include "storedsignin.h"
 
 #include <QAccessible>
 #include <QDesktopServices>
@@ -52,7 +53,7 @@ QList<BuildItem> everyStatus() {
 
 void signInAs(WindowHarness &harness, const QString &email) {
     StoredSecrets::setString(email, GoogleAuth::shared().emailAccount);
-    harness.model().account()->setIsSignedIn(true);
+    QVERIFY(storeSignIn(*harness.model().account(), true));
     // The e-mail is read from the store after the state is set.
     QVERIFY(QTest::qWaitFor([&] { return harness.model().account()->accountText() == email; }, 10000));
     harness.settle();

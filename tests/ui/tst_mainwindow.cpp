@@ -4,6 +4,7 @@
 #include "storage.h"
 #include "storedsecrets.h"
 #include "windowharness.h"
+#include "storedsignin.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -222,11 +223,11 @@ void TestMainWindow::accountControlForms() {
     QVERIFY(!harness.isShown(QStringLiteral("signInButton")));
 
     // Signed in wins over a running sign-in.
-    harness.model().account()->setIsSignedIn(true);
+    QVERIFY(storeSignIn(*harness.model().account(), true));
     harness.settle();
     QVERIFY(harness.isShown(QStringLiteral("accountMenuButton")));
     QVERIFY(!harness.isShown(QStringLiteral("signInBusy")));
-    harness.model().account()->setIsSignedIn(false);
+    QVERIFY(storeSignIn(*harness.model().account(), false));
 
     // The browser refuses: the sign-in ends and the button comes back.
     QTRY_COMPARE(browser.opened.size(), 1);
@@ -248,15 +249,15 @@ void TestMainWindow::accountControlForms() {
 
 void TestMainWindow::accountTextWithAndWithoutStoredEmail() {
     WindowHarness harness;
-    harness.model().account()->setIsSignedIn(true);
+    QVERIFY(storeSignIn(*harness.model().account(), true));
     harness.settle();
     QCOMPARE(prop(harness.find(QStringLiteral("accountText")), "text").toString(),
              QStringLiteral("Connecté"));
 
-    harness.model().account()->setIsSignedIn(false);
+    QVERIFY(storeSignIn(*harness.model().account(), false));
     StoredSecrets::setString(QStringLiteral("<i>dev</i>@exemple.fr"),
                              GoogleAuth::shared().emailAccount);
-    harness.model().account()->setIsSignedIn(true);
+    QVERIFY(storeSignIn(*harness.model().account(), true));
     QObject *label = harness.find(QStringLiteral("accountText"));
     QTRY_COMPARE(prop(label, "text").toString(), QStringLiteral("<i>dev</i>@exemple.fr"));
     QCOMPARE(prop(label, "textFormat").toInt(), int(Qt::PlainText));
@@ -677,7 +678,7 @@ void TestMainWindow::quitAsksWhileSending() {
                                              QByteArray::number(tokenServer.serverPort()) +
                                              "/token");
     StoredSecrets::setString(QStringLiteral("refresh"), GoogleAuth::shared().refreshAccount);
-    harness.model().account()->setIsSignedIn(true);
+    QVERIFY(storeSignIn(*harness.model().account(), true));
     const BuildItem row = harness.model().items().first();
     harness.model().sending()->send(row.id.toString(QUuid::WithoutBraces));
     QTRY_VERIFY(!held.isEmpty());

@@ -3,9 +3,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vantrove
 
-// Shown while a sign-in waits for a browser that could not be started: the consent page's
-// address, selectable and copyable, for the user to open by hand. The sign-in goes on
-// listening for Google's redirect meanwhile; "Annuler" in the header ends it.
+// Shown while a sign-in waits for a browser that could not be started, or that gave no sign of
+// life within a few seconds: the consent page's address, selectable and copyable, for the user
+// to open by hand. The sign-in goes on listening for Google's redirect meanwhile; "Annuler" in
+// the header ends it.
 Rectangle {
     id: banner
 
@@ -25,7 +26,7 @@ Rectangle {
         Label {
             objectName: "signInAddressText"
             Layout.fillWidth: true
-            text: "Le navigateur n'a pas pu être ouvert. Ouvre cette adresse dans ton navigateur\u00a0:"
+            text: "Si la page de Google ne s'est pas ouverte dans ton navigateur, ouvre cette adresse\u00a0:"
             wrapMode: Text.Wrap
             font.pointSize: Theme.callout
         }
