@@ -19,6 +19,9 @@ PACKAGES=(
 )
 TEST_PACKAGES=(gnome-keyring dbus curl xvfb strace python3 nghttp2-server openjdk-17-jdk-headless
     desktop-file-utils appstream xdg-utils shared-mime-info libglib2.0-bin xdotool)
+# What `deb` needs besides the build (dpkg-shlibdeps, lintian), and the test of the package on a
+# bare Debian system (debootstrap).
+DEB_PACKAGES=(dpkg-dev lintian debootstrap)
 
 install_missing() {
     local missing=() package
@@ -76,12 +79,16 @@ sanitize)
     install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     sanitize "$@"
     ;;
+deb)
+    install_missing "${PACKAGES[@]}" "${DEB_PACKAGES[@]}"
+    exec tools/deb.sh "$@"
+    ;;
 package | screenshots | demo | bench)
     install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     exec "tools/$command.sh" "$@"
     ;;
 *)
-    echo "Usage : ./vantrove.sh run | test | sanitize | package | screenshots | demo | bench" >&2
+    echo "Usage : ./vantrove.sh run | test | sanitize | package | deb | screenshots | demo | bench" >&2
     exit 2
     ;;
 esac

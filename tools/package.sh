@@ -95,10 +95,15 @@ for program in vantrove vantrove-cli vantrove-cli-local vantrove-cli-network; do
     fi
 done
 
-# Desktop integration: the entry, icon, metainfo and MIME type that
-# `bin/vantrove-cli desktop install` copies into the user's data folder.
-mkdir -p "$DIST/Vantrove.app/share"
-cp -R data/. "$DIST/Vantrove.app/share/"
+# Desktop integration: the install rules put the entry, icon, metainfo and MIME type that
+# `bin/vantrove-cli desktop install` copies into the user's data folder under share/.
+for file in applications/com.quendral.Vantrove.desktop metainfo/com.quendral.Vantrove.metainfo.xml \
+    icons/hicolor/scalable/apps/com.quendral.Vantrove.svg mime/packages/com.quendral.Vantrove.xml; do
+    if [ ! -f "$DIST/Vantrove.app/share/$file" ]; then
+        echo "share/$file manque dans $DIST/Vantrove.app : vérifie les règles d'installation" >&2
+        exit 1
+    fi
+done
 
 zip_name="Vantrove-$version.zip"
 rm -f "$DIST/$zip_name"
