@@ -68,11 +68,14 @@ run)
     exec "$BUILD_DIR/src/app/vantrove" "$@"
     ;;
 test)
-    install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
     build
     # Each test runs once: a test that fails is a fault to understand, never a run to repeat.
-    # Then the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+    # Then the Debian package of this build on a bare Debian 12 (once, not again under the
+    # sanitizers; skipped without root), then the whole suite again under AddressSanitizer and
+    # UndefinedBehaviorSanitizer.
     tests/with-private-keyring.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j2 "$@"
+    tests/package/bare-debian.sh "$BUILD_DIR"
     sanitize "$@"
     ;;
 sanitize)
