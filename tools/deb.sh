@@ -20,10 +20,10 @@ PACKAGING=$ROOT/packaging/debian
 BUILD_TYPE=RelWithDebInfo
 
 # What the programs run or load without linking it: unzip reads the bundles, the QML modules
-# and the platform plugins draw the window, libsecret reaches the Secret Service for QtKeychain,
-# the fonts draw the texts and their symbols.
+# and the platform plugins draw the window, Qt's SVG image plugin (libqt6svg6) its icons,
+# libsecret reaches the Secret Service for QtKeychain, the fonts draw the texts and their symbols.
 RUNTIME_DEPENDS=(
-    unzip libsecret-1-0 qt6-qpa-plugins
+    unzip libsecret-1-0 qt6-qpa-plugins libqt6svg6
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
     qml6-module-qt-labs-folderlistmodel qml6-module-qtqml-workerscript qml6-module-qtqml-models

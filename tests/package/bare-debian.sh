@@ -8,6 +8,7 @@
 #     program prints for it;
 #   - `vantrove-cli check-update` against a local feed offering a newer version, which must say
 #     that it is newer and that the package manager installs it;
+#   - `vantrove-cli desktop install`, which must say that the package did it and write nothing;
 #   - the window offscreen for a few seconds: it must start, load its (empty) history without a
 #     word on standard error, and quit with status 0 on SIGTERM;
 # then `apt-get purge` must leave none of the package's files.
@@ -132,8 +133,17 @@ case "$offer" in
 *) fail "vantrove-cli check-update ne renvoie pas au gestionnaire de paquets : $offer" ;;
 esac
 
-step "la fenêtre hors écran"
+step "vantrove-cli desktop install"
 mkdir -m 700 -p "$target/tmp/home" "$target/tmp/runtime"
+said=$(in_root 60 env HOME=/tmp/home vantrove-cli desktop install) ||
+    fail "vantrove-cli desktop install a échoué : $said"
+case "$said" in
+*"déjà installé"*) ;;
+*) fail "vantrove-cli desktop install ne dit pas que le paquet l'a fait : $said" ;;
+esac
+[ -z "$(ls -A "$target/tmp/home")" ] || fail "vantrove-cli desktop install a écrit dans le dossier personnel"
+
+step "la fenêtre hors écran"
 in_root 60 env HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/runtime QT_QPA_PLATFORM=offscreen \
     VANTROVE_UPDATE_FEED_URL=file:///tmp/latest.json vantrove >"$work/window.out" 2>"$work/window.err" &
 window=$!
