@@ -86,7 +86,11 @@ deb)
     install_missing "${PACKAGES[@]}" "${DEB_PACKAGES[@]}"
     exec tools/deb.sh "$@"
     ;;
-package | screenshots | demo | bench)
+package)
+    install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
+    exec tools/package.sh "$@"
+    ;;
+screenshots | demo | bench)
     install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     exec "tools/$command.sh" "$@"
     ;;

@@ -19,17 +19,6 @@ DIST=${VANTROVE_DEB_DIST:-$ROOT/dist}
 PACKAGING=$ROOT/packaging/debian
 BUILD_TYPE=RelWithDebInfo
 
-# What the programs run or load without linking it: unzip reads the bundles, the QML modules
-# and the platform plugins draw the window, Qt's SVG image plugin (libqt6svg6) its icons,
-# libsecret reaches the Secret Service for QtKeychain, the fonts draw the texts and their symbols.
-RUNTIME_DEPENDS=(
-    unzip libsecret-1-0 qt6-qpa-plugins libqt6svg6
-    qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
-    qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
-    qml6-module-qt-labs-folderlistmodel qml6-module-qtqml-workerscript qml6-module-qtqml-models
-    qt6-translations-l10n fonts-dejavu-core fonts-noto-color-emoji
-)
-
 fail() {
     echo "$*" >&2
     exit 1
@@ -74,8 +63,7 @@ cmake --build "$BUILD_DIR" -j "${VANTROVE_DEB_JOBS:-2}" --target vantrove vantro
 arch=$(dpkg --print-architecture)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Where dpkg-shlibdeps expects the package's files: debian/<package>.
-stage=$work/shlibs/debian/vantrove
+stage=$work/root
 umask 022
 DESTDIR=$stage cmake --install "$BUILD_DIR" --component system --prefix /usr --strip >/dev/null
 for program in usr/bin/vantrove usr/lib/vantrove/vantrove-cli usr/lib/vantrove/vantrove-cli-local \
@@ -85,7 +73,7 @@ for program in usr/bin/vantrove usr/lib/vantrove/vantrove-cli usr/lib/vantrove/v
 done
 [ "$(readlink "$stage/usr/bin/vantrove-cli")" = ../lib/vantrove/vantrove-cli ] ||
     fail "/usr/bin/vantrove-cli n'est pas le lien vers ../lib/vantrove/vantrove-cli"
-# The static front keeps its comment section; the others lose it as Debian strips them.
+# As Debian strips its programs: without the compiler's comment and the .note section either.
 for binary in "$stage"/usr/bin/vantrove "$stage"/usr/lib/vantrove/*; do
     strip --remove-section=.comment --remove-section=.note "$binary"
 done
@@ -100,19 +88,14 @@ for page in "$stage"/usr/share/man/man1/*.1; do
     gzip -9n "$page"
 done
 
-# dpkg-shlibdeps reads the package's name from a control file of its own, and finds the
-# package's root by its DEBIAN folder.
-mkdir -p "$stage/DEBIAN"
-printf 'Source: vantrove\n\nPackage: vantrove\nArchitecture: any\n' >"$work/shlibs/debian/control"
-linked=$(cd "$work/shlibs" && dpkg-shlibdeps -O debian/vantrove/usr/bin/vantrove \
-    debian/vantrove/usr/lib/vantrove/vantrove-cli-local \
-    debian/vantrove/usr/lib/vantrove/vantrove-cli-network | sed -n 's/^shlibs:Depends=//p')
-[ -n "$linked" ] || fail "dpkg-shlibdeps n'a trouvé aucune dépendance"
-depends="$linked"
-for package in "${RUNTIME_DEPENDS[@]}"; do
+depends=$(tools/linked-packages.sh "$stage/usr/bin/vantrove" \
+    "$stage/usr/lib/vantrove/vantrove-cli-local" "$stage/usr/lib/vantrove/vantrove-cli-network")
+# What they run or load by name (packaging/runtime-depends says why each).
+while read -r package; do
     depends+=", $package"
-done
+done < <(grep -v -e '^#' -e '^[[:space:]]*$' packaging/runtime-depends)
 
+mkdir -p "$stage/DEBIAN"
 installed_size=$(du -s -k --apparent-size "$stage/usr" | cut -f 1)
 sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@INSTALLED_SIZE@/$installed_size/" \
     -e "s/@DEPENDS@/$depends/" "$PACKAGING/control.in" >"$stage/DEBIAN/control"
@@ -126,9 +109,9 @@ dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >/dev/null
 echo "Paquet : $deb"
 
 if command -v lintian >/dev/null; then
-    # Errors fail the package; each warning left is overridden with its reason
-    # (packaging/debian/lintian-overrides) or explained in the README.
-    lintian --fail-on error --display-info "$deb"
+    # An error or a warning fails the package: a warning that must stay is overridden with its
+    # reason (packaging/debian/lintian-overrides).
+    lintian --fail-on error,warning --display-info "$deb"
 else
     echo "lintian n'est pas installé : le paquet n'a pas été vérifié" >&2
 fi

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds a release of Vantrove as the relocatable folder dist/Vantrove.app (bin/vantrove,
 # bin/vantrove-cli and the two programs it hands commands to, bin/vantrove-cli-local and
-# bin/vantrove-cli-network, beside it), zips it with Vantrove.app/ at the
+# bin/vantrove-cli-network, beside it; PAQUETS.txt, the Debian packages they need), zips it with Vantrove.app/ at the
 # top of the archive, signs it, and writes dist/latest.json, the update feed document that offers
 # that archive.
 #
@@ -104,6 +104,17 @@ for file in applications/com.quendral.Vantrove.desktop metainfo/com.quendral.Van
         exit 1
     fi
 done
+
+# The archive carries none of the libraries its programs load: it says which packages they are.
+linked=$(tools/linked-packages.sh "$DIST/Vantrove.app/bin/vantrove" \
+    "$DIST/Vantrove.app/bin/vantrove-cli-local" "$DIST/Vantrove.app/bin/vantrove-cli-network")
+needed=$( (printf '%s\n' "$linked" | tr ',' '\n' | sed -e 's/([^)]*)//' -e 's/[[:space:]]//g'
+    grep -v -e '^#' -e '^[[:space:]]*$' packaging/runtime-depends) | grep -v '^$' | tr '\n' ' ')
+{
+    printf 'Vantrove %s a besoin de ces paquets (Debian 12, ou une version d'"'"'Ubuntu qui a Qt 6.4 ou plus) :\n\n' "$version"
+    printf '    sudo apt-get install --no-install-recommends %s\n\n' "${needed% }"
+    printf 'Sur Debian et Ubuntu, le paquet vantrove_%s_*.deb les installe de lui-même (voir le README).\n' "$version"
+} >"$DIST/Vantrove.app/PAQUETS.txt"
 
 zip_name="Vantrove-$version.zip"
 rm -f "$DIST/$zip_name"
