@@ -36,18 +36,29 @@ roff_text() {
 
 general=$(help_of --help)
 general=${general%$'\n'*}
-# The usage's lines, without the "Usage :" lead of the first (the synopsis says it).
-# The lead may be set with no-break spaces, as French texts are.
-lead='^(Usage[^:]*:)?[[:space:] ]*'
-synopsis=$(printf '%s\n' "$general" | sed -E -n "s/${lead}(vantrove-cli[[:space:]].*)\$/\\2/p")
-if [ -z "$synopsis" ]; then
+# The usage block: its first line starts "Usage :" (the space may be a no-break one, as in French
+# texts), each of its other lines is indented, "vantrove-cli …" or the continuation of the line
+# above. The synopsis is that block without its lead; the rest of the help is said after it.
+split_usage() {
+    awk -v want="$1" '
+        /^Usage[^:]*:/ { inside = 1; sub(/^Usage[^:]*:[^v]*/, ""); if (want == "synopsis") print; next }
+        inside && /^[[:space:]]/ {
+            line = $0
+            sub(/^[[:space:]]+/, "", line)
+            if (line !~ /^vantrove-cli[[:space:]]/) line = "    " line
+            if (want == "synopsis") print line
+            next
+        }
+        { inside = 0; if (want == "rest") print }'
+}
+synopsis=$(printf '%s\n' "$general" | split_usage synopsis)
+if ! printf '%s\n' "$synopsis" | grep -q '^vantrove-cli[[:space:]]'; then
     echo "$program --help ne donne aucune ligne d'usage : la page de manuel ne peut pas être faite" >&2
     exit 1
 fi
-commands=$(printf '%s\n' "$synopsis" | awk '$2 ~ /^[a-z][a-z-]*$/ && !seen[$2]++ { print $2 }')
-# What the general help says besides its usage lines.
-rest=$(printf '%s\n' "$general" |
-    grep -v -E "${lead}vantrove-cli[[:space:]]" || true)
+# The commands, named by the synopsis's lines "vantrove-cli COMMAND …".
+commands=$(printf '%s\n' "$synopsis" | awk '$1 == "vantrove-cli" && $2 ~ /^[a-z][a-z-]*$/ && !seen[$2]++ { print $2 }')
+rest=$(printf '%s\n' "$general" | split_usage rest)
 
 date=$(date -u -d "@${SOURCE_DATE_EPOCH:-$(date +%s)}" +%Y-%m-%d)
 {
