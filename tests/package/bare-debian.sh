@@ -15,7 +15,7 @@
 #
 #   tests/package/bare-debian.sh BUILD_DIR
 #
-# Needs root and debootstrap; without them it says so and skips (status 0). Every step is
+# Needs root, the right to mount and debootstrap; without them it says so and skips (status 0). Every step is
 # bounded in time; the whole takes a few minutes, most of them debootstrap's downloads.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -51,6 +51,15 @@ MIRROR=$(mirror | head -n 1 || true)
 
 work=$(mktemp -d /var/tmp/vantrove-bare.XXXXXX)
 target=$work/root
+# The root needs /proc and /dev mounted: a container without the right to mount cannot do it.
+mkdir "$work/probe"
+if ! mount -t tmpfs probe "$work/probe" 2>/dev/null; then
+    rmdir "$work/probe" "$work"
+    echo "Test du paquet sur un Debian nu ignoré : il faut pouvoir monter des systèmes de fichiers (conteneur privilégié)."
+    exit 0
+fi
+umount "$work/probe"
+rmdir "$work/probe"
 cleanup() {
     for mount in "$target/dev" "$target/proc"; do
         mountpoint -q "$mount" 2>/dev/null && umount -l "$mount"
