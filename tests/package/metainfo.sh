@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The desktop entry and the AppStream metainfo as software centres read them: the desktop's own
-# validators pass them, and the metainfo's newest release is the version of the sources, dated as
-# the package's changelog says.
+# validators pass them, the metainfo's screenshots are those `./vantrove.sh screenshots` makes,
+# and its newest release is the version of the sources, dated as the package's changelog says.
 #
 #   tests/package/metainfo.sh SOURCE_DIR VERSION
 set -euo pipefail
@@ -29,6 +29,14 @@ remarks=$(printf '%s\n' "$said" | grep -E '^[EWIP]: ' |
     grep -v -E ': (unknown-tag developer|cid-contains-uppercase-letter com.quendral.Vantrove)$' ||
     true)
 [ -z "$remarks" ] || fail "appstreamcli validate --pedantic : $remarks"
+
+# The screenshots are the project's own: each image is one that `./vantrove.sh screenshots` makes.
+shots=$(sed -n 's|.*<image[^>]*>[^<]*/\([^/<]*\)\.png</image>.*|\1|p' "$metainfo")
+[ -n "$shots" ] || fail "la metainfo n'a aucune capture d'écran"
+for shot in $shots; do
+    grep -q "QStringLiteral(\"$shot\")" "$source_dir/tests/ui/screenshots.cpp" ||
+        fail "la capture « $shot.png » de la metainfo n'est pas faite par ./vantrove.sh screenshots"
+done
 
 # The newest release comes first (AppStream's order).
 release=$(sed -n 's/.*<release version="\([^"]*\)" date="\([^"]*\)".*/\1 \2/p' "$metainfo" | head -n 1)
