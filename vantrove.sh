@@ -87,7 +87,8 @@ deb)
     exec tools/deb.sh "$@"
     ;;
 package)
-    install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
+    # dpkg-dev: dpkg-shlibdeps names the packages the release needs (PAQUETS.txt).
+    install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" dpkg-dev
     exec tools/package.sh "$@"
     ;;
 screenshots | demo | bench)
