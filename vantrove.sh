@@ -19,6 +19,9 @@ PACKAGES=(
 )
 TEST_PACKAGES=(gnome-keyring dbus curl xvfb strace python3 nghttp2-server openjdk-17-jdk-headless
     desktop-file-utils appstream xdg-utils shared-mime-info libglib2.0-bin xdotool)
+# What `deb` needs besides the build (dpkg-shlibdeps, lintian), and the test of the package on a
+# bare Debian system (debootstrap).
+DEB_PACKAGES=(dpkg-dev lintian debootstrap)
 
 install_missing() {
     local missing=() package
@@ -65,23 +68,35 @@ run)
     exec "$BUILD_DIR/src/app/vantrove" "$@"
     ;;
 test)
-    install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
     build
     # Each test runs once: a test that fails is a fault to understand, never a run to repeat.
-    # Then the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+    # Then the Debian package of this build on a bare Debian 12 (once, not again under the
+    # sanitizers; skipped without root), then the whole suite again under AddressSanitizer and
+    # UndefinedBehaviorSanitizer.
     tests/with-private-keyring.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j2 "$@"
+    tests/package/bare-debian.sh "$BUILD_DIR"
     sanitize "$@"
     ;;
 sanitize)
     install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     sanitize "$@"
     ;;
-package | screenshots | demo | bench)
+deb)
+    install_missing "${PACKAGES[@]}" "${DEB_PACKAGES[@]}"
+    exec tools/deb.sh "$@"
+    ;;
+package)
+    # dpkg-dev: dpkg-shlibdeps names the packages the release needs (PAQUETS.txt).
+    install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" dpkg-dev
+    exec tools/package.sh "$@"
+    ;;
+screenshots | demo | bench)
     install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     exec "tools/$command.sh" "$@"
     ;;
 *)
-    echo "Usage : ./vantrove.sh run | test | sanitize | package | screenshots | demo | bench" >&2
+    echo "Usage : ./vantrove.sh run | test | sanitize | package | deb | screenshots | demo | bench" >&2
     exit 2
     ;;
 esac

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds a release of Vantrove as the relocatable folder dist/Vantrove.app (bin/vantrove,
 # bin/vantrove-cli and the two programs it hands commands to, bin/vantrove-cli-local and
-# bin/vantrove-cli-network, beside it), zips it with Vantrove.app/ at the
+# bin/vantrove-cli-network, beside it; PAQUETS.txt, the Debian packages they need), zips it with Vantrove.app/ at the
 # top of the archive, signs it, and writes dist/latest.json, the update feed document that offers
 # that archive.
 #
@@ -95,10 +95,26 @@ for program in vantrove vantrove-cli vantrove-cli-local vantrove-cli-network; do
     fi
 done
 
-# Desktop integration: the entry, icon, metainfo and MIME type that
-# `bin/vantrove-cli desktop install` copies into the user's data folder.
-mkdir -p "$DIST/Vantrove.app/share"
-cp -R data/. "$DIST/Vantrove.app/share/"
+# Desktop integration: the install rules put the entry, icon, metainfo and MIME type that
+# `bin/vantrove-cli desktop install` copies into the user's data folder under share/.
+for file in applications/com.quendral.Vantrove.desktop metainfo/com.quendral.Vantrove.metainfo.xml \
+    icons/hicolor/scalable/apps/com.quendral.Vantrove.svg mime/packages/com.quendral.Vantrove.xml; do
+    if [ ! -f "$DIST/Vantrove.app/share/$file" ]; then
+        echo "share/$file manque dans $DIST/Vantrove.app : vérifie les règles d'installation" >&2
+        exit 1
+    fi
+done
+
+# The archive carries none of the libraries its programs load: it says which packages they are.
+linked=$(tools/linked-packages.sh "$DIST/Vantrove.app/bin/vantrove" \
+    "$DIST/Vantrove.app/bin/vantrove-cli-local" "$DIST/Vantrove.app/bin/vantrove-cli-network")
+needed=$( (printf '%s\n' "$linked" | tr ',' '\n' | sed -e 's/([^)]*)//' -e 's/[[:space:]]//g'
+    grep -v -e '^#' -e '^[[:space:]]*$' packaging/runtime-depends) | grep -v '^$' | tr '\n' ' ')
+{
+    printf 'Vantrove %s a besoin de ces paquets (Debian 12, ou une version d'"'"'Ubuntu qui a Qt 6.4 ou plus) :\n\n' "$version"
+    printf '    sudo apt-get install --no-install-recommends %s\n\n' "${needed% }"
+    printf 'Sur Debian et Ubuntu, le paquet vantrove_%s_*.deb les installe de lui-même (voir le README).\n' "$version"
+} >"$DIST/Vantrove.app/PAQUETS.txt"
 
 zip_name="Vantrove-$version.zip"
 rm -f "$DIST/$zip_name"

@@ -50,6 +50,10 @@ int runCheckUpdate(const QStringList &arguments) {
             line.add("notes", *manifest.notes);
         line.add("newer", Updater::isNewer(manifest.version));
     }
+    // A packaged install is updated by the package manager, never by this program.
+    if (Updater::installKindOf(QCoreApplication::applicationDirPath()) ==
+        Updater::InstallKind::packageManager)
+        line.add("install", QStringLiteral("packageManager"));
     QTextStream(stdout) << line.text();
     return outcome.manifest ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "commandline.h"
 #include "commands.h"
+#include "updater.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -214,6 +215,15 @@ void writeAll(const QString &home, const QList<QPair<QString, QByteArray>> &file
 
 int install() {
     const std::optional<QString> bundle = runningBundle();
+    // The package installed the entry, icon, metainfo and MIME type system-wide, and its
+    // package manager keeps them with the program: a copy in the user's folder would outlive it.
+    if (!bundle && Updater::installKindOf(QCoreApplication::applicationDirPath()) ==
+                       Updater::InstallKind::packageManager) {
+        printOut(QStringLiteral("Rien à faire : le paquet de Vantrove a déjà installé l'entrée "
+                                "du menu des applications, l'icône et le type de fichier .aab "
+                                "pour tout le système.\n"));
+        return 0;
+    }
     if (!bundle)
         throw Failure(
             QStringLiteral("vantrove-cli desktop install s'utilise depuis un Vantrove.app "

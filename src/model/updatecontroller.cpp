@@ -81,7 +81,7 @@ QCoro::Task<> UpdateController::runCheck(bool silent) {
 }
 
 void UpdateController::installUpdate() {
-    if (!m_pendingUpdate || m_isUpdating)
+    if (!m_pendingUpdate || m_isUpdating || updatesByPackageManager())
         return;
     setUpdateProgress(-1);
     m_cancel = std::make_shared<Http::CancelToken>();

@@ -16,6 +16,9 @@ class UpdateController : public QObject {
     Q_PROPERTY(QVariant pendingUpdate READ pendingUpdateVariant NOTIFY pendingUpdateChanged)
     Q_PROPERTY(bool isUpdating READ isUpdating NOTIFY isUpdatingChanged)
     Q_PROPERTY(double updateProgress READ updateProgress NOTIFY updateProgressChanged)
+    // Installed by the package manager: an offer is only announced, the package manager
+    // installs it; nothing is downloaded or replaced.
+    Q_PROPERTY(bool updatesByPackageManager READ updatesByPackageManager CONSTANT)
 
 public:
     // installTarget: where an update is installed and how the program then quits.
@@ -25,6 +28,9 @@ public:
     [[nodiscard]] bool isUpdating() const { return m_isUpdating; }
     // The downloaded fraction of the archive while updating: 0 to 1, or -1 when unknown.
     [[nodiscard]] double updateProgress() const { return m_updateProgress; }
+    [[nodiscard]] bool updatesByPackageManager() const {
+        return m_installTarget.kind == Updater::InstallKind::packageManager;
+    }
 
     // Reports a failed swap of the previous run once, then starts the silent check; neither is
     // awaited.

@@ -40,6 +40,12 @@ UpdaterError UpdaterError::notInBundle() {
                        "un dossier Vantrove.app (aucune installation à remplacer)"));
 }
 
+UpdaterError UpdaterError::packageManaged() {
+    return UpdaterError(Kind::packageManaged,
+                        QStringLiteral("Vantrove a été installé par ton gestionnaire de paquets : "
+                                       "mets-le à jour avec lui (apt)"));
+}
+
 UpdaterError UpdaterError::badSignature() {
     return UpdaterError(Kind::badSignature, QStringLiteral("Signature invalide"));
 }

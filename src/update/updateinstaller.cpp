@@ -364,12 +364,9 @@ QCoro::Task<void> prepareAndStart(Manifest manifest, InstallTarget target, Updat
 
 InstallTarget currentInstallTarget() {
     InstallTarget target;
-    const QFileInfo binDir(QCoreApplication::applicationDirPath());
-    if (binDir.fileName() == QLatin1String("bin")) {
-        const QFileInfo bundle(binDir.absolutePath());
-        if (bundle.fileName().endsWith(QLatin1String(".app")))
-            target.runningBundlePath = bundle.absoluteFilePath();
-    }
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    target.runningBundlePath = bundleOf(programFolder);
+    target.kind = installKindOf(programFolder);
     target.quit = [] {
         if (QCoreApplication *app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -390,6 +387,10 @@ QCoro::Task<void> performUpdate(Manifest manifest, InstallTarget target) {
 }
 
 QCoro::Task<void> performUpdate(Manifest manifest, InstallTarget target, UpdateOptions options) {
+    // A packaged install belongs to the package manager: replacing it would leave the
+    // package's files and records at odds.
+    if (target.kind == InstallKind::packageManager)
+        throw UpdaterError::packageManaged();
     // The swap replaces the running bundle: without one there is nothing it may safely point
     // at, so nothing is downloaded.
     if (!target.runningBundlePath)

@@ -39,12 +39,14 @@ public:
         badSignature, // "Signature invalide", or absent from the feed
         noPublicKey,  // no usable release key is configured: nothing can be verified
         diskFull,     // "Espace disque insuffisant …"
+        packageManaged, // installed by the package manager, which alone updates it
     };
 
     static UpdaterError badArchive(const QString &detail);
     static UpdaterError badURL();
     static UpdaterError checksum();
     static UpdaterError notInBundle();
+    static UpdaterError packageManaged();
     static UpdaterError badSignature();
     static UpdaterError missingSignature();
     static UpdaterError noPublicKey();
@@ -68,6 +70,19 @@ private:
 [[nodiscard]] bool isNewer(const QString &remote);
 [[nodiscard]] bool isNewer(const QString &remote, const QString &current);
 
+// How the running program was installed, which decides how it is updated.
+enum class InstallKind {
+    bundle,         // its own <Name>.app folder: it replaces itself (performUpdate)
+    packageManager, // a system package (/usr/bin, /usr/lib/vantrove): the package manager updates
+                    // it, and the program never downloads or replaces anything
+    other,          // a build tree, a copy elsewhere: nothing to replace
+};
+// The install of a program whose file is in `programFolder` (absolute, links resolved, as
+// QCoreApplication::applicationDirPath() gives it).
+[[nodiscard]] InstallKind installKindOf(const QString &programFolder);
+// The <Name>.app folder whose bin/ is `programFolder`, or none.
+[[nodiscard]] std::optional<QString> bundleOf(const QString &programFolder);
+
 // Where the running program is installed and how it is asked to quit; the defaults are the
 // real ones (the <Name>.app folder holding bin/vantrove, or none; QCoreApplication::quit()).
 struct InstallTarget {
@@ -75,6 +90,7 @@ struct InstallTarget {
     std::function<void()> quit;
     // The process the swap waits for before it touches the install; 0: this program.
     qint64 processId = 0;
+    InstallKind kind = InstallKind::other;
 };
 [[nodiscard]] InstallTarget currentInstallTarget();
 

@@ -142,8 +142,10 @@ void TestDesktopCommand::installValidates() {
     QVERIFY(!desktopValidate.isEmpty() && !appstream.isEmpty());
     const Run entry = run(desktopValidate, {m_dataHome + "/" + installedFiles[0]});
     QVERIFY2(entry.exitCode == 0 && entry.out.isEmpty(), (entry.out + entry.err).constData());
+    // Not --strict: Debian 12's AppStream (0.16) reports the <developer> of AppStream 1.0 as an
+    // unknown tag; tests/package/metainfo.sh holds the metainfo to everything else.
     const Run metainfo =
-        run(appstream, {"validate", "--no-net", "--strict", m_dataHome + "/" + installedFiles[2]});
+        run(appstream, {"validate", "--no-net", "--pedantic", m_dataHome + "/" + installedFiles[2]});
     QVERIFY2(metainfo.exitCode == 0, (metainfo.out + metainfo.err).constData());
 
     // A second install over the first changes nothing.

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void accountTextWithAndWithoutStoredEmail();
     void signOutDeletesBothItems();
     void bannersTogetherUpdateAbove();
+    void packagedInstallOnlyAnnounces();
     void notesLineOnlyWithNotes_data();
     void notesLineOnlyWithNotes();
     void trackChoiceWritesModel();
@@ -283,6 +284,31 @@ void TestMainWindow::signOutDeletesBothItems() {
     QCOMPARE(StoredSecrets::get(GoogleAuth::shared().emailAccount), std::nullopt);
     harness.settle();
     QVERIFY(harness.isShown(QStringLiteral("signInButton")));
+}
+
+// A packaged install only announces the offer: the package manager installs it, the window
+// offers no "Installer" and installs nothing when asked.
+void TestMainWindow::packagedInstallOnlyAnnounces() {
+    Updater::InstallTarget packaged;
+    packaged.kind = Updater::InstallKind::packageManager;
+    packaged.quit = [] { QFAIL("a packaged install must not quit to update"); };
+    WindowHarness harness({}, {620, 680}, packaged);
+    harness.model().updates()->setPendingUpdate(
+        Updater::Manifest{QStringLiteral("2.0.1"), QStringLiteral("https://exemple.fr/v.zip"),
+                          QStringLiteral("00"), QStringLiteral("Corrections"), std::nullopt});
+    harness.settle();
+
+    QVERIFY(harness.isShown(QStringLiteral("updateBanner")));
+    QCOMPARE(prop(harness.find(QStringLiteral("updateTitle")), "text").toString(),
+             QStringLiteral("Vantrove 2.0.1 est disponible\u00a0: mets-le à jour avec ton "
+                            "gestionnaire de paquets (apt)."));
+    QVERIFY(!harness.isShown(QStringLiteral("installButton")));
+    QVERIFY(harness.isShown(QStringLiteral("dismissUpdateButton")));
+    // Even asked directly, nothing starts.
+    harness.model().updates()->installUpdate();
+    harness.settle();
+    QVERIFY(!harness.model().updates()->isUpdating());
+    QVERIFY(!harness.isShown(QStringLiteral("updateProgress")));
 }
 
 void TestMainWindow::bannersTogetherUpdateAbove() {

@@ -7,10 +7,11 @@
 #include <QTest>
 #include <QTimeZone>
 
-WindowHarness::WindowHarness(const QList<BuildItem> &history, QSize size) {
+WindowHarness::WindowHarness(const QList<BuildItem> &history, QSize size,
+                             Updater::InstallTarget installTarget) {
     keepUpdateCheckLocal();
     Storage::save(history);
-    m_model = std::make_unique<AppModel>();
+    m_model = std::make_unique<AppModel>(std::move(installTarget));
     m_window.reset(createMainWindow(m_engine, *m_model));
     // As the shell does: the window first, then the start-up, whose answers come in later.
     m_model->start();

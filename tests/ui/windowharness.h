@@ -17,7 +17,9 @@
 class WindowHarness {
 public:
     // Writes the history, then creates the model and the window (shown, exposed).
-    explicit WindowHarness(const QList<BuildItem> &history = {}, QSize size = {620, 680});
+    // `installTarget`: how the program counts as installed (by default, as this test program).
+    explicit WindowHarness(const QList<BuildItem> &history = {}, QSize size = {620, 680},
+                           Updater::InstallTarget installTarget = Updater::currentInstallTarget());
     ~WindowHarness();
 
     [[nodiscard]] AppModel &model() { return *m_model; }

@@ -4,11 +4,13 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -65,6 +67,10 @@ private Q_SLOTS:
     void commandLine_data();
     void commandLine();
     void commandLineUsage();
+
+    void installKind_data();
+    void installKind();
+    void packagedInstallIsNeverReplaced();
 
 private:
     FakeServer *m_server = nullptr;
@@ -409,6 +415,73 @@ void TestUpdateFeed::commandLineUsage() {
     QVERIFY(cli.readAllStandardOutput().isEmpty());
     QVERIFY(cli.readAllStandardError().contains("check-update"));
     QVERIFY(m_server->requests().isEmpty());
+}
+
+void TestUpdateFeed::installKind_data() {
+    QTest::addColumn<QString>("programFolder");
+    QTest::addColumn<Updater::InstallKind>("kind");
+
+    using Kind = Updater::InstallKind;
+    QTest::newRow("the package's window") << "/usr/bin" << Kind::packageManager;
+    QTest::newRow("the package's command-line programs") << "/usr/lib/vantrove" << Kind::packageManager;
+    QTest::newRow("written loosely") << "/usr/lib/vantrove/" << Kind::packageManager;
+    QTest::newRow("through a parent") << "/usr/share/../lib/vantrove" << Kind::packageManager;
+    // Nobody's package: a program there is not updated by apt.
+    QTest::newRow("/usr/local") << "/usr/local/bin" << Kind::other;
+    QTest::newRow("another program's folder") << "/usr/lib/other" << Kind::other;
+    QTest::newRow("a build tree") << "/home/ana/vantrove/build/src/app" << Kind::other;
+    QTest::newRow("a bundle") << "/home/ana/Applications/Vantrove.app/bin" << Kind::bundle;
+    QTest::newRow("a renamed bundle") << "/opt/Vantrove 2.app/bin" << Kind::bundle;
+    // A bundle unzipped under /usr is still a bundle, replaced by itself.
+    QTest::newRow("a bundle under /usr") << "/usr/lib/Vantrove.app/bin" << Kind::bundle;
+    QTest::newRow("not the bundle's bin") << "/opt/Vantrove.app/lib" << Kind::other;
+}
+
+void TestUpdateFeed::installKind() {
+    QFETCH(QString, programFolder);
+    QFETCH(Updater::InstallKind, kind);
+    QCOMPARE(Updater::installKindOf(programFolder), kind);
+    QCOMPARE(Updater::bundleOf(programFolder).has_value(), kind == Updater::InstallKind::bundle);
+}
+
+// A packaged install is the package manager's: the program downloads nothing and touches no
+// folder, even when it is handed a bundle path as well.
+void TestUpdateFeed::packagedInstallIsNeverReplaced() {
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString bundle = root.filePath(QStringLiteral("Vantrove.app"));
+    QVERIFY(QDir().mkpath(bundle + QStringLiteral("/bin")));
+    m_server->route("GET", "/Vantrove-9.0.zip", [](const FakeRequest &) {
+        return FakeResponse::text(200, "application/zip", "PK");
+    });
+
+    Updater::InstallTarget target;
+    target.runningBundlePath = bundle;
+    target.kind = Updater::InstallKind::packageManager;
+    bool quitAsked = false;
+    target.quit = [&quitAsked] { quitAsked = true; };
+    const Updater::Manifest offer{QStringLiteral("9.0"),
+                                  m_server->url(QStringLiteral("/Vantrove-9.0.zip")).toString(),
+                                  QStringLiteral("00"), std::nullopt, QStringLiteral("AA==")};
+    std::optional<Updater::UpdaterError::Kind> refused;
+    QString text;
+    auto attempt = [&]() -> QCoro::Task<void> {
+        try {
+            co_await Updater::performUpdate(offer, target);
+        } catch (const Updater::UpdaterError &e) {
+            refused = e.kind();
+            text = e.description();
+        }
+    };
+    QCoro::waitFor(attempt());
+
+    QVERIFY(refused == Updater::UpdaterError::Kind::packageManaged);
+    QCOMPARE(text, QStringLiteral("Vantrove a été installé par ton gestionnaire de paquets\u00a0: "
+                                  "mets-le à jour avec lui (apt)"));
+    QVERIFY(m_server->requests().isEmpty());
+    QVERIFY(!quitAsked);
+    QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Vantrove.app")});
 }
 
 QTEST_GUILESS_MAIN(TestUpdateFeed)

@@ -38,12 +38,17 @@ Rectangle {
             Label {
                 objectName: "updateTitle"
                 Layout.fillWidth: true
-                text: "Mise à jour disponible — v" + banner.version
+                // A packaged install is updated by the package manager, never by the program.
+                text: banner.appModel.update.updatesByPackageManager
+                      ? "Vantrove " + banner.version + " est disponible : mets-le à jour "
+                        + "avec ton gestionnaire de paquets (apt)."
+                      : "Mise à jour disponible — v" + banner.version
+                wrapMode: banner.appModel.update.updatesByPackageManager ? Text.Wrap : Text.NoWrap
+                maximumLineCount: banner.appModel.update.updatesByPackageManager ? 3 : 1
                 textFormat: Text.PlainText
                 font.pointSize: Theme.callout
                 font.weight: Font.Medium
                 elide: Text.ElideRight
-                maximumLineCount: 1
                 Accessible.name: text
             }
             Label {
@@ -98,6 +103,7 @@ Rectangle {
         PushButton {
             objectName: "installButton"
             visible: !banner.appModel.update.isUpdating
+                     && !banner.appModel.update.updatesByPackageManager
             text: "Installer"
             highlighted: true
             // The prominent look: filled with the accent colour.
