@@ -1,6 +1,7 @@
 #include "connectproxy.h"
 #include "fakeserver.h"
 #include "http.h"
+#include "http2front.h"
 #include "testauthority.h"
 
 #include <QCoro/QCoroTask>
@@ -130,6 +131,8 @@ private Q_SLOTS:
     void connectProxy();
     void plainRequestGoesThroughHttpProxy();
     void http2WhenTheServerOffersIt();
+    void everyKindOfRequestOverHttp2_data();
+    void everyKindOfRequestOverHttp2();
     void uploadStreamsTheFileAndReportsWhatWasWritten_data();
     void uploadStreamsTheFileAndReportsWhatWasWritten();
 
@@ -716,6 +719,77 @@ void TestHttp::http2WhenTheServerOffersIt() {
     QVERIFY2(outcome.value, qPrintable(outcome.error));
     QCOMPARE(outcome.value->status, std::optional<int>(200));
     QCOMPARE(outcome.value->body, QByteArray("over h2\n"));
+}
+
+// Google's hosts answer over HTTP/2: through nghttpx (TLS, ALPN h2) in front of the fake, each
+// kind of request the program makes goes over h2 and ends with its answer, again and again in
+// one process (kept connections, and fresh ones for requests that must not be repeated), with
+// pauses between them as a person leaves them.
+void TestHttp::everyKindOfRequestOverHttp2_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("repeatable");
+    QTest::addColumn<bool>("fromFile");
+    QTest::newRow("GET") << QByteArray("GET") << QByteArray() << true << false;
+    QTest::newRow("POST, empty body, fresh connection")
+        << QByteArray("POST") << QByteArray() << false << false;
+    QTest::newRow("POST, form body") << QByteArray("POST") << QByteArray("grant_type=x&a=b") << true
+                                     << false;
+    QTest::newRow("PUT, JSON body, fresh connection")
+        << QByteArray("PUT") << QByteArray(R"({"track":"internal"})") << false << false;
+    QTest::newRow("PUT from a file, fresh connection")
+        << QByteArray("PUT") << patternBlock(7, 3 << 20) << false << true;
+    QTest::newRow("DELETE") << QByteArray("DELETE") << QByteArray() << true << false;
+}
+
+void TestHttp::everyKindOfRequestOverHttp2() {
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, repeatable);
+    QFETCH(bool, fromFile);
+    if (!Http2Front::available())
+        QSKIP("nghttpx is missing (Debian package nghttp2-proxy)");
+    TestAuthority authority;
+    const TestAuthority::Issued issued = authority.issue();
+    FakeServer server;
+    QVERIFY(server.listen());
+    server.setBodyLimit(0);
+    server.route("*", QStringLiteral("/thing"), [](const FakeRequest &request) {
+        return FakeResponse::text(200, "text/plain", request.method + ' ' + request.bodySha256);
+    });
+    Http2Front front;
+    QVERIFY2(front.start(server.port(), issued.certificatePath, issued.keyPath),
+             qPrintable(front.error()));
+    const ScopedEnv caFile("VANTROVE_CA_FILE", authority.certificatePath().toLocal8Bit());
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("body"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(body);
+    file.close();
+    const QByteArray expected =
+        method + ' ' + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+
+    constexpr int rounds = 20;
+    for (int i = 0; i < rounds; ++i) {
+        Http::Request request = Http::makeRequest(QUrl(front.url().toString() + "/thing"), 10);
+        request.repeatable = repeatable;
+        const auto outcome = outcomeOf<Http::Response>([&] {
+            if (fromFile)
+                return Http::upload(request, method, Http::FileRange{path, 0, body.size()});
+            return Http::data(request, method, body);
+        });
+        QVERIFY2(outcome.value, qPrintable(QStringLiteral("round %1: %2").arg(i).arg(outcome.error)));
+        QCOMPARE(outcome.value->status, std::optional<int>(200));
+        QCOMPARE(outcome.value->body, expected);
+        QTest::qWait(i % 4 * 150);
+    }
+    const QList<Http2Front::Logged> log = front.log();
+    QCOMPARE(log.size(), rounds);
+    for (const Http2Front::Logged &entry : log) {
+        QCOMPARE(entry.protocol, QByteArray("h2"));
+        QCOMPARE(entry.method, method);
+    }
 }
 
 void TestHttp::uploadStreamsTheFileAndReportsWhatWasWritten_data() {
