@@ -2,6 +2,7 @@
 #include "fakeserver.h"
 #include "http.h"
 #include "http2front.h"
+#include "stallingrelay.h"
 #include "testauthority.h"
 
 #include <QCoro/QCoroTask>
@@ -133,6 +134,7 @@ private Q_SLOTS:
     void http2WhenTheServerOffersIt();
     void everyKindOfRequestOverHttp2_data();
     void everyKindOfRequestOverHttp2();
+    void stalledHttp2ConnectionIsNotReused();
     void uploadStreamsTheFileAndReportsWhatWasWritten_data();
     void uploadStreamsTheFileAndReportsWhatWasWritten();
 
@@ -790,6 +792,46 @@ void TestHttp::everyKindOfRequestOverHttp2() {
         QCOMPARE(entry.protocol, QByteArray("h2"));
         QCOMPARE(entry.method, method);
     }
+}
+
+// An HTTP/2 connection carries many requests at once, and curl keeps it when one of its streams
+// is given up. A connection whose path went silent must not be handed to the next request: it
+// would wait there in turn until its own bound, and the next after it too. The request that
+// timed out takes its connection with it, and the next one opens a fresh one.
+void TestHttp::stalledHttp2ConnectionIsNotReused() {
+    if (!Http2Front::available())
+        QSKIP("nghttpx is missing (Debian package nghttp2-proxy)");
+    TestAuthority authority;
+    const TestAuthority::Issued issued = authority.issue();
+    FakeServer server;
+    QVERIFY(server.listen());
+    server.route("GET", QStringLiteral("/thing"),
+                 [](const FakeRequest &) { return FakeResponse::text(200, "text/plain", "here"); });
+    Http2Front front;
+    QVERIFY2(front.start(server.port(), issued.certificatePath, issued.keyPath),
+             qPrintable(front.error()));
+    StallingRelay relay(front.port());
+    QVERIFY(relay.listen());
+    const ScopedEnv caFile("VANTROVE_CA_FILE", authority.certificatePath().toLocal8Bit());
+    const QUrl url(QStringLiteral("https://127.0.0.1:%1/thing").arg(relay.port()));
+
+    const auto first = outcomeOf<Http::Response>([&] { return Http::data(Http::makeRequest(url)); });
+    QVERIFY2(first.value, qPrintable(first.error));
+    QCOMPARE(first.value->body, QByteArray("here"));
+    QCOMPARE(relay.connections(), 1);
+
+    relay.stall();
+    const auto lost = outcomeOf<Http::Response>([&] { return Http::data(Http::makeRequest(url, 1)); });
+    QVERIFY(!lost.value);
+    QCOMPARE(lost.kind, std::optional(Kind::timedOut));
+
+    const auto next = outcomeOf<Http::Response>([&] { return Http::data(Http::makeRequest(url, 5)); });
+    QVERIFY2(next.value, qPrintable(next.error));
+    QCOMPARE(next.value->body, QByteArray("here"));
+    QCOMPARE(relay.connections(), 2);
+    const QList<Http2Front::Logged> log = front.log();
+    QVERIFY(!log.isEmpty());
+    QCOMPARE(log.last().protocol, QByteArray("h2"));
 }
 
 void TestHttp::uploadStreamsTheFileAndReportsWhatWasWritten_data() {

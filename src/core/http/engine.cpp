@@ -202,6 +202,11 @@ void Engine::stop(const TransferPtr &transfer, Abort why) {
     if (!take(transfer.get()))
         return; // already ended
     transfer->abort = why;
+    // The connection goes with the transfer given up. curl closes an HTTP/1.1 connection left
+    // in the middle of an exchange, but keeps an HTTP/2 one, whose other streams may go on:
+    // one that went silent would take the next request, and the one after, each waiting out its
+    // own bound. Closed now (once no other stream uses it), the next request opens a fresh one.
+    curl_easy_setopt(transfer->easy.get(), CURLOPT_FORBID_REUSE, 1L);
     end(transfer, CURLE_ABORTED_BY_CALLBACK);
 }
 
