@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -122,6 +123,8 @@ private Q_SLOTS:
     void concurrentRequests();
     void bodyCutShortIsATransportFailure_data();
     void bodyCutShortIsATransportFailure();
+    void downloadCapIsTheLargestFileAccepted_data();
+    void downloadCapIsTheLargestFileAccepted();
     void answersOfTheWire_data();
     void answersOfTheWire();
     void keptConnectionClosedByTheServerIsReplaced();
@@ -377,6 +380,52 @@ void TestHttp::bodyCutShortIsATransportFailure() {
     QVERIFY(!QFile::exists(target));
 }
 
+// A download's cap is the largest file accepted: exactly it is written whole and hashed, one
+// byte more fails as too large and leaves no file behind.
+void TestHttp::downloadCapIsTheLargestFileAccepted_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<bool>("accepted");
+    for (const bool chunked : {false, true}) {
+        const char *coding = chunked ? "chunked" : "Content-Length";
+        QTest::addRow("exactly the cap, %s", coding) << qint64(1 << 20) << chunked << true;
+        QTest::addRow("one byte over, %s", coding) << qint64((1 << 20) + 1) << chunked << false;
+    }
+}
+
+void TestHttp::downloadCapIsTheLargestFileAccepted() {
+    QFETCH(qint64, size);
+    QFETCH(bool, chunked);
+    QFETCH(bool, accepted);
+    const QByteArray body = patternBlock(5, size);
+    FakeServer server;
+    QVERIFY(server.listen());
+    server.route("GET", QStringLiteral("/archive.zip"), [&](const FakeRequest &) {
+        FakeResponse response = FakeResponse::text(200, "application/zip", body);
+        response.chunked = chunked;
+        return response;
+    });
+    QTemporaryDir folder;
+    Http::DownloadOptions options;
+    options.filePath = folder.filePath(QStringLiteral("archive.zip"));
+    options.maxBytes = 1 << 20;
+
+    const auto outcome = outcomeOf<Http::FileDownload>([&] {
+        return Http::downloadToFile(server.url(QStringLiteral("/archive.zip")), options);
+    });
+    if (!accepted) {
+        QVERIFY(!outcome.value);
+        QCOMPARE(outcome.error, QStringLiteral("Fichier trop volumineux (plus de 1 Mio)"));
+        QVERIFY(!QFile::exists(options.filePath));
+        return;
+    }
+    QVERIFY2(outcome.value, qPrintable(outcome.error));
+    QCOMPARE(outcome.value->size, size);
+    QCOMPARE(outcome.value->sha256,
+             QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
+    QCOMPARE(QFileInfo(options.filePath).size(), size);
+}
+
 void TestHttp::answersOfTheWire_data() {
     QTest::addColumn<FakeResponse>("answer");
     QTest::addColumn<Http::Request>("bounds"); // the request's bounds; its address is set later
@@ -449,6 +498,31 @@ void TestHttp::answersOfTheWire_data() {
     lowSpeed.lowSpeedWindowSeconds = 2;
     QTest::newRow("drip") << drip << lowSpeed << QByteArray() << std::optional(Kind::timedOut)
                           << false;
+
+    // Steady at 600 B/s: never idle, yet under the 1 KiB/s bound for the whole window.
+    FakeResponse trickle;
+    trickle.body = QByteArray(6000, 't');
+    trickle.throttleBytesPerSecond = 600;
+    QTest::newRow("trickle at 600 B/s") << trickle << lowSpeed << QByteArray()
+                                        << std::optional(Kind::timedOut) << false;
+
+    // A cap is the largest body accepted: exactly it passes, one byte more does not, whether
+    // the length is announced (curl refuses it before reading) or not (chunked).
+    const QByteArray exact = patternBlock(11, 1 << 20);
+    const QByteArray over = exact + 'x';
+    for (const bool isChunked : {false, true}) {
+        const QByteArray coding = isChunked ? " (chunked)" : " (Content-Length)";
+        FakeResponse atCap;
+        atCap.body = exact;
+        atCap.chunked = isChunked;
+        QTest::newRow("body of exactly the cap" + coding)
+            << atCap << capped << exact << ok << false;
+        FakeResponse overCap;
+        overCap.body = over;
+        overCap.chunked = isChunked;
+        QTest::newRow("one byte over the cap" + coding)
+            << overCap << capped << QByteArray() << std::optional(Kind::tooLarge) << true;
+    }
 
     FakeResponse steady;
     steady.body = text;
