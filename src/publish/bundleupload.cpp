@@ -139,8 +139,8 @@ QCoro::Task<Exchange> askWhatIsHeld(QUrl session, QByteArray bearer, qint64 size
 }
 
 // Sends this range of the bundle's file; onSent hears of the bytes really written.
-QCoro::Task<Exchange> sendRange(QUrl session, QByteArray bearer, Http::FileRange body,
-                                qint64 size, Http::SentProgress onSent) {
+QCoro::Task<Exchange> sendRange(QUrl session, QByteArray bearer, Http::FileRange body, qint64 size,
+                                Http::SentProgress onSent) {
     Http::Request request = sessionRequest(session, bearer);
     // The bundle's whole time is unbounded (a slow link may need hours); the idle and
     // low-speed bounds still end a dead one.

@@ -45,7 +45,8 @@ void StallingRelay::accept() {
         connect(client, &QTcpSocket::readyRead, this, [=] { relay(client, target); });
         connect(target, &QTcpSocket::readyRead, this, [=] { relay(target, client); });
         connect(target, &QTcpSocket::connected, this, [=] { relay(client, target); });
-        connect(target, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
+        connect(target, &QTcpSocket::disconnected, client,
+                [client] { client->disconnectFromHost(); });
         connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
         target->connectToHost(QHostAddress::LocalHost, m_targetPort);
     }

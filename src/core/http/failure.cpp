@@ -30,8 +30,8 @@ bool proxyConfigured(const QUrl &url) {
     else
         return false;
     if (proxy.isEmpty())
-        proxy = qEnvironmentVariableIsSet("all_proxy") ? qgetenv("all_proxy")
-                                                       : qgetenv("ALL_PROXY");
+        proxy =
+            qEnvironmentVariableIsSet("all_proxy") ? qgetenv("all_proxy") : qgetenv("ALL_PROXY");
     if (proxy.isEmpty())
         return false;
     const QByteArray noProxy =
@@ -181,10 +181,10 @@ std::exception_ptr curlFailure(const Transfer &t, CURLcode code, const QString &
         return std::make_exception_ptr(TimedOut(
             QStringLiteral("Délai d'attente dépassé : %1 ne répond pas.").arg(host), detail));
     case CURLE_PEER_FAILED_VERIFICATION:
-        return fail(Kind::certificate,
-                    QStringLiteral("Certificat de %1 refusé (%2) : rien n'a été envoyé.")
-                        .arg(host, certificateReason(infoLong(t, CURLINFO_SSL_VERIFYRESULT),
-                                                     host)));
+        return fail(
+            Kind::certificate,
+            QStringLiteral("Certificat de %1 refusé (%2) : rien n'a été envoyé.")
+                .arg(host, certificateReason(infoLong(t, CURLINFO_SSL_VERIFYRESULT), host)));
     case CURLE_SSL_CACERT_BADFILE:
         if (!t.caFile.isEmpty())
             return fail(Kind::certificate,
@@ -225,8 +225,8 @@ std::exception_ptr curlFailure(const Transfer &t, CURLcode code, const QString &
         return fail(Kind::tooLarge, QStringLiteral("Réponse de %1 trop volumineuse (plus de %2).")
                                         .arg(host, sizeText(t.bounds.maxBodyBytes)));
     case CURLE_FILE_COULDNT_READ_FILE:
-        return fail(Kind::network, QStringLiteral("Lecture de %1 impossible")
-                                       .arg(t.url.toLocalFile()));
+        return fail(Kind::network,
+                    QStringLiteral("Lecture de %1 impossible").arg(t.url.toLocalFile()));
     case CURLE_URL_MALFORMAT:
         return fail(Kind::network, QStringLiteral("Adresse invalide : %1").arg(t.url.toString()));
     default:

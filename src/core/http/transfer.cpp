@@ -136,8 +136,8 @@ std::exception_ptr FileSink::open() {
     m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
                   0644);
     if (m_fd < 0)
-        return std::make_exception_ptr(
-            Error(QStringLiteral("Écriture de %1 impossible (%2)").arg(m_path, systemError(errno))));
+        return std::make_exception_ptr(Error(
+            QStringLiteral("Écriture de %1 impossible (%2)").arg(m_path, systemError(errno))));
     m_sha = EVP_MD_CTX_new();
     EVP_DigestInit_ex(m_sha, EVP_sha256(), nullptr);
     return {};

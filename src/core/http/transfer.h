@@ -145,8 +145,8 @@ struct Transfer {
     qint64 headerBytes = 0;
     Clock::time_point started;
     Clock::time_point lastMove;
-    qint64 lastMoved = 0;   // bytes moved either way when lastMove was taken
-    bool answering = false; // the first byte of the answer arrived
+    qint64 lastMoved = 0;        // bytes moved either way when lastMove was taken
+    bool answering = false;      // the first byte of the answer arrived
     bool windowOpen = false;     // the low-speed window runs from the answer's first bytes
     qint64 lastWindowBefore = 0; // bytes received before the answer began
     Clock::time_point windowStart;
