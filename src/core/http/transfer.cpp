@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 namespace Http::Detail {
@@ -126,10 +125,9 @@ FileSink::FileSink(QString path, qint64 cap)
     , m_cap(cap) {}
 
 FileSink::~FileSink() {
+    m_hasher.abandon();
     if (m_fd >= 0)
         ::close(m_fd);
-    if (m_sha)
-        EVP_MD_CTX_free(m_sha);
 }
 
 std::exception_ptr FileSink::open() {
@@ -138,8 +136,9 @@ std::exception_ptr FileSink::open() {
     if (m_fd < 0)
         return std::make_exception_ptr(Error(
             QStringLiteral("Écriture de %1 impossible (%2)").arg(m_path, systemError(errno))));
-    m_sha = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(m_sha, EVP_sha256(), nullptr);
+    if (!m_hasher.start(m_path))
+        return std::make_exception_ptr(
+            Error(QStringLiteral("Lecture de %1 impossible (%2)").arg(m_path, systemError(errno))));
     return {};
 }
 
@@ -153,8 +152,8 @@ bool FileSink::write(const char *data, qint64 length, Abort &abort, QString &why
         why = QStringLiteral("Écriture de %1 impossible (%2)").arg(m_path, systemError(errno));
         return false;
     }
-    EVP_DigestUpdate(m_sha, data, size_t(length));
     m_written += length;
+    m_hasher.writtenUpTo(m_written);
     return true;
 }
 
@@ -166,14 +165,19 @@ std::exception_ptr FileSink::close(bool failed) {
                 QStringLiteral("Écriture de %1 impossible (%2)").arg(m_path, systemError(errno))));
         m_fd = -1;
     }
+    if (!failed && !error) {
+        m_digest = m_hasher.finish();
+        if (m_digest.isEmpty())
+            error = std::make_exception_ptr(
+                Error(QStringLiteral("Lecture de %1 impossible (le fichier a changé pendant le "
+                                     "téléchargement)")
+                          .arg(m_path)));
+    }
     if (failed || error) {
+        m_hasher.abandon();
         ::unlink(QFile::encodeName(m_path).constData());
         return error;
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(m_sha, digest, &length);
-    m_digest = QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex();
     return {};
 }
 

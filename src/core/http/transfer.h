@@ -2,6 +2,7 @@
 
 #include "../http.h"
 #include "curlhandles.h"
+#include "filehasher.h"
 
 #include <QByteArray>
 #include <QPromise>
@@ -14,8 +15,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-struct evp_md_ctx_st;
 
 // One request in flight: curl's easy handle with everything it points to, where the answer's
 // body goes (a sink), where the request's body comes from (memory or a file range), the bounds
@@ -69,8 +68,9 @@ private:
     QByteArray m_body;
 };
 
-// The body written to a file as it arrives and hashed (SHA-256), up to a cap (0: none). The
-// file is created (or emptied) when the transfer starts and removed when it fails.
+// The body written to a file as it arrives and hashed (SHA-256, beside it, by a FileHasher), up
+// to a cap (0: none). The file is created (or emptied) when the transfer starts and removed when
+// it fails.
 class FileSink final : public Sink {
 public:
     FileSink(QString path, qint64 cap);
@@ -85,7 +85,7 @@ private:
     QString m_path;
     qint64 m_cap;
     int m_fd = -1;
-    evp_md_ctx_st *m_sha = nullptr;
+    FileHasher m_hasher;
     qint64 m_written = 0;
     QByteArray m_digest; // lower-case hex, once closed without failure
 };
