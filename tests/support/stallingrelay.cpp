@@ -34,12 +34,17 @@ void StallingRelay::accept() {
         pair->target = new QTcpSocket(client);
         m_pairs.push_back(pair);
         const std::weak_ptr<Pair> weak = pair;
-        // Bytes read while stalled are dropped: the path is dead, nothing crosses it.
+        // Bytes read while stalled are dropped: the path is dead, nothing crosses it. Before
+        // the target is connected they wait where they are (relayed once it is).
         const auto relay = [weak](QTcpSocket *from, QTcpSocket *to) {
             const std::shared_ptr<Pair> p = weak.lock();
-            const QByteArray bytes = from->readAll();
-            if (p && !p->stalled && to->state() == QAbstractSocket::ConnectedState)
-                to->write(bytes);
+            if (!p || p->stalled) {
+                from->readAll();
+                return;
+            }
+            if (to->state() != QAbstractSocket::ConnectedState)
+                return;
+            to->write(from->readAll());
         };
         QTcpSocket *target = pair->target;
         connect(client, &QTcpSocket::readyRead, this, [=] { relay(client, target); });
