@@ -65,6 +65,102 @@ QString statusText(const Http::Response &response) {
     return QStringLiteral("HTTP %1").arg(response.status.value_or(0));
 }
 
+// The upload between two requests: the next request either sends the bundle from what the
+// session holds, or first asks the session what it holds (after a failure, which may have left
+// any part of the last request with Play).
+enum class Step {
+    sendFromHeld,
+    askWhatIsHeld,
+};
+
+// What one request came back with, once read.
+struct Verdict {
+    enum class Kind {
+        finished,  // Play holds the whole bundle and named its version code
+        sendMore,  // the session holds part of it and takes more at once
+        startOver, // Play forgot the session
+        retry,     // a passing failure, or a session taking nothing: wait, then ask
+    };
+    Kind kind = Kind::retry;
+    qint64 versionCode = 0;                 // finished
+    QString failure;                        // retry: told if the retries run out
+    std::chrono::milliseconds retryAfter{}; // retry: what the server asked for
+};
+
+// What the session holds and what the upload sent, across requests and sessions.
+struct Ledger {
+    qint64 size = 0;
+    qint64 held = 0;      // what the session holds, as last told
+    qint64 mostHeld = 0;  // the most it ever held in this session: progress resets the bound
+    qint64 sentInAll = 0; // body bytes the transport really wrote, in all requests
+
+    // The session now holds this much; whether it is more than it ever held.
+    bool holds(qint64 bytes) {
+        held = bytes;
+        if (bytes <= mostHeld)
+            return false;
+        mostHeld = bytes;
+        return true;
+    }
+    void startOver() {
+        held = 0;
+        mostHeld = 0;
+    }
+};
+
+// One request of the upload: its answer, or the text of a passing transport failure (a final
+// one is thrown).
+struct Exchange {
+    std::optional<Http::Response> response;
+    QString failure;
+};
+
+Http::Request sessionRequest(const QUrl &session, const QByteArray &bearer) {
+    Http::Request request = Http::makeRequest(session, sessionIdleTimeoutSeconds);
+    request.setRawHeader("Authorization", bearer);
+    return request;
+}
+
+// Asks the session how much of the body it holds ("Content-Range: bytes */<size>").
+QCoro::Task<Exchange> askWhatIsHeld(QUrl session, QByteArray bearer, qint64 size) {
+    Http::Request request = sessionRequest(session, bearer);
+    request.totalTimeoutSeconds = controlTotalTimeoutSeconds;
+    request.setRawHeader("Content-Range", "bytes */" + QByteArray::number(size));
+    Exchange exchange;
+    try {
+        const QByteArray noBody;
+        exchange.response = co_await Http::data(request, "PUT", noBody);
+    } catch (const Http::TransportError &e) {
+        if (e.isFinal())
+            throw;
+        exchange.failure = e.fullText();
+    }
+    co_return exchange;
+}
+
+// Sends this range of the bundle's file; onSent hears of the bytes really written.
+QCoro::Task<Exchange> sendRange(QUrl session, QByteArray bearer, Http::FileRange body, qint64 size,
+                                Http::SentProgress onSent) {
+    Http::Request request = sessionRequest(session, bearer);
+    // The bundle's whole time is unbounded (a slow link may need hours); the idle and
+    // low-speed bounds still end a dead one.
+    request.totalTimeoutSeconds = 0;
+    request.setRawHeader("Content-Type", "application/octet-stream");
+    request.setRawHeader("Content-Range", "bytes " + QByteArray::number(body.offset) + '-' +
+                                              QByteArray::number(body.offset + body.length - 1) +
+                                              '/' + QByteArray::number(size));
+    Exchange exchange;
+    try {
+        const QByteArray put = "PUT";
+        exchange.response = co_await Http::upload(request, put, body, std::move(onSent));
+    } catch (const Http::TransportError &e) {
+        if (e.isFinal())
+            throw;
+        exchange.failure = e.fullText();
+    }
+    co_return exchange;
+}
+
 } // namespace
 
 QCoro::Task<QUrl> PlayPublisher::startUploadSession(QString packageName, QString editId,
@@ -135,127 +231,126 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
     // all (plus the one chunk that was on the wire): past that, Play keeps refusing the bytes
     // and sending them once more would not help.
     const qint64 sendBudget = 2 * size + std::min(requestLimit, chunkGranularity);
-
-    QUrl session = co_await startUploadSession(packageName, editId, size);
-    bool renewed = false; // a new session replaced one that Play forgot
     const QByteArray bearer = "Bearer " + token.toUtf8();
-    const QByteArray total = QByteArray::number(size);
-
-    Backoff backoff(retry);
-    qint64 held = 0;     // what the session holds, as last told
-    qint64 mostHeld = 0; // the most it ever held: progress resets the retry bound
-    qint64 sentInAll = 0; // body bytes the transport really wrote, in all requests
-    bool askFirst = false;
-    QString lastFailure;
     const auto report = [&onProgress, size](qint64 bytes) {
         if (onProgress)
             onProgress(std::min(bytes, size), size);
     };
 
-    for (;;) {
-        Http::Response response;
-        bool failed = false;
-        const bool sentBytes = !askFirst;
-        try {
-            Http::Request request = Http::makeRequest(session, sessionIdleTimeoutSeconds);
-            request.setRawHeader("Authorization", bearer);
-            if (askFirst) {
-                request.totalTimeoutSeconds = controlTotalTimeoutSeconds;
-                request.setRawHeader("Content-Range", "bytes */" + total);
-                const QByteArray noBody;
-                response = co_await Http::data(request, "PUT", noBody);
-            } else {
-                const qint64 length = std::min(requestLimit, size - held);
-                if (sentInAll + length > sendBudget)
-                    throw PlayPublisherError::api(
-                        QStringLiteral("Google Play refuse les octets de l'AAB : il a déjà été "
-                                       "envoyé deux fois sans être gardé. Renvoie plus tard."));
-                const qint64 last = held + length - 1;
-                // The bundle's whole time is unbounded (a slow link may need hours); the idle
-                // and low-speed bounds still end a dead one.
-                request.totalTimeoutSeconds = 0;
-                request.setRawHeader("Content-Type", "application/octet-stream");
-                request.setRawHeader("Content-Range", "bytes " + QByteArray::number(held) + '-' +
-                                                          QByteArray::number(last) + '/' + total);
-                // Counted as the transport reports it, also for a request that fails.
-                const qint64 before = sentInAll;
-                Http::SentProgress sent = [&sentInAll, report, before, from = held](qint64 bytes) {
-                    sentInAll = before + bytes;
-                    report(from + bytes);
-                };
-                const Http::FileRange body{path, held, length};
-                const QByteArray put = "PUT";
-                response = co_await Http::upload(request, put, body, std::move(sent));
+    QUrl session = co_await startUploadSession(packageName, editId, size);
+    bool renewed = false; // a new session replaced one that Play forgot
+    Ledger ledger{size};
+    Backoff backoff(retry);
+    Step step = Step::sendFromHeld;
+
+    // What an answer means for the upload; throws for an answer that ends it.
+    const auto judge = [&](const Exchange &exchange, Step asked) {
+        Verdict verdict;
+        if (!exchange.response) {
+            verdict.failure = exchange.failure;
+            return verdict;
+        }
+        const Http::Response &response = *exchange.response;
+        const int status = response.status.value_or(0);
+        if (status == 200 || status == 201) {
+            const std::optional<qint64> versionCode = versionCodeOf(response.body);
+            if (!versionCode)
+                throw PlayPublisherError::unexpectedResponse(
+                    QStringLiteral("versionCode manquant après upload"));
+            verdict.kind = Verdict::Kind::finished;
+            verdict.versionCode = *versionCode;
+            return verdict;
+        }
+        if (status == 308) {
+            const std::optional<qint64> now = heldBytes(response);
+            if (!now || *now > size)
+                throw PlayPublisherError::unexpectedResponse(
+                    QStringLiteral("plage d'upload illisible"));
+            const bool grew = ledger.holds(*now);
+            if (grew)
+                backoff.reset();
+            report(ledger.held);
+            // A session that holds everything yet answers 308 has nothing more to take.
+            if (ledger.held == size)
+                throw PlayPublisherError::unexpectedResponse(
+                    QStringLiteral("upload complet sans réponse finale"));
+            // Bytes sent and nothing more held than ever before: waited out like a busy
+            // server, so that a session that never takes anything ends within the bound
+            // instead of looping.
+            if (asked == Step::sendFromHeld && !grew) {
+                verdict.failure = statusText(response);
+                return verdict;
             }
-        } catch (const Http::TransportError &e) {
-            if (e.isFinal())
-                throw;
-            failed = true;
-            lastFailure = e.fullText();
+            verdict.kind = Verdict::Kind::sendMore;
+            return verdict;
+        }
+        if (status == 404 || status == 410) {
+            verdict.kind = Verdict::Kind::startOver;
+            return verdict;
+        }
+        if (status >= 200 && status <= 299)
+            throw PlayPublisherError::unexpectedResponse(QStringLiteral("HTTP %1").arg(status));
+        if (!isPassing(response))
+            check(response, response.body, packageName, knownVersionCode);
+        verdict.failure = statusText(response);
+        verdict.retryAfter = retryAfter(response);
+        return verdict;
+    };
+
+    for (;;) {
+        Exchange exchange;
+        if (step == Step::sendFromHeld) {
+            const qint64 from = ledger.held;
+            const qint64 length = std::min(requestLimit, size - from);
+            if (ledger.sentInAll + length > sendBudget)
+                throw PlayPublisherError::api(
+                    QStringLiteral("Google Play refuse les octets de l'AAB : il a déjà été "
+                                   "envoyé deux fois sans être gardé. Renvoie plus tard."));
+            // Counted as the transport reports it, also for a request that fails.
+            const qint64 before = ledger.sentInAll;
+            Http::SentProgress sent = [&ledger, report, before, from](qint64 bytes) {
+                ledger.sentInAll = before + bytes;
+                report(from + bytes);
+            };
+            const Http::FileRange body{path, from, length};
+            QCoro::Task<Exchange> request = sendRange(session, bearer, body, size, std::move(sent));
+            exchange = co_await std::move(request);
+        } else {
+            QCoro::Task<Exchange> request = askWhatIsHeld(session, bearer, size);
+            exchange = co_await std::move(request);
         }
 
-        std::chrono::milliseconds asked{0};
-        if (!failed) {
-            const int status = response.status.value_or(0);
-            if (status == 200 || status == 201) {
-                const std::optional<qint64> versionCode = versionCodeOf(response.body);
-                if (!versionCode)
-                    throw PlayPublisherError::unexpectedResponse(
-                        QStringLiteral("versionCode manquant après upload"));
-                report(size);
-                co_return *versionCode;
-            }
-            if (status == 308) {
-                const std::optional<qint64> now = heldBytes(response);
-                if (!now || *now > size)
-                    throw PlayPublisherError::unexpectedResponse(
-                        QStringLiteral("plage d'upload illisible"));
-                // Bytes sent and nothing more held than ever before: waited out like a busy
-                // server, so that a session that never takes anything ends within the bound
-                // instead of looping.
-                const bool stuck = sentBytes && *now <= mostHeld;
-                held = *now;
-                askFirst = false;
-                if (held > mostHeld) {
-                    mostHeld = held;
-                    backoff.reset();
-                }
-                report(held);
-                // A session that holds everything yet answers 308 has nothing more to take.
-                if (held == size)
-                    throw PlayPublisherError::unexpectedResponse(
-                        QStringLiteral("upload complet sans réponse finale"));
-                if (!stuck)
-                    continue;
-                lastFailure = statusText(response);
-            } else if (status == 404 || status == 410) {
-                // Play forgot the session: a new one starts over from the first byte, once.
-                if (renewed)
-                    throw PlayPublisherError::uploadSessionExpired();
-                renewed = true;
-                session = co_await startUploadSession(packageName, editId, size);
-                held = 0;
-                mostHeld = 0;
-                askFirst = false;
-                report(0);
-                continue;
-            } else {
-                if (status >= 200 && status <= 299)
-                    throw PlayPublisherError::unexpectedResponse(
-                        QStringLiteral("HTTP %1").arg(status));
-                if (!isPassing(response))
-                    check(response, response.body, packageName, knownVersionCode);
-                lastFailure = statusText(response);
-                asked = retryAfter(response);
-            }
+        const Verdict verdict = judge(exchange, step);
+        switch (verdict.kind) {
+        case Verdict::Kind::finished:
+            report(size);
+            co_return verdict.versionCode;
+        case Verdict::Kind::sendMore:
+            step = Step::sendFromHeld;
+            continue;
+        case Verdict::Kind::startOver: {
+            // Play forgot the session: a new one starts over from the first byte, once.
+            if (renewed)
+                throw PlayPublisherError::uploadSessionExpired();
+            renewed = true;
+            QCoro::Task<QUrl> starting = startUploadSession(packageName, editId, size);
+            session = co_await std::move(starting);
+            ledger.startOver();
+            report(0);
+            step = Step::sendFromHeld;
+            continue;
+        }
+        case Verdict::Kind::retry:
+            break;
         }
 
         // While it waits, the row shows what Play holds, as last told.
-        report(held);
-        const auto wait = backoff.nextWait(asked);
+        report(ledger.held);
+        const auto wait = backoff.nextWait(verdict.retryAfter);
         if (!wait)
-            throw PlayPublisherError::connectionLost(lastFailure, secondsOf(retry.giveUpAfter));
-        co_await waitBeforeRetry(*wait);
-        askFirst = true;
+            throw PlayPublisherError::connectionLost(verdict.failure, secondsOf(retry.giveUpAfter));
+        QCoro::Task<void> waiting = waitBeforeRetry(*wait);
+        co_await std::move(waiting);
+        step = Step::askWhatIsHeld;
     }
 }

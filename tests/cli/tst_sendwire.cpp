@@ -1,10 +1,12 @@
 // `vantrove-cli send` as a whole process, over TLS, against the fake Google as the network meets
 // it: a corporate CONNECT proxy named only by https_proxy (with and without its credentials),
-// servers whose certificate must be refused, and an answer that drips. The fake speaks HTTPS
+// servers whose certificate must be refused, an answer that drips, and HTTP/2 as Google's hosts
+// offer it, through nghttpx in front of the fake. The fake speaks HTTPS
 // with a test authority that only the sending process trusts, through VANTROVE_CA_FILE.
 #include "aabbuilder.h"
 #include "connectproxy.h"
 #include "fakegoogle.h"
+#include "http2front.h"
 #include "storage.h"
 #include "testauthority.h"
 
@@ -70,13 +72,15 @@ private slots:
     void refusedCertificateEndsTheSendAtOnce_data();
     void refusedCertificateEndsTheSendAtOnce();
     void drippingAnswerEndsTheSend();
+    void sendsOverHttp2EndSent();
 
 private:
     // A fake Google on TLS with a certificate of this flaw, knowing the service account.
     std::unique_ptr<FakeGoogle> startGoogle(TestAuthority::Flaw flaw = TestAuthority::Flaw::none);
     // vantrove-cli send of a small bundle with the service account, the fake's settings and
     // these variables (no proxy variable otherwise), serving the fake meanwhile.
-    Run send(const FakeGoogle &google, const QList<QPair<QString, QString>> &variables = {});
+    Run send(const FakeGoogle &google, const QList<QPair<QString, QString>> &variables = {},
+             const QString &bundle = {});
 
     QTemporaryDir m_dir;
     KeyPair m_pair;
@@ -125,7 +129,8 @@ std::unique_ptr<FakeGoogle> TestSendWire::startGoogle(TestAuthority::Flaw flaw) 
     return google;
 }
 
-Run TestSendWire::send(const FakeGoogle &google, const QList<QPair<QString, QString>> &variables) {
+Run TestSendWire::send(const FakeGoogle &google, const QList<QPair<QString, QString>> &variables,
+                       const QString &bundle) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString &name : proxyVariables)
         env.remove(name);
@@ -139,7 +144,7 @@ Run TestSendWire::send(const FakeGoogle &google, const QList<QPair<QString, QStr
     QElapsedTimer clock;
     clock.start();
     process.start(qEnvironmentVariable("VANTROVE_BINARY_DIR") + "/src/cli/vantrove-cli",
-                  {"send", m_bundle, "--track", "internal", "--service-account", m_keyFile});
+                  {"send", bundle.isEmpty() ? m_bundle : bundle, "--track", "internal", "--service-account", m_keyFile});
     Run result;
     if (!process.waitForStarted(10000))
         return result;
@@ -263,6 +268,65 @@ void TestSendWire::drippingAnswerEndsTheSend() {
     QVERIFY(result.err.contains("Échec : " + result.error));
     // The answer had begun: the bound is the low speed, not the idle time (120 s).
     QVERIFY2(result.elapsedMs < 60000, qPrintable(QString::number(result.elapsedMs)));
+}
+
+// Google's API hosts offer HTTP/2. Through nghttpx (TLS, ALPN h2) in front of the fake, every
+// request of a send goes over h2 — the token, the edit created by a POST with an empty body on a
+// new connection, the upload, the commit, the reads — and twenty sends in a row all end sent.
+// The client's own bounds end a send that hangs (the test's wait is longer than any of them).
+void TestSendWire::sendsOverHttp2EndSent() {
+    if (!Http2Front::available())
+        QSKIP("nghttpx is missing (Debian package nghttp2-proxy)");
+    FakeGoogleOptions options;
+    options.apps = {{package, QStringLiteral("Mon appli")}};
+    FakeGoogle google(options);
+    google.oauth().addServiceAccount(serviceEmail, m_pair.publicPem);
+    QVERIFY(google.listen());
+    const TestAuthority::Issued issued = m_authority->issue();
+    QVERIFY(!issued.certificatePath.isEmpty());
+    Http2Front front;
+    QVERIFY2(front.start(google.server().port(), issued.certificatePath, issued.keyPath),
+             qPrintable(front.error()));
+    google.server().setPublicOrigin(front.url());
+
+    constexpr int sends = 20;
+    for (int i = 0; i < sends; ++i) {
+        QFile::remove(Storage::fileURL());
+        const QString bundle = AabBuilder::writeBundle(
+            m_dir.filePath(QStringLiteral("h2-%1.aab").arg(i)), package, 100 + i,
+            QStringLiteral("1.%1").arg(i));
+        QVERIFY(!bundle.isEmpty());
+        const Run result = send(google, {}, bundle);
+        QVERIFY2(result.status == 0, qPrintable(QStringLiteral("send %1 of %2: %3 (%4 ms)")
+                                                    .arg(i + 1)
+                                                    .arg(sends)
+                                                    .arg(result.err)
+                                                    .arg(result.elapsedMs)));
+    }
+
+    const QList<FakePlay::Edit> edits = google.play().edits();
+    const auto committed = std::count_if(edits.cbegin(), edits.cend(),
+                                         [](const FakePlay::Edit &edit) { return edit.committed; });
+    QCOMPARE(committed, sends);
+    // nghttpx's own account: every request came over h2, none fell back to HTTP/1.1.
+    const QList<Http2Front::Logged> log = front.log();
+    QVERIFY(!log.isEmpty());
+    int inserts = 0;
+    int uploads = 0;
+    int tokens = 0;
+    for (const Http2Front::Logged &entry : log) {
+        QVERIFY2(entry.protocol == "h2", entry.protocol + ' ' + entry.method + ' ' + entry.path);
+        if (entry.method == "POST" && entry.path.endsWith("/edits") && entry.status == 200)
+            ++inserts;
+        if (entry.method == "PUT" && entry.path.startsWith("/upload/") && entry.status == 200)
+            ++uploads;
+        if (entry.method == "POST" && entry.path == "/token" && entry.status == 200)
+            ++tokens;
+    }
+    // Each send creates its edit and another for the read-back, uploads its bundle once.
+    QCOMPARE(inserts, 2 * sends);
+    QCOMPARE(uploads, sends);
+    QCOMPARE(tokens, sends);
 }
 
 QTEST_GUILESS_MAIN(TestSendWire)

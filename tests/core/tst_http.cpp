@@ -1,12 +1,15 @@
 #include "connectproxy.h"
 #include "fakeserver.h"
 #include "http.h"
+#include "http2front.h"
+#include "stallingrelay.h"
 #include "testauthority.h"
 
 #include <QCoro/QCoroTask>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -120,6 +123,8 @@ private Q_SLOTS:
     void concurrentRequests();
     void bodyCutShortIsATransportFailure_data();
     void bodyCutShortIsATransportFailure();
+    void downloadCapIsTheLargestFileAccepted_data();
+    void downloadCapIsTheLargestFileAccepted();
     void answersOfTheWire_data();
     void answersOfTheWire();
     void keptConnectionClosedByTheServerIsReplaced();
@@ -130,6 +135,9 @@ private Q_SLOTS:
     void connectProxy();
     void plainRequestGoesThroughHttpProxy();
     void http2WhenTheServerOffersIt();
+    void everyKindOfRequestOverHttp2_data();
+    void everyKindOfRequestOverHttp2();
+    void stalledHttp2ConnectionIsNotReused();
     void uploadStreamsTheFileAndReportsWhatWasWritten_data();
     void uploadStreamsTheFileAndReportsWhatWasWritten();
 
@@ -372,6 +380,52 @@ void TestHttp::bodyCutShortIsATransportFailure() {
     QVERIFY(!QFile::exists(target));
 }
 
+// A download's cap is the largest file accepted: exactly it is written whole and hashed, one
+// byte more fails as too large and leaves no file behind.
+void TestHttp::downloadCapIsTheLargestFileAccepted_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<bool>("accepted");
+    for (const bool chunked : {false, true}) {
+        const char *coding = chunked ? "chunked" : "Content-Length";
+        QTest::addRow("exactly the cap, %s", coding) << qint64(1 << 20) << chunked << true;
+        QTest::addRow("one byte over, %s", coding) << qint64((1 << 20) + 1) << chunked << false;
+    }
+}
+
+void TestHttp::downloadCapIsTheLargestFileAccepted() {
+    QFETCH(qint64, size);
+    QFETCH(bool, chunked);
+    QFETCH(bool, accepted);
+    const QByteArray body = patternBlock(5, size);
+    FakeServer server;
+    QVERIFY(server.listen());
+    server.route("GET", QStringLiteral("/archive.zip"), [&](const FakeRequest &) {
+        FakeResponse response = FakeResponse::text(200, "application/zip", body);
+        response.chunked = chunked;
+        return response;
+    });
+    QTemporaryDir folder;
+    Http::DownloadOptions options;
+    options.filePath = folder.filePath(QStringLiteral("archive.zip"));
+    options.maxBytes = 1 << 20;
+
+    const auto outcome = outcomeOf<Http::FileDownload>([&] {
+        return Http::downloadToFile(server.url(QStringLiteral("/archive.zip")), options);
+    });
+    if (!accepted) {
+        QVERIFY(!outcome.value);
+        QCOMPARE(outcome.error, QStringLiteral("Fichier trop volumineux (plus de 1 Mio)"));
+        QVERIFY(!QFile::exists(options.filePath));
+        return;
+    }
+    QVERIFY2(outcome.value, qPrintable(outcome.error));
+    QCOMPARE(outcome.value->size, size);
+    QCOMPARE(outcome.value->sha256,
+             QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
+    QCOMPARE(QFileInfo(options.filePath).size(), size);
+}
+
 void TestHttp::answersOfTheWire_data() {
     QTest::addColumn<FakeResponse>("answer");
     QTest::addColumn<Http::Request>("bounds"); // the request's bounds; its address is set later
@@ -444,6 +498,31 @@ void TestHttp::answersOfTheWire_data() {
     lowSpeed.lowSpeedWindowSeconds = 2;
     QTest::newRow("drip") << drip << lowSpeed << QByteArray() << std::optional(Kind::timedOut)
                           << false;
+
+    // Steady at 600 B/s: never idle, yet under the 1 KiB/s bound for the whole window.
+    FakeResponse trickle;
+    trickle.body = QByteArray(6000, 't');
+    trickle.throttleBytesPerSecond = 600;
+    QTest::newRow("trickle at 600 B/s") << trickle << lowSpeed << QByteArray()
+                                        << std::optional(Kind::timedOut) << false;
+
+    // A cap is the largest body accepted: exactly it passes, one byte more does not, whether
+    // the length is announced (curl refuses it before reading) or not (chunked).
+    const QByteArray exact = patternBlock(11, 1 << 20);
+    const QByteArray over = exact + 'x';
+    for (const bool isChunked : {false, true}) {
+        const QByteArray coding = isChunked ? " (chunked)" : " (Content-Length)";
+        FakeResponse atCap;
+        atCap.body = exact;
+        atCap.chunked = isChunked;
+        QTest::newRow("body of exactly the cap" + coding)
+            << atCap << capped << exact << ok << false;
+        FakeResponse overCap;
+        overCap.body = over;
+        overCap.chunked = isChunked;
+        QTest::newRow("one byte over the cap" + coding)
+            << overCap << capped << QByteArray() << std::optional(Kind::tooLarge) << true;
+    }
 
     FakeResponse steady;
     steady.body = text;
@@ -716,6 +795,117 @@ void TestHttp::http2WhenTheServerOffersIt() {
     QVERIFY2(outcome.value, qPrintable(outcome.error));
     QCOMPARE(outcome.value->status, std::optional<int>(200));
     QCOMPARE(outcome.value->body, QByteArray("over h2\n"));
+}
+
+// Google's hosts answer over HTTP/2: through nghttpx (TLS, ALPN h2) in front of the fake, each
+// kind of request the program makes goes over h2 and ends with its answer, again and again in
+// one process (kept connections, and fresh ones for requests that must not be repeated), with
+// pauses between them as a person leaves them.
+void TestHttp::everyKindOfRequestOverHttp2_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("repeatable");
+    QTest::addColumn<bool>("fromFile");
+    QTest::newRow("GET") << QByteArray("GET") << QByteArray() << true << false;
+    QTest::newRow("POST, empty body, fresh connection")
+        << QByteArray("POST") << QByteArray() << false << false;
+    QTest::newRow("POST, form body") << QByteArray("POST") << QByteArray("grant_type=x&a=b") << true
+                                     << false;
+    QTest::newRow("PUT, JSON body, fresh connection")
+        << QByteArray("PUT") << QByteArray(R"({"track":"internal"})") << false << false;
+    QTest::newRow("PUT from a file, fresh connection")
+        << QByteArray("PUT") << patternBlock(7, 3 << 20) << false << true;
+    QTest::newRow("DELETE") << QByteArray("DELETE") << QByteArray() << true << false;
+}
+
+void TestHttp::everyKindOfRequestOverHttp2() {
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, repeatable);
+    QFETCH(bool, fromFile);
+    if (!Http2Front::available())
+        QSKIP("nghttpx is missing (Debian package nghttp2-proxy)");
+    TestAuthority authority;
+    const TestAuthority::Issued issued = authority.issue();
+    FakeServer server;
+    QVERIFY(server.listen());
+    server.setBodyLimit(0);
+    server.route("*", QStringLiteral("/thing"), [](const FakeRequest &request) {
+        return FakeResponse::text(200, "text/plain", request.method + ' ' + request.bodySha256);
+    });
+    Http2Front front;
+    QVERIFY2(front.start(server.port(), issued.certificatePath, issued.keyPath),
+             qPrintable(front.error()));
+    const ScopedEnv caFile("VANTROVE_CA_FILE", authority.certificatePath().toLocal8Bit());
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("body"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(body);
+    file.close();
+    const QByteArray expected =
+        method + ' ' + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+
+    constexpr int rounds = 20;
+    for (int i = 0; i < rounds; ++i) {
+        Http::Request request = Http::makeRequest(QUrl(front.url().toString() + "/thing"), 10);
+        request.repeatable = repeatable;
+        const auto outcome = outcomeOf<Http::Response>([&] {
+            if (fromFile)
+                return Http::upload(request, method, Http::FileRange{path, 0, body.size()});
+            return Http::data(request, method, body);
+        });
+        QVERIFY2(outcome.value, qPrintable(QStringLiteral("round %1: %2").arg(i).arg(outcome.error)));
+        QCOMPARE(outcome.value->status, std::optional<int>(200));
+        QCOMPARE(outcome.value->body, expected);
+        QTest::qWait(i % 4 * 150);
+    }
+    const QList<Http2Front::Logged> log = front.log();
+    QCOMPARE(log.size(), rounds);
+    for (const Http2Front::Logged &entry : log) {
+        QCOMPARE(entry.protocol, QByteArray("h2"));
+        QCOMPARE(entry.method, method);
+    }
+}
+
+// An HTTP/2 connection carries many requests at once, and curl keeps it when one of its streams
+// is given up. A connection whose path went silent must not be handed to the next request: it
+// would wait there in turn until its own bound, and the next after it too. The request that
+// timed out takes its connection with it, and the next one opens a fresh one.
+void TestHttp::stalledHttp2ConnectionIsNotReused() {
+    if (!Http2Front::available())
+        QSKIP("nghttpx is missing (Debian package nghttp2-proxy)");
+    TestAuthority authority;
+    const TestAuthority::Issued issued = authority.issue();
+    FakeServer server;
+    QVERIFY(server.listen());
+    server.route("GET", QStringLiteral("/thing"),
+                 [](const FakeRequest &) { return FakeResponse::text(200, "text/plain", "here"); });
+    Http2Front front;
+    QVERIFY2(front.start(server.port(), issued.certificatePath, issued.keyPath),
+             qPrintable(front.error()));
+    StallingRelay relay(front.port());
+    QVERIFY(relay.listen());
+    const ScopedEnv caFile("VANTROVE_CA_FILE", authority.certificatePath().toLocal8Bit());
+    const QUrl url(QStringLiteral("https://127.0.0.1:%1/thing").arg(relay.port()));
+
+    const auto first = outcomeOf<Http::Response>([&] { return Http::data(Http::makeRequest(url)); });
+    QVERIFY2(first.value, qPrintable(first.error));
+    QCOMPARE(first.value->body, QByteArray("here"));
+    QCOMPARE(relay.connections(), 1);
+
+    relay.stall();
+    const auto lost = outcomeOf<Http::Response>([&] { return Http::data(Http::makeRequest(url, 1)); });
+    QVERIFY(!lost.value);
+    QCOMPARE(lost.kind, std::optional(Kind::timedOut));
+
+    const auto next = outcomeOf<Http::Response>([&] { return Http::data(Http::makeRequest(url, 5)); });
+    QVERIFY2(next.value, qPrintable(next.error));
+    QCOMPARE(next.value->body, QByteArray("here"));
+    QCOMPARE(relay.connections(), 2);
+    const QList<Http2Front::Logged> log = front.log();
+    QVERIFY(!log.isEmpty());
+    QCOMPARE(log.last().protocol, QByteArray("h2"));
 }
 
 void TestHttp::uploadStreamsTheFileAndReportsWhatWasWritten_data() {

@@ -189,10 +189,16 @@ quint16 FakeServer::port() const {
 }
 
 QUrl FakeServer::url(const QString &pathAndQuery) const {
+    if (m_publicOrigin.isValid())
+        return QUrl(m_publicOrigin.toString(QUrl::RemovePath) + pathAndQuery);
     return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
                     .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
                     .arg(port())
                     .arg(pathAndQuery));
+}
+
+void FakeServer::setPublicOrigin(const QUrl &origin) {
+    m_publicOrigin = origin;
 }
 
 void FakeServer::route(const QByteArray &method, const QString &path, Handler handler) {

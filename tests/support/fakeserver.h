@@ -84,8 +84,11 @@ public:
     bool listen(quint16 port = 0);
     void close();
     [[nodiscard]] quint16 port() const;
-    // http://127.0.0.1:<port><pathAndQuery> (https:// with TLS)
+    // http://127.0.0.1:<port><pathAndQuery> (https:// with TLS), or under the public origin.
     [[nodiscard]] QUrl url(const QString &pathAndQuery = QStringLiteral("/")) const;
+    // Where clients reach the server when a proxy stands in front of it ("https://host:port"):
+    // every address it gives (url(), a Location) is then under this origin.
+    void setPublicOrigin(const QUrl &origin);
 
     // Method "*" matches any method. A later route for the same method and path replaces the
     // earlier one.
@@ -137,4 +140,5 @@ private:
     QList<FakeRequest> m_requests;
     QTcpServer *m_server = nullptr;
     bool m_tls = false;
+    QUrl m_publicOrigin;
 };

@@ -1,0 +1,266 @@
+#include "failure.h"
+
+#include "transfer.h"
+
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+
+namespace Http::Detail {
+
+namespace {
+
+using Kind = TransportError::Kind;
+
+QString sizeText(qint64 bytes) {
+    if (bytes >= (1 << 20) && bytes % (1 << 20) == 0)
+        return QStringLiteral("%1 Mio").arg(bytes >> 20);
+    return QStringLiteral("%1 Kio").arg((bytes + 1023) / 1024);
+}
+
+// Whether curl will go through a proxy for this address, read from the environment as curl
+// reads it; only used to tell the user which of the two refused.
+bool proxyConfigured(const QUrl &url) {
+    const QString scheme = url.scheme().toLower();
+    QByteArray proxy;
+    if (scheme == QLatin1String("http"))
+        proxy = qgetenv("http_proxy"); // curl reads only the lower-case form for http
+    else if (scheme == QLatin1String("https"))
+        proxy = qEnvironmentVariableIsSet("https_proxy") ? qgetenv("https_proxy")
+                                                         : qgetenv("HTTPS_PROXY");
+    else
+        return false;
+    if (proxy.isEmpty())
+        proxy =
+            qEnvironmentVariableIsSet("all_proxy") ? qgetenv("all_proxy") : qgetenv("ALL_PROXY");
+    if (proxy.isEmpty())
+        return false;
+    const QByteArray noProxy =
+        qEnvironmentVariableIsSet("no_proxy") ? qgetenv("no_proxy") : qgetenv("NO_PROXY");
+    const QByteArray host = url.host().toLower().toUtf8();
+    for (QByteArray entry : noProxy.split(',')) {
+        entry = entry.trimmed().toLower();
+        if (entry.startsWith('.'))
+            entry.remove(0, 1);
+        if (entry == "*")
+            return false;
+        if (!entry.isEmpty() && (host == entry || host.endsWith('.' + entry)))
+            return false;
+    }
+    return true;
+}
+
+// Why a certificate was refused, in the user's words, from OpenSSL's verification result as curl
+// keeps it. curl checks the host name itself, before it reads OpenSSL's verdict: a refusal whose
+// result is still curl's placeholder (X509_V_ERR_UNSPECIFIED, "not yet known") or a success is
+// the name's.
+QString certificateReason(long verifyResult, const QString &host) {
+    switch (verifyResult) {
+    case X509_V_OK:
+    case X509_V_ERR_UNSPECIFIED:
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+        return QStringLiteral("il est établi pour un autre nom que %1").arg(host);
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return QStringLiteral("certificat expiré");
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return QStringLiteral("certificat pas encore valide");
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        return QStringLiteral("certificat auto-signé");
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+        return QStringLiteral("autorité de certification inconnue");
+    case X509_V_ERR_CERT_REVOKED:
+        return QStringLiteral("certificat révoqué");
+    default:
+        return QStringLiteral("certificat invalide : %1")
+            .arg(QString::fromUtf8(X509_verify_cert_error_string(verifyResult)));
+    }
+}
+
+long infoLong(const Transfer &t, CURLINFO info) {
+    long value = 0;
+    curl_easy_getinfo(t.easy.get(), info, &value);
+    return value;
+}
+
+// The engine's or a callback's own reason to stop, when there is one.
+std::exception_ptr abortFailure(const Transfer &t, const QString &host, const QString &detail) {
+    const auto fail = [&](Kind kind, const QString &text) {
+        return std::make_exception_ptr(TransportError(text, kind, detail));
+    };
+    switch (t.abort) {
+    case Abort::none:
+        return {};
+    case Abort::cancelled:
+        return std::make_exception_ptr(Cancelled());
+    case Abort::dropped:
+        return fail(Kind::network, QStringLiteral("Requête abandonnée"));
+    case Abort::idle:
+        if (t.isDownload)
+            return std::make_exception_ptr(TimedOut());
+        return std::make_exception_ptr(
+            TimedOut(QStringLiteral("Délai d'attente dépassé : %1 n'a rien envoyé ni reçu "
+                                    "pendant %2 s.")
+                         .arg(host)
+                         .arg(t.bounds.idleSeconds),
+                     QString()));
+    case Abort::lowSpeed:
+        return std::make_exception_ptr(
+            TimedOut(QStringLiteral("Délai d'attente dépassé : %1 répond trop lentement (moins "
+                                    "de %2/s pendant %3 s).")
+                         .arg(host, sizeText(t.bounds.lowSpeed))
+                         .arg(t.bounds.lowSpeedWindow),
+                     QString()));
+    case Abort::overall:
+        return std::make_exception_ptr(
+            TimedOut(QStringLiteral("Délai d'attente dépassé : l'échange avec %1 a duré plus de "
+                                    "%2 s.")
+                         .arg(host)
+                         .arg(t.bounds.totalSeconds),
+                     QString()));
+    case Abort::headersTooLarge:
+        return fail(Kind::tooLarge, QStringLiteral("Réponse de %1 trop volumineuse (en-têtes de "
+                                                   "plus de %2).")
+                                        .arg(host, sizeText(t.bounds.maxHeaderBytes)));
+    case Abort::bodyTooLarge:
+        if (t.isDownload)
+            return std::make_exception_ptr(TooLarge(t.bounds.maxBodyBytes));
+        return fail(Kind::tooLarge, QStringLiteral("Réponse de %1 trop volumineuse (plus de %2).")
+                                        .arg(host, sizeText(t.bounds.maxBodyBytes)));
+    case Abort::fileRead:
+        return std::make_exception_ptr(FileReadError(t.abortText));
+    case Abort::disk:
+        return std::make_exception_ptr(Error(t.abortText));
+    }
+    return {};
+}
+
+std::exception_ptr curlFailure(const Transfer &t, CURLcode code, const QString &host,
+                               const QString &detail) {
+    const auto fail = [&](Kind kind, const QString &text) {
+        return std::make_exception_ptr(TransportError(text, kind, detail));
+    };
+
+    const long connectCode = infoLong(t, CURLINFO_HTTP_CONNECTCODE);
+    if (connectCode == 407)
+        return fail(Kind::proxyAuth,
+                    QStringLiteral("Le proxy demande un identifiant (407) : mets-le dans son "
+                                   "adresse, https_proxy=http://nom:mot-de-passe@proxy:port."));
+    if (connectCode >= 300)
+        return fail(Kind::proxy, QStringLiteral("Le proxy refuse la connexion vers %1 (réponse "
+                                                "%2) : vérifie https_proxy, http_proxy, "
+                                                "ALL_PROXY et no_proxy.")
+                                     .arg(host)
+                                     .arg(connectCode));
+
+    const QString lost = QStringLiteral("Connexion avec %1 interrompue : vérifie la connexion "
+                                        "Internet.")
+                             .arg(host);
+    const QString malformed = QStringLiteral("Réponse illisible de %1 (HTTP invalide) : un proxy "
+                                             "ou un pare-feu altère peut-être les échanges.")
+                                  .arg(host);
+    const QString scheme = t.url.scheme().toLower();
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return fail(Kind::dns, QStringLiteral("Adresse %1 introuvable : vérifie la connexion "
+                                              "Internet.")
+                                   .arg(host));
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return fail(Kind::proxy, QStringLiteral("Proxy introuvable : vérifie https_proxy, "
+                                                "http_proxy et ALL_PROXY."));
+    case CURLE_COULDNT_CONNECT:
+        if (proxyConfigured(t.url))
+            return fail(Kind::proxy, QStringLiteral("Le proxy ne répond pas : vérifie "
+                                                    "https_proxy, http_proxy et ALL_PROXY."));
+        return fail(Kind::refused, QStringLiteral("Connexion refusée par %1 : aucun service à "
+                                                  "cette adresse.")
+                                       .arg(host));
+    case CURLE_OPERATION_TIMEDOUT:
+        return std::make_exception_ptr(TimedOut(
+            QStringLiteral("Délai d'attente dépassé : %1 ne répond pas.").arg(host), detail));
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return fail(
+            Kind::certificate,
+            QStringLiteral("Certificat de %1 refusé (%2) : rien n'a été envoyé.")
+                .arg(host, certificateReason(infoLong(t, CURLINFO_SSL_VERIFYRESULT), host)));
+    case CURLE_SSL_CACERT_BADFILE:
+        if (!t.caFile.isEmpty())
+            return fail(Kind::certificate,
+                        QStringLiteral("Fichier d'autorités illisible : %1 (VANTROVE_CA_FILE).")
+                            .arg(QString::fromLocal8Bit(t.caFile)));
+        [[fallthrough]];
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_USE_SSL_FAILED:
+        return fail(Kind::certificate, QStringLiteral("Connexion sécurisée impossible avec %1 "
+                                                      "(négociation TLS refusée) : rien n'a été "
+                                                      "envoyé.")
+                                           .arg(host));
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return fail(Kind::malformed, malformed);
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        // Only http and https are allowed for a web address: refused on an answer, it is one
+        // without a status line (HTTP/0.9).
+        if (web)
+            return fail(Kind::malformed, malformed);
+        return fail(Kind::network,
+                    QStringLiteral("Protocole non pris en charge : %1").arg(t.url.scheme()));
+    case CURLE_RECV_ERROR:
+        // Nothing failed in the system's reading: curl refused the chunked coding it read.
+        if (t.chunked && infoLong(t, CURLINFO_OS_ERRNO) == 0)
+            return fail(Kind::malformed, malformed);
+        return fail(Kind::network, lost);
+    case CURLE_FILESIZE_EXCEEDED:
+        if (t.isDownload)
+            return std::make_exception_ptr(TooLarge(t.bounds.maxBodyBytes));
+        return fail(Kind::tooLarge, QStringLiteral("Réponse de %1 trop volumineuse (plus de %2).")
+                                        .arg(host, sizeText(t.bounds.maxBodyBytes)));
+    case CURLE_FILE_COULDNT_READ_FILE:
+        return fail(Kind::network,
+                    QStringLiteral("Lecture de %1 impossible").arg(t.url.toLocalFile()));
+    case CURLE_URL_MALFORMAT:
+        return fail(Kind::network, QStringLiteral("Adresse invalide : %1").arg(t.url.toString()));
+    default:
+        return fail(Kind::network, lost);
+    }
+}
+
+} // namespace
+
+void settle(Transfer &t, CURLcode code) {
+    const long status = infoLong(t, CURLINFO_RESPONSE_CODE);
+    const QString host = t.url.host().isEmpty() ? t.url.toString() : t.url.host();
+    const QString detail =
+        QString::fromUtf8(t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code));
+    if (code == CURLE_OK && t.abort == Abort::none && status == 407) {
+        t.error = std::make_exception_ptr(TransportError(
+            QStringLiteral("Le proxy demande un identifiant (407) : mets-le dans son adresse, "
+                           "http_proxy=http://nom:mot-de-passe@proxy:port."),
+            Kind::proxyAuth));
+    } else if (t.abort != Abort::none) {
+        t.error = abortFailure(t, host, detail);
+    } else if (code != CURLE_OK) {
+        t.error = curlFailure(t, code, host, detail);
+    } else if (status > 0) {
+        t.response.status = int(status);
+    }
+    // A failed download's file goes before the failure is told.
+    if (t.sink) {
+        if (std::exception_ptr closing = t.sink->close(bool(t.error)))
+            t.error = closing;
+    }
+    if (!t.error && t.isDownload)
+        t.progress.store(t.sink->size());
+    t.source.reset();
+}
+
+} // namespace Http::Detail
