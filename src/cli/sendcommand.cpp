@@ -134,7 +134,7 @@ struct Outcome {
 
 // Gives the finished row to the window that holds the history; false when it did not take it.
 QCoro::Task<bool> handToWindow(BuildItem row) {
-    SingleInstance window(QFileInfo(Storage::fileURL()).absolutePath(),
+    SingleInstance window(Storage::folderPath(),
                           QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     window.handOverRow(row);
     const bool delivered = co_await qCoro(&window, &SingleInstance::handOverFinished);

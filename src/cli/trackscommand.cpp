@@ -163,7 +163,7 @@ QCoro::Task<void> readTracks(QString package, std::optional<QString> key, Tracks
 
 // Gives the finished row to the window that holds the history; false when it did not take it.
 QCoro::Task<bool> handToWindow(BuildItem row) {
-    SingleInstance window(QFileInfo(Storage::fileURL()).absolutePath(),
+    SingleInstance window(Storage::folderPath(),
                           QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     window.handOverRow(row);
     const bool delivered = co_await qCoro(&window, &SingleInstance::handOverFinished);

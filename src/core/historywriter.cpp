@@ -18,47 +18,120 @@ HistoryWriter::~HistoryWriter() {
     m_thread.join();
 }
 
-void HistoryWriter::save(QList<BuildItem> items) {
+void HistoryWriter::start(QList<BuildItem> known) {
     {
         std::lock_guard guard(m_lock);
-        m_waiting = std::move(items);
+        m_startWith = std::move(known);
+        m_started = true;
+    }
+    m_wake.notify_one();
+}
+
+quint64 HistoryWriter::save(const HistoryChanges &changes) {
+    quint64 number = 0;
+    {
+        std::lock_guard guard(m_lock);
+        m_waiting.add(changes);
+        number = ++m_handed;
+        m_queued = number;
+    }
+    m_wake.notify_one();
+    return number;
+}
+
+void HistoryWriter::refresh() {
+    {
+        std::lock_guard guard(m_lock);
+        m_refresh = true;
     }
     m_wake.notify_one();
 }
 
 bool HistoryWriter::isBusy() const {
     std::lock_guard guard(m_lock);
-    return m_waiting.has_value() || m_writing;
+    return m_queued != 0 || m_writing;
 }
 
 bool HistoryWriter::waitUntilIdle(std::chrono::milliseconds bound) const {
     std::unique_lock guard(m_lock);
-    return m_settled.wait_for(guard, bound, [this] { return !m_waiting.has_value() && !m_writing; });
+    return m_settled.wait_for(guard, bound, [this] { return m_queued == 0 && !m_writing; });
 }
 
 void HistoryWriter::run() {
     std::unique_lock guard(m_lock);
     for (;;) {
-        m_wake.wait(guard, [this] { return m_waiting.has_value() || m_stopping; });
-        if (!m_waiting)
-            return;
-        const QList<BuildItem> items = std::move(*m_waiting);
-        m_waiting.reset();
+        m_wake.wait(guard, [this] {
+            return m_stopping || m_startWith || (m_started && (m_queued != 0 || m_refresh));
+        });
+        if (m_startWith) {
+            m_known = std::move(*m_startWith);
+            m_startWith.reset();
+        }
+        if (!m_started || m_queued == 0) {
+            // On the way out only what waits is written.
+            if (m_stopping)
+                return;
+            if (!m_refresh)
+                continue;
+        }
+        // Changes refused before go again, under those handed over since.
+        HistoryChanges changes = std::exchange(m_unsaved, {});
+        changes.add(std::exchange(m_waiting, {}));
+        const quint64 number = std::exchange(m_queued, 0);
+        m_refresh = false;
         m_writing = true;
         guard.unlock();
-        const std::optional<QString> refusal = Storage::save(items);
+
+        Storage::Applied applied;
+        std::optional<QString> refusal = Storage::apply(changes, &applied);
+        if (applied.read && !applied.found && !m_known.isEmpty()) {
+            // The history went from under the window (removed, or put aside unreadable): its
+            // rows are not lost for that, they are written back with its changes.
+            HistoryChanges whole;
+            QUuid above;
+            for (const BuildItem &row : std::as_const(m_known)) {
+                whole.put(row, above);
+                above = row.id;
+            }
+            whole.add(changes);
+            changes = std::move(whole);
+            applied = {};
+            refusal = Storage::apply(changes, &applied);
+        }
+        // What the others changed since the last reading: the rows of the file that differ from
+        // it, less those this window has laid on (its own state wins). A refused write read the
+        // file too.
+        HistoryChanges others;
+        if (applied.read) {
+            others = HistoryChanges::between(m_known, applied.after);
+            others.forget(changes.ids());
+            m_known = std::move(applied.after);
+        }
+
         guard.lock();
         m_writing = false;
-        const bool done = !m_waiting.has_value();
+        if (refusal)
+            m_unsaved = std::move(changes);
+        else if (number != 0)
+            m_written = number;
+        const quint64 written = m_written;
+        const bool done = m_queued == 0;
         if (done)
             m_settled.notify_all();
-        if (m_stopping)
+        if (m_stopping) {
+            if (refusal)
+                return;
             continue;
+        }
         // Queued to this object's thread; dropped if the object is gone by then.
+        if (!others.isEmpty())
+            QMetaObject::invokeMethod(
+                this, [this, others, written] { Q_EMIT othersWrote(others, written); },
+                Qt::QueuedConnection);
         if (refusal)
             QMetaObject::invokeMethod(
                 this, [this, text = *refusal] { Q_EMIT refused(text); }, Qt::QueuedConnection);
-        if (done)
+        if (done && number != 0)
             QMetaObject::invokeMethod(
                 this,
                 [this] {

@@ -59,7 +59,7 @@ int runApplication(int argc, char *argv[]) {
     const QByteArray current =
         ::getcwd(folder, sizeof folder) ? QByteArray(folder) : QFile::encodeName(QDir::currentPath());
     const QList<QUrl> files = SingleInstance::filesFromArguments(arguments, current);
-    SingleInstance instance(QFileInfo(Storage::fileURL()).absolutePath(),
+    SingleInstance instance(Storage::folderPath(),
                             QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     if (!instance.tryBecomePrimary()) {
         // Another window shows this history: it takes the files and comes to the front.
@@ -77,6 +77,9 @@ int runApplication(int argc, char *argv[]) {
     useWindowStyle();
     // Created once and kept for the whole process; every window shows this same model.
     AppModel model;
+    // Later starts cannot reach this one: the window says so rather than pretend they will.
+    if (!instance.listenFailure().isEmpty())
+        model.showMessage(instance.listenFailure());
     // A second termination signal ends the process at once, the history's last change written
     // if the disk allows within a second.
     setLastWordsBeforeExit([&model] { model.waitUntilSaved(std::chrono::seconds(1)); });

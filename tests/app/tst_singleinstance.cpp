@@ -30,7 +30,7 @@ QString program() {
 
 // The saved rows' packages, top row first.
 QStringList savedPackagesInOrder() {
-    QFile file(Storage::fileURL());
+    QFile file(Storage::filePath());
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QStringList packages;
@@ -55,6 +55,13 @@ bool socketExists() {
     const QDir runtime(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     return !runtime.entryList({QStringLiteral("vantrove-*.socket")}, QDir::System).isEmpty();
 }
+
+// The instance with the path it listens on in view, for a client of the test's own.
+class InstanceInView : public SingleInstance {
+public:
+    using SingleInstance::SingleInstance;
+    using SingleInstance::socketPath;
+};
 
 } // namespace
 
@@ -101,7 +108,7 @@ private Q_SLOTS:
     }
 
     void secondStartHandsItsFilesToTheFirst() {
-        QFile::remove(Storage::fileURL());
+        QFile::remove(Storage::filePath());
         const QString one = bundle(QStringLiteral("one"));
         bundle(QStringLiteral("two"));
         bundle(QStringLiteral("three"));
@@ -150,9 +157,9 @@ private Q_SLOTS:
 
     void terminationSignalsQuitCleanly() {
         QFETCH(int, signal);
-        QFile::remove(Storage::fileURL());
+        QFile::remove(Storage::filePath());
         const QString lock =
-            QFileInfo(Storage::fileURL()).absolutePath() + QStringLiteral("/instance.lock");
+            Storage::folderPath() + QStringLiteral("/instance.lock");
         QProcess first;
         startFirst(first, {bundle(QStringLiteral("kept"))});
         QTRY_COMPARE_WITH_TIMEOUT(savedPackages(), QStringList{QStringLiteral("com.example.kept")},
@@ -171,7 +178,7 @@ private Q_SLOTS:
     // A command-line send hands its finished row to the running window, which keeps it in its
     // history; a row still under way is not taken.
     void finishedRowReachesTheRunningWindow() {
-        QFile::remove(Storage::fileURL());
+        QFile::remove(Storage::filePath());
         QProcess first;
         startFirst(first, {bundle(QStringLiteral("shown"))});
         QTRY_COMPARE_WITH_TIMEOUT(savedPackages(), QStringList{QStringLiteral("com.example.shown")},
@@ -191,7 +198,7 @@ private Q_SLOTS:
         unfinished.packageName = QStringLiteral("com.example.unfinished");
         unfinished.status = BuildItem::Status::uploading;
         for (const BuildItem &handed : {unfinished, row}) {
-            SingleInstance cli(QFileInfo(Storage::fileURL()).absolutePath(),
+            SingleInstance cli(Storage::folderPath(),
                                QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
             QSignalSpy finished(&cli, &SingleInstance::handOverFinished);
             cli.handOverRow(handed);
@@ -228,7 +235,7 @@ private Q_SLOTS:
 
     // Any name works, given to the first start or handed over by a later one.
     void namesThatAreNotUtf8() {
-        QFile::remove(Storage::fileURL());
+        QFile::remove(Storage::filePath());
         const QByteArray folder = QFile::encodeName(m_files.path());
         for (const char *name : {"first", "second"}) {
             const QString written = bundle(QString::fromLatin1(name));
@@ -255,7 +262,7 @@ private Q_SLOTS:
     // More files than one message holds are handed over all the same, and come in the order
     // given, the first on top.
     void anyNumberOfFilesIsHandedOver() {
-        QFile::remove(Storage::fileURL());
+        QFile::remove(Storage::filePath());
         QProcess first;
         startFirst(first, {});
         // 1,500 names: three bundles (the first given, one past the thousandth, the last) among
@@ -281,7 +288,7 @@ private Q_SLOTS:
     void floodingClientIsDroppedAndTheNextAnswered() {
         QTemporaryDir data;
         QTemporaryDir runtime;
-        SingleInstance running(data.path(), runtime.path());
+        InstanceInView running(data.path(), runtime.path());
         QVERIFY(running.tryBecomePrimary());
         QSignalSpy received(&running, &SingleInstance::filesReceived);
 

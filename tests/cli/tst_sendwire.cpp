@@ -108,7 +108,7 @@ void TestSendWire::initTestCase() {
 }
 
 void TestSendWire::init() {
-    QFile::remove(Storage::fileURL());
+    QFile::remove(Storage::filePath());
 }
 
 std::unique_ptr<FakeGoogle> TestSendWire::startGoogle(TestAuthority::Flaw flaw) {

@@ -205,12 +205,15 @@ private slots:
         QVERIFY2(synced, "the folder was not synced after the rename");
     }
 
+    // Nothing to read makes nothing: the folder comes with the first write.
     void firstLaunch() {
         QVERIFY(Storage::load().items.isEmpty());
+        QVERIFY(!QFileInfo::exists(folder()));
+        QCOMPARE(Storage::filePath(), itemsPath());
+        QCOMPARE(Storage::save({item("com.example.first")}), std::nullopt);
         QVERIFY(QFileInfo(folder()).isDir());
-        QVERIFY(!QFileInfo::exists(itemsPath()));
         QVERIFY(copiesAside().isEmpty());
-        QCOMPARE(Storage::fileURL(), itemsPath());
+        QCOMPARE(Storage::load().items.size(), 1);
     }
 
     void roundTrip() {
@@ -521,7 +524,7 @@ private slots:
         const Storage::LoadResult loaded = Storage::load();
         QCOMPARE(loaded.items.size(), 1);
         QCOMPARE(loaded.warning, QString());
-        QStringList expected = QStringList{u"items.json"_qs, fresh} + others;
+        QStringList expected = QStringList{u"items.json"_qs, u"items.json.lock"_qs, fresh} + others;
         expected.sort();
         QCOMPARE(QDir(folder()).entryList(QDir::Files, QDir::Name), expected);
     }
@@ -592,7 +595,8 @@ private slots:
 
         unlockFolder();
         QCOMPARE(readAll(itemsPath()), before);
-        QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList{u"items.json"_qs});
+        QCOMPARE(QDir(folder()).entryList(QDir::Files),
+                 (QStringList{u"items.json"_qs, u"items.json.lock"_qs}));
     }
 
     void cleanupTestCase() { unlockFolder(); }
@@ -638,9 +642,10 @@ private slots:
         const QRegularExpression temporary(u"^items\\.json\\.[A-Za-z0-9]{6}$"_qs);
         const QStringList entries = QDir(folder()).entryList(QDir::Files);
         QVERIFY(entries.contains(u"items.json"_qs));
-        QVERIFY(entries.size() <= 1 + 30);
+        QVERIFY(entries.size() <= 2 + 30);
         for (const QString &entry : entries)
-            QVERIFY2(entry == u"items.json"_qs || temporary.match(entry).hasMatch(),
+            QVERIFY2(entry == u"items.json"_qs || entry == u"items.json.lock"_qs ||
+                         temporary.match(entry).hasMatch(),
                      qPrintable(entry));
     }
 };

@@ -36,7 +36,7 @@ private:
     static QJsonArray savedRows(const AppModel &model) {
         if (!model.waitUntilSaved(std::chrono::seconds(10)))
             return {};
-        QFile file(Storage::fileURL());
+        QFile file(Storage::filePath());
         if (!file.open(QIODevice::ReadOnly))
             return {};
         return QJsonDocument::fromJson(file.readAll()).array();
@@ -70,8 +70,7 @@ private Q_SLOTS:
         QCOMPARE(model.sending()->selectedTrack(), PlayTrack(PlayTrack::internalTest));
         QVERIFY(model.itemsModel()->progress().isEmpty());
         // Nothing is saved at start-up: the file comes with the first change.
-        QVERIFY(!QFile::exists(Storage::fileURL()));
-        QVERIFY(QDir(QFileInfo(Storage::fileURL()).absolutePath()).exists());
+        QVERIFY(!QFile::exists(Storage::filePath()));
     }
 
     void signedInStateComesFromTheStoredRefreshToken_data() {
@@ -170,7 +169,7 @@ private Q_SLOTS:
         QTest::qWait(200);
         QVERIFY(model.items().isEmpty());
         QCOMPARE(messages.count(), 0);
-        QVERIFY(!QFile::exists(Storage::fileURL()));
+        QVERIFY(!QFile::exists(Storage::filePath()));
 
         const QString path = bundle(QStringLiteral("mixed.aab"), QStringLiteral("com.example.app"));
         model.intake()->takeIn({link, QUrl::fromLocalFile(path), link});
@@ -241,7 +240,7 @@ private Q_SLOTS:
                      std::optional<QString>(QStringLiteral("Ce fichier n'est pas un .aab")));
             QTest::qWait(100);
             QVERIFY(model.items().isEmpty());
-            QVERIFY(!QFile::exists(Storage::fileURL()));
+            QVERIFY(!QFile::exists(Storage::filePath()));
         }
     }
 
@@ -300,7 +299,7 @@ private Q_SLOTS:
         QTRY_VERIFY(model.dropError().has_value());
         QVERIFY(model.dropError()->startsWith(QStringLiteral("Décompression impossible (")));
         QVERIFY(model.items().isEmpty());
-        QVERIFY(!QFile::exists(Storage::fileURL()));
+        QVERIFY(!QFile::exists(Storage::filePath()));
     }
 
     void refusedThenAcceptedClearsTheMessage() {
@@ -380,17 +379,23 @@ private Q_SLOTS:
         QCOMPARE(model.items(), (QList<BuildItem>{rows.at(0), rows.at(2)}));
         QCOMPARE(savedRows(model).size(), 2);
 
-        // Removing a row that is no longer there still saves the list.
-        QFile::remove(Storage::fileURL());
+        // A history removed from under the window comes back whole with its next change.
+        QFile::remove(Storage::filePath());
         model.remove(rows.at(1));
         QCOMPARE(model.items().size(), 2);
+        QVERIFY(model.waitUntilSaved(std::chrono::seconds(10)));
+        QVERIFY(!QFile::exists(Storage::filePath()));
+        BuildItem changed = rows.at(2);
+        changed.status = BuildItem::Status::sent;
+        model.takeInFinishedRow(changed);
         QCOMPARE(savedRows(model).size(), 2);
+        QCOMPARE(Storage::read(), model.items());
 
         model.remove(rows.at(0).id.toString());
         model.remove(rows.at(2));
         QVERIFY(model.items().isEmpty());
         QVERIFY(model.waitUntilSaved(std::chrono::seconds(10)));
-        QFile file(Storage::fileURL());
+        QFile file(Storage::filePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QJsonDocument::fromJson(file.readAll()).array().size(), 0);
     }
@@ -469,7 +474,7 @@ private Q_SLOTS:
         QCOMPARE(model.items().at(0).date, row.date);
         // The repair is saved at once, so that the file says what the window shows.
         QTRY_COMPARE(Storage::read(), model.items());
-        QFile file(Storage::fileURL());
+        QFile file(Storage::filePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).array().at(0).toObject();
         QCOMPARE(saved.value("status").toString(), QStringLiteral("failed"));

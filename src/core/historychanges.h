@@ -1,0 +1,62 @@
+#pragma once
+
+#include "builditem.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QUuid>
+
+// What one program changed in the history, to be laid onto what the file holds when it is
+// written: every program that writes items.json (the window, `vantrove-cli send`, the moves)
+// writes only its own changes, so that the rows of the others stay. Rows are known by id; the
+// state laid on last wins, and a removed row stays removed.
+class HistoryChanges {
+public:
+    // A row written by this program: it replaces the row of the same id where that one stands,
+    // or comes in just below the row `after` (the one above it in this program's list), on top
+    // when `after` is null or no longer there.
+    void put(const BuildItem &row, const QUuid &after = {});
+    // A row replaced only if the history still holds it: the end of a send whose row may have
+    // been removed meanwhile.
+    void update(const BuildItem &row);
+    void remove(const QUuid &id);
+    // A row found being sent when the program started, its send cut off: failed "Envoi
+    // interrompu", unless the file no longer holds it being sent (its send ended meanwhile).
+    void interrupt(const QUuid &id);
+
+    // Lays later changes over these, as if they were made after.
+    void add(const HistoryChanges &later);
+    // Takes out the changes of these rows.
+    void forget(const QSet<QUuid> &ids);
+
+    [[nodiscard]] bool isEmpty() const;
+    // The ids of the rows this program put, updated or removed (not those only interrupted).
+    [[nodiscard]] QSet<QUuid> ids() const;
+    [[nodiscard]] bool touches(const QUuid &id) const;
+    // The rows put or updated, in the order they were first changed.
+    [[nodiscard]] QList<BuildItem> rows() const;
+    [[nodiscard]] const QSet<QUuid> &removed() const { return m_removed; }
+
+    // The history `rows` (newest first) with these changes laid on.
+    [[nodiscard]] QList<BuildItem> appliedTo(const QList<BuildItem> &rows) const;
+
+    // What turns `before` into `after`, every row as a put at its place: what others wrote
+    // between two readings of the file. Rows of both lists are matched by id.
+    [[nodiscard]] static HistoryChanges between(const QList<BuildItem> &before,
+                                                const QList<BuildItem> &after);
+
+    struct Entry {
+        BuildItem row;
+        QUuid after;
+        bool onlyIfThere = false; // update(): never brings a row back
+    };
+    // The rows put or updated, in the order they were first changed.
+    [[nodiscard]] const QList<Entry> &entries() const { return m_entries; }
+
+private:
+    QList<Entry> m_entries;
+    QHash<QUuid, qsizetype> m_index; // id → position in m_entries
+    QSet<QUuid> m_removed;
+    QSet<QUuid> m_interrupted;
+};

@@ -1,0 +1,52 @@
+#include "historylock.h"
+
+#include "durablefile.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+HistoryLock::HistoryLock(const QString &folder, std::chrono::milliseconds bound) {
+    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(fileName));
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int openError = errno;
+    // A lock file made by another user of a shared folder can still be locked for reading.
+    if (fd < 0 && (openError == EACCES || openError == EPERM || openError == EROFS))
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        // A folder where no lock file can be made is one where no history can be written
+        // either: no other writer can come in between, and the write itself says why it fails.
+        m_needless = openError == EACCES || openError == EPERM || openError == EROFS;
+        m_failure = DurableFile::describeWriteError(openError);
+        return;
+    }
+    const QDeadlineTimer deadline(bound);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            m_fd = fd;
+            return;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            m_failure = DurableFile::describeWriteError(errno);
+            break;
+        }
+        if (deadline.hasExpired()) {
+            m_failure = QStringLiteral("un autre programme Vantrove l'écrit depuis plus de "
+                                       "%1 s")
+                            .arg(std::chrono::duration_cast<std::chrono::seconds>(bound).count());
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::close(fd);
+}
+
+HistoryLock::~HistoryLock() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
