@@ -42,6 +42,22 @@ private:
         return QJsonDocument::fromJson(file.readAll()).array();
     }
 
+    static QList<BuildItem> numberedHistory(int rows) {
+        QList<BuildItem> history;
+        history.reserve(rows);
+        for (int i = 0; i < rows; ++i) {
+            BuildItem row;
+            row.id = QUuid::createUuid();
+            row.packageName = QStringLiteral("com.example.app%1").arg(i);
+            row.filePath = QStringLiteral("/nowhere/app%1.aab").arg(i);
+            row.track = QStringLiteral("beta");
+            row.status = BuildItem::Status::sent;
+            row.date = QDateTime(QDate(2024, 5, 3), QTime(9, 41, 7), Qt::UTC);
+            history.append(row);
+        }
+        return history;
+    }
+
     static Updater::InstallTarget noInstall() {
         return {std::nullopt, [] {}};
     }
@@ -531,6 +547,47 @@ private Q_SLOTS:
         QCOMPARE(model.items().mid(1), expected);
         QCOMPARE(model.packageListModel()->names().size(), 8);
         QTRY_COMPARE(Storage::read(), model.items());
+    }
+
+    // The history goes into the list in pieces of 500, then 5,000 rows: whatever its length
+    // around those edges, every row comes in, once, in the file's order.
+    void historyLoadsWhole_data() {
+        QTest::addColumn<int>("rows");
+        for (const int rows : {1, 500, 501, 5500, 5501, 10501})
+            QTest::newRow(qPrintable(QString::number(rows))) << rows;
+    }
+
+    void historyLoadsWhole() {
+        QFETCH(int, rows);
+        const QList<BuildItem> history = numberedHistory(rows);
+        QVERIFY(!Storage::save(history));
+        AppModel model(noInstall());
+        startUp(model);
+        QCOMPARE(model.itemCount(), rows);
+        QCOMPARE(model.items(), history);
+    }
+
+    // One change made while the history is still coming in, and nothing after it: the change is
+    // on disk all the same, and a restart shows it.
+    void loneChangeWhileLoadingIsSaved() {
+        const QList<BuildItem> history = numberedHistory(5501);
+        QVERIFY(!Storage::save(history));
+        {
+            AppModel model(noInstall());
+            bool removed = false;
+            connect(&model, &AppModel::itemsChanged, this, [&] {
+                if (removed || !model.isLoadingHistory() || model.itemCount() == 0)
+                    return;
+                removed = true;
+                model.remove(history.at(1).id.toString());
+            });
+            startUp(model);
+            QVERIFY(removed);
+            QVERIFY(model.waitUntilSaved(std::chrono::seconds(10)));
+        }
+        QList<BuildItem> expected = history;
+        expected.removeAt(1);
+        QCOMPARE(Storage::read(), expected);
     }
 
     void tenIntakesAtOnceLandInTheOrderGiven() {
