@@ -1,7 +1,8 @@
 #include "historychanges.h"
 
 void HistoryChanges::put(const BuildItem &row, const QUuid &after) {
-    m_removed.remove(row.id);
+    // A row removed, then put, is taken out of where it stood and comes in as a new one: it
+    // stays in m_removed beside its entry.
     const auto found = m_index.constFind(row.id);
     if (found != m_index.cend()) {
         // Where a row first came in stays its place; a put brings it in even where an update
@@ -16,13 +17,13 @@ void HistoryChanges::put(const BuildItem &row, const QUuid &after) {
 }
 
 void HistoryChanges::update(const BuildItem &row) {
-    if (m_removed.contains(row.id))
-        return;
     const auto found = m_index.constFind(row.id);
     if (found != m_index.cend()) {
         m_entries[*found].row = row;
         return;
     }
+    if (m_removed.contains(row.id))
+        return;
     m_index.insert(row.id, m_entries.size());
     m_entries.append({row, {}, true});
 }

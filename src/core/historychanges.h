@@ -15,7 +15,7 @@ class HistoryChanges {
 public:
     // A row written by this program: it replaces the row of the same id where that one stands,
     // or comes in just below the row `after` (the one above it in this program's list), on top
-    // when `after` is null or no longer there.
+    // when `after` is null or no longer there. A row removed before is put as a new one.
     void put(const BuildItem &row, const QUuid &after = {});
     // A row replaced only if the history still holds it: the end of a send whose row may have
     // been removed meanwhile.
