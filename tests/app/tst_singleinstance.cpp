@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -21,6 +22,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +57,18 @@ QStringList throughShell(const QString &arguments) {
 bool socketExists() {
     const QDir runtime(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     return !runtime.entryList({QStringLiteral("vantrove-*.socket")}, QDir::System).isEmpty();
+}
+
+// The folder a long runtime folder's record names, or nothing.
+QString recordedFolder(const QString &runtime) {
+    const QStringList records =
+        QDir(runtime).entryList({QStringLiteral("vantrove-*.folder")}, QDir::Files);
+    if (records.size() != 1)
+        return {};
+    QFile record(runtime + u'/' + records.first());
+    if (!record.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(record.readAll().trimmed());
 }
 
 // The instance with the path it listens on in view, for a client of the test's own.
@@ -308,6 +323,142 @@ private Q_SLOTS:
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.first().first().toBool(), true);
         QCOMPARE(received.size(), 1);
+    }
+
+    // Names with the characters an address gives a meaning to ('#', '?', '%') name the same
+    // files once handed to the running window as on the command line.
+    void namesWithAddressCharacters() {
+        QFile::remove(Storage::filePath());
+        QProcess first;
+        startFirst(first, {});
+        const QStringList names{QStringLiteral("h#1.aab"), QStringLiteral("q?1.aab"),
+                                QStringLiteral("p%41.aab"), QStringLiteral("a%2Fb.aab")};
+        QStringList paths;
+        for (qsizetype n = 0; n < names.size(); ++n) {
+            const QString path = AabBuilder::writeBundle(
+                m_files.filePath(names.at(n)), QStringLiteral("com.example.mark%1").arg(n), 1,
+                QStringLiteral("1.0"));
+            QVERIFY(!path.isEmpty());
+            paths.append(path);
+        }
+        QCOMPARE(runSecond(names, m_files.path()), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(Storage::read().size(), names.size(), 20000);
+        QStringList saved;
+        for (const BuildItem &row : Storage::read())
+            saved.append(row.filePath);
+        saved.sort();
+        paths.sort();
+        QCOMPARE(saved, paths);
+        first.terminate();
+        QVERIFY(first.waitForFinished(20000));
+    }
+
+    // A runtime folder whose socket path would pass the 107 bytes a socket's path can hold: the
+    // first start listens in a folder of its own under /tmp, closed to others, and a later start
+    // finds it there and hands its files over.
+    void longRuntimeFolderStillHandsOver() {
+        QFile::remove(Storage::filePath());
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+                                u'/' + QString(110, u'r');
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner |
+                                                   QFile::ExeOwner));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        first.start(program(), {bundle(QStringLiteral("longfirst"))});
+        QVERIFY(first.waitForStarted());
+        QString folder;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (folder = recordedFolder(runtime), QFileInfo::exists(folder + u"/socket"_qs)) ||
+                first.state() == QProcess::NotRunning,
+            20000);
+        QCOMPARE(first.state(), QProcess::Running);
+        QVERIFY(QFile::encodeName(folder + u"/socket"_qs).size() <= 107);
+        QVERIFY(folder.startsWith(u"/tmp/vantrove-"_qs));
+        struct stat status {};
+        QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &status), 0);
+        QVERIFY(S_ISDIR(status.st_mode));
+        QCOMPARE(status.st_uid, ::geteuid());
+        QCOMPARE(status.st_mode & 0777, mode_t(0700));
+        QTRY_COMPARE_WITH_TIMEOUT(savedPackages(),
+                                  QStringList{QStringLiteral("com.example.longfirst")}, 20000);
+
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        second.start(program(), {bundle(QStringLiteral("longsecond"))});
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(savedPackages(),
+                                  (QStringList{QStringLiteral("com.example.longfirst"),
+                                               QStringLiteral("com.example.longsecond")}),
+                                  20000);
+        first.terminate();
+        QVERIFY(first.waitForFinished(20000));
+        QDir(folder).removeRecursively();
+    }
+
+    // A recorded folder that others may enter, or that is not the user's own, is never used:
+    // the first start makes one of its own, and a later start connects to nothing else.
+    void foreignSocketFolderIsNotTrusted() {
+        QTemporaryDir data;
+        QTemporaryDir runtimeBase;
+        const QString runtime = runtimeBase.path() + u'/' + QString(110, u'r');
+        QVERIFY(QDir().mkpath(runtime));
+        QString made;
+        {
+            InstanceInView running(data.path(), runtime);
+            QVERIFY(running.tryBecomePrimary());
+            QVERIFY(running.listenFailure().isEmpty());
+            made = recordedFolder(runtime);
+            QCOMPARE(running.socketPath(), made + u"/socket"_qs);
+        }
+        // The folder is opened to others, and a server of someone else listens in it.
+        QVERIFY(QFile::setPermissions(made, QFile::ReadOwner | QFile::WriteOwner |
+                                                QFile::ExeOwner | QFile::ReadOther |
+                                                QFile::WriteOther | QFile::ExeOther));
+        QLocalServer stranger;
+        QLocalServer::removeServer(made + u"/socket"_qs);
+        QVERIFY(stranger.listen(made + u"/socket"_qs));
+        SingleInstance later(data.path(), runtime);
+        QSignalSpy finished(&later, &SingleInstance::handOverFinished);
+        later.handOver({QUrl::fromLocalFile(QStringLiteral("/nowhere/a.aab"))});
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.first().first().toBool(), false);
+        QVERIFY(!stranger.hasPendingConnections());
+
+        InstanceInView next(data.path(), runtime);
+        QVERIFY(next.tryBecomePrimary());
+        QVERIFY(next.listenFailure().isEmpty());
+        QVERIFY(recordedFolder(runtime) != made);
+        QVERIFY(!next.socketPath().startsWith(made + u'/'));
+        stranger.close();
+        QDir(made).removeRecursively();
+        QDir(recordedFolder(runtime)).removeRecursively();
+    }
+
+    // When listening fails all the same, the first instance says so, in French, rather than let
+    // later starts find nobody: in a runtime folder that is not a folder, and where a long
+    // one's record cannot be written.
+    void failedListenIsSaid() {
+        QTemporaryDir data;
+        QTemporaryDir runtime;
+        const QString notAFolder = runtime.filePath(QStringLiteral("file"));
+        QFile file(notAFolder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        for (const QString &folder : {notAFolder, notAFolder + u'/' + QString(110, u'x')}) {
+            QTemporaryDir history;
+            SingleInstance running(history.path(), folder);
+            QVERIFY(running.tryBecomePrimary());
+            QVERIFY2(running.listenFailure().startsWith(
+                         u"Vantrove ne peut pas écouter les lancements suivants ("_qs),
+                     qPrintable(running.listenFailure()));
+        }
     }
 
     // The first signal asks the event loop to end; while the interface thread is held up that
