@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -351,6 +352,49 @@ private Q_SLOTS:
         QCOMPARE(saved, paths);
         first.terminate();
         QVERIFY(first.waitForFinished(20000));
+    }
+
+    // The same names given to `vantrove-cli inspect --details`, which reads the file through its
+    // address: each gives the values of its own file, as the plain `inspect` (which reads the
+    // path's bytes without any address) gives them.
+    void inspectDetailsOfNamesWithAddressCharacters() {
+        const QString cli =
+            qEnvironmentVariable("VANTROVE_BINARY_DIR") + QStringLiteral("/src/cli/vantrove-cli");
+        QVERIFY(QFile::exists(cli));
+        const QStringList names{QStringLiteral("d#1.aab"), QStringLiteral("d?1.aab"),
+                                QStringLiteral("d%41.aab"), QStringLiteral("d%2Fb.aab")};
+        for (qsizetype n = 0; n < names.size(); ++n) {
+            const QString package = QStringLiteral("com.example.details%1").arg(n);
+            const QString path =
+                AabBuilder::writeBundle(m_files.filePath(names.at(n)), package, n + 1,
+                                        QStringLiteral("1.0"));
+            QVERIFY(!path.isEmpty());
+            // A file whose name is the decoded form stands beside it, to be read by mistake.
+            if (names.at(n).contains(u'%'))
+                QVERIFY(!AabBuilder::writeBundle(
+                             m_files.filePath(QByteArray::fromPercentEncoding(
+                                                  names.at(n).toUtf8()).replace('/', '_')),
+                             QStringLiteral("com.example.wrong"), 99, QStringLiteral("9.9"))
+                             .isEmpty());
+            for (const QStringList &arguments :
+                 {QStringList{QStringLiteral("inspect"), names.at(n)},
+                  QStringList{QStringLiteral("inspect"), QStringLiteral("--details"), names.at(n)}}) {
+                QProcess inspect;
+                inspect.setWorkingDirectory(m_files.path());
+                inspect.start(cli, arguments);
+                QVERIFY(inspect.waitForFinished(30000));
+                const QByteArray out = inspect.readAllStandardOutput();
+                QVERIFY2(inspect.exitCode() == 0,
+                         qPrintable(arguments.join(u' ') + u' ' + QString::fromUtf8(out) +
+                                    QString::fromUtf8(inspect.readAllStandardError())));
+                const QJsonObject line = QJsonDocument::fromJson(out).object();
+                QCOMPARE(line.value(QStringLiteral("applicationId")).toString(), package);
+                QCOMPARE(line.value(QStringLiteral("versionCode")).toInteger(), n + 1);
+                if (arguments.contains(QStringLiteral("--details")))
+                    QCOMPARE(line.value(QStringLiteral("size")).toInteger(),
+                             QFileInfo(path).size());
+            }
+        }
     }
 
     // A runtime folder whose socket path would pass the 107 bytes a socket's path can hold: the
