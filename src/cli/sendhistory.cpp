@@ -3,6 +3,7 @@
 #include "preflight.h"
 
 #include "historychanges.h"
+#include "historylock.h"
 #include "singleinstance.h"
 #include "storage.h"
 
@@ -41,6 +42,7 @@ BuildItem SendHistory::begin(const BuildItem &inspected,
     // A new send: its row is written even where the window removed the one it started from.
     HistoryChanges changes;
     changes.put(row);
+    markWhileSending(row);
     write(changes);
     return row;
 }
@@ -49,12 +51,27 @@ void SendHistory::finish(const BuildItem &row) {
     HistoryChanges changes;
     changes.update(row);
     write(changes);
+    unmarkOnceDone(row);
 }
 
 void SendHistory::record(const BuildItem &row) {
     HistoryChanges changes;
     changes.put(row);
+    markWhileSending(row);
     write(changes);
+    unmarkOnceDone(row);
+}
+
+// Marked before the row is written being sent, and the mark taken away only once its end is
+// written: a window starting meanwhile never takes the send for one cut off.
+void SendHistory::markWhileSending(const BuildItem &row) {
+    if (row.status == BuildItem::Status::uploading && !m_marks.contains(row.id))
+        m_marks.emplace(row.id, std::make_unique<SendingMark>(Storage::folderPath(), row.id));
+}
+
+void SendHistory::unmarkOnceDone(const BuildItem &row) {
+    if (row.status != BuildItem::Status::uploading)
+        m_marks.erase(row.id);
 }
 
 QStringList SendHistory::takeWarnings() {

@@ -4,7 +4,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 // The history as `vantrove-cli send` and the moves write it: each change of their row is laid
@@ -45,7 +48,11 @@ public:
 
 private:
     void write(const class HistoryChanges &changes);
+    // Holds the row's SendingMark while it is being sent.
+    void markWhileSending(const BuildItem &row);
+    void unmarkOnceDone(const BuildItem &row);
 
     QList<BuildItem> m_items;
+    std::map<QUuid, std::unique_ptr<class SendingMark>> m_marks;
     QStringList m_warnings;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QUuid>
 #include <chrono>
 
 // The short lock that every writer of the history holds while it reads, merges and writes
@@ -28,4 +30,24 @@ private:
     int m_fd = -1;
     bool m_needless = false;
     QString m_failure;
+};
+
+// A send's mark that it is running: an flock(2) held on sending/<id>.lock beside the history for
+// as long as the program that sends the row lives. A program starting up marks a row it finds
+// being sent as cut off ("Envoi interrompu") only when no live program holds its mark.
+class SendingMark {
+public:
+    SendingMark(const QString &folder, const QUuid &row);
+    ~SendingMark();
+    SendingMark(const SendingMark &) = delete;
+    SendingMark &operator=(const SendingMark &) = delete;
+
+    // True when a live program holds the mark of this row.
+    [[nodiscard]] static bool isHeld(const QString &folder, const QUuid &row);
+    // Removes the marks that programs gone left behind.
+    static void removeStale(const QString &folder);
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
 };

@@ -67,11 +67,21 @@ void HistoryWriter::run() {
             m_known = std::move(*m_startWith);
             m_startWith.reset();
         }
+        // On the way out only what waits is written; nothing is before start().
         if (!m_started || m_queued == 0) {
-            // On the way out only what waits is written.
-            if (m_stopping)
+            if (m_stopping || !m_started)
                 return;
             if (!m_refresh)
+                continue;
+        }
+        if (m_queued == 0 && m_unsaved.isEmpty()) {
+            // Only a refresh: a file this writer saw last (its own write, most often) is not
+            // read again.
+            m_refresh = false;
+            guard.unlock();
+            const bool unchanged = !m_stamp.isEmpty() && Storage::stamp() == m_stamp;
+            guard.lock();
+            if (unchanged)
                 continue;
         }
         // Changes refused before go again, under those handed over since.
@@ -106,6 +116,7 @@ void HistoryWriter::run() {
             others = HistoryChanges::between(m_known, applied.after);
             others.forget(changes.ids());
             m_known = std::move(applied.after);
+            m_stamp = applied.stamp;
         }
 
         guard.lock();

@@ -71,5 +71,6 @@ private:
     bool m_stopping = false;
     // Only the writer's thread reads or writes these.
     QList<BuildItem> m_known;
+    QByteArray m_stamp; // Storage::stamp() of the file m_known was read from
     std::thread m_thread;
 };

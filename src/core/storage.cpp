@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -203,7 +204,9 @@ Contents readFile(const QString &path, Repair repair = Repair::cutSends) {
         auto item = BuildItem::fromJson(value);
         if (!item)
             return contents;
-        if (repair == Repair::cutSends && item->status == BuildItem::Status::uploading) {
+        // A send that another program still runs is not cut off.
+        if (repair == Repair::cutSends && item->status == BuildItem::Status::uploading &&
+            !SendingMark::isHeld(QFileInfo(path).absolutePath(), item->id)) {
             // The send was cut off when the application ended.
             item->markInterrupted();
             contents.repaired.append(item->id);
@@ -345,8 +348,11 @@ std::optional<QString> writeLocked(
         applied->before = current.items;
         applied->after = merged;
     }
-    if (!always && current.outcome == Outcome::read && merged == current.items)
+    if (!always && current.outcome == Outcome::read && merged == current.items) {
+        if (applied)
+            applied->stamp = Storage::stamp();
         return std::nullopt;
+    }
 
     QJsonArray array;
     for (const BuildItem &item : std::as_const(merged)) {
@@ -369,6 +375,8 @@ std::optional<QString> writeLocked(
                 .arg(path, target, *failure);
         return notSavedText(*failure, folder);
     }
+    if (applied)
+        applied->stamp = Storage::stamp();
     return std::nullopt;
 }
 
@@ -385,6 +393,17 @@ QString filePath() {
     return folderPath() + QLatin1Char('/') + fileName;
 }
 
+QByteArray stamp() {
+    struct stat status {};
+    if (::stat(QFile::encodeName(filePath()).constData(), &status) != 0)
+        return {};
+    return QByteArray::number(quint64(status.st_dev)) + ':' +
+           QByteArray::number(quint64(status.st_ino)) + ':' +
+           QByteArray::number(qint64(status.st_size)) + ':' +
+           QByteArray::number(qint64(status.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qint64(status.st_mtim.tv_nsec));
+}
+
 std::optional<QString> save(const QList<BuildItem> &items) {
     return writeLocked([&items](const QList<BuildItem> &) { return items; }, true, nullptr);
 }
@@ -398,6 +417,7 @@ std::optional<QString> apply(const HistoryChanges &changes, Applied *applied) {
 LoadResult load() {
     const QString path = filePath();
     removeStaleTemporaries(QFileInfo(path).absolutePath());
+    SendingMark::removeStale(QFileInfo(path).absolutePath());
     Contents contents = readFile(path);
     LoadResult result;
     // Not a missing history like any other: the rows may be where the link points, out of reach.

@@ -42,7 +42,8 @@ struct LoadResult {
 };
 
 // The list the application starts with: the file read, one bad row making the whole file
-// unreadable (empty list), rows left uploading turned into failed "Envoi interrompu". Before
+// unreadable (empty list), rows left uploading turned into failed "Envoi interrompu" unless a
+// live program still sends them (it holds their SendingMark). Before
 // reading, temporary files that an interrupted save left beside items.json (items.json.XXXXXX,
 // older than a minute) are removed. An unreadable content is first copied aside once, next to
 // it, as items.json.unreadable-<yyyyMMddTHHmmssZ>; a file that cannot be read at all is renamed
@@ -62,8 +63,13 @@ struct Applied {
     bool found = false;      // and held a history (it was not missing, nor put aside)
     QList<BuildItem> before; // the file as read under the lock
     QList<BuildItem> after;  // as it is once the changes are written (or not, on a failure)
+    QByteArray stamp;        // stamp() of the file then
 };
 std::optional<QString> apply(const HistoryChanges &changes, Applied *applied = nullptr);
+
+// What tells one version of items.json from another without reading it (device, inode, size,
+// modification time); empty when there is none.
+[[nodiscard]] QByteArray stamp();
 
 // Writes exactly this list over the history, under the same lock: for tests and tools that set
 // a history up, never for a program that shares it.

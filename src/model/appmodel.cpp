@@ -62,6 +62,18 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
     connect(&m_history, &HistoryWriter::refused, this,
             [this](const QString &text) { setDropError(text); });
     connect(&m_history, &HistoryWriter::othersWrote, this, &AppModel::takeInOthers);
+    // The first write may be the one that makes the folder.
+    connect(&m_history, &HistoryWriter::idle, this, &AppModel::watchHistoryFolder);
+    m_refreshSoon.setInterval(250);
+    m_refreshSoon.setSingleShot(true);
+    connect(&m_refreshSoon, &QTimer::timeout, &m_history, &HistoryWriter::refresh);
+    connect(&m_folderWatch, &QFileSystemWatcher::directoryChanged, &m_refreshSoon,
+            qOverload<>(&QTimer::start));
+}
+
+void AppModel::watchHistoryFolder() {
+    if (m_folderWatch.directories().isEmpty() && !m_loadingHistory)
+        m_folderWatch.addPath(Storage::folderPath());
 }
 
 void AppModel::start(History history) {
@@ -141,6 +153,7 @@ void AppModel::appendHistoryPiece() {
     saveChanges();
     if (!m_othersPending.isEmpty())
         takeInOthersPiece();
+    watchHistoryFolder();
 }
 
 void AppModel::saveChanges() {

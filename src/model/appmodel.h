@@ -13,6 +13,7 @@
 #include "updatecontroller.h"
 #include "updater.h"
 
+#include <QFileSystemWatcher>
 #include <QFutureWatcher>
 #include <QTimer>
 #include <QObject>
@@ -162,6 +163,11 @@ private:
     };
     QList<OthersRow> m_othersPending;
     QTimer m_othersPieces;
+    // The history's folder, watched once it exists: a change there (another program wrote)
+    // has the history read again, a moment later so that a burst of changes is read once.
+    QFileSystemWatcher m_folderWatch;
+    QTimer m_refreshSoon;
+    void watchHistoryFolder();
     // Written off the interface thread; the last list is on disk when the model is gone. Before
     // the controllers, so that it outlives anything they might still report while they go.
     HistoryWriter m_history;

@@ -178,6 +178,50 @@ private Q_SLOTS:
         expectEverySend(model.items(), clients);
     }
 
+    // A window started while a command-line send runs: the row it finds being sent is not cut
+    // off, its sender being alive, and once the send ends the window shows its end without a
+    // change of its own (it watches the history's folder). A sender killed leaves a row that
+    // the next start finds cut off.
+    void windowStartedDuringASend() {
+        auto statusIn = [](const QList<BuildItem> &rows, const QString &package) {
+            for (const BuildItem &row : rows) {
+                if (row.packageName == package)
+                    return std::optional<BuildItem::Status>(row.status);
+            }
+            return std::optional<BuildItem::Status>();
+        };
+        const QString live = QStringLiteral("com.example.live.0");
+        {
+            QProcess client;
+            startClient(client, 1, QStringLiteral("live"), 3000);
+            QVERIFY(client.waitForReadyRead(30000));
+            AppModel model(Updater::InstallTarget{std::nullopt, [] {}});
+            startUp(model);
+            QCOMPARE(statusIn(model.items(), live), BuildItem::Status::uploading);
+            QVERIFY(model.waitUntilSaved(std::chrono::seconds(10)));
+            QCOMPARE(statusIn(Storage::read(), live), BuildItem::Status::uploading);
+            QVERIFY(finishedWell(client));
+            QTRY_COMPARE_WITH_TIMEOUT(statusIn(model.items(), live), BuildItem::Status::sent,
+                                      10000);
+            QCOMPARE(statusIn(Storage::read(), live), BuildItem::Status::sent);
+        }
+
+        const QString killed = QStringLiteral("com.example.killed.0");
+        QProcess doomed;
+        startClient(doomed, 1, QStringLiteral("killed"), 60000);
+        QVERIFY(doomed.waitForReadyRead(30000));
+        ::kill(pid_t(doomed.processId()), SIGKILL);
+        QVERIFY(doomed.waitForFinished(10000));
+        AppModel next(Updater::InstallTarget{std::nullopt, [] {}});
+        startUp(next);
+        QCOMPARE(statusIn(next.items(), killed), BuildItem::Status::failed);
+        QTRY_COMPARE(statusIn(Storage::read(), killed), BuildItem::Status::failed);
+        QCOMPARE(statusIn(next.items(), live), BuildItem::Status::sent);
+        QVERIFY(QDir(Storage::folderPath() + QStringLiteral("/sending"))
+                    .entryList(QDir::Files)
+                    .isEmpty());
+    }
+
     // The real window, killed while command-line sends write: it held instance.lock when they
     // began, and every one of their rows is in the history all the same.
     void windowKilledDuringSends() {
