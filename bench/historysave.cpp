@@ -8,6 +8,7 @@
 #include "storage.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +18,18 @@
 namespace {
 
 constexpr int rounds = 9;
+
+// The process's resident memory now, in KiB, from /proc.
+qint64 residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
 
 QString ms(double value) {
     return QString::number(value, 'f', 2);
@@ -51,10 +64,12 @@ int main(int argc, char *argv[]) {
         merged.append(timer.nsecsElapsed() / 1e6);
     }
 
+    const qint64 beforeModel = residentKiB();
     AppModel model(Updater::InstallTarget{std::nullopt, [] {}});
     model.start();
     if (!QTest::qWaitFor([&model] { return !model.isLoadingHistory(); }, 60000))
         return 1;
+    const qint64 loaded = residentKiB();
     for (int round = 0; round < rounds; ++round) {
         // A row a command-line send hands over: one row changed, the history read and written.
         BuildItem handed = model.items().at(2 * round + 1);
@@ -69,6 +84,8 @@ int main(int argc, char *argv[]) {
         onDisk.append(timer.nsecsElapsed() / 1e6);
     }
 
+    const qint64 afterWrites = residentKiB();
+
     QTextStream out(stdout);
     out << "historysave: " << rowCount << " rows, median of " << rounds << " changes\n";
     out << "  whole list written, unread (baseline):          " << ms(median(written))
@@ -79,5 +96,9 @@ int main(int argc, char *argv[]) {
         << " ms (" << QString::number(median(handedOver) / median(written), 'f', 4)
         << "x baseline)\n";
     out << "  window: until on disk:                          " << ms(median(onDisk)) << " ms\n";
+    // The writer keeps the file as it last read it, to tell what others changed: the memory it
+    // adds to the list's own.
+    out << "  memory: history in the window " << (loaded - beforeModel) / 1024
+        << " MiB, after its writes " << (afterWrites - beforeModel) / 1024 << " MiB\n";
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "historychanges.h"
 
+#include <QJsonObject>
+
 void HistoryChanges::put(const BuildItem &row, const QUuid &after) {
     // A row removed, then put, is taken out of where it stood and comes in as a new one: it
     // stays in m_removed beside its entry.
@@ -180,26 +182,35 @@ QList<BuildItem> HistoryChanges::appliedTo(const QList<BuildItem> &rows) const {
     return merged;
 }
 
-HistoryChanges HistoryChanges::between(const QList<BuildItem> &before,
-                                       const QList<BuildItem> &after) {
+size_t HistoryChanges::digest(const BuildItem &row) {
+    return qHash(row.toJson());
+}
+
+HistoryChanges::Digests HistoryChanges::digestsOf(const QList<BuildItem> &rows) {
+    Digests digests;
+    digests.reserve(rows.size());
+    for (const BuildItem &row : rows)
+        digests.insert(row.id, digest(row));
+    return digests;
+}
+
+HistoryChanges HistoryChanges::since(Digests &known, const QList<BuildItem> &after) {
     HistoryChanges changes;
-    QHash<QUuid, qsizetype> old;
-    old.reserve(before.size());
-    for (qsizetype i = 0; i < before.size(); ++i)
-        old.insert(before.at(i).id, i);
-    QSet<QUuid> seen;
-    seen.reserve(after.size());
+    Digests now;
+    now.reserve(after.size());
     QUuid above;
     for (const BuildItem &row : after) {
-        seen.insert(row.id);
-        const auto found = old.constFind(row.id);
-        if (found == old.cend() || !(before.at(*found) == row))
+        const size_t value = digest(row);
+        now.insert(row.id, value);
+        const auto found = known.constFind(row.id);
+        if (found == known.cend() || *found != value)
             changes.put(row, above);
         above = row.id;
     }
-    for (const BuildItem &row : before) {
-        if (!seen.contains(row.id))
-            changes.m_removed.insert(row.id);
+    for (auto it = known.cbegin(); it != known.cend(); ++it) {
+        if (!now.contains(it.key()))
+            changes.m_removed.insert(it.key());
     }
+    known = std::move(now);
     return changes;
 }

@@ -41,10 +41,15 @@ public:
     // The history `rows` (newest first) with these changes laid on.
     [[nodiscard]] QList<BuildItem> appliedTo(const QList<BuildItem> &rows) const;
 
-    // What turns `before` into `after`, every row as a put at its place: what others wrote
-    // between two readings of the file. Rows of both lists are matched by id.
-    [[nodiscard]] static HistoryChanges between(const QList<BuildItem> &before,
-                                                const QList<BuildItem> &after);
+    // What tells one state of a row from another: a hash of its JSON form.
+    [[nodiscard]] static size_t digest(const BuildItem &row);
+    using Digests = QHash<QUuid, size_t>;
+    [[nodiscard]] static Digests digestsOf(const QList<BuildItem> &rows);
+    // What others wrote between two readings of the file: every row of `after` whose id is not
+    // in `known` or whose digest differs, as a put at its place, and the ids of `known` that
+    // `after` no longer holds. `known` (the digests of the first reading, kept instead of its
+    // rows) is brought up to `after`.
+    [[nodiscard]] static HistoryChanges since(Digests &known, const QList<BuildItem> &after);
 
     struct Entry {
         BuildItem row;

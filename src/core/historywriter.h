@@ -35,6 +35,8 @@ public:
     quint64 save(const HistoryChanges &changes);
     // Reads the file for the others' changes, without writing.
     void refresh();
+    // The whole list of the window, written back after historyLost().
+    void restore(QList<BuildItem> rows);
 
     // True while changes wait or are being written.
     [[nodiscard]] bool isBusy() const;
@@ -49,6 +51,10 @@ Q_SIGNALS:
     void refused(const QString &text);
     // Every change handed over so far is on disk, or was refused.
     void idle();
+    // items.json went from under the window (removed, or put aside unreadable): the window is
+    // to hand its whole list back (restore()); the changes handed over meanwhile wait for it
+    // (and are written as they are if the writer goes first).
+    void historyLost();
     // Rows others put or removed since this writer last read the file; every hand-over up to
     // `written` is in the file, and wins over them.
     void othersWrote(const HistoryChanges &changes, quint64 written);
@@ -67,10 +73,14 @@ private:
     quint64 m_written = 0; // the last of them on disk
     HistoryChanges m_unsaved; // refused, tried again with the next write
     bool m_refresh = false;
+    bool m_awaitingRestore = false;
+    std::optional<QList<BuildItem>> m_restoreWith;
     bool m_writing = false;
     bool m_stopping = false;
     // Only the writer's thread reads or writes these.
-    QList<BuildItem> m_known;
+    // The file as this writer last read it, as digests: its rows would double the memory the
+    // history takes.
+    HistoryChanges::Digests m_known;
     QByteArray m_stamp; // Storage::stamp() of the file m_known was read from
     std::thread m_thread;
 };

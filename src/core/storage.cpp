@@ -348,7 +348,10 @@ std::optional<QString> writeLocked(
         applied->before = current.items;
         applied->after = merged;
     }
-    if (!always && current.outcome == Outcome::read && merged == current.items) {
+    // Nothing changes: nothing is written (a missing history stays missing).
+    if (!always && merged == current.items &&
+        (current.outcome == Outcome::read ||
+         (current.outcome == Outcome::missing && merged.isEmpty()))) {
         if (applied)
             applied->stamp = Storage::stamp();
         return std::nullopt;

@@ -62,6 +62,9 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
     connect(&m_history, &HistoryWriter::refused, this,
             [this](const QString &text) { setDropError(text); });
     connect(&m_history, &HistoryWriter::othersWrote, this, &AppModel::takeInOthers);
+    // The list is shared, not copied: the writer's thread makes the rows of it.
+    connect(&m_history, &HistoryWriter::historyLost, this,
+            [this] { m_history.restore(m_items.items()); });
     // The first write may be the one that makes the folder.
     connect(&m_history, &HistoryWriter::idle, this, &AppModel::watchHistoryFolder);
     m_refreshSoon.setInterval(250);

@@ -151,16 +151,26 @@ private Q_SLOTS:
         QCOMPARE(merged, (QList<BuildItem>{cut, file.at(1)}));
     }
 
-    // What others wrote between two readings: rows new or changed, as puts at their place, and
-    // rows gone; laid on the first reading, it gives the second.
+    // What others wrote between two readings, told from the first one's digests: rows new or
+    // changed, as puts at their place, and rows gone; laid on the first reading, it gives the
+    // second.
     void betweenTwoReadings() {
         const QList<BuildItem> before = rows({"a", "b", "c"});
         const QList<BuildItem> after{row("n"), row("a"), edited("b", "x"), row("m")};
-        const HistoryChanges others = HistoryChanges::between(before, after);
+        HistoryChanges::Digests known = HistoryChanges::digestsOf(before);
+        const HistoryChanges others = HistoryChanges::since(known, after);
         QCOMPARE(namesOf(others.rows()), (QStringList{"n", "b=x", "m"}));
         QCOMPARE(others.removed(), QSet<QUuid>{row("c").id});
         QCOMPARE(others.appliedTo(before), after);
-        QVERIFY(HistoryChanges::between(after, after).isEmpty());
+        // Brought up to the second reading: read again unchanged, nothing is new.
+        QCOMPARE(known, HistoryChanges::digestsOf(after));
+        QVERIFY(HistoryChanges::since(known, after).isEmpty());
+        // Any key of a row tells, one this version does not know included.
+        BuildItem other = row("a");
+        other.otherKeys.insert(QStringLiteral("later"), 1);
+        QCOMPARE(namesOf(HistoryChanges::since(known, {row("n"), other, edited("b", "x"), row("m")})
+                             .rows()),
+                 QStringList{"a"});
     }
 };
 

@@ -404,8 +404,8 @@ private Q_SLOTS:
         BuildItem changed = rows.at(2);
         changed.status = BuildItem::Status::sent;
         model.takeInFinishedRow(changed);
-        QCOMPARE(savedRows(model).size(), 2);
-        QCOMPARE(Storage::read(), model.items());
+        QTRY_COMPARE(Storage::read(), model.items());
+        QCOMPARE(model.items().size(), 2);
 
         model.remove(rows.at(0).id.toString());
         model.remove(rows.at(2));
