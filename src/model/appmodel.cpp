@@ -147,7 +147,6 @@ void AppModel::appendHistoryPiece() {
     // Rows repaired (a send cut off) are saved as the list shows them, unless their send
     // ended meanwhile; so are changes made while reading, which could not be saved before
     // without losing the history.
-    m_changedWhileLoading = false;
     HistoryChanges repairs;
     for (const QUuid &id : history.interrupted)
         repairs.interrupt(id);
@@ -227,10 +226,9 @@ void AppModel::setDropError(const std::optional<QString> &message) {
 
 void AppModel::listChanged() {
     Q_EMIT itemsChanged();
-    // Saving before the history is read would write over it.
-    if (m_loadingHistory)
-        m_changedWhileLoading = true;
-    else
+    // Changes made before the history is read wait in the list model: the writer lays them on
+    // a file it has not seen otherwise.
+    if (!m_loadingHistory)
         saveChanges();
 }
 

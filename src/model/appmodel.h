@@ -148,8 +148,8 @@ private:
     Storage::LoadResult m_historyRead;
     qsizetype m_historyAppended = 0;
     QTimer m_historyPieces;
-    // Changes made while the history was being read, saved once it is.
-    bool m_changedWhileLoading = false;
+    // Rows handed over while the history was being read, taken in once it is (the changes made
+    // meanwhile wait in the list model, and are saved then).
     QList<BuildItem> m_rowsWhileLoading;
     // The hand-over to the writer that last changed each row this window changed: what others
     // wrote of a row is taken in only if the window's own change of it is already on disk.
