@@ -60,6 +60,17 @@ QByteArray socketInFolder(const QByteArray &folder) {
     return folder + "/socket";
 }
 
+// True when an instance listens at `path` (waits a fifth of a second at most).
+bool answers(const QString &path) {
+    if (path.isEmpty())
+        return false;
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    const bool connected = probe.waitForConnected(200);
+    probe.abort();
+    return connected;
+}
+
 QString describeServerError(QAbstractSocket::SocketError error) {
     switch (error) {
     case QAbstractSocket::SocketAccessError:
@@ -113,7 +124,7 @@ bool SingleInstance::isHeld(const QString &dataFolder) {
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
-QString SingleInstance::listeningPath() {
+QString SingleInstance::listeningPath(QString &why) {
     if (m_recordPath.isEmpty())
         return m_socketPath;
     // The folder recorded by an earlier run, when it is still this user's own; else a new one.
@@ -122,13 +133,13 @@ QString SingleInstance::listeningPath() {
     if (!isOwnShortFolder(folder)) {
         QByteArray made = shortFolderPrefix + "XXXXXX";
         if (!::mkdtemp(made.data())) {
-            m_listenFailure = DurableFile::describeWriteError(errno);
+            why = DurableFile::describeWriteError(errno);
             return {};
         }
         folder = made;
         if (const auto failure = DurableFile::replace(m_recordPath, folder + '\n')) {
             ::rmdir(folder.constData());
-            m_listenFailure = *failure;
+            why = *failure;
             return {};
         }
     }
@@ -154,13 +165,26 @@ SingleInstance::~SingleInstance() {
 bool SingleInstance::tryBecomePrimary() {
     // The lock lives in the history's folder, which a first start makes.
     QDir().mkpath(m_dataFolder);
-    if (!m_lock->tryLock(0))
-        return false;
+    if (!m_lock->tryLock(0)) {
+        if (m_lock->error() == QLockFile::LockFailedError)
+            return false;
+        // No lock can be made here: unless an instance answers, this one opens, and says that
+        // nothing it does will be kept.
+        if (answers(m_recordPath.isEmpty() ? m_socketPath : connectingPath()))
+            return false;
+        m_failure = QStringLiteral("Le dossier de l'historique %1 n'accepte pas d'écriture : "
+                                   "rien de ce que tu fais ici ne sera enregistré. Rends-le "
+                                   "accessible en écriture, puis relance Vantrove.")
+                        .arg(m_dataFolder);
+    }
     if (m_preferredPath.isEmpty())
         return true;
-    const QString path = listeningPath();
+    QString why;
+    const QString path = listeningPath(why);
     auto tellFailure = [this](const QString &why) {
-        m_listenFailure =
+        if (!m_failure.isEmpty())
+            return; // nothing will be saved: that says more
+        m_failure =
             QStringLiteral("Vantrove ne peut pas écouter les lancements suivants (%1) : un "
                            "fichier ouvert depuis le bureau ou la ligne de commande n'arrivera "
                            "pas dans cette fenêtre. Vérifie le dossier %2, puis relance "
@@ -168,7 +192,7 @@ bool SingleInstance::tryBecomePrimary() {
                 .arg(why, QFileInfo(m_preferredPath).absolutePath());
     };
     if (path.isEmpty()) {
-        tellFailure(m_listenFailure);
+        tellFailure(why);
         return true;
     }
     m_socketPath = path;

@@ -33,11 +33,13 @@ public:
     ~SingleInstance() override;
 
     // Takes the lock and listens; false when another live instance holds the lock. True even
-    // when listening failed (it is still the one instance): listenFailure() then says so.
+    // when listening failed (it is still the one instance), and when the lock cannot be made at
+    // all (a history folder in read-only, where no other instance could have made it either,
+    // and none answers): failure() then says so.
     [[nodiscard]] bool tryBecomePrimary();
-    // Why a later start will not reach this instance, in French, for the message line; empty
-    // while it listens.
-    [[nodiscard]] QString listenFailure() const { return m_listenFailure; }
+    // What went wrong in becoming the one instance, in French, for the message line: a later
+    // start will not reach it, or nothing will be saved; empty when nothing did.
+    [[nodiscard]] QString failure() const { return m_failure; }
 
     // True when a live program holds this history's instance lock (a window is open on it).
     // Only looks: takes nothing.
@@ -75,8 +77,8 @@ protected:
 
 private:
     // The path to listen on, made (and recorded) when the runtime folder's is too long; empty
-    // with m_listenFailure set when there is none.
-    QString listeningPath();
+    // with `why` set when there is none.
+    QString listeningPath(QString &why);
     // The path a later start connects to; empty when there is none to trust.
     QString connectingPath() const;
     void serve(QLocalSocket *connection);
@@ -90,7 +92,7 @@ private:
     QString m_preferredPath;
     QString m_recordPath;
     QString m_socketPath;
-    QString m_listenFailure;
+    QString m_failure;
     QPointer<QLocalServer> m_server;
     int m_connections = 0;
     QDeadlineTimer m_handOverDeadline;

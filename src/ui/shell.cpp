@@ -78,8 +78,8 @@ int runApplication(int argc, char *argv[]) {
     // Created once and kept for the whole process; every window shows this same model.
     AppModel model;
     // Later starts cannot reach this one: the window says so rather than pretend they will.
-    if (!instance.listenFailure().isEmpty())
-        model.showMessage(instance.listenFailure());
+    if (!instance.failure().isEmpty())
+        model.showMessage(instance.failure());
     // A second termination signal ends the process at once, the history's last change written
     // if the disk allows within a second.
     setLastWordsBeforeExit([&model] { model.waitUntilSaved(std::chrono::seconds(1)); });

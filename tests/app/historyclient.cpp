@@ -4,7 +4,8 @@
 //
 // makes COUNT sends one after another, each a new row (package com.example.TAG.N) written
 // uploading at its start and sent at its end, PAUSE_MS apart. Prints "begun" once the first row
-// is written, then, at the end, each warning SendHistory gave, one per line on standard error.
+// is written (after "window open" when SendHistory said a window holds the history), then, at
+// the end, each warning SendHistory gave, one per line on standard error.
 #include "sendhistory.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,7 @@ int main(int argc, char *argv[]) {
     QStringList warnings;
     for (int n = 0; n < count; ++n) {
         SendHistory history;
-        (void)history.open();
+        const bool alone = history.open();
         BuildItem inspected;
         inspected.packageName = QStringLiteral("com.example.%1.%2").arg(tag).arg(n);
         inspected.versionCode = n + 1;
@@ -33,6 +34,8 @@ int main(int argc, char *argv[]) {
             return found;
         });
         if (n == 0) {
+            if (!alone)
+                std::printf("window open\n");
             std::printf("begun\n");
             std::fflush(stdout);
         }

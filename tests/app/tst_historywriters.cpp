@@ -229,6 +229,11 @@ private Q_SLOTS:
         auto *random = QRandomGenerator::global();
         QHash<QString, int> clients;
         for (int round = 0; round < 3; ++round) {
+            // The socket a killed window left says nothing of the next one.
+            const QDir runtime(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+            for (const QString &name :
+                 runtime.entryList({QStringLiteral("vantrove-*.socket")}, QDir::System))
+                QVERIFY(QFile::remove(runtime.filePath(name)));
             QProcess window;
             window.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             window.start(windowProgram(), {});
@@ -241,6 +246,8 @@ private Q_SLOTS:
             QProcess client;
             startClient(client, 20, tag, 10);
             QVERIFY(client.waitForReadyRead(30000));
+            // The sends began with the window holding the history.
+            QCOMPARE(client.readLine(), QByteArray("window open\n"));
             QTest::qWait(random->bounded(1, 150));
             ::kill(pid_t(window.processId()), SIGKILL);
             QVERIFY(window.waitForFinished(10000));
@@ -284,7 +291,8 @@ private Q_SLOTS:
                      "vérifie l'espace libre et les droits du dossier ") +
                                  folder),
                  qPrintable(said));
-        QVERIFY(!said.contains(QStringLiteral("ouvert")));
+        // Not taken for a window holding the history, as a lock that cannot be made once was.
+        QVERIFY(!client.readAllStandardOutput().contains("window open"));
         QFile file(history);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("[\n]\n"));

@@ -16,6 +16,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -457,7 +458,7 @@ private Q_SLOTS:
         {
             InstanceInView running(data.path(), runtime);
             QVERIFY(running.tryBecomePrimary());
-            QVERIFY(running.listenFailure().isEmpty());
+            QVERIFY(running.failure().isEmpty());
             made = recordedFolder(runtime);
             QCOMPARE(running.socketPath(), made + u"/socket"_qs);
         }
@@ -477,12 +478,49 @@ private Q_SLOTS:
 
         InstanceInView next(data.path(), runtime);
         QVERIFY(next.tryBecomePrimary());
-        QVERIFY(next.listenFailure().isEmpty());
+        QVERIFY(next.failure().isEmpty());
         QVERIFY(recordedFolder(runtime) != made);
         QVERIFY(!next.socketPath().startsWith(made + u'/'));
         stranger.close();
         QDir(made).removeRecursively();
         QDir(recordedFolder(runtime)).removeRecursively();
+    }
+
+    // A history folder that takes no new file: the first start opens all the same (no other
+    // could have taken the lock there), says that nothing will be saved, and a later start hands
+    // its files to it rather than open a second window.
+    void readOnlyHistoryFolderStillOpensOnce() {
+        QTemporaryDir data;
+        QTemporaryDir runtime;
+        // Permission bits do not bind the superuser: the folder is then made immutable.
+        const bool locked = ::geteuid() == 0
+                                ? QProcess::execute(u"chattr"_qs, {u"+i"_qs, data.path()}) == 0
+                                : QFile::setPermissions(data.path(),
+                                                        QFile::ReadOwner | QFile::ExeOwner);
+        auto unlock = qScopeGuard([&data] {
+            if (::geteuid() == 0)
+                QProcess::execute(u"chattr"_qs, {u"-i"_qs, data.path()});
+            QFile::setPermissions(data.path(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        if (!locked)
+            QSKIP("the folder cannot be made read-only here");
+        QVERIFY(!QFile(data.filePath(u"probe"_qs)).open(QIODevice::WriteOnly));
+
+        SingleInstance first(data.path(), runtime.path());
+        QVERIFY(first.tryBecomePrimary());
+        QVERIFY2(first.failure().startsWith(u"Le dossier de l'historique "_qs + data.path() +
+                                            u" n'accepte pas d'écriture"_qs),
+                 qPrintable(first.failure()));
+        QSignalSpy received(&first, &SingleInstance::filesReceived);
+
+        SingleInstance second(data.path(), runtime.path());
+        QVERIFY(!second.tryBecomePrimary());
+        QSignalSpy finished(&second, &SingleInstance::handOverFinished);
+        second.handOver({QUrl::fromLocalFile(QStringLiteral("/nowhere/a.aab"))});
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(received.size(), 1);
     }
 
     // When listening fails all the same, the first instance says so, in French, rather than let
@@ -499,9 +537,9 @@ private Q_SLOTS:
             QTemporaryDir history;
             SingleInstance running(history.path(), folder);
             QVERIFY(running.tryBecomePrimary());
-            QVERIFY2(running.listenFailure().startsWith(
+            QVERIFY2(running.failure().startsWith(
                          u"Vantrove ne peut pas écouter les lancements suivants ("_qs),
-                     qPrintable(running.listenFailure()));
+                     qPrintable(running.failure()));
         }
     }
 
