@@ -172,7 +172,7 @@ bool SingleInstance::tryBecomePrimary() {
         // nothing it does will be kept.
         if (answers(m_recordPath.isEmpty() ? m_socketPath : connectingPath()))
             return false;
-        m_failure = QStringLiteral("Le dossier de l'historique %1 n'accepte pas d'écriture : "
+        m_failure = QStringLiteral("Le dossier de l'historique %1 n'accepte pas d'écriture : "
                                    "rien de ce que tu fais ici ne sera enregistré. Rends-le "
                                    "accessible en écriture, puis relance Vantrove.")
                         .arg(m_dataFolder);
