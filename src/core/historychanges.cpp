@@ -183,7 +183,11 @@ QList<BuildItem> HistoryChanges::appliedTo(const QList<BuildItem> &rows) const {
 }
 
 size_t HistoryChanges::digest(const BuildItem &row) {
-    return qHash(row.toJson());
+    return digest(row.toJson());
+}
+
+size_t HistoryChanges::digest(const QJsonObject &row) {
+    return qHash(row);
 }
 
 HistoryChanges::Digests HistoryChanges::digestsOf(const QList<BuildItem> &rows) {
@@ -194,13 +198,16 @@ HistoryChanges::Digests HistoryChanges::digestsOf(const QList<BuildItem> &rows) 
     return digests;
 }
 
-HistoryChanges HistoryChanges::since(Digests &known, const QList<BuildItem> &after) {
+HistoryChanges HistoryChanges::since(Digests &known, const QList<BuildItem> &after,
+                                     const QList<size_t> &digests) {
+    const bool made = digests.size() == after.size();
     HistoryChanges changes;
     Digests now;
     now.reserve(after.size());
     QUuid above;
-    for (const BuildItem &row : after) {
-        const size_t value = digest(row);
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        const BuildItem &row = after.at(i);
+        const size_t value = made ? digests.at(i) : digest(row);
         now.insert(row.id, value);
         const auto found = known.constFind(row.id);
         if (found == known.cend() || *found != value)

@@ -43,13 +43,16 @@ public:
 
     // What tells one state of a row from another: a hash of its JSON form.
     [[nodiscard]] static size_t digest(const BuildItem &row);
+    [[nodiscard]] static size_t digest(const QJsonObject &row); // of BuildItem::toJson()
     using Digests = QHash<QUuid, size_t>;
     [[nodiscard]] static Digests digestsOf(const QList<BuildItem> &rows);
     // What others wrote between two readings of the file: every row of `after` whose id is not
     // in `known` or whose digest differs, as a put at its place, and the ids of `known` that
     // `after` no longer holds. `known` (the digests of the first reading, kept instead of its
     // rows) is brought up to `after`.
-    [[nodiscard]] static HistoryChanges since(Digests &known, const QList<BuildItem> &after);
+    // `digests`, when not empty, are those of `after`'s rows, made already.
+    [[nodiscard]] static HistoryChanges since(Digests &known, const QList<BuildItem> &after,
+                                              const QList<size_t> &digests = {});
 
     struct Entry {
         BuildItem row;

@@ -142,7 +142,7 @@ void HistoryWriter::run() {
         // file too.
         HistoryChanges others;
         if (applied.read && !lost) {
-            others = HistoryChanges::since(m_known, applied.after);
+            others = HistoryChanges::since(m_known, applied.after, applied.digests);
             others.forget(changes.ids());
             m_stamp = applied.stamp;
         }

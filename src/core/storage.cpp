@@ -358,12 +358,16 @@ std::optional<QString> writeLocked(
     }
 
     QJsonArray array;
+    QList<size_t> digests;
+    digests.reserve(merged.size());
     for (const BuildItem &item : std::as_const(merged)) {
         // A row without a valid date would be written as one that never reads back, and would
         // make the whole history unreadable: such a list is not written at all.
         if (!item.date.isValid())
             return QStringLiteral("Historique non enregistré (ligne sans date valide)");
-        array.append(item.toJson());
+        const QJsonObject object = item.toJson();
+        digests.append(HistoryChanges::digest(object));
+        array.append(object);
     }
     const QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Indented);
     // A link to nothing is written through: the file is made where the link points.
@@ -378,8 +382,10 @@ std::optional<QString> writeLocked(
                 .arg(path, target, *failure);
         return notSavedText(*failure, folder);
     }
-    if (applied)
+    if (applied) {
         applied->stamp = Storage::stamp();
+        applied->digests = std::move(digests);
+    }
     return std::nullopt;
 }
 

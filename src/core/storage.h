@@ -64,6 +64,9 @@ struct Applied {
     QList<BuildItem> before; // the file as read under the lock
     QList<BuildItem> after;  // as it is once the changes are written (or not, on a failure)
     QByteArray stamp;        // stamp() of the file then
+    // HistoryChanges::digest() of each row of `after`, when the write made them on its way
+    // (empty otherwise).
+    QList<size_t> digests;
 };
 std::optional<QString> apply(const HistoryChanges &changes, Applied *applied = nullptr);
 
