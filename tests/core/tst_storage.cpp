@@ -583,6 +583,31 @@ private slots:
         QVERIFY(copiesAside().isEmpty());
     }
 
+    // A write lays its changes on the file as it is, and never over a content that does not
+    // read without keeping those bytes aside first (once, however many writes follow).
+    void writeOverUnreadableContentKeepsItAside() {
+        const QByteArray damaged = listOf({goodRow(), "{\"id\": 1"});
+        writeFile(itemsPath(), damaged);
+        const BuildItem first = item("com.example.first");
+        HistoryChanges change;
+        change.put(first);
+        QCOMPARE(Storage::apply(change), std::nullopt);
+        QCOMPARE(Storage::read(), QList<BuildItem>{first});
+        QCOMPARE(copiesAside().size(), 1);
+        QCOMPARE(readAll(folder() + u'/' + copiesAside().first()), damaged);
+
+        writeFile(itemsPath(), damaged);
+        QCOMPARE(Storage::apply(change), std::nullopt);
+        QCOMPARE(copiesAside().size(), 1);
+        // Nothing to change: nothing is written, not even the same bytes again.
+        const QByteArray before = readAll(itemsPath());
+        const QByteArray stamp = Storage::stamp();
+        QTest::qSleep(20);
+        QCOMPARE(Storage::apply(change), std::nullopt);
+        QCOMPARE(Storage::stamp(), stamp);
+        QCOMPARE(readAll(itemsPath()), before);
+    }
+
     void readOnlyFolderKeepsTheOldFile() {
         Storage::save({item("com.example.old")});
         const QByteArray before = readAll(itemsPath());
