@@ -77,7 +77,8 @@ int runApplication(int argc, char *argv[]) {
     useWindowStyle();
     // Created once and kept for the whole process; every window shows this same model.
     AppModel model;
-    // Later starts cannot reach this one: the window says so rather than pretend they will.
+    // Later starts cannot reach this one, or nothing will be saved: the window says so rather
+    // than pretend otherwise.
     if (!instance.failure().isEmpty())
         model.showMessage(instance.failure());
     // A second termination signal ends the process at once, the history's last change written
