@@ -139,6 +139,41 @@ private Q_SLOTS:
         QCOMPARE(Storage::read(), (QList<BuildItem>{theirs, start.at(0), edited, mine}));
     }
 
+    // A refresh reads what others wrote without writing; a file this writer has seen already
+    // (its own write) is not read again, and a removed history is not news of rows removed.
+    void refreshTellsOnlyNews() {
+        const QList<BuildItem> start = rows(2);
+        QVERIFY(!Storage::save(start));
+        HistoryWriter writer;
+        QSignalSpy others(&writer, &HistoryWriter::othersWrote);
+        QSignalSpy lost(&writer, &HistoryWriter::historyLost);
+        writer.start(start);
+        writer.refresh();
+        QTest::qWait(300);
+        QCOMPARE(others.size(), 0);
+
+        const BuildItem theirs = row(7);
+        HistoryChanges outside;
+        outside.put(theirs);
+        QVERIFY(!Storage::apply(outside));
+        const QByteArray before = onDisk();
+        writer.refresh();
+        QVERIFY(others.wait(10000));
+        QCOMPARE(others.takeFirst().at(0).value<HistoryChanges>().rows(), QList<BuildItem>{theirs});
+        QCOMPARE(onDisk(), before);
+        writer.refresh();
+        QTest::qWait(300);
+        QCOMPARE(others.size(), 0);
+
+        QVERIFY(QFile::remove(Storage::filePath()));
+        writer.refresh();
+        QVERIFY(lost.wait(10000));
+        QCOMPARE(others.size(), 0);
+        writer.restore(QList<BuildItem>{theirs} + start);
+        QVERIFY(writer.waitUntilIdle(std::chrono::seconds(10)));
+        QCOMPARE(Storage::read(), QList<BuildItem>{theirs} + start);
+    }
+
     // A write that cannot be done is refused with the storage's text, on the owner's thread;
     // the file keeps what it held, and the refused change goes with the next write.
     void refusalIsReportedAndTriedAgain() {
