@@ -71,7 +71,7 @@ void readPart(QTextStream &out) {
     for (const int rows : {10000, 100000}) {
         if (Storage::save(historyOf(rows, 50)))
             return;
-        const QString path = Storage::fileURL();
+        const QString path = Storage::filePath();
         QList<double> parse, load;
         for (int round = 0; round < readRounds; ++round) {
             QElapsedTimer timer;

@@ -2,26 +2,27 @@
 
 #include "builditem.h"
 
-#include <QLockFile>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
-// The history as `vantrove-cli send` writes it: only while holding the same lock as the
-// window (instance.lock beside items.json), and for the whole send, so that no window starts
-// over a list that is about to change under it. A window that is already open keeps the list
-// in memory and saves all of it after each change: the CLI then writes nothing (its row would
-// be overwritten, or overwrite the window's rows); it reads the file only to know the row, and
-// the send hands the finished row to the window instead.
+// The history as `vantrove-cli send` and the moves write it: each change of their row is laid
+// on the file as it is at that moment (Storage::apply, under the history's short lock), so that
+// the rows an open window or another command wrote meanwhile stay, and the row is kept whether
+// or not a window is open. A window that is open takes the row in when it next reads the file,
+// or at once when the row is handed to it at the end.
 class SendHistory {
 public:
     SendHistory();
     ~SendHistory();
 
-    // Takes the lock and reads the history (rows cut off by an earlier exit come back failed).
-    // False when another program holds the lock: the history is then only read, never written.
+    // Reads the history (rows cut off by an earlier exit come back failed, in this list only).
+    // False when a window is open on this history: the row is written all the same, and is to
+    // be handed to the window at the end so that it shows at once.
     [[nodiscard]] bool open();
 
     // The newest row of this file and version, or the inspected one when there is none, as
@@ -32,20 +33,26 @@ public:
     // The package's last bundle sent from this history, for the pre-flight's comparisons.
     [[nodiscard]] std::optional<BuildItem> lastSentOf(const BuildItem &row) const;
 
-    // Replaces the row of the same id and saves.
+    // Replaces the row of the same id and saves; a row removed meanwhile (from the window)
+    // stays removed.
     void finish(const BuildItem &row);
-    // A row of its own (a move of a release on Play) at the top, saved.
+    // A row of its own (a move of a release on Play) at the top, saved; a later record() or
+    // finish() of the same id replaces it.
     void record(const BuildItem &row);
-    // The rows as read, newest first.
+    // The rows as last read, newest first.
     [[nodiscard]] const QList<BuildItem> &items() const { return m_items; }
 
-    // French texts for standard error: a history put aside at reading, a save refused.
+    // French texts for standard error: a history put aside at reading, a save refused (a folder
+    // in read-only, a full disk).
     [[nodiscard]] QStringList takeWarnings();
 
 private:
-    void save();
+    void write(const class HistoryChanges &changes);
+    // Holds the row's SendingMark while it is being sent.
+    void markWhileSending(const BuildItem &row);
+    void unmarkOnceDone(const BuildItem &row);
 
-    std::unique_ptr<QLockFile> m_lock; // held: the history is ours to write
     QList<BuildItem> m_items;
+    std::map<QUuid, std::unique_ptr<class SendingMark>> m_marks;
     QStringList m_warnings;
 };

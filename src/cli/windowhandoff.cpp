@@ -11,7 +11,7 @@
 namespace WindowHandoff {
 
 QCoro::Task<void> handOver(BuildItem row, QString notTaken) {
-    SingleInstance window(QFileInfo(Storage::fileURL()).absolutePath(),
+    SingleInstance window(Storage::folderPath(),
                           QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     window.handOverRow(row);
     const bool delivered = co_await qCoro(&window, &SingleInstance::handOverFinished);

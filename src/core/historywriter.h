@@ -1,6 +1,7 @@
 #pragma once
 
 #include "builditem.h"
+#include "historychanges.h"
 
 #include <QList>
 #include <QObject>
@@ -10,13 +11,16 @@
 #include <optional>
 #include <thread>
 
-// Saves the history on a thread of its own, so that a slow or stalled disk (a full USB stick, a
-// network home) never holds up the window: a save writes the whole file and syncs it, which can
-// take far longer than a frame.
+// The window's writer of the history, on a thread of its own, so that a slow or stalled disk (a
+// full USB stick, a network home) or another program writing never holds up the window: a write
+// reads the whole file under the history's lock, lays the window's changes on it and syncs it,
+// which can take far longer than a frame (Storage::apply).
 //
-// Lists are written in the order given, but only the newest one waiting is written: a list
-// handed over while another is on its way to disk replaces any list still waiting. The
-// destructor waits until the last list handed over is on disk, so that quitting keeps it.
+// Changes handed over while a write is under way wait and are written together, in the order
+// given. What other programs wrote (a send from the command line, a move) is read at each write
+// and on refresh(), and told by othersWrote() as changes against the file as this writer last
+// saw it. The destructor waits until the last changes handed over are on disk, so that quitting
+// keeps them.
 class HistoryWriter : public QObject {
     Q_OBJECT
 
@@ -24,20 +28,36 @@ public:
     explicit HistoryWriter(QObject *parent = nullptr);
     ~HistoryWriter() override;
 
-    // Hands the list over and returns at once.
-    void save(QList<BuildItem> items);
+    // The history as the window read it at start-up: what the others' changes are told against.
+    // Nothing is written or read before.
+    void start(QList<BuildItem> known);
+    // Hands the changes over and returns at once; the number of this hand-over (1, 2, …).
+    quint64 save(const HistoryChanges &changes);
+    // Reads the file for the others' changes, without writing.
+    void refresh();
+    // The whole list of the window, written back after historyLost().
+    void restore(QList<BuildItem> rows);
 
-    // True while a list waits or is being written.
+    // True while changes wait or are being written.
     [[nodiscard]] bool isBusy() const;
-    // Waits, on any thread, until every list handed over is on disk (or refused), for at most
-    // `bound`; true when it is.
+    // Waits, on any thread, until every change handed over is on disk (or refused), for at
+    // most `bound`; true when it is.
     bool waitUntilIdle(std::chrono::milliseconds bound) const;
 
 Q_SIGNALS:
-    // A save was refused (Storage::save's text); delivered on the thread that owns this object.
+    // A write was refused (Storage::apply's text); its changes are tried again with the next
+    // one.
+    // Delivered on the thread that owns this object, as are the others.
     void refused(const QString &text);
-    // Every list handed over so far is on disk, or was refused.
+    // Every change handed over so far is on disk, or was refused.
     void idle();
+    // items.json went from under the window (removed, or put aside unreadable): the window is
+    // to hand its whole list back (restore()); the changes handed over meanwhile wait for it
+    // (and are written as they are if the writer goes first).
+    void historyLost();
+    // Rows others put or removed since this writer last read the file; every hand-over up to
+    // `written` is in the file, and wins over them.
+    void othersWrote(const HistoryChanges &changes, quint64 written);
 
 private:
     void run();
@@ -45,8 +65,22 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
     mutable std::condition_variable m_settled;
-    std::optional<QList<BuildItem>> m_waiting;
+    bool m_started = false;
+    std::optional<QList<BuildItem>> m_startWith;
+    HistoryChanges m_waiting;
+    quint64 m_handed = 0;  // hand-overs so far
+    quint64 m_queued = 0;  // the last of them in m_waiting (0: none waits)
+    quint64 m_written = 0; // the last of them on disk
+    HistoryChanges m_unsaved; // refused, tried again with the next write
+    bool m_refresh = false;
+    bool m_awaitingRestore = false;
+    std::optional<QList<BuildItem>> m_restoreWith;
     bool m_writing = false;
     bool m_stopping = false;
+    // Only the writer's thread reads or writes these.
+    // The file as this writer last read it, as digests: its rows would double the memory the
+    // history takes.
+    HistoryChanges::Digests m_known;
+    QByteArray m_stamp; // Storage::stamp() of the file m_known was read from
     std::thread m_thread;
 };

@@ -11,11 +11,20 @@
 #include <QLocalSocket>
 #include <QTimer>
 
+#include "durablefile.h"
 #include "fileurl.h"
+#include "regularfile.h"
 #include "utf8.h"
 
+#include <QSysInfo>
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,12 +40,57 @@ constexpr int handOverRetryMs = 200;
 
 const QByteArray accepted = QByteArrayLiteral("ok\n");
 
+// What sockaddr_un holds, less the closing zero.
+constexpr qsizetype maxSocketPathBytes = sizeof(sockaddr_un{}.sun_path) - 1;
+
+const QByteArray shortFolderPrefix = QByteArrayLiteral("/tmp/vantrove-");
+
+// A folder for the socket that only this user can enter: a directory (not a link), owned by
+// this user, closed to group and others, at a short place under /tmp.
+bool isOwnShortFolder(const QByteArray &folder) {
+    if (!folder.startsWith(shortFolderPrefix) || folder.indexOf('/', 1 + shortFolderPrefix.size() - 1) != -1 ||
+        folder.size() + 8 > maxSocketPathBytes)
+        return false;
+    struct stat status {};
+    return ::lstat(folder.constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           status.st_uid == ::geteuid() && (status.st_mode & 077) == 0;
+}
+
+QByteArray socketInFolder(const QByteArray &folder) {
+    return folder + "/socket";
+}
+
+// True when an instance listens at `path` (waits a fifth of a second at most).
+bool answers(const QString &path) {
+    if (path.isEmpty())
+        return false;
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    const bool connected = probe.waitForConnected(200);
+    probe.abort();
+    return connected;
+}
+
+QString describeServerError(QAbstractSocket::SocketError error) {
+    switch (error) {
+    case QAbstractSocket::SocketAccessError:
+        return QStringLiteral("accès refusé");
+    case QAbstractSocket::AddressInUseError:
+        return QStringLiteral("adresse déjà prise");
+    case QAbstractSocket::SocketResourceError:
+        return QStringLiteral("ressources du système épuisées");
+    default:
+        return QStringLiteral("erreur du socket local");
+    }
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString &dataFolder, const QString &runtimeFolder,
                                QObject *parent)
     : QObject(parent) {
     const QString folder = QDir(dataFolder).absolutePath();
+    m_dataFolder = folder;
     m_lock = std::make_unique<QLockFile>(folder + QStringLiteral("/instance.lock"));
     // Never stale by age: a lock is taken over only when its owner is gone.
     m_lock->setStaleLockTime(0);
@@ -47,9 +101,60 @@ SingleInstance::SingleInstance(const QString &dataFolder, const QString &runtime
                                  QCryptographicHash::Sha256)
             .toHex()
             .left(16);
-    if (!runtimeFolder.isEmpty())
-        m_socketPath = runtimeFolder + QStringLiteral("/vantrove-") + QString::fromLatin1(key) +
-                       QStringLiteral(".socket");
+    if (runtimeFolder.isEmpty())
+        return;
+    const QString name = QStringLiteral("/vantrove-") + QString::fromLatin1(key);
+    m_preferredPath = runtimeFolder + name + QStringLiteral(".socket");
+    if (QFile::encodeName(m_preferredPath).size() > maxSocketPathBytes)
+        m_recordPath = runtimeFolder + name + QStringLiteral(".folder");
+    else
+        m_socketPath = m_preferredPath;
+}
+
+bool SingleInstance::isHeld(const QString &dataFolder) {
+    QLockFile lock(QDir(dataFolder).absolutePath() + QStringLiteral("/instance.lock"));
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0)
+        return false;
+    // A lock taken on another machine (a home shared over the network) cannot be checked.
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return true;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+QString SingleInstance::listeningPath(QString &why) {
+    if (m_recordPath.isEmpty())
+        return m_socketPath;
+    // The folder recorded by an earlier run, when it is still this user's own; else a new one.
+    RegularFile record(QFile::encodeName(m_recordPath));
+    QByteArray folder = record.readAll(4096).value_or(QByteArray()).trimmed();
+    if (!isOwnShortFolder(folder)) {
+        QByteArray made = shortFolderPrefix + "XXXXXX";
+        if (!::mkdtemp(made.data())) {
+            why = DurableFile::describeWriteError(errno);
+            return {};
+        }
+        folder = made;
+        if (const auto failure = DurableFile::replace(m_recordPath, folder + '\n')) {
+            ::rmdir(folder.constData());
+            why = *failure;
+            return {};
+        }
+    }
+    return QFile::decodeName(socketInFolder(folder));
+}
+
+QString SingleInstance::connectingPath() const {
+    if (m_recordPath.isEmpty())
+        return m_socketPath;
+    RegularFile record(QFile::encodeName(m_recordPath));
+    const QByteArray folder = record.readAll(4096).value_or(QByteArray()).trimmed();
+    // A folder another user could have made or opened is never trusted with the files.
+    if (!isOwnShortFolder(folder))
+        return {};
+    return QFile::decodeName(socketInFolder(folder));
 }
 
 SingleInstance::~SingleInstance() {
@@ -58,18 +163,47 @@ SingleInstance::~SingleInstance() {
 }
 
 bool SingleInstance::tryBecomePrimary() {
-    if (!m_lock->tryLock(0))
-        return false;
-    if (m_socketPath.isEmpty())
+    // The lock lives in the history's folder, which a first start makes.
+    QDir().mkpath(m_dataFolder);
+    if (!m_lock->tryLock(0)) {
+        if (m_lock->error() == QLockFile::LockFailedError)
+            return false;
+        // No lock can be made here: unless an instance answers, this one opens, and says that
+        // nothing it does will be kept.
+        if (answers(m_recordPath.isEmpty() ? m_socketPath : connectingPath()))
+            return false;
+        m_failure = QStringLiteral("Le dossier de l'historique %1 n'accepte pas d'écriture : "
+                                   "rien de ce que tu fais ici ne sera enregistré. Rends-le "
+                                   "accessible en écriture, puis relance Vantrove.")
+                        .arg(m_dataFolder);
+    }
+    if (m_preferredPath.isEmpty())
         return true;
+    QString why;
+    const QString path = listeningPath(why);
+    auto tellFailure = [this](const QString &why) {
+        if (!m_failure.isEmpty())
+            return; // nothing will be saved: that says more
+        m_failure =
+            QStringLiteral("Vantrove ne peut pas écouter les lancements suivants (%1) : un "
+                           "fichier ouvert depuis le bureau ou la ligne de commande n'arrivera "
+                           "pas dans cette fenêtre. Vérifie le dossier %2, puis relance "
+                           "Vantrove.")
+                .arg(why, QFileInfo(m_preferredPath).absolutePath());
+    };
+    if (path.isEmpty()) {
+        tellFailure(why);
+        return true;
+    }
+    m_socketPath = path;
     // The lock is ours: a socket file left there belongs to a dead instance.
     QLocalServer::removeServer(m_socketPath);
     auto *server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     server->setMaxPendingConnections(maxConnections);
     if (!server->listen(m_socketPath)) {
-        // Still the one instance; later starts then say that it does not answer.
-        qWarning().noquote() << "Vantrove: socket local impossible :" << server->errorString();
+        // Still the one instance, but later starts cannot reach it: said, never hidden.
+        tellFailure(describeServerError(server->serverError()));
         delete server;
         return true;
     }
@@ -179,7 +313,7 @@ void SingleInstance::startHandOver(const QList<QByteArray> &messages) {
     const bool tooLong = std::any_of(messages.cbegin(), messages.cend(), [](const QByteArray &m) {
         return m.size() > maxMessageBytes;
     });
-    if (m_socketPath.isEmpty() || tooLong) {
+    if (m_preferredPath.isEmpty() || tooLong) {
         QTimer::singleShot(0, this, [this] { Q_EMIT handOverFinished(false); });
         return;
     }
@@ -230,7 +364,10 @@ void SingleInstance::attemptHandOver(const QByteArray &message) {
         Q_EMIT handOverFinished(true);
     });
     timer->start(std::max<qint64>(m_handOverDeadline.remainingTime(), 1));
-    socket->connectToServer(m_socketPath);
+    // A recorded path is read again at each attempt: the running instance may be making it.
+    const QString path = m_recordPath.isEmpty() ? m_socketPath : connectingPath();
+    m_socketPath = path;
+    socket->connectToServer(path);
 }
 
 QList<QUrl> SingleInstance::filesFromArguments(const QList<QByteArray> &arguments,

@@ -1,7 +1,7 @@
 #include "storage.h"
 
 #include "durablefile.h"
-
+#include "historylock.h"
 #include "regularfile.h"
 
 #include <QDateTime>
@@ -16,6 +16,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,10 +32,8 @@ constexpr qint64 maxHistorySize = 64 * 1024 * 1024;
 // one may belong to a save of another instance that is still running.
 constexpr qint64 staleAfterSeconds = 60;
 
-QString folderPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/Vantrove");
-}
+// Another writer holds the history's lock only while it reads, merges and writes it.
+constexpr std::chrono::seconds lockBound{10};
 
 // What reading the file found: a missing file is not the same as an unreadable one, because
 // only an unreadable one holds rows that the next save would destroy. `unopenable`: the file
@@ -44,8 +45,10 @@ struct Contents {
     QString failure; // for unopenable
     QByteArray bytes;
     QList<BuildItem> items;
-    int repaired = 0; // rows turned from uploading into interrupted
+    QList<QUuid> repaired; // rows turned from uploading into interrupted
 };
+
+enum class Repair { cutSends, none };
 
 // True when a JSON number, read exactly, is an integer in the signed 64-bit range ("42",
 // "42.0" and "4.2e1" are; "4.5" and "-9223372036854775809" are not). A text that is not a
@@ -170,7 +173,9 @@ std::optional<QByteArray> strictJsonText(const QByteArray &bytes) {
     return text;
 }
 
-Contents readFile(const QString &path) {
+// With Repair::none, rows being sent stay so: a writer merging into the file must not end the
+// sends of other programs still running.
+Contents readFile(const QString &path, Repair repair = Repair::cutSends) {
     Contents contents;
     RegularFile file(QFile::encodeName(path));
     if (file.isMissing())
@@ -199,10 +204,12 @@ Contents readFile(const QString &path) {
         auto item = BuildItem::fromJson(value);
         if (!item)
             return contents;
-        if (item->status == BuildItem::Status::uploading) {
+        // A send that another program still runs is not cut off.
+        if (repair == Repair::cutSends && item->status == BuildItem::Status::uploading &&
+            !SendingMark::isHeld(QFileInfo(path).absolutePath(), item->id)) {
             // The send was cut off when the application ended.
             item->markInterrupted();
-            ++contents.repaired;
+            contents.repaired.append(item->id);
         }
         items.append(std::move(*item));
     }
@@ -289,54 +296,137 @@ QString refusalText(const QString &path, const QString &failure, const QString &
         .arg(path, failure, renameFailure);
 }
 
-} // namespace
-
-namespace Storage {
-
-QString fileURL() {
-    const QString folder = folderPath();
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + fileName;
+QString notSavedText(const QString &failure, const QString &folder) {
+    return QStringLiteral("Historique non enregistré (%1) : vérifie l'espace libre et les droits "
+                          "du dossier %2.")
+        .arg(failure, folder);
 }
 
-std::optional<QString> save(const QList<BuildItem> &items) {
+// Everything a write does under the history's lock: the file read as it is now (rows being sent
+// by others kept so), `merge` laid on it, the result written if it differs. The folder is made
+// on the way.
+std::optional<QString> writeLocked(
+    const std::function<QList<BuildItem>(const QList<BuildItem> &)> &merge, bool always,
+    Storage::Applied *applied) {
+    const QString folder = Storage::folderPath();
+    const QString path = Storage::filePath();
+    if (!QDir().mkpath(folder)) {
+        // mkpath says nothing of why: the first missing part's parent tells.
+        QString existing = folder;
+        while (!QFileInfo::exists(existing) && existing.size() > 1)
+            existing = QFileInfo(existing).absolutePath();
+        const int error = ::access(QFile::encodeName(existing).constData(), W_OK) == 0 ? EIO : errno;
+        return notSavedText(DurableFile::describeWriteError(error), existing);
+    }
+    const HistoryLock lock(folder, lockBound);
+    if (!lock.isHeld() && !lock.isNeedless())
+        return notSavedText(lock.failure(), folder);
+
+    Contents current = readFile(path, Repair::none);
+    switch (current.outcome) {
+    case Outcome::missing:
+    case Outcome::read:
+        break;
+    case Outcome::malformed:
+        // Its bytes are kept aside: the rows of the others start from an empty list.
+        if (!current.bytes.isEmpty())
+            copyAside(path, current.bytes);
+        break;
+    case Outcome::unopenable: {
+        // A history that cannot be read is never written over: it goes aside first, or nothing
+        // is saved.
+        QString detail;
+        if (!renameAside(path, detail))
+            return refusalText(path, current.failure, detail);
+        break;
+    }
+    }
+    QList<BuildItem> merged = merge(current.items);
+    if (applied) {
+        applied->read = true;
+        applied->found = current.outcome == Outcome::read;
+        applied->before = current.items;
+        applied->after = merged;
+    }
+    // Nothing changes: nothing is written (a missing history stays missing).
+    if (!always && merged == current.items &&
+        (current.outcome == Outcome::read ||
+         (current.outcome == Outcome::missing && merged.isEmpty()))) {
+        if (applied)
+            applied->stamp = Storage::stamp();
+        return std::nullopt;
+    }
+
     QJsonArray array;
-    for (const BuildItem &item : items) {
+    QList<size_t> digests;
+    digests.reserve(merged.size());
+    for (const BuildItem &item : std::as_const(merged)) {
         // A row without a valid date would be written as one that never reads back, and would
         // make the whole history unreadable: such a list is not written at all.
         if (!item.date.isValid())
             return QStringLiteral("Historique non enregistré (ligne sans date valide)");
-        array.append(item.toJson());
+        const QJsonObject object = item.toJson();
+        digests.append(HistoryChanges::digest(object));
+        array.append(object);
     }
     const QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Indented);
-
-    const QString path = fileURL();
-    // A history that cannot be read (seen at start-up or since) is never written over: it goes
-    // aside first, or nothing is saved.
-    RegularFile current(QFile::encodeName(path));
-    if (!current.isOpen() && !current.isMissing()) {
-        QString detail;
-        if (!renameAside(path, detail))
-            return refusalText(path, current.failure(), detail);
-    }
     // A link to nothing is written through: the file is made where the link points.
     const QString target = danglingTarget(path);
     if (const auto failure = DurableFile::replace(path, bytes)) {
+        if (applied)
+            applied->after = current.items;
         if (!target.isEmpty())
             return QStringLiteral("Historique non enregistré : %1 est un lien vers %2, qui ne "
                                   "peut pas être créé (%3). Rends ce dossier accessible, ou "
                                   "supprime le lien.")
                 .arg(path, target, *failure);
-        return QStringLiteral("Historique non enregistré (%1) : vérifie l'espace libre et les "
-                              "droits du dossier %2.")
-            .arg(*failure, QFileInfo(path).absolutePath());
+        return notSavedText(*failure, folder);
+    }
+    if (applied) {
+        applied->stamp = Storage::stamp();
+        applied->digests = std::move(digests);
     }
     return std::nullopt;
 }
 
+} // namespace
+
+namespace Storage {
+
+QString folderPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Vantrove");
+}
+
+QString filePath() {
+    return folderPath() + QLatin1Char('/') + fileName;
+}
+
+QByteArray stamp() {
+    struct stat status {};
+    if (::stat(QFile::encodeName(filePath()).constData(), &status) != 0)
+        return {};
+    return QByteArray::number(quint64(status.st_dev)) + ':' +
+           QByteArray::number(quint64(status.st_ino)) + ':' +
+           QByteArray::number(qint64(status.st_size)) + ':' +
+           QByteArray::number(qint64(status.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qint64(status.st_mtim.tv_nsec));
+}
+
+std::optional<QString> save(const QList<BuildItem> &items) {
+    return writeLocked([&items](const QList<BuildItem> &) { return items; }, true, nullptr);
+}
+
+std::optional<QString> apply(const HistoryChanges &changes, Applied *applied) {
+    return writeLocked(
+        [&changes](const QList<BuildItem> &current) { return changes.appliedTo(current); },
+        false, applied);
+}
+
 LoadResult load() {
-    const QString path = fileURL();
+    const QString path = filePath();
     removeStaleTemporaries(QFileInfo(path).absolutePath());
+    SendingMark::removeStale(QFileInfo(path).absolutePath());
     Contents contents = readFile(path);
     LoadResult result;
     // Not a missing history like any other: the rows may be where the link points, out of reach.
@@ -346,7 +436,8 @@ LoadResult load() {
                                         "là.")
                              .arg(path, target);
     result.items = std::move(contents.items);
-    result.repaired = contents.repaired;
+    result.interrupted = contents.repaired;
+    result.repaired = int(contents.repaired.size());
     switch (contents.outcome) {
     case Outcome::missing:
     case Outcome::read:
@@ -371,7 +462,7 @@ LoadResult load() {
 }
 
 QList<BuildItem> read() {
-    return readFile(folderPath() + QLatin1Char('/') + fileName).items;
+    return readFile(filePath()).items;
 }
 
 } // namespace Storage

@@ -53,17 +53,41 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
     m_historyPieces.setSingleShot(true);
     connect(&m_historyPieces, &QTimer::timeout, this, &AppModel::appendHistoryPiece);
 
+    m_othersPieces.setInterval(1);
+    m_othersPieces.setTimerType(Qt::PreciseTimer);
+    m_othersPieces.setSingleShot(true);
+    connect(&m_othersPieces, &QTimer::timeout, this, &AppModel::takeInOthersPiece);
+
     // A refused save leaves the file on disk as it was; say why rather than pretend it is kept.
     connect(&m_history, &HistoryWriter::refused, this,
             [this](const QString &text) { setDropError(text); });
+    connect(&m_history, &HistoryWriter::othersWrote, this, &AppModel::takeInOthers);
+    // The list is shared, not copied: the writer's thread makes the rows of it.
+    connect(&m_history, &HistoryWriter::historyLost, this,
+            [this] { m_history.restore(m_items.items()); });
+    // The first write may be the one that makes the folder.
+    connect(&m_history, &HistoryWriter::idle, this, &AppModel::watchHistoryFolder);
+    m_refreshSoon.setInterval(250);
+    m_refreshSoon.setSingleShot(true);
+    connect(&m_refreshSoon, &QTimer::timeout, &m_history, &HistoryWriter::refresh);
+    connect(&m_folderWatch, &QFileSystemWatcher::directoryChanged, &m_refreshSoon,
+            qOverload<>(&QTimer::start));
+}
+
+void AppModel::watchHistoryFolder() {
+    if (m_folderWatch.directories().isEmpty() && !m_loadingHistory)
+        m_folderWatch.addPath(Storage::folderPath());
 }
 
 void AppModel::start(History history) {
     // Read off the interface thread: a long history takes a while to read and check.
     m_loadingHistory = true;
     Q_EMIT isLoadingHistoryChanged();
-    connect(&m_historyLoad, &QFutureWatcher<Storage::LoadResult>::finished, this,
-            [this] { historyRead(m_historyLoad.future().takeResult()); });
+    connect(&m_historyLoad, &QFutureWatcher<LoadedHistory>::finished, this, [this] {
+        LoadedHistory loaded = m_historyLoad.future().takeResult();
+        m_history.start(std::move(loaded.known));
+        historyRead(std::move(loaded.result));
+    });
     if (history == History::Read)
         readHistory();
     m_account.start();
@@ -73,7 +97,14 @@ void AppModel::start(History history) {
 void AppModel::readHistory() {
     if (!m_loadingHistory || std::exchange(m_historyAsked, true))
         return;
-    m_historyLoad.setFuture(QtConcurrent::run(&Storage::load));
+    m_historyLoad.setFuture(QtConcurrent::run([] {
+        LoadedHistory loaded{Storage::load(), {}};
+        // A copy of every row, made here: the list's own rows are moved into the window.
+        loaded.known.reserve(loaded.result.items.size());
+        for (const BuildItem &row : std::as_const(loaded.result.items))
+            loaded.known.append(row);
+        return loaded;
+    }));
 }
 
 void AppModel::historyRead(Storage::LoadResult history) {
@@ -113,11 +144,69 @@ void AppModel::appendHistoryPiece() {
     // A history that could not be read was set aside, or could not be: the user must know.
     if (!history.warning.isEmpty())
         setDropError(history.warning);
-    // Rows repaired (a send cut off) are saved as the list shows them; so are changes made
-    // while reading, which could not be saved before without losing the history.
-    const bool changedMeanwhile = std::exchange(m_changedWhileLoading, false);
-    if (history.repaired > 0 || changedMeanwhile)
-        m_history.save(m_items.items());
+    // Rows repaired (a send cut off) are saved as the list shows them, unless their send
+    // ended meanwhile; so are changes made while reading, which could not be saved before
+    // without losing the history.
+    HistoryChanges repairs;
+    for (const QUuid &id : history.interrupted)
+        repairs.interrupt(id);
+    if (!repairs.isEmpty())
+        m_history.save(repairs);
+    saveChanges();
+    if (!m_othersPending.isEmpty())
+        takeInOthersPiece();
+    watchHistoryFolder();
+}
+
+void AppModel::saveChanges() {
+    const HistoryChanges changes = m_items.takeChanges();
+    if (changes.isEmpty())
+        return;
+    const quint64 number = m_history.save(changes);
+    for (const QUuid &id : changes.ids())
+        m_changedAt.insert(id, number);
+}
+
+void AppModel::takeInOthers(const HistoryChanges &changes, quint64 written) {
+    for (const QUuid &id : changes.removed())
+        m_othersPending.append({std::nullopt, id, {}, written});
+    for (const HistoryChanges::Entry &entry : changes.entries())
+        m_othersPending.append({entry.row, entry.row.id, entry.after, written});
+    // Rows still being read may be among those they changed: taken in once they are all in.
+    if (!m_othersPieces.isActive() && !m_loadingHistory)
+        takeInOthersPiece();
+}
+
+void AppModel::takeInOthersPiece() {
+    // A few rows per turn of the event loop: each is looked up in the whole list.
+    constexpr qsizetype piece = 32;
+    QSet<QUuid> taken;
+    qsizetype done = 0;
+    for (; done < m_othersPending.size() && done < piece; ++done) {
+        const OthersRow &other = m_othersPending.at(done);
+        // This window's own change of the row is newer than what was read, and is on its way;
+        // a row it is sending or checking is its own until the send ends.
+        if (m_changedAt.value(other.id) > other.written || m_send.isBusy(other.id))
+            continue;
+        const int index = m_items.indexOf(other.id);
+        if (!other.row) {
+            if (index >= 0)
+                m_items.removeAt(index);
+        } else if (index >= 0) {
+            if (!(m_items.items().at(index) == *other.row))
+                m_items.replace(index, *other.row);
+        } else {
+            const int above = other.after.isNull() ? -1 : m_items.indexOf(other.after);
+            m_items.insertAt(above + 1, *other.row);
+        }
+        taken.insert(other.id);
+    }
+    m_othersPending.remove(0, done);
+    m_items.forgetChanges(taken);
+    if (!taken.isEmpty())
+        Q_EMIT itemsChanged();
+    if (!m_othersPending.isEmpty())
+        m_othersPieces.start();
 }
 
 void AppModel::setFilterPackage(const std::optional<QString> &package) {
@@ -137,11 +226,10 @@ void AppModel::setDropError(const std::optional<QString> &message) {
 
 void AppModel::listChanged() {
     Q_EMIT itemsChanged();
-    // Saving before the history is read would write over it.
-    if (m_loadingHistory)
-        m_changedWhileLoading = true;
-    else
-        m_history.save(m_items.items());
+    // Changes made before the history is read wait in the list model: the writer lays them on
+    // a file it has not seen otherwise.
+    if (!m_loadingHistory)
+        saveChanges();
 }
 
 void AppModel::takeInFinishedRow(const BuildItem &row) {

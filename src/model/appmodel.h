@@ -13,6 +13,7 @@
 #include "updatecontroller.h"
 #include "updater.h"
 
+#include <QFileSystemWatcher>
 #include <QFutureWatcher>
 #include <QTimer>
 #include <QObject>
@@ -24,9 +25,10 @@
 
 // The one state object of the application: the window observes its properties and calls its
 // actions. Lives on the interface thread; its state is only read and written there. It holds
-// the list, the message line and the filter, and saves the list after every change, on a
-// thread of its own; the work is done by five controllers, which the window reaches directly
-// as `account`, `send`, `update`, `intake` and `tracks`.
+// the list, the message line and the filter, and writes the rows changed into the history after
+// every change, on a thread of its own, taking in what other programs (a send from the command
+// line, a move) wrote there meanwhile; the work is done by five controllers, which the window
+// reaches directly as `account`, `send`, `update`, `intake` and `tracks`.
 class AppModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -95,8 +97,13 @@ public:
     // replaces the row of the same id, or comes in at the top. Only a finished row (sent or
     // failed) is taken, and never over a row this window is sending or checking.
     void takeInFinishedRow(const BuildItem &row);
+    // Reads the history for what other programs wrote, off the interface thread; what they
+    // wrote comes into the list shortly after.
+    void refreshHistory() { m_history.refresh(); }
     // Clears the message line.
     Q_INVOKABLE void dismissMessage() { setDropError(std::nullopt); }
+    // Puts a text on the message line (a start-up problem the shell found).
+    void showMessage(const QString &text) { setDropError(text); }
 
     // Helpers for the row menu.
     Q_INVOKABLE static bool fileExists(const QString &path);
@@ -119,11 +126,20 @@ private:
     void historyRead(Storage::LoadResult history);
     void appendHistoryPiece();
     void takeInFinishedRowNow(const BuildItem &row);
+    // The list's changes since the last, handed to the writer.
+    void saveChanges();
+    void takeInOthers(const HistoryChanges &changes, quint64 written);
+    void takeInOthersPiece();
 
     BuildListModel m_items;
     FilteredBuildList m_filtered;
     PackageListModel m_packages;
-    QFutureWatcher<Storage::LoadResult> m_historyLoad;
+    // The history as read, and a copy made on the same thread for the writer to compare with.
+    struct LoadedHistory {
+        Storage::LoadResult result;
+        QList<BuildItem> known;
+    };
+    QFutureWatcher<LoadedHistory> m_historyLoad;
     bool m_loadingHistory = false;
     bool m_historyAsked = false;
     // The history read, while it goes into the list. The next piece comes after what else waits
@@ -132,9 +148,26 @@ private:
     Storage::LoadResult m_historyRead;
     qsizetype m_historyAppended = 0;
     QTimer m_historyPieces;
-    // Changes made while the history was being read, saved once it is.
-    bool m_changedWhileLoading = false;
+    // Rows handed over while the history was being read, taken in once it is (the changes made
+    // meanwhile wait in the list model, and are saved then).
     QList<BuildItem> m_rowsWhileLoading;
+    // The hand-over to the writer that last changed each row this window changed: what others
+    // wrote of a row is taken in only if the window's own change of it is already on disk.
+    QHash<QUuid, quint64> m_changedAt;
+    // What others wrote, still to go into the list, a few rows per turn of the event loop.
+    struct OthersRow {
+        std::optional<BuildItem> row; // absent: removed
+        QUuid id;
+        QUuid after;
+        quint64 written = 0;
+    };
+    QList<OthersRow> m_othersPending;
+    QTimer m_othersPieces;
+    // The history's folder, watched once it exists: a change there (another program wrote)
+    // has the history read again, a moment later so that a burst of changes is read once.
+    QFileSystemWatcher m_folderWatch;
+    QTimer m_refreshSoon;
+    void watchHistoryFolder();
     // Written off the interface thread; the last list is on disk when the model is gone. Before
     // the controllers, so that it outlives anything they might still report while they go.
     HistoryWriter m_history;

@@ -161,6 +161,7 @@ void BuildListModel::insertAtFront(const BuildItem &item) {
 
 void BuildListModel::insertAt(int row, const BuildItem &item) {
     Q_ASSERT(row >= 0 && row <= m_items.size());
+    m_changes.put(item, row > 0 ? m_items.at(row - 1).id : QUuid());
     beginInsertRows({}, row, row);
     m_items.insert(row, item);
     endInsertRows();
@@ -168,6 +169,9 @@ void BuildListModel::insertAt(int row, const BuildItem &item) {
 
 void BuildListModel::replace(int row, const BuildItem &item) {
     Q_ASSERT(row >= 0 && row < m_items.size());
+    if (m_items.at(row).id != item.id)
+        m_changes.remove(m_items.at(row).id);
+    m_changes.put(item, row > 0 ? m_items.at(row - 1).id : QUuid());
     m_items[row] = item;
     const QModelIndex changed = index(row);
     Q_EMIT dataChanged(changed, changed);
@@ -175,6 +179,7 @@ void BuildListModel::replace(int row, const BuildItem &item) {
 
 void BuildListModel::removeAt(int row) {
     Q_ASSERT(row >= 0 && row < m_items.size());
+    m_changes.remove(m_items.at(row).id);
     beginRemoveRows({}, row, row);
     m_items.removeAt(row);
     endRemoveRows();

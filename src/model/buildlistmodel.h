@@ -1,6 +1,7 @@
 #pragma once
 
 #include "builditem.h"
+#include "historychanges.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -60,6 +61,12 @@ public:
     [[nodiscard]] const QList<BuildItem> &items() const { return m_items; }
     [[nodiscard]] int indexOf(const QUuid &id) const;
 
+    // Every row inserted, replaced or removed is kept as a change for the history, until taken;
+    // rows set or appended (the history as read) are not.
+    [[nodiscard]] HistoryChanges takeChanges() { return std::exchange(m_changes, {}); }
+    // Rows changed here to show what another program wrote: not changes of this window.
+    void forgetChanges(const QSet<QUuid> &ids) { m_changes.forget(ids); }
+
     void setItems(QList<BuildItem> items); // the initial list only
     // Rows older than every row shown (the history read at start-up), added below them.
     void appendItems(QList<BuildItem> items);
@@ -89,6 +96,7 @@ private:
     void rowChanged(const QUuid &id, const QList<int> &roles);
 
     QList<BuildItem> m_items;
+    HistoryChanges m_changes;
     QHash<QUuid, QString> m_progress;
     QHash<QUuid, QString> m_preflightSummary;
     QHash<QUuid, double> m_uploadFraction;

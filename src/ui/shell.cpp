@@ -59,7 +59,7 @@ int runApplication(int argc, char *argv[]) {
     const QByteArray current =
         ::getcwd(folder, sizeof folder) ? QByteArray(folder) : QFile::encodeName(QDir::currentPath());
     const QList<QUrl> files = SingleInstance::filesFromArguments(arguments, current);
-    SingleInstance instance(QFileInfo(Storage::fileURL()).absolutePath(),
+    SingleInstance instance(Storage::folderPath(),
                             QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     if (!instance.tryBecomePrimary()) {
         // Another window shows this history: it takes the files and comes to the front.
@@ -79,6 +79,10 @@ int runApplication(int argc, char *argv[]) {
     AppModel model;
     // Google's consent page through xdg-open, whose failure shows the address at once.
     model.account()->useDesktopBrowser();
+    // Later starts cannot reach this one, or nothing will be saved: the window says so rather
+    // than pretend otherwise.
+    if (!instance.failure().isEmpty())
+        model.showMessage(instance.failure());
     // A second termination signal ends the process at once, the history's last change written
     // if the disk allows within a second.
     setLastWordsBeforeExit([&model] { model.waitUntilSaved(std::chrono::seconds(1)); });

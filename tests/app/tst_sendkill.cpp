@@ -44,7 +44,7 @@ std::optional<FakePlay::Step> playStep(const QString &name) {
 // the start) before the row marked uploading is on disk, and a kill in that gap finds the row
 // as it was taken in. A send is cut off at a step once both are true.
 bool savedAsSending() {
-    QFile file(Storage::fileURL());
+    QFile file(Storage::filePath());
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QJsonArray rows = QJsonDocument::fromJson(file.readAll()).array();
@@ -120,7 +120,7 @@ private Q_SLOTS:
     void killedMidSendComesBackInterrupted() {
         QFETCH(QString, step);
         QFETCH(QString, shown);
-        QFile::remove(Storage::fileURL());
+        QFile::remove(Storage::filePath());
         QTemporaryDir files;
         const QString bundle = AabBuilder::writeBundle(files.filePath(QStringLiteral("app.aab")),
                                                        package, 3, QStringLiteral("1.0"));

@@ -120,7 +120,7 @@ void TestSendCommand::init() {
     m_play->addApp(package, {{QStringLiteral("fr-FR"), QStringLiteral("Mon appli")}});
     m_play->setVersionCode(57);
     StoredSecrets::setString(refreshToken, GoogleAuth::shared().refreshAccount);
-    QFile::remove(Storage::fileURL());
+    QFile::remove(Storage::filePath());
 }
 
 void TestSendCommand::cleanup() {
@@ -331,7 +331,7 @@ void TestSendCommand::badKeyFileFailsWithoutTouchingHistory() {
              qPrintable(line.value("error").toString()));
     QVERIFY(m_oauth->tokenRequests().isEmpty());
     QVERIFY(m_play->edits().isEmpty());
-    QVERIFY(!QFile::exists(Storage::fileURL()));
+    QVERIFY(!QFile::exists(Storage::filePath()));
 }
 
 void TestSendCommand::notSignedIn() {
@@ -345,8 +345,9 @@ void TestSendCommand::notSignedIn() {
 }
 
 void TestSendCommand::openWindowKeepsItsHistory() {
-    // A window holds the history: the send goes through, the file is left to the window, and
-    // the finished row goes to the window, with the id of the row it already shows.
+    // A window holds the history: the send goes through, its row is written in the file under
+    // the window's rows, and the finished row goes to the window, with the id of the row it
+    // already shows.
     BuildItem shown;
     shown.id = QUuid::createUuid();
     shown.packageName = package;
@@ -355,9 +356,8 @@ void TestSendCommand::openWindowKeepsItsHistory() {
     shown.track = "internal";
     shown.date = QDateTime(QDate(2024, 5, 3), QTime(9, 41, 7), Qt::UTC);
     QVERIFY(!Storage::save({shown}));
-    const QByteArray before = readAll(Storage::fileURL());
 
-    SingleInstance window(QFileInfo(Storage::fileURL()).absolutePath(),
+    SingleInstance window(Storage::folderPath(),
                           QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     QVERIFY(window.tryBecomePrimary());
     QSignalSpy rows(&window, &SingleInstance::rowReceived);
@@ -368,9 +368,9 @@ void TestSendCommand::openWindowKeepsItsHistory() {
     QCOMPARE(result.status, 0);
     QVERIFY(result.err.contains("Vantrove est ouvert sur cet historique"));
     QVERIFY(m_play->edits().first().committed);
-    QCOMPARE(readAll(Storage::fileURL()), before);
     QCOMPARE(rows.size(), 1);
     const BuildItem row = rows.at(0).at(0).value<BuildItem>();
+    QCOMPARE(Storage::read(), QList<BuildItem>{row});
     QCOMPARE(row.id, shown.id);
     QCOMPARE(row.status, BuildItem::Status::sent);
     QCOMPARE(row.track, QStringLiteral("alpha"));
@@ -379,9 +379,9 @@ void TestSendCommand::openWindowKeepsItsHistory() {
 }
 
 void TestSendCommand::silentWindowIsReported() {
-    // The history is locked but nothing answers: the send still counts, and says where its row
-    // went.
-    QLockFile window(QFileInfo(Storage::fileURL()).absolutePath() + "/instance.lock");
+    // The history is locked but nothing answers: the send still counts, its row is in the
+    // history all the same, and it says that the window did not take it.
+    QLockFile window(Storage::folderPath() + "/instance.lock");
     QVERIFY(window.tryLock(0));
     const QString file = bundle("s.aab", 58);
     expectNextToken();
@@ -390,7 +390,10 @@ void TestSendCommand::silentWindowIsReported() {
     QCOMPARE(QJsonDocument::fromJson(result.out).object().value("status").toString(),
              QStringLiteral("sent"));
     QVERIFY(result.err.contains("La fenêtre de Vantrove n'a pas répondu"));
-    QVERIFY(!QFile::exists(Storage::fileURL()));
+    const QList<BuildItem> history = Storage::read();
+    QCOMPARE(history.size(), 1);
+    QCOMPARE(history.first().filePath, QFileInfo(file).absoluteFilePath());
+    QCOMPARE(history.first().status, BuildItem::Status::sent);
 }
 
 void TestSendCommand::usageErrors_data() {
@@ -440,7 +443,7 @@ void TestSendCommand::usageErrors() {
     QVERIFY2(result.err.startsWith(message), qPrintable(result.err));
     QVERIFY(result.err.contains("Usage : vantrove-cli send"));
     QVERIFY(m_oauth->tokenRequests().isEmpty());
-    QVERIFY(!QFile::exists(Storage::fileURL()));
+    QVERIFY(!QFile::exists(Storage::filePath()));
 }
 
 QTEST_GUILESS_MAIN(TestSendCommand)

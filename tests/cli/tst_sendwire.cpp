@@ -112,7 +112,7 @@ void TestSendWire::initTestCase() {
 }
 
 void TestSendWire::init() {
-    QFile::remove(Storage::fileURL());
+    QFile::remove(Storage::filePath());
 }
 
 std::unique_ptr<FakeGoogle> TestSendWire::startGoogle(TestAuthority::Flaw flaw) {
@@ -291,7 +291,7 @@ void TestSendWire::sendsOverHttp2EndSent() {
 
     constexpr int sends = 20;
     for (int i = 0; i < sends; ++i) {
-        QFile::remove(Storage::fileURL());
+        QFile::remove(Storage::filePath());
         const QString bundle = AabBuilder::writeBundle(
             m_dir.filePath(QStringLiteral("h2-%1.aab").arg(i)), package, 100 + i,
             QStringLiteral("1.%1").arg(i));

@@ -132,7 +132,7 @@ void TestTracksCommand::init() {
                               QJsonArray{release(41, QStringLiteral("completed")),
                                          release(42, QStringLiteral("inProgress"), 0.1)});
     StoredSecrets::setString(refreshToken, GoogleAuth::shared().refreshAccount);
-    QFile::remove(Storage::fileURL());
+    QFile::remove(Storage::filePath());
 }
 
 void TestTracksCommand::cleanup() {
@@ -195,7 +195,7 @@ void TestTracksCommand::tracksShowsWhatEachTrackServes() {
     // Reading changes nothing: its edit is deleted, and the history is not written.
     QCOMPARE(m_play->edits().size(), 1);
     QVERIFY(m_play->edits().first().deleted);
-    QVERIFY(!QFile::exists(Storage::fileURL()));
+    QVERIFY(!QFile::exists(Storage::filePath()));
 }
 
 void TestTracksCommand::rolloutMovesFromOutside() {
@@ -364,7 +364,7 @@ void TestTracksCommand::usageErrors() {
     QVERIFY2(result.err.startsWith(message), qPrintable(result.err));
     QVERIFY(result.err.contains(QStringLiteral("Usage : vantrove-cli ") + command));
     QVERIFY(m_oauth->tokenRequests().isEmpty());
-    QVERIFY(!QFile::exists(Storage::fileURL()));
+    QVERIFY(!QFile::exists(Storage::filePath()));
 }
 
 QTEST_GUILESS_MAIN(TestTracksCommand)

@@ -32,3 +32,7 @@ endforeach()
 # The history written off the interface thread: last list wins, kept at exit, refusals told.
 vantrove_add_test(tst_historywriter SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_historywriter.cpp
     LIBS vantrove_core)
+
+# The rule every writer of the history lays its changes on the file by.
+vantrove_add_test(tst_historychanges SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_historychanges.cpp
+    LIBS vantrove_core)

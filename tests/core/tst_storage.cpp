@@ -205,12 +205,15 @@ private slots:
         QVERIFY2(synced, "the folder was not synced after the rename");
     }
 
+    // Nothing to read makes nothing: the folder comes with the first write.
     void firstLaunch() {
         QVERIFY(Storage::load().items.isEmpty());
+        QVERIFY(!QFileInfo::exists(folder()));
+        QCOMPARE(Storage::filePath(), itemsPath());
+        QCOMPARE(Storage::save({item("com.example.first")}), std::nullopt);
         QVERIFY(QFileInfo(folder()).isDir());
-        QVERIFY(!QFileInfo::exists(itemsPath()));
         QVERIFY(copiesAside().isEmpty());
-        QCOMPARE(Storage::fileURL(), itemsPath());
+        QCOMPARE(Storage::load().items.size(), 1);
     }
 
     void roundTrip() {
@@ -521,7 +524,7 @@ private slots:
         const Storage::LoadResult loaded = Storage::load();
         QCOMPARE(loaded.items.size(), 1);
         QCOMPARE(loaded.warning, QString());
-        QStringList expected = QStringList{u"items.json"_qs, fresh} + others;
+        QStringList expected = QStringList{u"items.json"_qs, u"items.json.lock"_qs, fresh} + others;
         expected.sort();
         QCOMPARE(QDir(folder()).entryList(QDir::Files, QDir::Name), expected);
     }
@@ -580,6 +583,31 @@ private slots:
         QVERIFY(copiesAside().isEmpty());
     }
 
+    // A write lays its changes on the file as it is, and never over a content that does not
+    // read without keeping those bytes aside first (once, however many writes follow).
+    void writeOverUnreadableContentKeepsItAside() {
+        const QByteArray damaged = listOf({goodRow(), "{\"id\": 1"});
+        writeFile(itemsPath(), damaged);
+        const BuildItem first = item("com.example.first");
+        HistoryChanges change;
+        change.put(first);
+        QCOMPARE(Storage::apply(change), std::nullopt);
+        QCOMPARE(Storage::read(), QList<BuildItem>{first});
+        QCOMPARE(copiesAside().size(), 1);
+        QCOMPARE(readAll(folder() + u'/' + copiesAside().first()), damaged);
+
+        writeFile(itemsPath(), damaged);
+        QCOMPARE(Storage::apply(change), std::nullopt);
+        QCOMPARE(copiesAside().size(), 1);
+        // Nothing to change: nothing is written, not even the same bytes again.
+        const QByteArray before = readAll(itemsPath());
+        const QByteArray stamp = Storage::stamp();
+        QTest::qSleep(20);
+        QCOMPARE(Storage::apply(change), std::nullopt);
+        QCOMPARE(Storage::stamp(), stamp);
+        QCOMPARE(readAll(itemsPath()), before);
+    }
+
     void readOnlyFolderKeepsTheOldFile() {
         Storage::save({item("com.example.old")});
         const QByteArray before = readAll(itemsPath());
@@ -592,7 +620,8 @@ private slots:
 
         unlockFolder();
         QCOMPARE(readAll(itemsPath()), before);
-        QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList{u"items.json"_qs});
+        QCOMPARE(QDir(folder()).entryList(QDir::Files),
+                 (QStringList{u"items.json"_qs, u"items.json.lock"_qs}));
     }
 
     void cleanupTestCase() { unlockFolder(); }
@@ -638,9 +667,10 @@ private slots:
         const QRegularExpression temporary(u"^items\\.json\\.[A-Za-z0-9]{6}$"_qs);
         const QStringList entries = QDir(folder()).entryList(QDir::Files);
         QVERIFY(entries.contains(u"items.json"_qs));
-        QVERIFY(entries.size() <= 1 + 30);
+        QVERIFY(entries.size() <= 2 + 30);
         for (const QString &entry : entries)
-            QVERIFY2(entry == u"items.json"_qs || temporary.match(entry).hasMatch(),
+            QVERIFY2(entry == u"items.json"_qs || entry == u"items.json.lock"_qs ||
+                         temporary.match(entry).hasMatch(),
                      qPrintable(entry));
     }
 };

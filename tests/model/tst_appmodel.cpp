@@ -36,10 +36,26 @@ private:
     static QJsonArray savedRows(const AppModel &model) {
         if (!model.waitUntilSaved(std::chrono::seconds(10)))
             return {};
-        QFile file(Storage::fileURL());
+        QFile file(Storage::filePath());
         if (!file.open(QIODevice::ReadOnly))
             return {};
         return QJsonDocument::fromJson(file.readAll()).array();
+    }
+
+    static QList<BuildItem> numberedHistory(int rows) {
+        QList<BuildItem> history;
+        history.reserve(rows);
+        for (int i = 0; i < rows; ++i) {
+            BuildItem row;
+            row.id = QUuid::createUuid();
+            row.packageName = QStringLiteral("com.example.app%1").arg(i);
+            row.filePath = QStringLiteral("/nowhere/app%1.aab").arg(i);
+            row.track = QStringLiteral("beta");
+            row.status = BuildItem::Status::sent;
+            row.date = QDateTime(QDate(2024, 5, 3), QTime(9, 41, 7), Qt::UTC);
+            history.append(row);
+        }
+        return history;
     }
 
     static Updater::InstallTarget noInstall() {
@@ -70,8 +86,7 @@ private Q_SLOTS:
         QCOMPARE(model.sending()->selectedTrack(), PlayTrack(PlayTrack::internalTest));
         QVERIFY(model.itemsModel()->progress().isEmpty());
         // Nothing is saved at start-up: the file comes with the first change.
-        QVERIFY(!QFile::exists(Storage::fileURL()));
-        QVERIFY(QDir(QFileInfo(Storage::fileURL()).absolutePath()).exists());
+        QVERIFY(!QFile::exists(Storage::filePath()));
     }
 
     void signedInStateComesFromTheStoredRefreshToken_data() {
@@ -170,7 +185,7 @@ private Q_SLOTS:
         QTest::qWait(200);
         QVERIFY(model.items().isEmpty());
         QCOMPARE(messages.count(), 0);
-        QVERIFY(!QFile::exists(Storage::fileURL()));
+        QVERIFY(!QFile::exists(Storage::filePath()));
 
         const QString path = bundle(QStringLiteral("mixed.aab"), QStringLiteral("com.example.app"));
         model.intake()->takeIn({link, QUrl::fromLocalFile(path), link});
@@ -241,7 +256,7 @@ private Q_SLOTS:
                      std::optional<QString>(QStringLiteral("Ce fichier n'est pas un .aab")));
             QTest::qWait(100);
             QVERIFY(model.items().isEmpty());
-            QVERIFY(!QFile::exists(Storage::fileURL()));
+            QVERIFY(!QFile::exists(Storage::filePath()));
         }
     }
 
@@ -300,7 +315,7 @@ private Q_SLOTS:
         QTRY_VERIFY(model.dropError().has_value());
         QVERIFY(model.dropError()->startsWith(QStringLiteral("Décompression impossible (")));
         QVERIFY(model.items().isEmpty());
-        QVERIFY(!QFile::exists(Storage::fileURL()));
+        QVERIFY(!QFile::exists(Storage::filePath()));
     }
 
     void refusedThenAcceptedClearsTheMessage() {
@@ -380,17 +395,23 @@ private Q_SLOTS:
         QCOMPARE(model.items(), (QList<BuildItem>{rows.at(0), rows.at(2)}));
         QCOMPARE(savedRows(model).size(), 2);
 
-        // Removing a row that is no longer there still saves the list.
-        QFile::remove(Storage::fileURL());
+        // A history removed from under the window comes back whole with its next change.
+        QFile::remove(Storage::filePath());
         model.remove(rows.at(1));
         QCOMPARE(model.items().size(), 2);
-        QCOMPARE(savedRows(model).size(), 2);
+        QVERIFY(model.waitUntilSaved(std::chrono::seconds(10)));
+        QVERIFY(!QFile::exists(Storage::filePath()));
+        BuildItem changed = rows.at(2);
+        changed.status = BuildItem::Status::sent;
+        model.takeInFinishedRow(changed);
+        QTRY_COMPARE(Storage::read(), model.items());
+        QCOMPARE(model.items().size(), 2);
 
         model.remove(rows.at(0).id.toString());
         model.remove(rows.at(2));
         QVERIFY(model.items().isEmpty());
         QVERIFY(model.waitUntilSaved(std::chrono::seconds(10)));
-        QFile file(Storage::fileURL());
+        QFile file(Storage::filePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QJsonDocument::fromJson(file.readAll()).array().size(), 0);
     }
@@ -469,7 +490,7 @@ private Q_SLOTS:
         QCOMPARE(model.items().at(0).date, row.date);
         // The repair is saved at once, so that the file says what the window shows.
         QTRY_COMPARE(Storage::read(), model.items());
-        QFile file(Storage::fileURL());
+        QFile file(Storage::filePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).array().at(0).toObject();
         QCOMPARE(saved.value("status").toString(), QStringLiteral("failed"));
@@ -526,6 +547,47 @@ private Q_SLOTS:
         QCOMPARE(model.items().mid(1), expected);
         QCOMPARE(model.packageListModel()->names().size(), 8);
         QTRY_COMPARE(Storage::read(), model.items());
+    }
+
+    // The history goes into the list in pieces of 500, then 5,000 rows: whatever its length
+    // around those edges, every row comes in, once, in the file's order.
+    void historyLoadsWhole_data() {
+        QTest::addColumn<int>("rows");
+        for (const int rows : {1, 500, 501, 5500, 5501, 10501})
+            QTest::newRow(qPrintable(QString::number(rows))) << rows;
+    }
+
+    void historyLoadsWhole() {
+        QFETCH(int, rows);
+        const QList<BuildItem> history = numberedHistory(rows);
+        QVERIFY(!Storage::save(history));
+        AppModel model(noInstall());
+        startUp(model);
+        QCOMPARE(model.itemCount(), rows);
+        QCOMPARE(model.items(), history);
+    }
+
+    // One change made while the history is still coming in, and nothing after it: the change is
+    // on disk all the same, and a restart shows it.
+    void loneChangeWhileLoadingIsSaved() {
+        const QList<BuildItem> history = numberedHistory(5501);
+        QVERIFY(!Storage::save(history));
+        {
+            AppModel model(noInstall());
+            bool removed = false;
+            connect(&model, &AppModel::itemsChanged, this, [&] {
+                if (removed || !model.isLoadingHistory() || model.itemCount() == 0)
+                    return;
+                removed = true;
+                model.remove(history.at(1).id.toString());
+            });
+            startUp(model);
+            QVERIFY(removed);
+            QVERIFY(model.waitUntilSaved(std::chrono::seconds(10)));
+        }
+        QList<BuildItem> expected = history;
+        expected.removeAt(1);
+        QCOMPARE(Storage::read(), expected);
     }
 
     void tenIntakesAtOnceLandInTheOrderGiven() {

@@ -117,7 +117,7 @@ private:
     [[nodiscard]] QJsonArray savedRows() const {
         if (!m_model->waitUntilSaved(std::chrono::seconds(10)))
             return {};
-        QFile file(Storage::fileURL());
+        QFile file(Storage::filePath());
         if (!file.open(QIODevice::ReadOnly))
             return {};
         return QJsonDocument::fromJson(file.readAll()).array();
