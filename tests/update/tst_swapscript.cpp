@@ -14,7 +14,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <unistd.h>
 
 using namespace Updater;
@@ -24,18 +26,11 @@ namespace {
 
 // Stands in for mv, rm and vantrove-cli (the new bundle's passes its commands here): at the
 // chosen call it signals the script before or after running the real tool. SWAP_TEST_KILL is
-// "<tool>:<call>:<before|after>:<signal>". With SWAP_TEST_NO_EXCHANGE set, vantrove-cli answers
-// as on a file system that cannot exchange two folders.
+// "<tool>:<call>:<before|after>:<signal>".
 const QByteArray wrapper = R"(#!/bin/bash
 name=${0##*/}
 real=/usr/bin/$name
-if [ "$name" = vantrove-cli ]; then
-    real=$SWAP_TEST_REAL_CLI
-    if [ -n "${SWAP_TEST_NO_EXCHANGE:-}" ]; then
-        echo "Échange non pris en charge par le système de fichiers : Invalid argument" >&2
-        exit 3
-    fi
-fi
+[ "$name" != vantrove-cli ] || real=$SWAP_TEST_REAL_CLI
 count="$SWAP_TEST_DIR/$name.count"
 n=$(( $(cat "$count" 2>/dev/null || echo 0) + 1 ))
 echo "$n" >"$count"
@@ -70,6 +65,9 @@ private Q_SLOTS:
     void newVersionDoesNotStart_data();
     void newVersionDoesNotStart();
     void oldCopyKeptUntilTheNewVersionIsUp();
+    void exchangeCommandWhereTheFileSystemCannot();
+    void renamesWhereTheFileSystemCannotExchange();
+    void startReportIsForThisStartOnly();
     void secondRenameFails();
     void undeletableInstall();
     void undeletableFileInTheOldCopy();
@@ -100,6 +98,8 @@ private:
     QProcess m_old;                    // the program that has to quit first
     QProcess m_script;                 // bash running the swap
     QStringList m_immutable;
+    // The script runs as on a file system that cannot exchange two folders (noexchange).
+    bool m_noExchange = false;
 };
 
 void TstSwapScript::init() {
@@ -136,6 +136,7 @@ void TstSwapScript::init() {
     m_environment.insert("SWAP_TEST_DIR", m_case->path());
     m_environment.insert("SWAP_TEST_REAL_CLI", VANTROVE_CLI);
     m_immutable.clear();
+    m_noExchange = false;
 }
 
 void TstSwapScript::cleanup() {
@@ -165,7 +166,10 @@ void TstSwapScript::startScript(const QByteArray &killSpec) {
     QVERIFY(writeFile(script, swapScript(m_plan).toUtf8()));
     m_environment.insert("SWAP_TEST_KILL", QString::fromUtf8(killSpec));
     m_script.setProcessEnvironment(m_environment);
-    m_script.start("/bin/bash", {script});
+    if (m_noExchange)
+        m_script.start(VANTROVE_NOEXCHANGE, {"/bin/bash", script});
+    else
+        m_script.start("/bin/bash", {script});
     QVERIFY(m_script.waitForStarted());
     QVERIFY(writeFile(m_case->filePath("script.pid"), QByteArray::number(m_script.processId())));
 }
@@ -238,7 +242,7 @@ void TstSwapScript::killedAtEachStep() {
     QFETCH(QString, message);
 
     if (!exchange)
-        m_environment.insert("SWAP_TEST_NO_EXCHANGE", "1");
+        m_noExchange = true;
     // The new version takes a moment to come up: the kill lands while the script waits for it.
     if (killAtLog == "nouvelle version lancée")
         QVERIFY(makeApp(m_newApp, "new", "2.0", "sleep 1"));
@@ -382,7 +386,7 @@ void TstSwapScript::newVersionDoesNotStart() {
     QFETCH(QByteArray, beforeReady);
 
     if (!exchange)
-        m_environment.insert("SWAP_TEST_NO_EXCHANGE", "1");
+        m_noExchange = true;
     QVERIFY(makeApp(m_newApp, "new", "2.0", beforeReady));
     m_plan.readySeconds = 2;
     startScript();
@@ -417,10 +421,88 @@ void TstSwapScript::oldCopyKeptUntilTheNewVersionIsUp() {
     QVERIFY(log.contains("réussite : version 2.0"));
 }
 
+// The real command where the kernel answers EINVAL to the exchange (as a file system without
+// it does): exit status 3 and the system's words, both folders as they were. Plain renames
+// still work there.
+void TstSwapScript::exchangeCommandWhereTheFileSystemCannot() {
+    QProcess cli;
+    cli.start(VANTROVE_NOEXCHANGE, {VANTROVE_CLI, "exchange", m_newApp, m_running});
+    QVERIFY(cli.waitForFinished(10000));
+    QCOMPARE(cli.exitCode(), 3);
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardError()).trimmed(),
+             QString("Échange non pris en charge par le système de fichiers : ") +
+                 QString::fromLocal8Bit(std::strerror(EINVAL)));
+    QCOMPARE(readFile(m_running + "/build"), QByteArray("old"));
+    QCOMPARE(readFile(m_newApp + "/build"), QByteArray("new"));
+
+    // Without the filter the same command exchanges them: the filter made the difference.
+    cli.start(VANTROVE_CLI, {"exchange", m_newApp, m_running});
+    QVERIFY(cli.waitForFinished(10000));
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(readFile(m_running + "/build"), QByteArray("new"));
+}
+
+// The whole swap on such a file system: the new version's exchange says it cannot, the script
+// renames twice, the new version is in place, runs, and nothing else is left.
+void TstSwapScript::renamesWhereTheFileSystemCannotExchange() {
+    m_noExchange = true;
+    startScript();
+    const QString log = finishScript();
+
+    QCOMPARE(m_script.exitCode(), 0);
+    const QString refused = "Échange non pris en charge par le système de fichiers\u00a0: " +
+                            QString::fromLocal8Bit(std::strerror(EINVAL));
+    QVERIFY2(log.contains("échange impossible ici (" + refused + ")\u00a0: deux renommages\n"),
+             qPrintable(log));
+    QVERIFY(log.contains("ancienne version mise de côté\u00a0: " + m_running + ".old-"));
+    QVERIFY(log.contains("réussite : version 2.0"));
+    expectWhole("new");
+    QCOMPARE(entriesOf(m_installDir), QStringList{"Vantrove.app"});
+    QCOMPARE(startsOf(m_mark), QList<QByteArray>{"new"});
+}
+
+// A window started by the swap reports once, for itself: the report's file is taken out of the
+// environment as the program starts, so that nothing it starts, before or after its report,
+// reports in its place (a child that reported before the window was up would have the swap
+// keep a version whose window never came).
+void TstSwapScript::startReportIsForThisStartOnly() {
+    const QString ready = m_case->filePath("ready");
+    qputenv(readyFileVariable, ready.toLocal8Bit());
+    const QString taken = takeReadyFile();
+    QCOMPARE(taken, ready);
+    QVERIFY(!qEnvironmentVariableIsSet(readyFileVariable));
+
+    // A program like the new version, started before the report and after it: it would report
+    // if it were asked to.
+    const QString child = m_case->filePath("child.app");
+    QVERIFY(makeApp(child, "child", "2.0"));
+    const auto runChild = [&] {
+        QProcess process;
+        process.start(child + "/bin/vantrove");
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 0);
+    };
+    runChild();
+    QVERIFY(!QFile::exists(ready));
+
+    reportStarted(taken);
+    QCOMPARE(readFile(ready), QByteArray::number(QCoreApplication::applicationPid()) + "\n");
+    QVERIFY(QFile::remove(ready));
+    runChild();
+    QVERIFY(!QFile::exists(ready));
+    // The child did run each time.
+    QCOMPARE(startsOf(m_mark), (QList<QByteArray>{"child", "child"}));
+
+    // Not started by a swap: nothing to take, nothing written.
+    QCOMPARE(takeReadyFile(), QString());
+    reportStarted(QString());
+    QVERIFY(!QFile::exists(ready));
+}
+
 // Where the file system cannot exchange, the second rename (the new bundle into place) fails
 // for real: the folder it comes from is made immutable. The old bundle goes back and starts.
 void TstSwapScript::secondRenameFails() {
-    m_environment.insert("SWAP_TEST_NO_EXCHANGE", "1");
+    m_noExchange = true;
     const QString out = m_workDir + "/out";
     if (!setImmutable(out, true))
         QSKIP("chattr +i is not possible here");
