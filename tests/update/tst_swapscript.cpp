@@ -83,6 +83,7 @@ private:
     void startOldProcess();
     void startScript(const QByteArray &killSpec = {});
     QString finishScript();
+    [[nodiscard]] int scriptMilliseconds() const;
     void killScript();
     void expectWhole(const QByteArray &build);
 
@@ -130,7 +131,8 @@ void TstSwapScript::init() {
     m_plan.logPath = swapLogPath();
     m_plan.version = "2.0";
     m_plan.waitSeconds = 10;
-    m_plan.readySeconds = 10;
+    // The stand-in new version reports within milliseconds; the real window gets longer.
+    m_plan.readySeconds = 5;
     m_environment = QProcessEnvironment::systemEnvironment();
     m_environment.insert("PATH", m_wrapDir + ":" + m_environment.value("PATH"));
     m_environment.insert("SWAP_TEST_DIR", m_case->path());
@@ -181,14 +183,27 @@ void TstSwapScript::killScript() {
         ::kill(pid_t(pid), SIGKILL);
 }
 
-// Lets the old program quit and waits for the script; returns the log.
+// How long the script may run once the old program is gone, by its own deadlines: the wait for
+// the new version's report, the 5 s a new version that never reported gets to stop, and a
+// margin for a loaded machine. A script that overruns it is at fault: the test says so then,
+// not after a minute.
+int TstSwapScript::scriptMilliseconds() const {
+    return (m_plan.readySeconds + 5 + 3) * 1000;
+}
+
+// Lets the old program quit and waits for the script; returns the log. A script that does not
+// end within its own deadlines fails the test and is killed, so that what follows fails at once.
 QString TstSwapScript::finishScript() {
     if (m_old.state() != QProcess::NotRunning) {
         m_old.kill();
         m_old.waitForFinished();
     }
-    if (m_script.state() != QProcess::NotRunning && !m_script.waitForFinished(60000))
-        qWarning("the swap script did not end");
+    if (m_script.state() != QProcess::NotRunning &&
+        !m_script.waitForFinished(scriptMilliseconds())) {
+        QTest::qFail("the swap script ran past its own deadlines", __FILE__, __LINE__);
+        killScript();
+        m_script.waitForFinished();
+    }
     return QString::fromUtf8(readFile(swapLogPath()));
 }
 
@@ -349,8 +364,9 @@ void TstSwapScript::refusedSwaps() {
     }
 
     startScript();
+    // It gives up once the old version has had its time.
     if (fault == "no quit")
-        QVERIFY(m_script.waitForFinished(20000));
+        QVERIFY(m_script.waitForFinished((m_plan.waitSeconds + 3) * 1000));
     const QString log = finishScript();
 
     QCOMPARE(m_script.exitCode(), 1);
@@ -615,6 +631,8 @@ void TstSwapScript::realWindow() {
     m_environment.insert("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
     // The version the window is: it reads the log of the swap that started it as its own.
     m_plan.version = currentVersion();
+    // A real Qt start, perhaps under a sanitizer on a busy machine.
+    m_plan.readySeconds = 30;
     startScript();
     const QString log = finishScript();
 
