@@ -200,6 +200,7 @@ void TestPanels::open(const QString &panel) {
         // Read to the end, its lists of problems and warnings filled.
         QTRY_VERIFY(!model.preflight()->isReadingDetails());
         QTRY_VERIFY(findAny(QStringLiteral("subjectValue")));
+        QTRY_VERIFY(prop(findAny(QStringLiteral("problemList")), "count").toInt() > 0);
     } else if (panel == QLatin1String("preflightWarningsDialog")) {
         const QStringList warnings{QStringLiteral("Premier avertissement"),
                                    QStringLiteral("Second avertissement")};
@@ -284,9 +285,10 @@ void TestPanels::openCloseResizeReopen() {
         StoredSecrets::setString(QStringLiteral("1//refresh"), GoogleAuth::shared().refreshAccount);
     else
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    // A real bundle, so that its details can be read.
-    const QString bundle = AabBuilder::writeBundle(m_data->filePath(QStringLiteral("live.aab")),
-                                                   package, 42, QStringLiteral("4.2"));
+    // A real bundle, unsigned, so that its details can be read and list a problem.
+    const QString bundle =
+        AabBuilder::writeBundleWith(m_data->filePath(QStringLiteral("live.aab")),
+                                    AabBuilder::manifestFor(package, 42, QStringLiteral("4.2")));
     QVERIFY(!bundle.isEmpty());
     BuildItem row = historyItem(package, BuildItem::Status::ready, QStringLiteral("production"));
     row.filePath = bundle;
