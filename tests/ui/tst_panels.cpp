@@ -60,6 +60,7 @@ private Q_SLOTS:
     void cleanup();
     void openCloseResizeReopen_data();
     void openCloseResizeReopen();
+    void sendGoesOnAcrossThePanel();
 
 private:
     [[nodiscard]] QObject *findAny(const QString &name) const;
@@ -336,6 +337,37 @@ void TestPanels::openCloseResizeReopen() {
         QVERIFY(content);
         QVERIFY(content->width() > 0 && content->height() > 0);
     }
+}
+
+// A send under way when the tracks panel is opened, closed and the window resized ends as sent:
+// the window stays up, so the send is not cut off ("Envoi interrompu" at the next start).
+void TestPanels::sendGoesOnAcrossThePanel() {
+    StoredSecrets::setString(QStringLiteral("1//refresh"), GoogleAuth::shared().refreshAccount);
+    const QString bundle = AabBuilder::writeBundle(m_data->filePath(QStringLiteral("send.aab")),
+                                                   package, 43, QStringLiteral("4.3"));
+    QVERIFY(!bundle.isEmpty());
+    m_play->setVersionCode(43);
+    // The upload answers late: the panel comes and goes meanwhile.
+    m_play->setDelay(FakePlay::Step::upload, 3000);
+    BuildItem row = historyItem(package, BuildItem::Status::ready, QStringLiteral("internal"));
+    row.filePath = bundle;
+    row.versionCode = 43;
+    m_harness = std::make_unique<WindowHarness>(QList<BuildItem>{row});
+    QTRY_VERIFY(m_harness->model().account()->isSignedIn());
+    m_harness->settle();
+
+    click(QStringLiteral("sendButton"));
+    QTRY_COMPARE(m_harness->model().items().at(0).status, BuildItem::Status::uploading);
+    open(QStringLiteral("tracksPanel"));
+    click(QStringLiteral("closeTracksButton"));
+    QTRY_VERIFY(!isOpen(QStringLiteral("tracksPanel")));
+    resizeAndCheck(QSize(460, 600));
+    resizeAndCheck(QSize(1200, 900));
+    QVERIFY(m_harness->model().sending()->isSending());
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_harness->model().items().at(0).status, BuildItem::Status::sent,
+                              30000);
+    QCOMPARE(m_play->uploads().size(), 1);
 }
 
 QTEST_MAIN(TestPanels)
