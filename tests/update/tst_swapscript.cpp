@@ -49,6 +49,21 @@ exit $status
 
 } // namespace
 
+// What the script started before it ended (the old version started again, a tool finishing its
+// step) shows within moments: wait for it at most `ms`, then check once. (QTRY waits three times
+// its time-out before it fails, to tell how long would have been enough: half a minute and more
+// for each faulty case.)
+#define SETTLED_COMPARE(actual, expected, ms)                                                      \
+    do {                                                                                           \
+        (void)QTest::qWaitFor([&] { return (actual) == (expected); }, ms);                         \
+        QCOMPARE(actual, expected);                                                                \
+    } while (false)
+#define SETTLED_VERIFY(condition, ms)                                                              \
+    do {                                                                                           \
+        (void)QTest::qWaitFor([&] { return bool(condition); }, ms);                                \
+        QVERIFY(condition);                                                                        \
+    } while (false)
+
 class TstSwapScript : public QObject {
     Q_OBJECT
 
@@ -265,7 +280,7 @@ void TstSwapScript::killedAtEachStep() {
     if (!killAtLog.isEmpty()) {
         if (killAtLog != "début")
             m_old.kill();
-        QTRY_VERIFY_WITH_TIMEOUT(readFile(swapLogPath()).contains(killAtLog.toUtf8()), 20000);
+        SETTLED_VERIFY(readFile(swapLogPath()).contains(killAtLog.toUtf8()), 20000);
         killScript();
         QVERIFY(m_script.waitForFinished(10000));
     }
@@ -277,13 +292,13 @@ void TstSwapScript::killedAtEachStep() {
     // A later start finds no update under way and removes what the cut-off one left: the work
     // folder (with the old copy, after an exchange) or the old copy set aside.
     if (killAtLog == "nouvelle version lancée") // it reports into the work folder first
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_workDir + "/ready"), 10000);
+        SETTLED_VERIFY(QFile::exists(m_workDir + "/ready"), 10000);
     // (A tool the script had started keeps its lock until it ends.)
     const auto cleanedUp = [this] {
         QCoro::waitFor(removeUpdateLeftovers(m_running));
         return entriesOf(m_installDir);
     };
-    QTRY_COMPARE_WITH_TIMEOUT(cleanedUp(), QStringList{"Vantrove.app"}, 10000);
+    SETTLED_COMPARE(cleanedUp(), QStringList{"Vantrove.app"}, 10000);
     expectWhole(installed);
 }
 
@@ -307,7 +322,7 @@ void TstSwapScript::killedAnywhere() {
     killScript();
     QVERIFY(m_script.state() == QProcess::NotRunning || m_script.waitForFinished(10000));
     // The tool the script was running when it was killed finishes its step.
-    QTRY_VERIFY_WITH_TIMEOUT(
+    SETTLED_VERIFY(
         !QFileInfo::exists(m_workDir) || WorkFolderLock::tryExclusive(m_workDir), 10000);
 
     const QByteArray installed = readFile(m_running + "/build");
@@ -317,7 +332,7 @@ void TstSwapScript::killedAnywhere() {
         QCoro::waitFor(removeUpdateLeftovers(m_running));
         return entriesOf(m_installDir);
     };
-    QTRY_COMPARE_WITH_TIMEOUT(cleanedUp(), QStringList{"Vantrove.app"}, 10000);
+    SETTLED_COMPARE(cleanedUp(), QStringList{"Vantrove.app"}, 10000);
     QCOMPARE(readFile(m_running + "/build"), installed);
 }
 
@@ -373,7 +388,7 @@ void TstSwapScript::refusedSwaps() {
     expectWhole("old");
     QCOMPARE(entriesOf(m_installDir), QStringList{"Vantrove.app"});
     if (restarted) {
-        QTRY_COMPARE_WITH_TIMEOUT(startsOf(m_mark), QList<QByteArray>{"old"}, 10000);
+        SETTLED_COMPARE(startsOf(m_mark), QList<QByteArray>{"old"}, 5000);
     } else {
         QTest::qWait(300);
         QVERIFY(!QFile::exists(m_mark));
@@ -410,7 +425,7 @@ void TstSwapScript::newVersionDoesNotStart() {
 
     QCOMPARE(m_script.exitCode(), 1);
     expectWhole("old");
-    QTRY_COMPARE_WITH_TIMEOUT(startsOf(m_mark), (QList<QByteArray>{"new", "old"}), 10000);
+    SETTLED_COMPARE(startsOf(m_mark), (QList<QByteArray>{"new", "old"}), 5000);
     QCOMPARE(entriesOf(m_installDir), QStringList{"Vantrove.app"});
     QCOMPARE(updateFailureInLog(log, "1.0"),
              std::optional<QString>("Mise à jour échouée : la nouvelle version n'a pas démarré ; "
@@ -418,7 +433,7 @@ void TstSwapScript::newVersionDoesNotStart() {
     // A new version that hangs is stopped, not left running beside the old one.
     const QByteArray hung = readFile(m_mark + ".pid");
     if (!hung.isEmpty())
-        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(hung.toLongLong()), 0) != 0, 10000);
+        SETTLED_VERIFY(::kill(pid_t(hung.toLongLong()), 0) != 0, 5000);
 }
 
 // The old copy is still there while the new version starts: it goes only once the new one has
@@ -530,7 +545,7 @@ void TstSwapScript::secondRenameFails() {
 
     QCOMPARE(m_script.exitCode(), 1);
     expectWhole("old");
-    QTRY_COMPARE_WITH_TIMEOUT(startsOf(m_mark), QList<QByteArray>{"old"}, 10000);
+    SETTLED_COMPARE(startsOf(m_mark), QList<QByteArray>{"old"}, 5000);
     QVERIFY(!entriesOf(m_installDir).join(' ').contains(".old-"));
     const std::optional<QString> message = updateFailureInLog(log, "1.0");
     QVERIFY(message);
@@ -562,7 +577,7 @@ void TstSwapScript::undeletableInstall() {
                                     QFileDevice::ExeOwner));
 
     expectWhole("old");
-    QTRY_COMPARE_WITH_TIMEOUT(startsOf(m_mark), QList<QByteArray>{"old"}, 10000);
+    SETTLED_COMPARE(startsOf(m_mark), QList<QByteArray>{"old"}, 5000);
     const std::optional<QString> message = updateFailureInLog(log, "1.0");
     QVERIFY(message);
     QVERIFY2(
@@ -583,7 +598,7 @@ void TstSwapScript::undeletableFileInTheOldCopy() {
     m_immutable << m_newApp + "/bin/vantrove-cli";
     QCOMPARE(m_script.exitCode(), 0);
     expectWhole("new");
-    QTRY_COMPARE_WITH_TIMEOUT(startsOf(m_mark), QList<QByteArray>{"new"}, 10000);
+    SETTLED_COMPARE(startsOf(m_mark), QList<QByteArray>{"new"}, 5000);
     QVERIFY(log.contains("l'ancienne version n'a pas pu être supprimée : " + m_newApp));
     QCOMPARE(updateFailureInLog(log, "2.0"), std::nullopt);
 }
@@ -603,7 +618,7 @@ void TstSwapScript::installsUnderItsOwnName() {
     QCOMPARE(m_script.exitCode(), 0);
     QCOMPARE(entriesOf(m_installDir), QStringList{"Vantrove 2.app"});
     expectWhole("new");
-    QTRY_COMPARE_WITH_TIMEOUT(readFile(m_mark), (renamed + "/bin/vantrove").toUtf8(), 10000);
+    SETTLED_COMPARE(readFile(m_mark), (renamed + "/bin/vantrove").toUtf8(), 5000);
     QCOMPARE(updateFailureInLog(log, "2.0"), std::nullopt);
 }
 
@@ -649,11 +664,11 @@ void TstSwapScript::realWindow() {
         QCOMPARE(QFileInfo(QString("/proc/%1/exe").arg(windowPid)).symLinkTarget(),
                  m_running + "/bin/vantrove");
         QCOMPARE(::kill(windowPid, SIGTERM), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(::kill(windowPid, 0) != 0, 20000);
+        SETTLED_VERIFY(::kill(windowPid, 0) != 0, 20000);
     } else {
         QCOMPARE(m_script.exitCode(), 1);
         expectWhole("old");
-        QTRY_COMPARE_WITH_TIMEOUT(startsOf(m_mark), QList<QByteArray>{"old"}, 10000);
+        SETTLED_COMPARE(startsOf(m_mark), QList<QByteArray>{"old"}, 5000);
         QCOMPARE(updateFailureInLog(log, "0.0.1"),
                  std::optional<QString>("Mise à jour échouée : la nouvelle version n'a pas "
                                         "démarré ; l'ancienne est remise en place"));
