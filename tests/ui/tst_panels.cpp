@@ -270,6 +270,8 @@ void TestPanels::openCloseResizeReopen_data() {
     QTest::newRow("quit question, Annuler") << "quitDialog" << "cancelQuitButton";
     QTest::newRow("quit question, Escape") << "quitDialog" << "Escape";
     QTest::newRow("row menu, Escape") << "rowMenu" << "Escape";
+    // The menu goes with its row.
+    QTest::newRow("row menu, Retirer de la liste") << "rowMenu" << "removeItem";
     QTest::newRow("track choice, Escape") << "trackPicker" << "Escape";
     QTest::newRow("update banner, close") << "updateBanner" << "dismissUpdateButton";
     QTest::newRow("message banner, close") << "messageBanner" << "dismissMessageButton";
@@ -291,9 +293,15 @@ void TestPanels::openCloseResizeReopen() {
         AabBuilder::writeBundleWith(m_data->filePath(QStringLiteral("live.aab")),
                                     AabBuilder::manifestFor(package, 42, QStringLiteral("4.2")));
     QVERIFY(!bundle.isEmpty());
-    BuildItem row = historyItem(package, BuildItem::Status::ready, QStringLiteral("production"));
-    row.filePath = bundle;
-    m_harness = std::make_unique<WindowHarness>(QList<BuildItem>{row});
+    // Rows enough for a row removed from its own menu at each round, and one left after.
+    QList<BuildItem> rows;
+    for (int i = 0; i < 4; ++i) {
+        BuildItem row =
+            historyItem(package, BuildItem::Status::ready, QStringLiteral("production"));
+        row.filePath = bundle;
+        rows.append(row);
+    }
+    m_harness = std::make_unique<WindowHarness>(rows);
     QTRY_COMPARE(m_harness->model().account()->isSignedIn(), signedIn);
     m_harness->settle();
 
@@ -318,6 +326,8 @@ void TestPanels::openCloseResizeReopen() {
             click(closer);
         }
         QTRY_VERIFY2(!isOpen(panel), qPrintable(panel));
+        if (closer == QLatin1String("removeItem"))
+            QTRY_COMPARE(m_harness->model().itemCount(), 3 - round);
         m_harness->settle();
 
         resizeAndCheck(QSize(460, 600));
