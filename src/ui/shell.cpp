@@ -37,6 +37,9 @@ void installQtTranslation(QApplication &app, const QString &name) {
 } // namespace
 
 int runApplication(int argc, char *argv[]) {
+    // Started by an update: where to report that the window is up. Taken first, before anything
+    // could start a child that would inherit it.
+    const QString readyFile = Updater::takeReadyFile();
     // A widget application: the file dialog falls back to Qt's widget dialog when the desktop
     // offers no portal. Takes its own options out of argc and argv.
     QApplication app(argc, argv);
@@ -106,6 +109,6 @@ int runApplication(int argc, char *argv[]) {
     startForWindow(model, *window);
     model.intake()->takeIn(files);
     // Started by an update: the swap keeps the new version only once it reports this.
-    QTimer::singleShot(0, &app, &Updater::reportStartedIfAsked);
+    QTimer::singleShot(0, &app, [readyFile] { Updater::reportStarted(readyFile); });
     return app.exec();
 }

@@ -17,7 +17,7 @@ struct SwapPlan {
 };
 
 // The environment variable that tells a window started by the swap script where to report that
-// it is up (reportStartedIfAsked()).
+// it is up (takeReadyFile(), reportStarted()).
 inline constexpr const char *readyFileVariable = "VANTROVE_UPDATE_READY_FILE";
 
 // The bash script that swaps the bundles once the program has quit. It holds a shared lock on

@@ -125,11 +125,14 @@ constexpr qint64 maxArchiveBytes = qint64(4) << 30;
 [[nodiscard]] QCoro::Task<void> performUpdate(Manifest manifest, InstallTarget target,
                                               UpdateOptions options);
 
-// For a window started by an update's swap script, once its event loop runs: writes this
-// process's id to the file the script named in VANTROVE_UPDATE_READY_FILE, which tells the
+// For a window started by an update's swap script, as the program starts (before anything else
+// can start a child): the file the script named in VANTROVE_UPDATE_READY_FILE, or an empty text;
+// the variable is unset either way, so that no program this one starts reports for it.
+[[nodiscard]] QString takeReadyFile();
+// Once the window's event loop runs: writes this process's id to that file, which tells the
 // script that the new version is up (without it the script puts the old version back). Does
-// nothing when the variable is not set; unsets it either way.
-void reportStartedIfAsked();
+// nothing for an empty path.
+void reportStarted(const QString &readyFile);
 
 // The swap script's log: $XDG_DATA_HOME/Vantrove/update.log.
 [[nodiscard]] QString swapLogPath();

@@ -14,7 +14,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <unistd.h>
 
 using namespace Updater;
@@ -24,18 +26,11 @@ namespace {
 
 // Stands in for mv, rm and vantrove-cli (the new bundle's passes its commands here): at the
 // chosen call it signals the script before or after running the real tool. SWAP_TEST_KILL is
-// "<tool>:<call>:<before|after>:<signal>". With SWAP_TEST_NO_EXCHANGE set, vantrove-cli answers
-// as on a file system that cannot exchange two folders.
+// "<tool>:<call>:<before|after>:<signal>".
 const QByteArray wrapper = R"(#!/bin/bash
 name=${0##*/}
 real=/usr/bin/$name
-if [ "$name" = vantrove-cli ]; then
-    real=$SWAP_TEST_REAL_CLI
-    if [ -n "${SWAP_TEST_NO_EXCHANGE:-}" ]; then
-        echo "Échange non pris en charge par le système de fichiers : Invalid argument" >&2
-        exit 3
-    fi
-fi
+[ "$name" != vantrove-cli ] || real=$SWAP_TEST_REAL_CLI
 count="$SWAP_TEST_DIR/$name.count"
 n=$(( $(cat "$count" 2>/dev/null || echo 0) + 1 ))
 echo "$n" >"$count"
@@ -70,6 +65,9 @@ private Q_SLOTS:
     void newVersionDoesNotStart_data();
     void newVersionDoesNotStart();
     void oldCopyKeptUntilTheNewVersionIsUp();
+    void exchangeCommandWhereTheFileSystemCannot();
+    void renamesWhereTheFileSystemCannotExchange();
+    void startReportIsForThisStartOnly();
     void secondRenameFails();
     void undeletableInstall();
     void undeletableFileInTheOldCopy();
@@ -85,6 +83,7 @@ private:
     void startOldProcess();
     void startScript(const QByteArray &killSpec = {});
     QString finishScript();
+    [[nodiscard]] int scriptMilliseconds() const;
     void killScript();
     void expectWhole(const QByteArray &build);
 
@@ -100,6 +99,8 @@ private:
     QProcess m_old;                    // the program that has to quit first
     QProcess m_script;                 // bash running the swap
     QStringList m_immutable;
+    // The script runs as on a file system that cannot exchange two folders (noexchange).
+    bool m_noExchange = false;
 };
 
 void TstSwapScript::init() {
@@ -130,12 +131,14 @@ void TstSwapScript::init() {
     m_plan.logPath = swapLogPath();
     m_plan.version = "2.0";
     m_plan.waitSeconds = 10;
-    m_plan.readySeconds = 10;
+    // The stand-in new version reports within milliseconds; the real window gets longer.
+    m_plan.readySeconds = 5;
     m_environment = QProcessEnvironment::systemEnvironment();
     m_environment.insert("PATH", m_wrapDir + ":" + m_environment.value("PATH"));
     m_environment.insert("SWAP_TEST_DIR", m_case->path());
     m_environment.insert("SWAP_TEST_REAL_CLI", VANTROVE_CLI);
     m_immutable.clear();
+    m_noExchange = false;
 }
 
 void TstSwapScript::cleanup() {
@@ -165,7 +168,10 @@ void TstSwapScript::startScript(const QByteArray &killSpec) {
     QVERIFY(writeFile(script, swapScript(m_plan).toUtf8()));
     m_environment.insert("SWAP_TEST_KILL", QString::fromUtf8(killSpec));
     m_script.setProcessEnvironment(m_environment);
-    m_script.start("/bin/bash", {script});
+    if (m_noExchange)
+        m_script.start(VANTROVE_NOEXCHANGE, {"/bin/bash", script});
+    else
+        m_script.start("/bin/bash", {script});
     QVERIFY(m_script.waitForStarted());
     QVERIFY(writeFile(m_case->filePath("script.pid"), QByteArray::number(m_script.processId())));
 }
@@ -177,14 +183,27 @@ void TstSwapScript::killScript() {
         ::kill(pid_t(pid), SIGKILL);
 }
 
-// Lets the old program quit and waits for the script; returns the log.
+// How long the script may run once the old program is gone, by its own deadlines: the wait for
+// the new version's report, the 5 s a new version that never reported gets to stop, and a
+// margin for a loaded machine. A script that overruns it is at fault: the test says so then,
+// not after a minute.
+int TstSwapScript::scriptMilliseconds() const {
+    return (m_plan.readySeconds + 5 + 3) * 1000;
+}
+
+// Lets the old program quit and waits for the script; returns the log. A script that does not
+// end within its own deadlines fails the test and is killed, so that what follows fails at once.
 QString TstSwapScript::finishScript() {
     if (m_old.state() != QProcess::NotRunning) {
         m_old.kill();
         m_old.waitForFinished();
     }
-    if (m_script.state() != QProcess::NotRunning && !m_script.waitForFinished(60000))
-        qWarning("the swap script did not end");
+    if (m_script.state() != QProcess::NotRunning &&
+        !m_script.waitForFinished(scriptMilliseconds())) {
+        QTest::qFail("the swap script ran past its own deadlines", __FILE__, __LINE__);
+        killScript();
+        m_script.waitForFinished();
+    }
     return QString::fromUtf8(readFile(swapLogPath()));
 }
 
@@ -238,7 +257,7 @@ void TstSwapScript::killedAtEachStep() {
     QFETCH(QString, message);
 
     if (!exchange)
-        m_environment.insert("SWAP_TEST_NO_EXCHANGE", "1");
+        m_noExchange = true;
     // The new version takes a moment to come up: the kill lands while the script waits for it.
     if (killAtLog == "nouvelle version lancée")
         QVERIFY(makeApp(m_newApp, "new", "2.0", "sleep 1"));
@@ -246,7 +265,7 @@ void TstSwapScript::killedAtEachStep() {
     if (!killAtLog.isEmpty()) {
         if (killAtLog != "début")
             m_old.kill();
-        QTRY_VERIFY_WITH_TIMEOUT(readFile(swapLogPath()).contains(killAtLog.toUtf8()), 20000);
+        SETTLED_VERIFY(readFile(swapLogPath()).contains(killAtLog.toUtf8()), 20000);
         killScript();
         QVERIFY(m_script.waitForFinished(10000));
     }
@@ -258,13 +277,13 @@ void TstSwapScript::killedAtEachStep() {
     // A later start finds no update under way and removes what the cut-off one left: the work
     // folder (with the old copy, after an exchange) or the old copy set aside.
     if (killAtLog == "nouvelle version lancée") // it reports into the work folder first
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_workDir + "/ready"), 10000);
+        SETTLED_VERIFY(QFile::exists(m_workDir + "/ready"), 10000);
     // (A tool the script had started keeps its lock until it ends.)
     const auto cleanedUp = [this] {
         QCoro::waitFor(removeUpdateLeftovers(m_running));
         return entriesOf(m_installDir);
     };
-    QTRY_COMPARE_WITH_TIMEOUT(cleanedUp(), QStringList{"Vantrove.app"}, 10000);
+    SETTLED_COMPARE(cleanedUp(), QStringList{"Vantrove.app"}, 10000);
     expectWhole(installed);
 }
 
@@ -288,7 +307,7 @@ void TstSwapScript::killedAnywhere() {
     killScript();
     QVERIFY(m_script.state() == QProcess::NotRunning || m_script.waitForFinished(10000));
     // The tool the script was running when it was killed finishes its step.
-    QTRY_VERIFY_WITH_TIMEOUT(
+    SETTLED_VERIFY(
         !QFileInfo::exists(m_workDir) || WorkFolderLock::tryExclusive(m_workDir), 10000);
 
     const QByteArray installed = readFile(m_running + "/build");
@@ -298,7 +317,7 @@ void TstSwapScript::killedAnywhere() {
         QCoro::waitFor(removeUpdateLeftovers(m_running));
         return entriesOf(m_installDir);
     };
-    QTRY_COMPARE_WITH_TIMEOUT(cleanedUp(), QStringList{"Vantrove.app"}, 10000);
+    SETTLED_COMPARE(cleanedUp(), QStringList{"Vantrove.app"}, 10000);
     QCOMPARE(readFile(m_running + "/build"), installed);
 }
 
@@ -345,15 +364,16 @@ void TstSwapScript::refusedSwaps() {
     }
 
     startScript();
+    // It gives up once the old version has had its time.
     if (fault == "no quit")
-        QVERIFY(m_script.waitForFinished(20000));
+        QVERIFY(m_script.waitForFinished((m_plan.waitSeconds + 3) * 1000));
     const QString log = finishScript();
 
     QCOMPARE(m_script.exitCode(), 1);
     expectWhole("old");
     QCOMPARE(entriesOf(m_installDir), QStringList{"Vantrove.app"});
     if (restarted) {
-        QTRY_COMPARE_WITH_TIMEOUT(startsOf(m_mark), QList<QByteArray>{"old"}, 10000);
+        SETTLED_COMPARE(startsOf(m_mark), QList<QByteArray>{"old"}, 5000);
     } else {
         QTest::qWait(300);
         QVERIFY(!QFile::exists(m_mark));
@@ -382,7 +402,7 @@ void TstSwapScript::newVersionDoesNotStart() {
     QFETCH(QByteArray, beforeReady);
 
     if (!exchange)
-        m_environment.insert("SWAP_TEST_NO_EXCHANGE", "1");
+        m_noExchange = true;
     QVERIFY(makeApp(m_newApp, "new", "2.0", beforeReady));
     m_plan.readySeconds = 2;
     startScript();
@@ -390,7 +410,7 @@ void TstSwapScript::newVersionDoesNotStart() {
 
     QCOMPARE(m_script.exitCode(), 1);
     expectWhole("old");
-    QTRY_COMPARE_WITH_TIMEOUT(startsOf(m_mark), (QList<QByteArray>{"new", "old"}), 10000);
+    SETTLED_COMPARE(startsOf(m_mark), (QList<QByteArray>{"new", "old"}), 5000);
     QCOMPARE(entriesOf(m_installDir), QStringList{"Vantrove.app"});
     QCOMPARE(updateFailureInLog(log, "1.0"),
              std::optional<QString>("Mise à jour échouée : la nouvelle version n'a pas démarré ; "
@@ -398,7 +418,7 @@ void TstSwapScript::newVersionDoesNotStart() {
     // A new version that hangs is stopped, not left running beside the old one.
     const QByteArray hung = readFile(m_mark + ".pid");
     if (!hung.isEmpty())
-        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(hung.toLongLong()), 0) != 0, 10000);
+        SETTLED_VERIFY(::kill(pid_t(hung.toLongLong()), 0) != 0, 5000);
 }
 
 // The old copy is still there while the new version starts: it goes only once the new one has
@@ -417,10 +437,88 @@ void TstSwapScript::oldCopyKeptUntilTheNewVersionIsUp() {
     QVERIFY(log.contains("réussite : version 2.0"));
 }
 
+// The real command where the kernel answers EINVAL to the exchange (as a file system without
+// it does): exit status 3 and the system's words, both folders as they were. Plain renames
+// still work there.
+void TstSwapScript::exchangeCommandWhereTheFileSystemCannot() {
+    QProcess cli;
+    cli.start(VANTROVE_NOEXCHANGE, {VANTROVE_CLI, "exchange", m_newApp, m_running});
+    QVERIFY(cli.waitForFinished(10000));
+    QCOMPARE(cli.exitCode(), 3);
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardError()).trimmed(),
+             QString("Échange non pris en charge par le système de fichiers : ") +
+                 QString::fromLocal8Bit(std::strerror(EINVAL)));
+    QCOMPARE(readFile(m_running + "/build"), QByteArray("old"));
+    QCOMPARE(readFile(m_newApp + "/build"), QByteArray("new"));
+
+    // Without the filter the same command exchanges them: the filter made the difference.
+    cli.start(VANTROVE_CLI, {"exchange", m_newApp, m_running});
+    QVERIFY(cli.waitForFinished(10000));
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(readFile(m_running + "/build"), QByteArray("new"));
+}
+
+// The whole swap on such a file system: the new version's exchange says it cannot, the script
+// renames twice, the new version is in place, runs, and nothing else is left.
+void TstSwapScript::renamesWhereTheFileSystemCannotExchange() {
+    m_noExchange = true;
+    startScript();
+    const QString log = finishScript();
+
+    QCOMPARE(m_script.exitCode(), 0);
+    const QString refused = "Échange non pris en charge par le système de fichiers\u00a0: " +
+                            QString::fromLocal8Bit(std::strerror(EINVAL));
+    QVERIFY2(log.contains("échange impossible ici (" + refused + ")\u00a0: deux renommages\n"),
+             qPrintable(log));
+    QVERIFY(log.contains("ancienne version mise de côté\u00a0: " + m_running + ".old-"));
+    QVERIFY(log.contains("réussite : version 2.0"));
+    expectWhole("new");
+    QCOMPARE(entriesOf(m_installDir), QStringList{"Vantrove.app"});
+    QCOMPARE(startsOf(m_mark), QList<QByteArray>{"new"});
+}
+
+// A window started by the swap reports once, for itself: the report's file is taken out of the
+// environment as the program starts, so that nothing it starts, before or after its report,
+// reports in its place (a child that reported before the window was up would have the swap
+// keep a version whose window never came).
+void TstSwapScript::startReportIsForThisStartOnly() {
+    const QString ready = m_case->filePath("ready");
+    qputenv(readyFileVariable, ready.toLocal8Bit());
+    const QString taken = takeReadyFile();
+    QCOMPARE(taken, ready);
+    QVERIFY(!qEnvironmentVariableIsSet(readyFileVariable));
+
+    // A program like the new version, started before the report and after it: it would report
+    // if it were asked to.
+    const QString child = m_case->filePath("child.app");
+    QVERIFY(makeApp(child, "child", "2.0"));
+    const auto runChild = [&] {
+        QProcess process;
+        process.start(child + "/bin/vantrove");
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 0);
+    };
+    runChild();
+    QVERIFY(!QFile::exists(ready));
+
+    reportStarted(taken);
+    QCOMPARE(readFile(ready), QByteArray::number(QCoreApplication::applicationPid()) + "\n");
+    QVERIFY(QFile::remove(ready));
+    runChild();
+    QVERIFY(!QFile::exists(ready));
+    // The child did run each time.
+    QCOMPARE(startsOf(m_mark), (QList<QByteArray>{"child", "child"}));
+
+    // Not started by a swap: nothing to take, nothing written.
+    QCOMPARE(takeReadyFile(), QString());
+    reportStarted(QString());
+    QVERIFY(!QFile::exists(ready));
+}
+
 // Where the file system cannot exchange, the second rename (the new bundle into place) fails
 // for real: the folder it comes from is made immutable. The old bundle goes back and starts.
 void TstSwapScript::secondRenameFails() {
-    m_environment.insert("SWAP_TEST_NO_EXCHANGE", "1");
+    m_noExchange = true;
     const QString out = m_workDir + "/out";
     if (!setImmutable(out, true))
         QSKIP("chattr +i is not possible here");
@@ -432,7 +530,7 @@ void TstSwapScript::secondRenameFails() {
 
     QCOMPARE(m_script.exitCode(), 1);
     expectWhole("old");
-    QTRY_COMPARE_WITH_TIMEOUT(startsOf(m_mark), QList<QByteArray>{"old"}, 10000);
+    SETTLED_COMPARE(startsOf(m_mark), QList<QByteArray>{"old"}, 5000);
     QVERIFY(!entriesOf(m_installDir).join(' ').contains(".old-"));
     const std::optional<QString> message = updateFailureInLog(log, "1.0");
     QVERIFY(message);
@@ -464,7 +562,7 @@ void TstSwapScript::undeletableInstall() {
                                     QFileDevice::ExeOwner));
 
     expectWhole("old");
-    QTRY_COMPARE_WITH_TIMEOUT(startsOf(m_mark), QList<QByteArray>{"old"}, 10000);
+    SETTLED_COMPARE(startsOf(m_mark), QList<QByteArray>{"old"}, 5000);
     const std::optional<QString> message = updateFailureInLog(log, "1.0");
     QVERIFY(message);
     QVERIFY2(
@@ -485,7 +583,7 @@ void TstSwapScript::undeletableFileInTheOldCopy() {
     m_immutable << m_newApp + "/bin/vantrove-cli";
     QCOMPARE(m_script.exitCode(), 0);
     expectWhole("new");
-    QTRY_COMPARE_WITH_TIMEOUT(startsOf(m_mark), QList<QByteArray>{"new"}, 10000);
+    SETTLED_COMPARE(startsOf(m_mark), QList<QByteArray>{"new"}, 5000);
     QVERIFY(log.contains("l'ancienne version n'a pas pu être supprimée : " + m_newApp));
     QCOMPARE(updateFailureInLog(log, "2.0"), std::nullopt);
 }
@@ -505,7 +603,7 @@ void TstSwapScript::installsUnderItsOwnName() {
     QCOMPARE(m_script.exitCode(), 0);
     QCOMPARE(entriesOf(m_installDir), QStringList{"Vantrove 2.app"});
     expectWhole("new");
-    QTRY_COMPARE_WITH_TIMEOUT(readFile(m_mark), (renamed + "/bin/vantrove").toUtf8(), 10000);
+    SETTLED_COMPARE(readFile(m_mark), (renamed + "/bin/vantrove").toUtf8(), 5000);
     QCOMPARE(updateFailureInLog(log, "2.0"), std::nullopt);
 }
 
@@ -533,6 +631,8 @@ void TstSwapScript::realWindow() {
     m_environment.insert("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
     // The version the window is: it reads the log of the swap that started it as its own.
     m_plan.version = currentVersion();
+    // A real Qt start, perhaps under a sanitizer on a busy machine.
+    m_plan.readySeconds = 30;
     startScript();
     const QString log = finishScript();
 
@@ -549,11 +649,11 @@ void TstSwapScript::realWindow() {
         QCOMPARE(QFileInfo(QString("/proc/%1/exe").arg(windowPid)).symLinkTarget(),
                  m_running + "/bin/vantrove");
         QCOMPARE(::kill(windowPid, SIGTERM), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(::kill(windowPid, 0) != 0, 20000);
+        SETTLED_VERIFY(::kill(windowPid, 0) != 0, 20000);
     } else {
         QCOMPARE(m_script.exitCode(), 1);
         expectWhole("old");
-        QTRY_COMPARE_WITH_TIMEOUT(startsOf(m_mark), QList<QByteArray>{"old"}, 10000);
+        SETTLED_COMPARE(startsOf(m_mark), QList<QByteArray>{"old"}, 5000);
         QCOMPARE(updateFailureInLog(log, "0.0.1"),
                  std::optional<QString>("Mise à jour échouée : la nouvelle version n'a pas "
                                         "démarré ; l'ancienne est remise en place"));

@@ -260,9 +260,9 @@ void TstUpdateInstall::installs() {
 
     // The swap happens in the background, once the program has quit; it starts the new bundle
     // at the install's own path and leaves nothing else beside it.
-    QTRY_COMPARE_WITH_TIMEOUT(readFile(m_mark), (m_running + "/bin/vantrove").toUtf8(), 20000);
+    SETTLED_COMPARE(readFile(m_mark), (m_running + "/bin/vantrove").toUtf8(), 20000);
     QCOMPARE(readFile(m_running + "/build"), "new " + chosen.toUtf8());
-    QTRY_COMPARE_WITH_TIMEOUT(entriesOf(m_installDir), QStringList{install}, 20000);
+    SETTLED_COMPARE(entriesOf(m_installDir), QStringList{install}, 20000);
     QVERIFY(readFile(swapLogPath()).contains("réussite : version 2.0"));
 }
 

@@ -11,6 +11,20 @@
 #include <QStringList>
 #include <QtTest>
 
+// What a swap started (a version started again, a tool finishing its step) shows within moments:
+// wait for it at most `ms`, then check once. (QTRY waits three times its time-out before it
+// fails, to tell how long would have been enough: half a minute and more for each faulty case.)
+#define SETTLED_COMPARE(actual, expected, ms)                                                      \
+    do {                                                                                           \
+        (void)QTest::qWaitFor([&] { return (actual) == (expected); }, ms);                         \
+        QCOMPARE(actual, expected);                                                                \
+    } while (false)
+#define SETTLED_VERIFY(condition, ms)                                                              \
+    do {                                                                                           \
+        (void)QTest::qWaitFor([&] { return bool(condition); }, ms);                                \
+        QVERIFY(condition);                                                                        \
+    } while (false)
+
 namespace UpdateFixtures {
 
 // Where the stand-in application writes the path it was started from.

@@ -62,131 +62,137 @@ Dialog {
         font.pointSize: Theme.caption
     }
 
-    ScrollView {
-        id: scroller
+    // Made at each opening: see ShownContent.
+    ShownContent {
+        popup: dialog
         anchors.fill: parent
-        contentWidth: availableWidth
-        clip: true
+        sourceComponent: Component {
+            ScrollView {
+                id: scroller
+                contentWidth: availableWidth
+                clip: true
 
-        ColumnLayout {
-            width: scroller.availableWidth
-            spacing: 10
+                ColumnLayout {
+                    width: scroller.availableWidth
+                    spacing: 10
 
-            Spinner {
-                objectName: "detailsBusy"
-                visible: dialog.reading
-                implicitWidth: 20
-                implicitHeight: 20
-                accessibleName: "Lecture du bundle…"
-            }
-            Label {
-                objectName: "detailsError"
-                Layout.fillWidth: true
-                visible: dialog.error.length > 0
-                text: dialog.error
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                color: Theme.red
-            }
-            Repeater {
-                objectName: "problemList"
-                model: dialog.details.problems !== undefined ? dialog.details.problems : []
-                delegate: Label {
-                    required property string modelData
-                    Layout.fillWidth: true
-                    text: "⛔ " + modelData
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    color: Theme.red
-                }
-            }
-            Repeater {
-                objectName: "warningList"
-                model: dialog.details.warnings !== undefined ? dialog.details.warnings : []
-                delegate: Label {
-                    required property string modelData
-                    Layout.fillWidth: true
-                    text: "⚠ " + modelData
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    color: Theme.orange
-                }
-            }
-            Label {
-                objectName: "allGood"
-                Layout.fillWidth: true
-                visible: !dialog.reading && dialog.error.length === 0
-                         && dialog.details.problems !== undefined
-                         && dialog.details.problems.length === 0
-                         && dialog.details.warnings.length === 0
-                text: "Rien de ce que Google Play refuse d'ordinaire n'a été trouvé."
-                wrapMode: Text.Wrap
-                color: Theme.green
-            }
+                    Spinner {
+                        objectName: "detailsBusy"
+                        visible: dialog.reading
+                        implicitWidth: 20
+                        implicitHeight: 20
+                        accessibleName: "Lecture du bundle…"
+                    }
+                    Label {
+                        objectName: "detailsError"
+                        Layout.fillWidth: true
+                        visible: dialog.error.length > 0
+                        text: dialog.error
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        color: Theme.red
+                    }
+                    Repeater {
+                        objectName: "problemList"
+                        model: dialog.details.problems !== undefined ? dialog.details.problems : []
+                        delegate: Label {
+                            required property string modelData
+                            Layout.fillWidth: true
+                            text: "⛔ " + modelData
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            color: Theme.red
+                        }
+                    }
+                    Repeater {
+                        objectName: "warningList"
+                        model: dialog.details.warnings !== undefined ? dialog.details.warnings : []
+                        delegate: Label {
+                            required property string modelData
+                            Layout.fillWidth: true
+                            text: "⚠ " + modelData
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            color: Theme.orange
+                        }
+                    }
+                    Label {
+                        objectName: "allGood"
+                        Layout.fillWidth: true
+                        visible: !dialog.reading && dialog.error.length === 0
+                                 && dialog.details.problems !== undefined
+                                 && dialog.details.problems.length === 0
+                                 && dialog.details.warnings.length === 0
+                        text: "Rien de ce que Google Play refuse d'ordinaire n'a été trouvé."
+                        wrapMode: Text.Wrap
+                        color: Theme.green
+                    }
 
-            GridLayout {
-                objectName: "detailsGrid"
-                Layout.fillWidth: true
-                visible: dialog.details.applicationId !== undefined
-                columns: 2
-                columnSpacing: 12
-                rowSpacing: 4
+                    GridLayout {
+                        objectName: "detailsGrid"
+                        Layout.fillWidth: true
+                        visible: dialog.details.applicationId !== undefined
+                        columns: 2
+                        columnSpacing: 12
+                        rowSpacing: 4
 
-                Name { text: "Fichier" }
-                Value { text: dialog.details.file !== undefined ? dialog.details.file : "" }
-                Name { text: "Paquet" }
-                Value { text: dialog.details.applicationId !== undefined ? dialog.details.applicationId : "" }
-                Name { text: "Version" }
-                Value { text: dialog.details.version !== undefined ? dialog.details.version : "" }
-                Name { text: "minSdk / targetSdk" }
-                Value {
-                    text: dialog.details.minSdk !== undefined
-                          ? dialog.details.minSdk + " / " + dialog.details.targetSdk : ""
-                }
-                Name { text: "Débogable" }
-                Value { text: dialog.details.debuggable !== undefined ? dialog.details.debuggable : "" }
-                Name { text: "Modules" }
-                Value { text: dialog.details.modules !== undefined ? dialog.details.modules : "" }
-                Name { text: "ABI" }
-                Value { text: dialog.details.abis !== undefined ? dialog.details.abis : "" }
-                Name { text: "Taille" }
-                Value { text: dialog.details.size !== undefined ? dialog.details.size : "" }
-                Name { text: "Autorisations" }
-                Value { text: dialog.details.permissions !== undefined ? dialog.details.permissions : "" }
-                Name { text: "Signature" }
-                Value {
-                    objectName: "signatureValue"
-                    text: dialog.details.signature !== undefined ? dialog.details.signature : ""
-                }
-                Name { text: "Titulaire" }
-                Value {
-                    objectName: "subjectValue"
-                    text: dialog.details.subject !== undefined ? dialog.details.subject : ""
-                }
-                Name { text: "Expire le" }
-                Value { text: dialog.details.notAfter !== undefined ? dialog.details.notAfter : "" }
-                Name { text: "SHA-256" }
-                Value {
-                    id: sha256Value
-                    objectName: "certSha256Value"
-                    font.family: "monospace"
-                    text: dialog.details.certSha256 !== undefined ? dialog.details.certSha256 : ""
-                }
-                Name { text: "SHA-1" }
-                Value {
-                    objectName: "certSha1Value"
-                    font.family: "monospace"
-                    text: dialog.details.certSha1 !== undefined ? dialog.details.certSha1 : ""
-                }
-            }
-            FlatButton {
-                objectName: "copySha256Button"
-                visible: sha256Value.text.length > 0
-                text: "Copier l'empreinte SHA-256"
-                onClicked: {
-                    sha256Value.selectAll()
-                    sha256Value.copy()
-                    sha256Value.deselect()
+                        Name { text: "Fichier" }
+                        Value { text: dialog.details.file !== undefined ? dialog.details.file : "" }
+                        Name { text: "Paquet" }
+                        Value { text: dialog.details.applicationId !== undefined ? dialog.details.applicationId : "" }
+                        Name { text: "Version" }
+                        Value { text: dialog.details.version !== undefined ? dialog.details.version : "" }
+                        Name { text: "minSdk / targetSdk" }
+                        Value {
+                            text: dialog.details.minSdk !== undefined
+                                  ? dialog.details.minSdk + " / " + dialog.details.targetSdk : ""
+                        }
+                        Name { text: "Débogable" }
+                        Value { text: dialog.details.debuggable !== undefined ? dialog.details.debuggable : "" }
+                        Name { text: "Modules" }
+                        Value { text: dialog.details.modules !== undefined ? dialog.details.modules : "" }
+                        Name { text: "ABI" }
+                        Value { text: dialog.details.abis !== undefined ? dialog.details.abis : "" }
+                        Name { text: "Taille" }
+                        Value { text: dialog.details.size !== undefined ? dialog.details.size : "" }
+                        Name { text: "Autorisations" }
+                        Value { text: dialog.details.permissions !== undefined ? dialog.details.permissions : "" }
+                        Name { text: "Signature" }
+                        Value {
+                            objectName: "signatureValue"
+                            text: dialog.details.signature !== undefined ? dialog.details.signature : ""
+                        }
+                        Name { text: "Titulaire" }
+                        Value {
+                            objectName: "subjectValue"
+                            text: dialog.details.subject !== undefined ? dialog.details.subject : ""
+                        }
+                        Name { text: "Expire le" }
+                        Value { text: dialog.details.notAfter !== undefined ? dialog.details.notAfter : "" }
+                        Name { text: "SHA-256" }
+                        Value {
+                            id: sha256Value
+                            objectName: "certSha256Value"
+                            font.family: "monospace"
+                            text: dialog.details.certSha256 !== undefined ? dialog.details.certSha256 : ""
+                        }
+                        Name { text: "SHA-1" }
+                        Value {
+                            objectName: "certSha1Value"
+                            font.family: "monospace"
+                            text: dialog.details.certSha1 !== undefined ? dialog.details.certSha1 : ""
+                        }
+                    }
+                    FlatButton {
+                        objectName: "copySha256Button"
+                        visible: sha256Value.text.length > 0
+                        text: "Copier l'empreinte SHA-256"
+                        onClicked: {
+                            sha256Value.selectAll()
+                            sha256Value.copy()
+                            sha256Value.deselect()
+                        }
+                    }
                 }
             }
         }

@@ -43,19 +43,25 @@ Dialog {
         }
     }
 
-    ColumnLayout {
+    // Made at each opening: see ShownContent.
+    ShownContent {
+        popup: dialog
         anchors.left: parent.left
         anchors.right: parent.right
-        spacing: 8
+        sourceComponent: Component {
+            ColumnLayout {
+                spacing: 8
 
-        Repeater {
-            model: dialog.warnings
-            delegate: Label {
-                required property string modelData
-                Layout.fillWidth: true
-                text: "⚠ " + modelData
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
+                Repeater {
+                    model: dialog.warnings
+                    delegate: Label {
+                        required property string modelData
+                        Layout.fillWidth: true
+                        text: "⚠ " + modelData
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                    }
+                }
             }
         }
     }

@@ -58,183 +58,190 @@ Dialog {
         }
     }
 
-    ColumnLayout {
+    // Made at each opening: see ShownContent.
+    ShownContent {
+        objectName: "tracksContent"
+        popup: panel
         anchors.fill: parent
-        spacing: 8
-
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: 8
-            Label {
-                objectName: "tracksReadTime"
-                Layout.fillWidth: true
-                text: panel.tracks.isLoading ? "Lecture des canaux…" : panel.tracks.readTimeText
-                color: Theme.secondary
-                elide: Text.ElideRight
-            }
-            Spinner {
-                visible: panel.tracks.isLoading || panel.tracks.isMoving
-                implicitWidth: 14
-                implicitHeight: 14
-                accessibleName: "Lecture en cours"
-            }
-            PushButton {
-                objectName: "refreshTracksButton"
-                text: "Actualiser"
-                enabled: !panel.tracks.isLoading && !panel.tracks.isMoving
-                onClicked: panel.tracks.refresh()
-            }
-        }
-
-        Label {
-            objectName: "tracksMoveText"
-            Layout.fillWidth: true
-            visible: text.length > 0
-            text: panel.tracks.moveText
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: panel.tracks.isMoving ? Theme.secondary : Theme.green
-        }
-
-        RowLayout {
-            Layout.fillWidth: true
-            visible: panel.tracks.error.length > 0
-            spacing: 8
-            Label {
-                id: errorText
-                objectName: "tracksError"
-                Layout.fillWidth: true
-                text: panel.tracks.error
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                color: Theme.red
-                Accessible.description: panel.tracks.googleMessage
-                HoverHandler {
-                    id: errorHover
-                }
-                ToolTip.text: "Google Play : " + panel.tracks.googleMessage
-                ToolTip.visible: errorHover.hovered && panel.tracks.googleMessage.length > 0
-                ToolTip.delay: 300
-            }
-            PushButton {
-                objectName: "retryMoveButton"
-                visible: panel.tracks.canRetry
-                text: "Recommencer"
-                onClicked: panel.tracks.retry()
-            }
-        }
-
-        ScrollView {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            clip: true
-            contentWidth: availableWidth
-
+        sourceComponent: Component {
             ColumnLayout {
-                width: parent.width
-                spacing: 10
+                spacing: 8
 
-                Repeater {
-                    objectName: "trackRepeater"
-                    model: panel.tracks.tracks
-
-                    delegate: ColumnLayout {
-                        id: trackItem
-                        objectName: "track_" + trackItem.modelData.track
-                        required property var modelData
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Label {
+                        objectName: "tracksReadTime"
                         Layout.fillWidth: true
-                        spacing: 4
+                        text: panel.tracks.isLoading ? "Lecture des canaux…" : panel.tracks.readTimeText
+                        color: Theme.secondary
+                        elide: Text.ElideRight
+                    }
+                    Spinner {
+                        visible: panel.tracks.isLoading || panel.tracks.isMoving
+                        implicitWidth: 14
+                        implicitHeight: 14
+                        accessibleName: "Lecture en cours"
+                    }
+                    PushButton {
+                        objectName: "refreshTracksButton"
+                        text: "Actualiser"
+                        enabled: !panel.tracks.isLoading && !panel.tracks.isMoving
+                        onClicked: panel.tracks.refresh()
+                    }
+                }
 
-                        Label {
-                            objectName: "trackLabel"
-                            Layout.fillWidth: true
-                            text: trackItem.modelData.label
-                            textFormat: Text.PlainText
-                            font.weight: Font.DemiBold
-                            elide: Text.ElideRight
+                Label {
+                    objectName: "tracksMoveText"
+                    Layout.fillWidth: true
+                    visible: text.length > 0
+                    text: panel.tracks.moveText
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: panel.tracks.isMoving ? Theme.secondary : Theme.green
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    visible: panel.tracks.error.length > 0
+                    spacing: 8
+                    Label {
+                        id: errorText
+                        objectName: "tracksError"
+                        Layout.fillWidth: true
+                        text: panel.tracks.error
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        color: Theme.red
+                        Accessible.description: panel.tracks.googleMessage
+                        HoverHandler {
+                            id: errorHover
                         }
-                        Label {
-                            visible: trackItem.modelData.releases.length === 0
-                            text: "Rien sur ce canal"
-                            color: Theme.secondary
-                            font.pointSize: Theme.caption
-                        }
+                        ToolTip.text: "Google Play : " + panel.tracks.googleMessage
+                        ToolTip.visible: errorHover.hovered && panel.tracks.googleMessage.length > 0
+                        ToolTip.delay: 300
+                    }
+                    PushButton {
+                        objectName: "retryMoveButton"
+                        visible: panel.tracks.canRetry
+                        text: "Recommencer"
+                        onClicked: panel.tracks.retry()
+                    }
+                }
+
+                ScrollView {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    contentWidth: availableWidth
+
+                    ColumnLayout {
+                        width: parent.width
+                        spacing: 10
+
                         Repeater {
-                            model: trackItem.modelData.releases
+                            objectName: "trackRepeater"
+                            model: panel.tracks.tracks
 
-                            delegate: RowLayout {
-                                id: releaseItem
-                                objectName: "release_" + trackItem.modelData.track + "_"
-                                            + releaseItem.modelData.versionCode
+                            delegate: ColumnLayout {
+                                id: trackItem
+                                objectName: "track_" + trackItem.modelData.track
                                 required property var modelData
                                 Layout.fillWidth: true
-                                spacing: 8
+                                spacing: 4
 
                                 Label {
-                                    objectName: "releaseText"
+                                    objectName: "trackLabel"
                                     Layout.fillWidth: true
-                                    text: (releaseItem.modelData.name.length > 0
-                                           ? releaseItem.modelData.name + " (" + releaseItem.modelData.versionCodes + ")"
-                                           : releaseItem.modelData.versionCodes)
-                                          + " · " + releaseItem.modelData.statusText
+                                    text: trackItem.modelData.label
                                     textFormat: Text.PlainText
-                                    wrapMode: Text.Wrap
+                                    font.weight: Font.DemiBold
+                                    elide: Text.ElideRight
+                                }
+                                Label {
+                                    visible: trackItem.modelData.releases.length === 0
+                                    text: "Rien sur ce canal"
+                                    color: Theme.secondary
                                     font.pointSize: Theme.caption
                                 }
-                                FlatButton {
-                                    id: actionsButton
-                                    objectName: "releaseActionsButton"
-                                    text: "Actions"
-                                    enabled: !panel.tracks.isMoving && !panel.tracks.isLoading
-                                    opensMenu: true
-                                    onClicked: actionsMenu.open()
-                                    Accessible.name: "Actions sur " + releaseItem.modelData.versionCodes
+                                Repeater {
+                                    model: trackItem.modelData.releases
 
-                                    Menu {
-                                        id: actionsMenu
-                                        objectName: "releaseActionsMenu"
-                                        y: actionsButton.height
+                                    delegate: RowLayout {
+                                        id: releaseItem
+                                        objectName: "release_" + trackItem.modelData.track + "_"
+                                                    + releaseItem.modelData.versionCode
+                                        required property var modelData
+                                        Layout.fillWidth: true
+                                        spacing: 8
 
-                                        MenuEntry {
-                                            objectName: "raiseItem"
-                                            text: "Augmenter le déploiement…"
-                                            visible: releaseItem.modelData.canRaise
-                                            height: visible ? implicitHeight : 0
-                                            onTriggered: panel.ask("rollout", trackItem.modelData.track,
-                                                                   Math.min(100, releaseItem.modelData.percent * 2),
-                                                                   releaseItem.modelData.versionCode)
+                                        Label {
+                                            objectName: "releaseText"
+                                            Layout.fillWidth: true
+                                            text: (releaseItem.modelData.name.length > 0
+                                                   ? releaseItem.modelData.name + " (" + releaseItem.modelData.versionCodes + ")"
+                                                   : releaseItem.modelData.versionCodes)
+                                                  + " · " + releaseItem.modelData.statusText
+                                            textFormat: Text.PlainText
+                                            wrapMode: Text.Wrap
+                                            font.pointSize: Theme.caption
                                         }
-                                        MenuEntry {
-                                            objectName: "completeItem"
-                                            text: "Terminer le déploiement"
-                                            visible: releaseItem.modelData.canComplete
-                                            height: visible ? implicitHeight : 0
-                                            onTriggered: panel.ask("complete", trackItem.modelData.track, 100,
-                                                                   releaseItem.modelData.versionCode)
-                                        }
-                                        MenuEntry {
-                                            objectName: "haltItem"
-                                            text: "Suspendre"
-                                            visible: releaseItem.modelData.canHalt
-                                            height: visible ? implicitHeight : 0
-                                            onTriggered: panel.ask("halt", trackItem.modelData.track, 100,
-                                                                   releaseItem.modelData.versionCode)
-                                        }
-                                        MenuEntry {
-                                            objectName: "resumeItem"
-                                            text: "Reprendre"
-                                            visible: releaseItem.modelData.canResume
-                                            height: visible ? implicitHeight : 0
-                                            onTriggered: panel.ask("resume", trackItem.modelData.track, 100,
-                                                                   releaseItem.modelData.versionCode)
-                                        }
-                                        MenuEntry {
-                                            objectName: "promoteItem"
-                                            text: "Promouvoir vers…"
-                                            visible: releaseItem.modelData.canPromote
-                                            height: visible ? implicitHeight : 0
-                                            onTriggered: panel.ask("promote", "", 100,
-                                                                   releaseItem.modelData.versionCode)
+                                        FlatButton {
+                                            id: actionsButton
+                                            objectName: "releaseActionsButton"
+                                            text: "Actions"
+                                            enabled: !panel.tracks.isMoving && !panel.tracks.isLoading
+                                            opensMenu: true
+                                            onClicked: actionsMenu.open()
+                                            Accessible.name: "Actions sur " + releaseItem.modelData.versionCodes
+
+                                            Menu {
+                                                id: actionsMenu
+                                                objectName: "releaseActionsMenu"
+                                                y: actionsButton.height
+
+                                                MenuEntry {
+                                                    objectName: "raiseItem"
+                                                    text: "Augmenter le déploiement…"
+                                                    visible: releaseItem.modelData.canRaise
+                                                    height: visible ? implicitHeight : 0
+                                                    onTriggered: panel.ask("rollout", trackItem.modelData.track,
+                                                                           Math.min(100, releaseItem.modelData.percent * 2),
+                                                                           releaseItem.modelData.versionCode)
+                                                }
+                                                MenuEntry {
+                                                    objectName: "completeItem"
+                                                    text: "Terminer le déploiement"
+                                                    visible: releaseItem.modelData.canComplete
+                                                    height: visible ? implicitHeight : 0
+                                                    onTriggered: panel.ask("complete", trackItem.modelData.track, 100,
+                                                                           releaseItem.modelData.versionCode)
+                                                }
+                                                MenuEntry {
+                                                    objectName: "haltItem"
+                                                    text: "Suspendre"
+                                                    visible: releaseItem.modelData.canHalt
+                                                    height: visible ? implicitHeight : 0
+                                                    onTriggered: panel.ask("halt", trackItem.modelData.track, 100,
+                                                                           releaseItem.modelData.versionCode)
+                                                }
+                                                MenuEntry {
+                                                    objectName: "resumeItem"
+                                                    text: "Reprendre"
+                                                    visible: releaseItem.modelData.canResume
+                                                    height: visible ? implicitHeight : 0
+                                                    onTriggered: panel.ask("resume", trackItem.modelData.track, 100,
+                                                                           releaseItem.modelData.versionCode)
+                                                }
+                                                MenuEntry {
+                                                    objectName: "promoteItem"
+                                                    text: "Promouvoir vers…"
+                                                    visible: releaseItem.modelData.canPromote
+                                                    height: visible ? implicitHeight : 0
+                                                    onTriggered: panel.ask("promote", "", 100,
+                                                                           releaseItem.modelData.versionCode)
+                                                }
+                                            }
                                         }
                                     }
                                 }
