@@ -165,7 +165,9 @@ private slots:
         // A signal the store sent would be in by the time a later call has been answered.
         QCOMPARE(StoredSecrets::get(account), std::optional<QByteArray>("new token"));
         QTest::qWait(100);
-        QCOMPARE(watch.items, QStringList());
+        // Only this item counts: other tests run beside this one on the same keyring and remove
+        // items of their own.
+        QVERIFY2(!watch.items.contains(before.first()), qPrintable(watch.items.join(u' ')));
         QCOMPARE(itemPathsFor(account), before);
     }
 
