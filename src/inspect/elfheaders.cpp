@@ -43,9 +43,10 @@ namespace ElfHeaders {
 
 Reading read(QByteArrayView head) {
     constexpr int identSize = 16;
-    if (head.size() < identSize || head[0] != '\x7f' || head[1] != 'E' || head[2] != 'L' ||
-        head[3] != 'F')
+    if (head.size() < 4 || head[0] != '\x7f' || head[1] != 'E' || head[2] != 'L' || head[3] != 'F')
         return failed(QStringLiteral("pas un fichier ELF"));
+    if (head.size() < identSize)
+        return failed(QStringLiteral("en-tête ELF tronqué"));
     const int elfClass = quint8(head[4]);
     const int encoding = quint8(head[5]);
     if (elfClass != 1 && elfClass != 2)
