@@ -551,7 +551,7 @@ void TestSendCommand::playRulesLetTheSendGoOn_data() {
     QTest::newRow("arm64 and x86_64 at 16 KB, target 36") << "pages16k" << QString();
     QTest::newRow("asks QUERY_ALL_PACKAGES")
         << "queryall"
-        << "Avertissement : Autorisation android.permission.QUERY_ALL_PACKAGES : Google Play exige "
+        << "Avertissement : Autorisation android.permission.QUERY_ALL_PACKAGES : Google Play exige "
            "une déclaration dans la Play Console (Contenu de l'application › Autorisations "
            "sensibles)";
 }
@@ -570,8 +570,7 @@ void TestSendCommand::playRulesLetTheSendGoOn() {
     if (warning.isEmpty()) {
         QVERIFY2(!result.err.contains("Avertissement"), qPrintable(result.err));
     } else {
-        QVERIFY2(result.err.contains(QString(warning).replace(" : ", "\u00a0: ").replace("( ", "(")),
-                 qPrintable(result.err));
+        QVERIFY2(result.err.contains(warning), qPrintable(result.err));
         // Said before the upload.
         QVERIFY(result.err.indexOf("Avertissement") < result.err.indexOf("Upload de l'AAB…"));
     }
