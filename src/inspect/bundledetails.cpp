@@ -38,8 +38,10 @@ ManifestComponent componentOf(const Element &element) {
     component.kind = element.name;
     if (const Attribute *name = element.attribute("name", ResourceIds::name))
         component.name = name->nonEmptyText().value_or(QString());
-    if (const Attribute *exported = element.attribute("exported", ResourceIds::exported))
+    if (const Attribute *exported = element.attribute("exported", ResourceIds::exported)) {
         component.exported = exported->truth();
+        component.exportedSet = true;
+    }
     component.foregroundServiceType =
         element.attribute("foregroundServiceType", ResourceIds::foregroundServiceType) != nullptr;
     if (const Attribute *permission = element.attribute("permission", ResourceIds::permission))

@@ -16,7 +16,8 @@ struct ManifestComponent {
     QString module; // the module whose manifest declares it
     QString kind;   // the element's name: "activity", "service", …
     QString name;   // android:name as written (".MainActivity" stays relative)
-    std::optional<bool> exported; // android:exported; absent when not set (or not a boolean)
+    std::optional<bool> exported; // android:exported; absent when not set or not a boolean
+    bool exportedSet = false;     // android:exported is there, a boolean or a resource ("@bool/…")
     bool intentFilter = false;    // holds at least one intent-filter
     bool foregroundServiceType = false; // sets android:foregroundServiceType
     QString permission;                 // android:permission, empty when none

@@ -168,7 +168,8 @@ QVariantMap PreflightController::detailsOf(const QUuid &id, const BundleDetails 
     map.insert(QStringLiteral("nativeLibraries"), libraries.isEmpty() ? none : libraries.join(u'\n'));
     QStringList components;
     for (const ManifestComponent &component : details.components) {
-        const QString exported = !component.exported ? QStringLiteral("exported non déclaré")
+        const QString exported = !component.exportedSet ? QStringLiteral("exported non déclaré")
+                                 : !component.exported  ? QStringLiteral("exported selon une ressource")
                                  : *component.exported ? QStringLiteral("exporté")
                                                        : QStringLiteral("non exporté");
         components.append(QStringLiteral("%1 %2 (%3%4%5)")

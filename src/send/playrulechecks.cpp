@@ -145,7 +145,7 @@ void checkExported(const BundleDetails &details, QDate today, Findings &findings
     QStringList names;
     QStringList described;
     for (const ManifestComponent &component : details.components) {
-        if (!component.intentFilter || component.exported || !kinds.contains(component.kind))
+        if (!component.intentFilter || component.exportedSet || !kinds.contains(component.kind))
             continue;
         const QString name = component.name.isEmpty() ? QStringLiteral("(sans nom)") : component.name;
         names.append(name);

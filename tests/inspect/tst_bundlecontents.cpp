@@ -299,6 +299,9 @@ void TestBundleContents::componentsOfEveryModule() {
     Attribute guard = Attribute::withText("permission", "android.permission.BIND_ACCESSIBILITY_SERVICE")
                           .inAndroidNamespace();
     guard.resourceId = 0x01010006;
+    // android:exported="@bool/exported": a reference, no boolean in the manifest.
+    Attribute reference = Attribute::withText("exported", "@bool/exported").inAndroidNamespace();
+    reference.resourceId = 0x01010010;
     AabBuilder::ManifestShape shape;
     shape.package = "com.example.contents";
     shape.components = {
@@ -308,6 +311,7 @@ void TestBundleContents::componentsOfEveryModule() {
         {"service", ".Reader", std::nullopt, false, {guard}},
         {"provider", ".Files", false, false, {}},
         {"meta-data", "not.a.component", std::nullopt, false, {}},
+        {"activity", ".Flavoured", std::nullopt, true, {reference}},
     };
     const QString file = AabBuilder::writeBundleWith(
         m_dir.filePath("components.aab"), AabBuilder::manifestOf(shape),
@@ -320,7 +324,7 @@ void TestBundleContents::componentsOfEveryModule() {
     const BundleDetails details = BundleDetailsReader::read(QUrl::fromLocalFile(file));
 
     QCOMPARE(details.modules, (QStringList{"base", "camera", "levels"}));
-    QCOMPARE(details.components.size(), 6);
+    QCOMPARE(details.components.size(), 7);
     const auto at = [&details](int i) { return details.components.at(i); };
     QCOMPARE(at(0).kind, QStringLiteral("activity"));
     QCOMPARE(at(0).name, QStringLiteral(".MainActivity"));
@@ -334,9 +338,14 @@ void TestBundleContents::componentsOfEveryModule() {
     QVERIFY(!at(3).foregroundServiceType);
     QCOMPARE(at(3).permission, QStringLiteral("android.permission.BIND_ACCESSIBILITY_SERVICE"));
     QCOMPARE(at(4).kind, QStringLiteral("provider"));
-    QCOMPARE(at(5).module, QStringLiteral("camera"));
-    QCOMPARE(at(5).kind, QStringLiteral("receiver"));
-    QVERIFY(at(5).intentFilter);
+    QVERIFY(!at(0).exportedSet);
+    QVERIFY(at(1).exportedSet);
+    QCOMPARE(at(5).name, QStringLiteral(".Flavoured"));
+    QCOMPARE(at(5).exported, std::nullopt);
+    QVERIFY(at(5).exportedSet);
+    QCOMPARE(at(6).module, QStringLiteral("camera"));
+    QCOMPARE(at(6).kind, QStringLiteral("receiver"));
+    QVERIFY(at(6).intentFilter);
     QCOMPARE(at(0).module, QStringLiteral("base"));
 
     QCOMPARE(details.moduleSizes.size(), 3);

@@ -64,6 +64,7 @@ ManifestComponent component(const QString &kind, const QString &name, std::optio
     made.kind = kind;
     made.name = name;
     made.exported = exported;
+    made.exportedSet = exported.has_value();
     made.intentFilter = intentFilter;
     return made;
 }
@@ -193,13 +194,17 @@ void TestPlayRules::verdicts_data() {
     QTest::newRow("exported: target 30 is refused for its level only")
         << withComponents(30, launcherOnly) << today << production
         << QList<Kind>{Kind::targetSdkTooLow} << QStringList{} << QStringList{};
+    // android:exported="@bool/…": set, its value only known on the device.
+    ManifestComponent fromResource = component("activity", ".Flavoured", std::nullopt, true);
+    fromResource.exportedSet = true;
     QTest::newRow("exported: every kind but provider, set or filterless components pass")
         << withComponents(36, {component("activity", ".Main", true, true),
                                component("service", ".Sync", std::nullopt, false),
                                component("provider", ".Files", std::nullopt, true),
                                component("receiver", ".Boot", std::nullopt, true),
                                component("activity-alias", ".Alias", std::nullopt, true),
-                               component("service", ".Push", false, true)})
+                               component("service", ".Push", false, true),
+                               fromResource})
         << today << production << QList<Kind>{Kind::exportedMissing}
         << QStringList{".Boot", ".Alias"} << QStringList{};
     QTest::newRow("exported: no target known warns")
