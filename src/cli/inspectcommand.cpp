@@ -46,6 +46,43 @@ void addDetails(JsonLine &line, const BundleDetails &details) {
     if (signing.notAfter.isValid())
         signature.add("notAfter", signing.notAfter.toString(Qt::ISODate));
     line.add("signing", signature);
+
+    QList<JsonLine> libraries;
+    for (const NativeLibrary &library : details.nativeLibraries) {
+        JsonLine entry;
+        entry.add("path", library.path);
+        entry.add("abi", library.abi);
+        if (library.align)
+            entry.add("align", *library.align);
+        else
+            entry.add("error", library.problem);
+        libraries.append(entry);
+    }
+    line.add("nativeLibraries", libraries);
+    QList<JsonLine> components;
+    for (const ManifestComponent &component : details.components) {
+        JsonLine entry;
+        entry.add("kind", component.kind);
+        entry.add("name", component.name);
+        if (component.exported)
+            entry.add("exported", *component.exported);
+        entry.add("intentFilter", component.intentFilter);
+        if (component.module != QLatin1String("base"))
+            entry.add("module", component.module);
+        components.append(entry);
+    }
+    line.add("components", components);
+    QList<JsonLine> sizes;
+    for (const ModuleSize &module : details.moduleSizes) {
+        JsonLine entry;
+        entry.add("name", module.name);
+        entry.add("compressed", module.compressed);
+        entry.add("uncompressed", module.uncompressed);
+        sizes.append(entry);
+    }
+    line.add("moduleSizes", sizes);
+    line.add("mapping", details.mapping);
+    line.add("nativeSymbols", details.nativeSymbols);
 }
 
 // One line of output for a file; `inspected` tells whether it gave values or an error. The file

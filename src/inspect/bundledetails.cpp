@@ -3,7 +3,9 @@
 #include "aabinspector.h"
 #include "manifestreader.h"
 #include "memberextractor.h"
+#include "manifestelements.h"
 #include "memberstream.h"
+#include "nativelibraries.h"
 #include "protoreader.h"
 
 #include "regularfile.h"
@@ -19,119 +21,61 @@
 
 namespace {
 
-constexpr qint64 lengthDelimited = 2;
-constexpr qint64 varintType = 0;
+using ManifestElements::Attribute;
+using ManifestElements::Element;
+namespace ResourceIds = ManifestElements::ResourceIds;
 
-// Field numbers of aapt2's resource schema read here, beyond those of ManifestReader::Fields.
-namespace Fields {
-constexpr qint64 elementName = 3;
-constexpr qint64 elementChild = 5;
-constexpr qint64 attributeResourceId = 5;
-constexpr qint64 primitiveBoolean = 8;
-} // namespace Fields
-
-// The framework's attribute ids, which identify an attribute whose name was stripped.
-namespace ResourceIds {
-constexpr quint64 name = 0x01010003;
-constexpr quint64 debuggable = 0x0101000f;
-constexpr quint64 minSdkVersion = 0x0101020c;
-constexpr quint64 targetSdkVersion = 0x01010270;
-} // namespace ResourceIds
-
-struct Attribute {
-    QString name;
-    quint64 resourceId = 0;
-    std::optional<QString> text;
-    std::optional<qint64> integer;
-    std::optional<bool> boolean;
-
-    [[nodiscard]] bool is(const char *wanted, quint64 id) const {
-        return resourceId == id || name == QLatin1String(wanted);
-    }
-    [[nodiscard]] std::optional<qint64> number() const {
-        if (text && !text->isEmpty())
-            return ManifestReader::decimalInt64(*text);
-        return integer;
-    }
-    [[nodiscard]] bool isTrue() const {
-        if (text && !text->isEmpty())
-            return *text == QLatin1String("true");
-        return boolean.value_or(false) || integer.value_or(0) != 0;
-    }
-};
-
-void readPrimitive(const QByteArray &item, Attribute &attribute) {
-    const std::optional<QByteArray> primitive =
-        ProtoReader::firstPayload(item, ManifestReader::Fields::itemPrimitive);
-    if (!primitive)
-        return;
-    ProtoReader reader(*primitive);
-    while (const auto field = reader.skim()) {
-        if (field->wireType != varintType)
-            continue;
-        if (field->number == Fields::primitiveBoolean) {
-            attribute.boolean = *field->varint != 0;
-        } else if (field->number == ManifestReader::Fields::primitiveIntDecimal ||
-                   field->number == ManifestReader::Fields::primitiveIntHexadecimal) {
-            // A negative 32-bit value arrives sign-extended to 64 bits: no SDK level is negative.
-            if (*field->varint <= quint64(std::numeric_limits<qint64>::max()))
-                attribute.integer = qint64(*field->varint);
-        }
-    }
+// The components of an application that the rules look at.
+bool isComponent(const QString &element) {
+    static const QStringList kinds{QStringLiteral("activity"), QStringLiteral("activity-alias"),
+                                   QStringLiteral("service"), QStringLiteral("receiver"),
+                                   QStringLiteral("provider")};
+    return kinds.contains(element);
 }
 
-Attribute readAttribute(const QByteArray &message) {
-    namespace Common = ManifestReader::Fields;
-    Attribute attribute;
-    bool named = false;
-    bool valued = false;
-    bool compiled = false;
-    ProtoReader reader(message);
-    while (const auto field = reader.skim()) {
-        if (field->number == Fields::attributeResourceId && field->wireType == varintType) {
-            attribute.resourceId = *field->varint;
-            continue;
-        }
-        if (field->wireType != lengthDelimited)
-            continue;
-        if (field->number == Common::attributeName && !named) {
-            named = true;
-            attribute.name = strictUtf8(reader.payload(*field)).value_or(QString());
-        } else if (field->number == Common::attributeValue && !valued) {
-            valued = true;
-            attribute.text = strictUtf8(reader.payload(*field));
-        } else if (field->number == Common::attributeCompiledItem && !compiled) {
-            compiled = true;
-            readPrimitive(reader.payload(*field), attribute);
-        }
+ManifestComponent componentOf(const Element &element) {
+    ManifestComponent component;
+    component.kind = element.name;
+    if (const Attribute *name = element.attribute("name", ResourceIds::name))
+        component.name = name->nonEmptyText().value_or(QString());
+    if (const Attribute *exported = element.attribute("exported", ResourceIds::exported)) {
+        component.exported = exported->truth();
+        component.exportedSet = true;
     }
-    return attribute;
+    component.foregroundServiceType =
+        element.attribute("foregroundServiceType", ResourceIds::foregroundServiceType) != nullptr;
+    if (const Attribute *permission = element.attribute("permission", ResourceIds::permission))
+        component.permission = permission->nonEmptyText().value_or(QString());
+    ManifestElements::forEachChild(element.payload, [&component](const Element &child) {
+        component.intentFilter = component.intentFilter || child.name == QLatin1String("intent-filter");
+    });
+    return component;
 }
 
-// Calls `visit(name, attributes)` for each element directly under the root element.
-template <typename Visit>
-void forEachChild(const QByteArray &root, Visit visit) {
-    ProtoReader reader(root);
-    while (const auto field = reader.skim()) {
-        if (field->number != Fields::elementChild || field->wireType != lengthDelimited)
-            continue;
-        const std::optional<QByteArray> element =
-            ProtoReader::firstPayload(reader.payload(*field), ManifestReader::Fields::nodeElement);
-        if (!element)
-            continue;
-        QString name;
-        QList<Attribute> attributes;
-        ProtoReader inner(*element);
-        while (const auto part = inner.skim()) {
-            if (part->wireType != lengthDelimited)
-                continue;
-            if (part->number == Fields::elementName && name.isEmpty())
-                name = strictUtf8(inner.payload(*part)).value_or(QString());
-            else if (part->number == ManifestReader::Fields::elementAttribute)
-                attributes.append(readAttribute(inner.payload(*part)));
-        }
-        visit(name, attributes);
+// dist:module: an asset pack (dist:type), and its delivery, from dist:delivery's child or, in
+// older manifests, from dist:onDemand.
+void readDistribution(const Element &module, ManifestDetails &details) {
+    if (const Attribute *type = module.attribute("type"))
+        details.assetPack = type->text == QLatin1String("asset-pack");
+    std::optional<ModuleDelivery> delivery;
+    if (const Attribute *onDemand = module.attribute("onDemand")) {
+        if (const auto truth = onDemand->truth())
+            delivery = *truth ? ModuleDelivery::onDemand : ModuleDelivery::installTime;
     }
+    ManifestElements::forEachChild(module.payload, [&delivery](const Element &child) {
+        if (child.name != QLatin1String("delivery"))
+            return;
+        ManifestElements::forEachChild(child.payload, [&delivery](const Element &mode) {
+            if (mode.name == QLatin1String("install-time"))
+                delivery = ModuleDelivery::installTime;
+            else if (mode.name == QLatin1String("on-demand"))
+                delivery = ModuleDelivery::onDemand;
+            else if (mode.name == QLatin1String("fast-follow"))
+                delivery = ModuleDelivery::fastFollow;
+        });
+    });
+    // A feature module says how it is delivered; one that does not is not understood here.
+    details.delivery = delivery.value_or(ModuleDelivery::unknown);
 }
 
 // The names of META-INF members kept for the signature: plain names only, so that no character
@@ -150,18 +94,91 @@ const MemberExtractor::Limits signatureLimits{64 * 1024 * 1024, std::chrono::mil
 
 const QString jarManifestName = QStringLiteral("META-INF/MANIFEST.MF");
 
+// What BUNDLE-METADATA holds for Play: the R8/ProGuard mapping, the native debug symbols.
+const QString mappingMember =
+    QStringLiteral("BUNDLE-METADATA/com.android.tools.build.obfuscation/proguard.map");
+const QString symbolsFolder = QStringLiteral("BUNDLE-METADATA/com.android.tools.build.debugsymbols/");
+const QRegularExpression dexMember(QStringLiteral("^[^/]+/dex/[^/]+\\.dex$"));
+
+// Past this many libraries, their names would make a long command line: the pass then reads
+// every member.
+constexpr qsizetype maxLibrariesNamed = 2000;
+
+// Each module's components and delivery, from its manifest (base first, as `modules` is).
+void readModules(const QStringList &modules, const QHash<QString, QByteArray> &contents,
+                 BundleDetails &details) {
+    for (const QString &module : modules) {
+        const QByteArray manifest =
+            contents.value(module + QStringLiteral("/manifest/AndroidManifest.xml"));
+        ManifestDetails read = module == QLatin1String("base") ? details.manifest
+                               : manifest.isEmpty()           ? ManifestDetails{}
+                                                              : BundleDetailsReader::manifestDetails(manifest);
+        for (ManifestComponent &component : read.components) {
+            component.module = module;
+            details.components.append(component);
+        }
+        for (ModuleSize &size : details.moduleSizes) {
+            if (size.name != module)
+                continue;
+            size.assetPack = read.assetPack;
+            // The base module is always installed, whatever its manifest says.
+            size.delivery = module == QLatin1String("base") ? ModuleDelivery::installTime
+                            : manifest.isEmpty()            ? ModuleDelivery::unknown
+                                                            : read.delivery;
+        }
+    }
+}
+
 QList<ZipMember> entriesOf(const QByteArray &listing) {
-    // "     1979  1981-01-01 01:01   base/manifest/AndroidManifest.xml"; the header and the
-    // totals line do not have this form.
-    static const QRegularExpression line(
-        QStringLiteral("^\\s*(\\d{1,18})\\s+\\d[\\d-]+\\d\\s+\\d\\d:\\d\\d   (.+)$"));
+    // unzip -v: "  10347453  Defl:N   606146  94% 1970-01-01 00:00 76480333  BUNDLE-METADATA/…"
+    // (length, method, compressed size, ratio, date, time, CRC, two spaces, name); the header
+    // and the totals line do not have this form.
+    static const QRegularExpression line(QStringLiteral(
+        "^\\s*(\\d{1,18})\\s+\\S+\\s+(\\d{1,18})\\s+-?\\d+%\\s+\\d[\\d-]+\\d\\s+\\d\\d:\\d\\d\\s+"
+        "[0-9a-f]{8}  (.+)$"));
     QList<ZipMember> entries;
     for (const QByteArray &text : listing.split('\n')) {
         const auto match = line.match(QString::fromUtf8(text));
         if (match.hasMatch())
-            entries.append({match.captured(2), match.captured(1).toLongLong()});
+            entries.append({match.captured(3), match.captured(1).toLongLong(),
+                            match.captured(2).toLongLong()});
     }
     return entries;
+}
+
+// Resources that Play serves per screen density or language, and assets per device group or
+// texture format: a device downloads one of them, or none.
+bool isSplitPerDevice(const QString &pathInModule) {
+    static const QRegularExpression perDevice(QStringLiteral(
+        "^(res/[a-z]+-([^/]*-)?(l|m|tv|h|xh|xxh|xxxh|\\d+)dpi(-[^/]*)?/"
+        "|res/[a-z]+-([a-z]{2,3}|b\\+[^/]+)(-r[A-Z]{2})?(-[^/]*)?/"
+        "|assets/[^/]*#)"));
+    return perDevice.match(pathInModule).hasMatch();
+}
+
+QList<ModuleSize> sizesOf(const QStringList &modules, const QList<ZipMember> &entries) {
+    QList<ModuleSize> sizes;
+    for (const QString &module : modules) {
+        ModuleSize size;
+        size.name = module;
+        QHash<QString, qint64> perAbi;
+        const QString prefix = module + QLatin1Char('/');
+        for (const ZipMember &entry : entries) {
+            if (!entry.name.startsWith(prefix))
+                continue;
+            size.compressed += entry.compressed;
+            size.uncompressed += entry.size;
+            const QString inModule = entry.name.mid(prefix.size());
+            if (inModule.startsWith(QLatin1String("lib/")) && inModule.count(u'/') >= 2)
+                perAbi[inModule.section(u'/', 1, 1)] += entry.compressed;
+            else if (!isSplitPerDevice(inModule))
+                size.leastCompressed += entry.compressed;
+        }
+        if (!perAbi.isEmpty())
+            size.leastCompressed += *std::min_element(perAbi.cbegin(), perAbi.cend());
+        sizes.append(size);
+    }
+    return sizes;
 }
 
 } // namespace
@@ -169,31 +186,43 @@ QList<ZipMember> entriesOf(const QByteArray &listing) {
 namespace BundleDetailsReader {
 
 ManifestDetails manifestDetails(const QByteArray &manifest) {
-    const std::optional<QByteArray> root =
-        ProtoReader::firstPayload(manifest, ManifestReader::Fields::nodeElement);
+    const std::optional<QByteArray> root = ManifestElements::root(manifest);
     if (!root)
         throw AABInspectorError::malformedManifest();
     ManifestDetails details;
     bool targetDeclared = false;
-    forEachChild(*root, [&details, &targetDeclared](const QString &element,
-                                                    const QList<Attribute> &attributes) {
-        for (const Attribute &attribute : attributes) {
-            if (element == QLatin1String("uses-sdk")) {
-                if (attribute.is("minSdkVersion", ResourceIds::minSdkVersion))
+    ManifestElements::forEachChild(*root, [&details, &targetDeclared](const Element &element) {
+        if (element.name == QLatin1String("uses-sdk")) {
+            for (const Attribute &attribute : element.attributes) {
+                if (attribute.is("minSdkVersion", ResourceIds::minSdkVersion)) {
                     details.minSdk = attribute.number();
-                else if (attribute.is("targetSdkVersion", ResourceIds::targetSdkVersion)) {
+                } else if (attribute.is("targetSdkVersion", ResourceIds::targetSdkVersion)) {
                     targetDeclared = true;
                     details.targetSdk = attribute.number();
                 }
-            } else if (element == QLatin1String("application")) {
-                if (attribute.is("debuggable", ResourceIds::debuggable))
-                    details.debuggable = attribute.isTrue();
-            } else if (element == QLatin1String("uses-permission") ||
-                       element == QLatin1String("uses-permission-sdk-23")) {
-                if (attribute.is("name", ResourceIds::name) && attribute.text &&
-                    !attribute.text->isEmpty() && !details.permissions.contains(*attribute.text))
-                    details.permissions.append(*attribute.text);
             }
+        } else if (element.name == QLatin1String("application")) {
+            if (const Attribute *debuggable = element.attribute("debuggable", ResourceIds::debuggable))
+                details.debuggable = debuggable->isTrue();
+            ManifestElements::forEachChild(element.payload, [&details](const Element &child) {
+                if (isComponent(child.name))
+                    details.components.append(componentOf(child));
+            });
+        } else if (element.name == QLatin1String("uses-permission") ||
+                   element.name == QLatin1String("uses-permission-sdk-23")) {
+            const Attribute *name = element.attribute("name", ResourceIds::name);
+            const std::optional<QString> permission = name ? name->nonEmptyText() : std::nullopt;
+            if (permission && !details.permissions.contains(*permission))
+                details.permissions.append(*permission);
+        } else if (element.name == QLatin1String("uses-feature")) {
+            const Attribute *name = element.attribute("name", ResourceIds::name);
+            const std::optional<QString> feature = name ? name->nonEmptyText() : std::nullopt;
+            const Attribute *required = element.attribute("required", ResourceIds::required);
+            const bool isRequired = !required || required->truth().value_or(true);
+            if (feature && isRequired && !details.requiredFeatures.contains(*feature))
+                details.requiredFeatures.append(*feature);
+        } else if (element.name == QLatin1String("module")) {
+            readDistribution(element, details);
         }
     });
     // Without a target, Android takes the minimum as the target (a code name, e.g. of a
@@ -269,7 +298,7 @@ BundleDetails read(const QUrl &url) {
     // The listing (names and sizes, in the archive's order), then the small members wanted in
     // one output, which the tool writes in that same order and which the sizes split again;
     // then, for a signed bundle, every member in one pass.
-    const QStringList listArguments{QStringLiteral("-l"), archive};
+    const QStringList listArguments{QStringLiteral("-v"), archive};
     const QList<ZipMember> entries = entriesOf(MemberExtractor::run(
         program, listArguments, archive, listingLimits, file.descriptor(), shown));
     // Two members of one name: which one a tool reads is anyone's guess.
@@ -280,12 +309,22 @@ BundleDetails read(const QUrl &url) {
             throw AABInspectorError::duplicateMember(entry.name);
         seen.insert(entry.name);
         names += entry.name.toUtf8() + '\n';
+        if (entry.name == mappingMember)
+            details.mapping = true;
+        else if (entry.name.startsWith(symbolsFolder))
+            details.nativeSymbols = true;
+        else if (dexMember.match(entry.name).hasMatch())
+            details.dexCode = true;
     }
     const ArchiveLayout layout = layoutOf(names);
     details.modules = layout.modules;
     details.abis = layout.abis;
+    details.moduleSizes = sizesOf(layout.modules, entries);
 
     const QString manifestMember = QStringLiteral("base/manifest/AndroidManifest.xml");
+    QSet<QString> manifestMembers;
+    for (const QString &module : layout.modules)
+        manifestMembers.insert(module + QStringLiteral("/manifest/AndroidManifest.xml"));
     QSet<QString> signatureMembers;
     if (!layout.jarManifest.isEmpty())
         signatureMembers.insert(layout.jarManifest);
@@ -295,7 +334,7 @@ BundleDetails read(const QUrl &url) {
     QList<ZipMember> wanted;
     qint64 total = 0;
     for (const ZipMember &entry : entries) {
-        if (entry.name == manifestMember) {
+        if (manifestMembers.contains(entry.name)) {
             if (entry.size > manifestLimits.maxOutput)
                 throw AABInspectorError::manifestTooLarge(manifestLimits.maxOutput);
         } else if (!signatureMembers.contains(entry.name)) {
@@ -336,8 +375,28 @@ BundleDetails read(const QUrl &url) {
         throw AABInspectorError::emptyManifest();
     details.info = AABInspector::infoFromManifest(manifest, url);
     details.manifest = manifestDetails(manifest);
-    if (layout.signers.isEmpty())
+    readModules(layout.modules, contents, details);
+
+    NativeLibraryVisitor libraries(entries);
+    const auto librariesAlone = [&] {
+        // Names the tool could take as patterns: every member goes through the pass instead.
+        const QList<ZipMember> members = libraries.members();
+        const bool plain = std::all_of(members.cbegin(), members.cend(), [](const ZipMember &m) {
+            return MemberStream::isPlainName(m.name);
+        });
+        if (members.isEmpty())
+            return;
+        if (plain && members.size() <= maxLibrariesNamed)
+            MemberStream::visitSome(file.descriptor(), archive, shown, members, {&libraries});
+        else
+            MemberStream::visitAll(file.descriptor(), archive, shown, entries, {&libraries});
+        details.nativeLibraries = libraries.libraries();
+    };
+    details.nativeLibraries = libraries.libraries();
+    if (layout.signers.isEmpty()) {
+        librariesAlone();
         return details;
+    }
 
     QList<JarSignerFiles> signers;
     for (const ArchiveLayout::Signer &names : layout.signers) {
@@ -355,11 +414,14 @@ BundleDetails read(const QUrl &url) {
     const JarSignature::Check check = JarSignature::check(jarManifest, signers);
     if (!check.holds) {
         details.signing = check.signing;
+        librariesAlone();
         return details;
     }
+    // One pass for both: the digests of every member and the libraries' first bytes.
     JarSignature::MemberDigests digests(*jarManifest);
-    MemberStream::visitAll(file.descriptor(), archive, shown, entries, {&digests});
+    MemberStream::visitAll(file.descriptor(), archive, shown, entries, {&digests, &libraries});
     details.signing = JarSignature::completed(check, digests, entries);
+    details.nativeLibraries = libraries.libraries();
     return details;
 }
 

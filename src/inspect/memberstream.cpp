@@ -3,6 +3,8 @@
 #include "aabinspector.h"
 #include "memberextractor.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 AABInspectorError outputDiffers() {
@@ -70,8 +72,10 @@ std::chrono::milliseconds timeFor(qint64 totalBytes) {
     return baseTime + std::chrono::milliseconds(totalBytes / (bytesPerSecondAtLeast / 1000));
 }
 
-void visitAll(int descriptor, const QString &archive, const QString &shownName,
-              const QList<ZipMember> &members, const QList<MemberVisitor *> &visitors) {
+namespace {
+
+void pass(int descriptor, const QString &archive, const QString &shownName,
+          const QList<ZipMember> &members, const QList<MemberVisitor *> &visitors, bool named) {
     qint64 total = 0;
     for (const ZipMember &member : members) {
         total += member.size;
@@ -80,13 +84,41 @@ void visitAll(int descriptor, const QString &archive, const QString &shownName,
                 QStringLiteral("contenu de plus de %1 Gio").arg(maxTotalBytes >> 30));
     }
     Splitter splitter(members, visitors);
-    // Without member names the tool writes every member, in the order of its listing.
-    const QStringList arguments{QStringLiteral("-p"), archive};
+    // Without member names the tool writes every member, in the order of its listing; with
+    // names, those members in that same order.
+    QStringList arguments{QStringLiteral("-p"), archive};
+    if (named) {
+        for (const ZipMember &member : members)
+            arguments.append(member.name);
+    }
     MemberExtractor::stream(
         QString::fromLatin1(MemberExtractor::unzipProgram), arguments, archive, timeFor(total),
         [&splitter](const char *bytes, std::size_t count) { splitter.take(bytes, count); },
         descriptor, shownName);
     splitter.finish();
+}
+
+} // namespace
+
+void visitAll(int descriptor, const QString &archive, const QString &shownName,
+              const QList<ZipMember> &members, const QList<MemberVisitor *> &visitors) {
+    pass(descriptor, archive, shownName, members, visitors, false);
+}
+
+void visitSome(int descriptor, const QString &archive, const QString &shownName,
+               const QList<ZipMember> &members, const QList<MemberVisitor *> &visitors) {
+    for (const ZipMember &member : members) {
+        if (!isPlainName(member.name))
+            throw AABInspectorError::unzipFailed(
+                QStringLiteral("nom de fichier inattendu « %1 »").arg(member.name));
+    }
+    if (!members.isEmpty())
+        pass(descriptor, archive, shownName, members, visitors, true);
+}
+
+bool isPlainName(const QString &name) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._+][A-Za-z0-9._+/-]*$"));
+    return plain.match(name).hasMatch();
 }
 
 } // namespace MemberStream

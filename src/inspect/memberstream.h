@@ -9,6 +9,7 @@
 struct ZipMember {
     QString name;
     qint64 size = 0;
+    qint64 compressed = 0; // its size in the archive, when the listing gives it
 };
 
 // Sees every member's content in one pass over the archive, in the archive's order: begin(),
@@ -41,5 +42,14 @@ inline constexpr qint64 bytesPerSecondAtLeast = qint64(16) << 20;
 // the output is not what the listing says; or what a visitor threw.
 void visitAll(int descriptor, const QString &archive, const QString &shownName,
               const QList<ZipMember> &members, const QList<MemberVisitor *> &visitors);
+
+// The same pass over some members only (`members`, in the archive's order), named on the tool's
+// command line; each name must be plain (isPlainName()), else the tool could take it as a
+// pattern. Throws what visitAll() throws.
+void visitSome(int descriptor, const QString &archive, const QString &shownName,
+               const QList<ZipMember> &members, const QList<MemberVisitor *> &visitors);
+
+// A member name the tool matches as itself: letters, digits and . _ - + / only.
+[[nodiscard]] bool isPlainName(const QString &name);
 
 } // namespace MemberStream

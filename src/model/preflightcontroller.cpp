@@ -51,7 +51,7 @@ QCoro::Task<> PreflightController::runChecks() {
             if (!self)
                 co_return;
             const Preflight::Findings findings = Preflight::ofBundle(
-                details, std::nullopt, QDateTime::currentDateTimeUtc().date());
+                details, std::nullopt, QDateTime::currentDateTimeUtc().date(), item.track);
             summary = Preflight::summaryOf(findings.problems);
         } catch (const std::exception &) {
             // The send reads the bundle again and says what is wrong with it.
@@ -104,11 +104,14 @@ QCoro::Task<> PreflightController::runDetails(QUuid id) {
 
 QVariantMap PreflightController::detailsOf(const QUuid &id, const BundleDetails &details) const {
     std::optional<BuildItem> lastSent;
+    QString track;
     const int row = m_items.indexOf(id);
-    if (row >= 0)
+    if (row >= 0) {
         lastSent = Preflight::lastSentOf(m_items.items(), m_items.items().at(row));
+        track = m_items.items().at(row).track;
+    }
     const Preflight::Findings findings =
-        Preflight::ofBundle(details, lastSent, QDateTime::currentDateTimeUtc().date());
+        Preflight::ofBundle(details, lastSent, QDateTime::currentDateTimeUtc().date(), track);
 
     const AABInfo &info = details.info;
     const QString none = QStringLiteral("—");
@@ -155,6 +158,41 @@ QVariantMap PreflightController::detailsOf(const QUuid &id, const BundleDetails 
     map.insert(QStringLiteral("debugCertificate"), signing.debugCertificate);
     map.insert(QStringLiteral("problems"), textsOf(findings.problems));
     map.insert(QStringLiteral("warnings"), findings.warnings);
+    map.insert(QStringLiteral("information"), findings.information);
+
+    QStringList libraries;
+    for (const NativeLibrary &library : details.nativeLibraries)
+        libraries.append(library.align
+                             ? QStringLiteral("%1 · alignement %2").arg(library.path).arg(*library.align)
+                             : QStringLiteral("%1 · %2").arg(library.path, library.problem));
+    map.insert(QStringLiteral("nativeLibraries"), libraries.isEmpty() ? none : libraries.join(u'\n'));
+    QStringList components;
+    for (const ManifestComponent &component : details.components) {
+        const QString exported = !component.exportedSet ? QStringLiteral("exported non déclaré")
+                                 : !component.exported  ? QStringLiteral("exported selon une ressource")
+                                 : *component.exported ? QStringLiteral("exporté")
+                                                       : QStringLiteral("non exporté");
+        components.append(QStringLiteral("%1 %2 (%3%4%5)")
+                              .arg(component.kind, component.name, exported,
+                                   component.intentFilter ? QStringLiteral(", filtre d'intentions")
+                                                          : QString(),
+                                   component.module == QLatin1String("base")
+                                       ? QString()
+                                       : QStringLiteral(", module %1").arg(component.module)));
+    }
+    map.insert(QStringLiteral("components"), components.isEmpty() ? none : components.join(u'\n'));
+    QStringList sizes;
+    for (const ModuleSize &module : details.moduleSizes)
+        sizes.append(QStringLiteral("%1 : %2 compressés, %3 décompressés")
+                         .arg(module.name,
+                              french().formattedDataSize(module.compressed, 1, QLocale::DataSizeSIFormat),
+                              french().formattedDataSize(module.uncompressed, 1,
+                                                         QLocale::DataSizeSIFormat)));
+    map.insert(QStringLiteral("moduleSizes"), sizes.join(u'\n'));
+    map.insert(QStringLiteral("metadata"),
+               QStringLiteral("mappage R8/ProGuard %1 · symboles natifs %2")
+                   .arg(details.mapping ? QStringLiteral("présent") : QStringLiteral("absent"),
+                        details.nativeSymbols ? QStringLiteral("présents") : QStringLiteral("absents")));
     return map;
 }
 

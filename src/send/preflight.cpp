@@ -1,5 +1,6 @@
 #include "preflight.h"
 
+#include "playrulechecks.h"
 #include "playtargetsdk.h"
 
 #include <QCoro/QCoroFuture>
@@ -53,12 +54,20 @@ QString kindName(Kind kind) {
         return QStringLiteral("versionCodeUsed");
     case Kind::targetSdkTooLow:
         return QStringLiteral("targetSdkTooLow");
+    case Kind::pageSize16k:
+        return QStringLiteral("pageSize16k");
+    case Kind::missing64Bit:
+        return QStringLiteral("missing64Bit");
+    case Kind::exportedMissing:
+        return QStringLiteral("exportedMissing");
+    case Kind::moduleTooLarge:
+        return QStringLiteral("moduleTooLarge");
     }
     return {};
 }
 
 Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &lastSent,
-                  QDate today) {
+                  QDate today, const QString &track) {
     Findings findings;
     const BundleSigning &signing = details.signing;
     if (!signing.isSigned) {
@@ -87,7 +96,9 @@ Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &
             Kind::debuggable, QStringLiteral("Bundle débogable (android:debuggable) : Google "
                                              "Play le refuse ; envoie un build de release.")));
     }
-    if (const auto required = PlayTargetSdk::requiredOn(today)) {
+    const QString formFactor =
+        PlayTargetSdk::formFactorOf(details.manifest.requiredFeatures, track);
+    if (const auto required = PlayTargetSdk::requiredOn(today, formFactor)) {
         const std::optional<qint64> target = details.manifest.targetSdk;
         if (!target || *target < required->level) {
             const QString date =
@@ -110,6 +121,7 @@ Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &
             findings.problems.append(low);
         }
     }
+    PlayRuleChecks::apply(details, today, findings);
 
     if (!lastSent)
         return findings;
@@ -257,6 +269,18 @@ QString summaryOf(const QList<Problem> &problems) {
             break;
         case Kind::targetSdkTooLow:
             parts.append(QStringLiteral("targetSdk trop bas"));
+            break;
+        case Kind::pageSize16k:
+            parts.append(QStringLiteral("Pages de 16 Kio non prises en charge"));
+            break;
+        case Kind::missing64Bit:
+            parts.append(QStringLiteral("Code 64 bits manquant"));
+            break;
+        case Kind::exportedMissing:
+            parts.append(QStringLiteral("android:exported manquant"));
+            break;
+        case Kind::moduleTooLarge:
+            parts.append(QStringLiteral("Module trop gros"));
             break;
         }
     }

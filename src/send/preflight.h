@@ -24,7 +24,11 @@ enum class Kind {
     debuggable,
     debugCertificate,
     versionCodeUsed,
-    targetSdkTooLow
+    targetSdkTooLow,
+    pageSize16k,    // a 64-bit library aligned below 16 KB, target 35 or higher
+    missing64Bit,   // 32-bit native code without its 64-bit counterpart
+    exportedMissing, // a component with an intent filter and no android:exported, target 31+
+    moduleTooLarge  // a module, or the install-time total, past Play's download size limits
 };
 
 struct Problem {
@@ -36,6 +40,8 @@ struct Problem {
     // targetSdkTooLow: the bundle's target (absent: none declared) and Play's minimum.
     std::optional<qint64> targetSdk;
     qint64 requiredTargetSdk = 0;
+    // What the problem names: the libraries, the ABIs, the components or the modules.
+    QStringList subjects;
 
     bool operator==(const Problem &) const = default;
 };
@@ -46,15 +52,19 @@ struct Problem {
 struct Findings {
     QList<Problem> problems;
     QStringList warnings;
+    QStringList information; // only shown with the details, never asked about
 };
 
 // What the bundle says by itself (no network): unsigned, a signature that does not hold (as
 // jarsigner checks it: a member, the manifest or a signature file changed after signing),
-// debuggable, the debug certificate, a target below Play's requirement on `today`; members that
-// no signature covers (a warning); and the warnings against the package's last bundle sent from the history (`lastSent`, see
-// lastSentOf()): another certificate, new permissions, minSdk raised, 20 % bigger.
+// debuggable, the debug certificate, a target below Play's requirement on `today` (for the
+// form factor the manifest or the track, e.g. "wear:production", says), and the rules of Play's
+// table (PlayRules: native code, exported components, declared permissions, sizes; see
+// playrulechecks.h); members that no signature covers (a warning); and the warnings against the
+// package's last bundle sent from the history (`lastSent`, see lastSentOf()): another
+// certificate, new permissions, minSdk raised, 20 % bigger.
 [[nodiscard]] Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &lastSent,
-                                QDate today);
+                                QDate today, const QString &track = {});
 
 // Whether Play has a bundle of this version code.
 [[nodiscard]] bool isUsed(const QList<PlayBundle> &onPlay, qint64 versionCode);

@@ -71,7 +71,7 @@ QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer, Optio
     const BundleDetails details = co_await reading;
     sent.details = details;
     Preflight::Findings findings =
-        Preflight::ofBundle(details, options.lastSent, QDateTime::currentDateTimeUtc().date());
+        Preflight::ofBundle(details, options.lastSent, QDateTime::currentDateTimeUtc().date(), row.track);
     if (!findings.problems.isEmpty())
         throw Preflight::Refused(findings.problems);
 

@@ -87,12 +87,15 @@ private slots:
     void preflightRefusals_data();
     void preflightRefusals();
     void warningsDoNotStopTheSend();
+    void playRulesLetTheSendGoOn_data();
+    void playRulesLetTheSendGoOn();
 
 private:
     // Runs vantrove-cli with these arguments, serving the fake meanwhile.
     Run run(const QStringList &arguments);
     // The access token the fake issues next, made the one Play accepts.
     void expectNextToken();
+    [[nodiscard]] QString ruledBundle(const QString &shape);
     QString bundle(const QString &name, qint64 versionCode);
 
     QTemporaryDir m_dir;
@@ -462,6 +465,13 @@ void TestSendCommand::preflightRefusals_data() {
     QTest::newRow("target too low") << "old" << 0 << "targetSdkTooLow" << false;
     QTest::newRow("version code used") << "release" << 1 << "versionCodeUsed" << false;
     QTest::newRow("same bundle on Play") << "release" << 2 << "versionCodeUsed" << true;
+    // Play's rules on native code and components.
+    QTest::newRow("arm64 library at 4 KB, target 36") << "pages4k" << 0 << "pageSize16k" << false;
+    QTest::newRow("armeabi-v7a code alone") << "v7only" << 0 << "missing64Bit" << false;
+    QTest::newRow("launcher without android:exported, target 36")
+        << "noexported" << 0 << "exportedMissing" << false;
+    QTest::newRow("launcher without android:exported, target 30: its level only")
+        << "oldnoexported" << 0 << "targetSdkTooLow" << false;
 }
 
 // From outside: each blocking problem ends the command with exit 1 and its kind, and no upload
@@ -486,6 +496,8 @@ void TestSendCommand::preflightRefusals() {
         QVERIFY(AabBuilder::replaceMember(file, "base/dex/classes.dex", "changed"));
     } else if (shape == "release") {
         file = bundle(shape + ".aab", 57);
+    } else if (shape == "pages4k" || shape == "v7only" || shape.endsWith("noexported")) {
+        file = ruledBundle(shape);
     } else {
         Attribute target = Attribute::withText("targetSdkVersion", shape == "old" ? "33" : "36")
                                .inAndroidNamespace();
@@ -533,6 +545,66 @@ void TestSendCommand::preflightRefusals() {
              kind == "versionCodeUsed" ? Refusal(Refusal::versionCodeUsed) : Refusal(Refusal::preflight));
     if (kind == "versionCodeUsed")
         QCOMPARE(history.first().sameBundle, sameBundle);
+}
+
+// Bundles that Play's rules let through: sent, with the warning said first when there is one.
+void TestSendCommand::playRulesLetTheSendGoOn_data() {
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("arm64 and x86_64 at 16 KB, target 36") << "pages16k" << QString();
+    QTest::newRow("asks QUERY_ALL_PACKAGES")
+        << "queryall"
+        << "Avertissement : Autorisation android.permission.QUERY_ALL_PACKAGES : Google Play exige "
+           "une déclaration dans la Play Console (Contenu de l'application › Autorisations "
+           "sensibles)";
+}
+
+void TestSendCommand::playRulesLetTheSendGoOn() {
+    QFETCH(QString, shape);
+    QFETCH(QString, warning);
+    const QString file = ruledBundle(shape);
+    QVERIFY(!file.isEmpty());
+    expectNextToken();
+    const Run result = run({file, "--track", "internal"});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QCOMPARE(QJsonDocument::fromJson(result.out).object().value("status").toString(),
+             QStringLiteral("sent"));
+    QCOMPARE(m_play->uploads().size(), 1);
+    if (warning.isEmpty()) {
+        QVERIFY2(!result.err.contains("Avertissement"), qPrintable(result.err));
+    } else {
+        QVERIFY2(result.err.contains(warning), qPrintable(result.err));
+        // Said before the upload.
+        QVERIFY(result.err.indexOf("Avertissement") < result.err.indexOf("Upload de l'AAB…"));
+    }
+}
+
+QString TestSendCommand::ruledBundle(const QString &shape) {
+    using AabBuilder::elfLibrary;
+    AabBuilder::ManifestShape manifest;
+    manifest.package = package;
+    manifest.versionCode = 57;
+    QList<std::pair<QString, QByteArray>> members;
+    if (shape == "pages4k")
+        members.append({"base/lib/arm64-v8a/libgame.so",
+                        elfLibrary(64, AabBuilder::machineAarch64, {0x1000, 0x1000})});
+    if (shape == "pages16k")
+        members += {{"base/lib/arm64-v8a/libgame.so",
+                     elfLibrary(64, AabBuilder::machineAarch64, {0x4000, 0x4000})},
+                    {"base/lib/x86_64/libgame.so", elfLibrary(64, AabBuilder::machineX8664, {0x4000})},
+                    {"base/lib/armeabi-v7a/libgame.so", elfLibrary(32, AabBuilder::machineArm, {0x1000})}};
+    if (shape == "v7only")
+        members.append({"base/lib/armeabi-v7a/libgame.so",
+                        elfLibrary(32, AabBuilder::machineArm, {0x1000})});
+    if (shape.endsWith("noexported"))
+        manifest.components = {{"activity", ".MainActivity", std::nullopt, true, {}}};
+    if (shape == "oldnoexported")
+        manifest.targetSdk = 30;
+    if (shape == "queryall")
+        manifest.permissions = {"android.permission.QUERY_ALL_PACKAGES"};
+    return AabBuilder::writeSignedBundleWith(m_dir.filePath(shape + ".aab"),
+                                             AabBuilder::manifestOf(manifest), members,
+                                             TestSigner::Key::release);
 }
 
 // A warning is said on standard error and the send goes on: here, another signing certificate

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -39,6 +40,7 @@ private slots:
     void allInspected();
     void usageError();
     void detailsLines();
+    void nativeLibrariesOfARealBundle();
     void zeroFieldBombWithinDataLimit_data();
     void zeroFieldBombWithinDataLimit();
     void encryptedManifestWithTerminal();
@@ -191,6 +193,37 @@ void TestInspectCli::detailsLines() {
 
     // Without files, --details is a usage error too.
     QCOMPARE(run({"inspect", "--details"}).exitCode, 2);
+}
+
+// The real bundle's four ABIs at 4 KB, its components and sizes, after every key there was.
+void TestInspectCli::nativeLibrariesOfARealBundle() {
+    const QString fixture = qEnvironmentVariable("VANTROVE_FIXTURES") + "/simplecounter-2020.aab";
+    if (!QFile::exists(fixture))
+        QSKIP("the real bundles are not here");
+    const Run result = run({"inspect", "--details", fixture});
+    QCOMPARE(result.exitCode, 0);
+    const QJsonObject line = QJsonDocument::fromJson(result.out).object();
+    QCOMPARE(line.value("modules").toArray(), QJsonArray{"base"});
+    QMap<QString, qint64> aligns;
+    for (const QJsonValue &library : line.value("nativeLibraries").toArray())
+        aligns.insert(library.toObject().value("abi").toString(),
+                      library.toObject().value("align").toInteger());
+    QCOMPARE(aligns, (QMap<QString, qint64>{
+                         {"arm64-v8a", 4096}, {"armeabi-v7a", 4096}, {"x86", 4096}, {"x86_64", 4096}}));
+    const QJsonArray components = line.value("components").toArray();
+    QVERIFY(!components.isEmpty());
+    const QJsonObject launcher = components.first().toObject();
+    QCOMPARE(launcher.value("kind").toString(), QStringLiteral("activity"));
+    QVERIFY(launcher.value("intentFilter").toBool());
+    QVERIFY(!launcher.contains("exported"));
+    const QJsonObject base = line.value("moduleSizes").toArray().first().toObject();
+    QCOMPARE(base.value("name").toString(), QStringLiteral("base"));
+    QVERIFY(base.value("compressed").toInteger() < base.value("uncompressed").toInteger());
+    QCOMPARE(line.value("mapping").toBool(), true);
+    QCOMPARE(line.value("nativeSymbols").toBool(true), false);
+    // The new keys come after every key there was.
+    QVERIFY(result.out.indexOf("\"signing\"") < result.out.indexOf("\"nativeLibraries\""));
+    QVERIFY(result.out.indexOf("\"moduleSizes\"") < result.out.indexOf("\"mapping\""));
 }
 
 // The bombs run under a limit on the program's data memory: each reads in a few megabytes, where

@@ -414,6 +414,31 @@ void TestPreflight::refusedBundleMakesNoRequest_data() {
         << AabBuilder::writeSignedBundleWith(m_dir.filePath("debuggable.aab"), debugManifest, {},
                                              TestSigner::Key::release)
         << QList<Kind>{Kind::debuggable, Kind::targetSdkTooLow};
+
+    // Play's rules on native code and components, found from the file alone.
+    AabBuilder::ManifestShape shape;
+    shape.package = package;
+    shape.versionCode = 12;
+    const QByteArray plain = AabBuilder::manifestOf(shape);
+    QTest::newRow("arm64 library at 4 KB, target 36")
+        << AabBuilder::writeSignedBundleWith(
+               m_dir.filePath("pages4k.aab"), plain,
+               {{"base/lib/arm64-v8a/libgame.so",
+                 AabBuilder::elfLibrary(64, AabBuilder::machineAarch64, {0x1000, 0x1000})}},
+               TestSigner::Key::release)
+        << QList<Kind>{Kind::pageSize16k};
+    QTest::newRow("armeabi-v7a code alone")
+        << AabBuilder::writeBundleWith(
+               m_dir.filePath("v7.aab"), plain,
+               {{"base/lib/armeabi-v7a/libgame.so",
+                 AabBuilder::elfLibrary(32, AabBuilder::machineArm, {0x1000})}})
+        << QList<Kind>{Kind::notSigned, Kind::missing64Bit};
+    shape.components = {{"activity", ".MainActivity", std::nullopt, true, {}}};
+    QTest::newRow("launcher activity without android:exported, target 36")
+        << AabBuilder::writeSignedBundleWith(m_dir.filePath("exported.aab"),
+                                             AabBuilder::manifestOf(shape), {},
+                                             TestSigner::Key::release)
+        << QList<Kind>{Kind::exportedMissing};
 }
 
 void TestPreflight::refusedBundleMakesNoRequest() {

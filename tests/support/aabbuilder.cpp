@@ -180,6 +180,142 @@ QByteArray manifestFor(const QString &package, std::optional<qint64> versionCode
     return manifest(attributes, {usesSdk, application});
 }
 
+QByteArray componentNode(const Component &component) {
+    QList<Attribute> attributes;
+    Attribute name = Attribute::withText(QStringLiteral("name"), component.name).inAndroidNamespace();
+    name.resourceId = 0x01010003;
+    attributes.append(name);
+    if (component.exported) {
+        Attribute exported =
+            Attribute::withText(QStringLiteral("exported"),
+                                *component.exported ? QStringLiteral("true") : QStringLiteral("false"))
+                .inAndroidNamespace();
+        exported.compiledBoolean = *component.exported;
+        exported.resourceId = 0x01010010;
+        attributes.append(exported);
+    }
+    attributes += component.extra;
+    QList<QByteArray> children;
+    if (component.intentFilter) {
+        const auto named = [](const QString &element, const QString &value) {
+            Attribute attribute = Attribute::withText(QStringLiteral("name"), value).inAndroidNamespace();
+            attribute.resourceId = 0x01010003;
+            return elementNode(AabBuilder::element(element, {attribute}));
+        };
+        children.append(elementNode(element(
+            QStringLiteral("intent-filter"), {},
+            {named(QStringLiteral("action"), QStringLiteral("android.intent.action.MAIN")),
+             named(QStringLiteral("category"), QStringLiteral("android.intent.category.LAUNCHER"))})));
+    }
+    return elementNode(element(component.kind, attributes, children));
+}
+
+QByteArray manifestOf(const ManifestShape &shape) {
+    Attribute code = Attribute::withText(QStringLiteral("versionCode"), QString::number(shape.versionCode))
+                         .inAndroidNamespace();
+    code.compiledDecimal = quint64(shape.versionCode);
+    code.resourceId = 0x0101021b;
+    QList<QByteArray> children;
+    QList<Attribute> sdk;
+    Attribute minimum = Attribute::withText(QStringLiteral("minSdkVersion"), QString::number(minSdk))
+                            .inAndroidNamespace();
+    minimum.compiledDecimal = quint64(minSdk);
+    minimum.resourceId = 0x0101020c;
+    sdk.append(minimum);
+    if (shape.targetSdk) {
+        Attribute target =
+            Attribute::withText(QStringLiteral("targetSdkVersion"), QString::number(*shape.targetSdk))
+                .inAndroidNamespace();
+        target.compiledDecimal = quint64(*shape.targetSdk);
+        target.resourceId = 0x01010270;
+        sdk.append(target);
+    }
+    children.append(elementNode(element(QStringLiteral("uses-sdk"), sdk)));
+    for (const QString &permission : shape.permissions) {
+        Attribute name = Attribute::withText(QStringLiteral("name"), permission).inAndroidNamespace();
+        name.resourceId = 0x01010003;
+        children.append(elementNode(element(QStringLiteral("uses-permission"), {name})));
+    }
+    for (const QString &feature : shape.features) {
+        Attribute name = Attribute::withText(QStringLiteral("name"), feature).inAndroidNamespace();
+        name.resourceId = 0x01010003;
+        children.append(elementNode(element(QStringLiteral("uses-feature"), {name})));
+    }
+    QList<QByteArray> components;
+    for (const Component &component : shape.components)
+        components.append(componentNode(component));
+    children.append(elementNode(element(
+        QStringLiteral("application"),
+        {Attribute::withText(QStringLiteral("label"), QStringLiteral("App")).inAndroidNamespace()},
+        components)));
+    return manifest({Attribute::withText(QStringLiteral("package"), shape.package), code}, children);
+}
+
+QByteArray elfLibrary(int bits, quint16 machine, const QList<quint64> &loadAligns) {
+    const bool wide = bits == 64;
+    const int headerSize = wide ? 64 : 52;
+    const int entrySize = wide ? 56 : 32;
+    const int entries = int(loadAligns.size()) + 1;
+    QByteArray bytes(headerSize + entries * entrySize + 256, '\0');
+    const auto put = [&bytes](int at, quint64 value, int width) {
+        for (int i = 0; i < width; ++i)
+            bytes[at + i] = char((value >> (8 * i)) & 0xff);
+    };
+    bytes[0] = '\x7f';
+    bytes[1] = 'E';
+    bytes[2] = 'L';
+    bytes[3] = 'F';
+    bytes[4] = char(wide ? 2 : 1); // EI_CLASS
+    bytes[5] = 1;                  // little-endian
+    bytes[6] = 1;                  // EV_CURRENT
+    put(16, 3, 2);                 // ET_DYN
+    put(18, machine, 2);
+    put(20, 1, 4); // e_version
+    if (wide) {
+        put(32, quint64(headerSize), 8); // e_phoff
+        put(52, quint64(headerSize), 2); // e_ehsize
+        put(54, quint64(entrySize), 2);
+        put(56, quint64(entries), 2);
+        put(58, 64, 2); // e_shentsize
+    } else {
+        put(28, quint64(headerSize), 4);
+        put(40, quint64(headerSize), 2);
+        put(42, quint64(entrySize), 2);
+        put(44, quint64(entries), 2);
+        put(46, 40, 2);
+    }
+    quint64 address = 0;
+    for (int i = 0; i < entries; ++i) {
+        const int at = headerSize + i * entrySize;
+        const bool load = i < loadAligns.size();
+        const quint64 align = load ? loadAligns.at(i) : 8;
+        const quint64 type = load ? 1 : 2; // PT_LOAD, PT_DYNAMIC
+        const quint64 size = 0x100;
+        if (wide) {
+            put(at, type, 4);
+            put(at + 4, load && i == 0 ? 5 : 6, 4); // p_flags
+            put(at + 8, 0, 8);                      // p_offset
+            put(at + 16, address, 8);
+            put(at + 24, address, 8);
+            put(at + 32, size, 8);
+            put(at + 40, size, 8);
+            put(at + 48, align, 8);
+        } else {
+            put(at, type, 4);
+            put(at + 4, 0, 4);
+            put(at + 8, address, 4);
+            put(at + 12, address, 4);
+            put(at + 16, size, 4);
+            put(at + 20, size, 4);
+            put(at + 24, load && i == 0 ? 5 : 6, 4);
+            put(at + 28, align, 4);
+        }
+        if (load)
+            address += std::max<quint64>(align, 0x1000) * 0x10;
+    }
+    return bytes;
+}
+
 bool writeZip(const QString &path, const QList<std::pair<QString, QByteArray>> &members) {
     QTemporaryDir work;
     if (!work.isValid()) {

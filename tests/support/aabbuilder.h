@@ -61,6 +61,41 @@ inline constexpr qint64 targetSdk = 36;
 [[nodiscard]] QByteArray manifestFor(const QString &package, std::optional<qint64> versionCode,
                                      std::optional<QString> versionName);
 
+// One component under `application`, as an XmlNode: android:name, android:exported when given,
+// an intent-filter (MAIN/LAUNCHER) when asked, and any other attributes.
+struct Component {
+    QString kind = QStringLiteral("activity");
+    QString name;
+    std::optional<bool> exported;
+    bool intentFilter = false;
+    QList<Attribute> extra;
+};
+[[nodiscard]] QByteArray componentNode(const Component &component);
+
+// A manifest as aapt2 writes it (attributes with their resource ids): package, versionCode,
+// uses-sdk with minSdk and the target (left out when absent), a uses-permission per permission,
+// a required uses-feature per feature, then `application` holding the components.
+struct ManifestShape {
+    QString package;
+    qint64 versionCode = 1;
+    std::optional<qint64> targetSdk = AabBuilder::targetSdk;
+    QStringList permissions;
+    QStringList features;
+    QList<Component> components;
+};
+[[nodiscard]] QByteArray manifestOf(const ManifestShape &shape);
+
+// A small ELF shared object as a linker writes its headers: the file header of that class
+// (32 or 64 bits, little-endian) and machine, then one PT_LOAD program header per alignment
+// given (plus a PT_DYNAMIC, which is not a load segment), then some padding. Enough for
+// `readelf -lW` to read.
+[[nodiscard]] QByteArray elfLibrary(int bits, quint16 machine, const QList<quint64> &loadAligns);
+// The machines of Android's ABIs.
+inline constexpr quint16 machineArm = 40;
+inline constexpr quint16 machineAarch64 = 183;
+inline constexpr quint16 machineX86 = 3;
+inline constexpr quint16 machineX8664 = 62;
+
 inline constexpr auto manifestMember = "base/manifest/AndroidManifest.xml";
 
 // Writes a zip archive at `path` (replacing any file there, making its folder) holding these

@@ -116,6 +116,18 @@ Dialog {
                             color: Theme.orange
                         }
                     }
+                    Repeater {
+                        objectName: "informationList"
+                        model: dialog.details.information !== undefined ? dialog.details.information : []
+                        delegate: Label {
+                            required property string modelData
+                            Layout.fillWidth: true
+                            text: "ℹ " + modelData
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            color: Theme.secondary
+                        }
+                    }
                     Label {
                         objectName: "allGood"
                         Layout.fillWidth: true
@@ -153,8 +165,28 @@ Dialog {
                         Value { text: dialog.details.modules !== undefined ? dialog.details.modules : "" }
                         Name { text: "ABI" }
                         Value { text: dialog.details.abis !== undefined ? dialog.details.abis : "" }
+                        Name { text: "Bibliothèques natives" }
+                        Value {
+                            objectName: "nativeLibrariesValue"
+                            text: dialog.details.nativeLibraries !== undefined ? dialog.details.nativeLibraries : ""
+                        }
+                        Name { text: "Composants" }
+                        Value {
+                            objectName: "componentsValue"
+                            text: dialog.details.components !== undefined ? dialog.details.components : ""
+                        }
                         Name { text: "Taille" }
                         Value { text: dialog.details.size !== undefined ? dialog.details.size : "" }
+                        Name { text: "Taille par module" }
+                        Value {
+                            objectName: "moduleSizesValue"
+                            text: dialog.details.moduleSizes !== undefined ? dialog.details.moduleSizes : ""
+                        }
+                        Name { text: "Mappage / symboles" }
+                        Value {
+                            objectName: "metadataValue"
+                            text: dialog.details.metadata !== undefined ? dialog.details.metadata : ""
+                        }
                         Name { text: "Autorisations" }
                         Value { text: dialog.details.permissions !== undefined ? dialog.details.permissions : "" }
                         Name { text: "Signature" }
