@@ -33,14 +33,14 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
     QQmlEngine::setObjectOwnership(&m_tracks, QQmlEngine::CppOwnership);
 
     connect(&m_account, &AccountController::failed, this,
-            [this](const QString &text) { setDropError(text); });
+            [this](const QString &text) { setMessage(text); });
     connect(&m_update, &UpdateController::message, this,
-            [this](const QString &text) { setDropError(text); });
+            [this](const QString &text) { setMessage(text); });
     connect(&m_send, &SendController::listChanged, this, &AppModel::listChanged);
     connect(&m_send, &SendController::signInRevoked, &m_account, &AccountController::signOut);
     connect(&m_tracks, &TracksController::listChanged, this, &AppModel::listChanged);
     connect(&m_tracks, &TracksController::signInRevoked, &m_account, &AccountController::signOut);
-    connect(&m_intake, &IntakeController::message, this, &AppModel::setDropError);
+    connect(&m_intake, &IntakeController::message, this, &AppModel::setMessage);
     connect(&m_intake, &IntakeController::listChanged, this, &AppModel::listChanged);
     // The controllers too: the window reaches them as sub-objects.
     QQmlEngine::setObjectOwnership(&m_account, QQmlEngine::CppOwnership);
@@ -60,7 +60,7 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
 
     // A refused save leaves the file on disk as it was; say why rather than pretend it is kept.
     connect(&m_history, &HistoryWriter::refused, this,
-            [this](const QString &text) { setDropError(text); });
+            [this](const QString &text) { setMessage(text); });
     connect(&m_history, &HistoryWriter::othersWrote, this, &AppModel::takeInOthers);
     // The list is shared, not copied: the writer's thread makes the rows of it.
     connect(&m_history, &HistoryWriter::historyLost, this,
@@ -143,7 +143,7 @@ void AppModel::appendHistoryPiece() {
     Q_EMIT itemsChanged();
     // A history that could not be read was set aside, or could not be: the user must know.
     if (!history.warning.isEmpty())
-        setDropError(history.warning);
+        setMessage(history.warning);
     // Rows repaired (a send cut off) are saved as the list shows them, unless their send
     // ended meanwhile; so are changes made while reading, which could not be saved before
     // without losing the history.
@@ -217,11 +217,11 @@ void AppModel::setFilterPackage(const std::optional<QString> &package) {
     Q_EMIT filterPackageChanged();
 }
 
-void AppModel::setDropError(const std::optional<QString> &message) {
-    if (message == m_dropError)
+void AppModel::setMessage(const std::optional<QString> &message) {
+    if (message == m_message)
         return;
-    m_dropError = message;
-    Q_EMIT dropErrorChanged();
+    m_message = message;
+    Q_EMIT messageChanged();
 }
 
 void AppModel::listChanged() {
@@ -291,8 +291,8 @@ void AppModel::revealInFileManager(const QString &path) {
     });
 }
 
-QVariant AppModel::dropErrorVariant() const {
-    return m_dropError ? QVariant(*m_dropError) : QVariant();
+QVariant AppModel::messageVariant() const {
+    return m_message ? QVariant(*m_message) : QVariant();
 }
 
 QVariant AppModel::filterPackageVariant() const {

@@ -48,7 +48,7 @@ class AppModel : public QObject {
     Q_PROPERTY(PackageListModel *packageList READ packageListModel CONSTANT)
     Q_PROPERTY(int itemCount READ itemCount NOTIFY itemsChanged)
     // The message line's text; undefined when there is none.
-    Q_PROPERTY(QVariant dropError READ dropErrorVariant NOTIFY dropErrorChanged)
+    Q_PROPERTY(QVariant message READ messageVariant NOTIFY messageChanged)
     Q_PROPERTY(QVariant filterPackage READ filterPackageVariant WRITE setFilterPackageVariant NOTIFY
                    filterPackageChanged)
     // True from start() until the history file has been read (off the interface thread).
@@ -82,7 +82,7 @@ public:
     [[nodiscard]] QList<BuildItem> items() const { return m_items.items(); }
     [[nodiscard]] bool isLoadingHistory() const { return m_loadingHistory; }
     [[nodiscard]] int itemCount() const { return m_items.rowCount(); }
-    [[nodiscard]] std::optional<QString> dropError() const { return m_dropError; }
+    [[nodiscard]] std::optional<QString> message() const { return m_message; }
     [[nodiscard]] std::optional<QString> filterPackage() const { return m_filterPackage; }
     void setFilterPackage(const std::optional<QString> &package);
     // Waits, on any thread, for the history file to hold the last change, at most `bound`.
@@ -101,9 +101,9 @@ public:
     // wrote comes into the list shortly after.
     void refreshHistory() { m_history.refresh(); }
     // Clears the message line.
-    Q_INVOKABLE void dismissMessage() { setDropError(std::nullopt); }
+    Q_INVOKABLE void dismissMessage() { setMessage(std::nullopt); }
     // Puts a text on the message line (a start-up problem the shell found).
-    void showMessage(const QString &text) { setDropError(text); }
+    void showMessage(const QString &text) { setMessage(text); }
 
     // Helpers for the row menu.
     Q_INVOKABLE static bool fileExists(const QString &path);
@@ -111,16 +111,16 @@ public:
 
 Q_SIGNALS:
     void itemsChanged();
-    void dropErrorChanged();
+    void messageChanged();
     void filterPackageChanged();
     void isLoadingHistoryChanged();
 
 private:
-    [[nodiscard]] QVariant dropErrorVariant() const;
+    [[nodiscard]] QVariant messageVariant() const;
     [[nodiscard]] QVariant filterPackageVariant() const;
     void setFilterPackageVariant(const QVariant &value);
 
-    void setDropError(const std::optional<QString> &message);
+    void setMessage(const std::optional<QString> &message);
     // A controller changed the list: the window is told and the history saved.
     void listChanged();
     void historyRead(Storage::LoadResult history);
@@ -178,6 +178,6 @@ private:
     SendController m_send;
     IntakeController m_intake;
     TracksController m_tracks;
-    std::optional<QString> m_dropError;
+    std::optional<QString> m_message;
     std::optional<QString> m_filterPackage;
 };

@@ -154,7 +154,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(model.items().first().status, BuildItem::Status::sent, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!model.account()->isAuthenticating(), 20000);
         QVERIFY(model.account()->isSignedIn());
-        QVERIFY(!model.dropError());
+        QVERIFY(!model.message());
         QVERIFY(!model.account()->accountText().isEmpty());
         QCOMPARE(browser.opened.size(), 1);
         QVERIFY(!model.account()->isWaitingForStore());
@@ -171,7 +171,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(StoredSecrets::get(GoogleAuth::shared().refreshAccount),
                                   std::nullopt, 10000);
         QCOMPARE(StoredSecrets::get(GoogleAuth::shared().emailAccount), std::nullopt);
-        QVERIFY(!model.dropError());
+        QVERIFY(!model.message());
     }
 };
 

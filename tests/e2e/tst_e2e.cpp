@@ -303,7 +303,7 @@ void TestEndToEnd::twoBundlesFromIntakeToPlayAndBack() {
         QTRY_COMPARE_WITH_TIMEOUT(model.itemCount(), 1, patience);
         model.intake()->takeIn({QUrl::fromLocalFile(second)});
         QTRY_COMPARE_WITH_TIMEOUT(model.itemCount(), 2, patience);
-        QCOMPARE(model.dropError(), std::nullopt);
+        QCOMPARE(model.message(), std::nullopt);
         const BuildItem firstRow = *rowOf(model, first);
         const BuildItem secondRow = *rowOf(model, second);
         QCOMPARE(model.items().first().id, secondRow.id); // newest first
@@ -435,7 +435,7 @@ void TestEndToEnd::twoBundlesFromIntakeToPlayAndBack() {
         QVERIFY(!app.isShown(QStringLiteral("updateBanner")));
         chooseMenuCommand(app, QStringLiteral("checkUpdatesItem"));
         QVERIFY(!QTest::currentTestFailed());
-        QTRY_COMPARE_WITH_TIMEOUT(model.dropError(),
+        QTRY_COMPARE_WITH_TIMEOUT(model.message(),
                                   std::optional(QStringLiteral("Vantrove est à jour (v1.2.0).")),
                                   patience);
         QVERIFY(app.isShown(QStringLiteral("messageBanner")));

@@ -95,7 +95,7 @@ private Q_SLOTS:
         model.account()->signIn(); // a second press while the first runs does nothing
         QTRY_VERIFY_WITH_TIMEOUT(!model.account()->isAuthenticating(), 20000);
         QVERIFY(model.account()->isSignedIn());
-        QVERIFY(!model.dropError());
+        QVERIFY(!model.message());
         QCOMPARE(model.account()->accountText(), QStringLiteral("dev@example.com"));
         QCOMPARE(m_browser.opened.size(), 1);
         QVERIFY(StoredSecrets::get(GoogleAuth::shared().refreshAccount));
@@ -117,7 +117,7 @@ private Q_SLOTS:
         model.account()->signIn();
         QTRY_VERIFY_WITH_TIMEOUT(!model.account()->signInAddress().isEmpty(), 10000);
         QVERIFY(model.account()->isAuthenticating());
-        QVERIFY(!model.dropError());
+        QVERIFY(!model.message());
         const QUrl address(model.account()->signInAddress(), QUrl::StrictMode);
         QCOMPARE(address.adjusted(QUrl::RemoveQuery), m_oauth->authUrl());
         model.account()->cancelSignIn();
@@ -139,7 +139,7 @@ private Q_SLOTS:
     void silentBrowserAndOtherUsersJunk() {
         AppModel model(noInstall());
         startUp(model);
-        QSignalSpy messages(&model, &AppModel::dropErrorChanged);
+        QSignalSpy messages(&model, &AppModel::messageChanged);
         m_browser.neverComesBack = true;
         model.account()->signIn();
         QTRY_COMPARE(m_browser.opened.size(), 1);
@@ -175,7 +175,7 @@ private Q_SLOTS:
         FakeOAuth::consent(QUrl(model.account()->signInAddress(), QUrl::StrictMode));
         QTRY_VERIFY_WITH_TIMEOUT(!model.account()->isAuthenticating(), 20000);
         QVERIFY(model.account()->isSignedIn());
-        QVERIFY(!model.dropError());
+        QVERIFY(!model.message());
         QCOMPARE(model.account()->signInAddress(), QString());
     }
 
@@ -203,7 +203,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!model.account()->signInAddress().isEmpty(), 10000);
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(model.account()->isAuthenticating());
-        QVERIFY(!model.dropError());
+        QVERIFY(!model.message());
         QCOMPARE(m_browser.opened.size(), 0);
 
         FakeOAuth::consent(QUrl(model.account()->signInAddress(), QUrl::StrictMode));
@@ -216,7 +216,7 @@ private Q_SLOTS:
         m_oauth->setEmail(QStringLiteral("dev@example.com"));
         AppModel model(noInstall());
         startUp(model);
-        QSignalSpy messages(&model, &AppModel::dropErrorChanged);
+        QSignalSpy messages(&model, &AppModel::messageChanged);
         m_browser.neverComesBack = true;
         model.account()->signIn();
         QTRY_COMPARE(m_browser.opened.size(), 1);
@@ -241,7 +241,7 @@ private Q_SLOTS:
         QCOMPARE(m_browser.opened.size(), 2);
         QVERIFY(QUrlQuery(m_browser.opened.last()).queryItemValue(QStringLiteral("state")) != firstState);
         QCOMPARE(messages.count(), 0);
-        QVERIFY(!model.dropError());
+        QVERIFY(!model.message());
     }
 
     // A redirect that comes in after the cancel changes nothing.
@@ -258,7 +258,7 @@ private Q_SLOTS:
         QTest::qWait(500);
         QVERIFY(!model.account()->isSignedIn());
         QVERIFY(!model.account()->isAuthenticating());
-        QVERIFY(!model.dropError());
+        QVERIFY(!model.message());
         QCOMPARE(StoredSecrets::get(GoogleAuth::shared().refreshAccount), std::nullopt);
     }
 
@@ -269,7 +269,7 @@ private Q_SLOTS:
         model.account()->signIn();
         QTRY_VERIFY_WITH_TIMEOUT(!model.account()->isAuthenticating(), 20000);
         QVERIFY(!model.account()->isSignedIn());
-        QCOMPARE(model.dropError(),
+        QCOMPARE(model.message(),
                  std::optional<QString>(QStringLiteral(
                      "Connexion échouée : Autorisation refusée ou invalide (access_denied)")));
         QVERIFY(!StoredSecrets::get(GoogleAuth::shared().refreshAccount));
@@ -282,13 +282,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(model.updates()->pendingUpdate().has_value(), 20000);
         QCOMPARE(model.updates()->pendingUpdate()->version, QStringLiteral("999.0"));
         QCOMPARE(model.updates()->pendingUpdate()->notes, std::optional<QString>(QStringLiteral("Notes")));
-        QVERIFY(!model.dropError());
+        QVERIFY(!model.message());
 
         // A later check that finds nothing newer keeps the offer.
         serveFeed(Updater::currentVersion());
         m_server->clearRequests();
         model.updates()->checkForUpdates(false);
-        QTRY_VERIFY_WITH_TIMEOUT(model.dropError().has_value(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(model.message().has_value(), 20000);
         QVERIFY(model.updates()->pendingUpdate().has_value());
     }
 
@@ -314,14 +314,14 @@ private Q_SLOTS:
         AppModel model(noInstall());
         startUp(model);
         QTest::qWait(300); // let the start-up check end first
-        QVERIFY(!model.dropError());
+        QVERIFY(!model.message());
         m_server->clearRequests();
         model.updates()->checkForUpdates(silent);
         if (message.isEmpty()) {
             QTest::qWait(500);
-            QVERIFY(!model.dropError());
+            QVERIFY(!model.message());
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(model.dropError(), std::optional<QString>(message), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(model.message(), std::optional<QString>(message), 20000);
         }
         QVERIFY(!model.updates()->pendingUpdate());
     }
@@ -331,7 +331,7 @@ private Q_SLOTS:
         startUp(model);
         model.updates()->installUpdate();
         QVERIFY(!model.updates()->isUpdating());
-        QVERIFY(!model.dropError());
+        QVERIFY(!model.message());
     }
 
     void failedInstallKeepsTheOffer() {
@@ -349,7 +349,7 @@ private Q_SLOTS:
         QVERIFY(model.updates()->isUpdating());
         model.updates()->installUpdate(); // pressed twice: one installation
         QTRY_VERIFY_WITH_TIMEOUT(!model.updates()->isUpdating(), 20000);
-        QCOMPARE(model.dropError(),
+        QCOMPARE(model.message(),
                  std::optional<QString>(QStringLiteral(
                      "Mise à jour échouée : Somme de contrôle invalide (archive corrompue)")));
         QVERIFY(model.updates()->pendingUpdate().has_value());
@@ -380,7 +380,7 @@ private Q_SLOTS:
         QVERIFY(model.updates()->updateProgress() < 1);
         model.updates()->cancelUpdate();
         QTRY_VERIFY_WITH_TIMEOUT(!model.updates()->isUpdating(), 20000);
-        QVERIFY(!model.dropError());
+        QVERIFY(!model.message());
         QVERIFY(model.updates()->pendingUpdate().has_value());
         QCOMPARE(model.updates()->updateProgress(), -1.0);
         QVERIFY(!quit);
@@ -402,7 +402,7 @@ private Q_SLOTS:
             AppModel model(noInstall());
             startUp(model);
             QTRY_COMPARE_WITH_TIMEOUT(
-                model.dropError(),
+                model.message(),
                 std::optional<QString>(
                     QStringLiteral("Mise à jour échouée : le nouveau programme ne démarre pas")),
                 20000);
@@ -410,7 +410,7 @@ private Q_SLOTS:
         AppModel again(noInstall());
         startUp(again);
         QTest::qWait(300);
-        QVERIFY(!again.dropError());
+        QVERIFY(!again.message());
     }
 
     void installOutsideABundleIsRefused() {
@@ -421,8 +421,8 @@ private Q_SLOTS:
         m_server->clearRequests();
         model.updates()->installUpdate();
         QTRY_VERIFY_WITH_TIMEOUT(!model.updates()->isUpdating(), 20000);
-        QVERIFY(model.dropError());
-        QVERIFY(model.dropError()->startsWith(QStringLiteral("Mise à jour échouée : ")));
+        QVERIFY(model.message());
+        QVERIFY(model.message()->startsWith(QStringLiteral("Mise à jour échouée : ")));
         QVERIFY(m_server->requests().isEmpty());
     }
 };

@@ -80,7 +80,7 @@ private Q_SLOTS:
         QVERIFY(!model.account()->isSignedIn());
         QVERIFY(!model.account()->isAuthenticating());
         QVERIFY(!model.updates()->isUpdating());
-        QVERIFY(!model.dropError());
+        QVERIFY(!model.message());
         QVERIFY(!model.updates()->pendingUpdate());
         QVERIFY(!model.filterPackage());
         QCOMPARE(model.sending()->selectedTrack(), PlayTrack(PlayTrack::internalTest));
@@ -180,7 +180,7 @@ private Q_SLOTS:
         QFETCH(QUrl, link);
         AppModel model(noInstall());
         startUp(model);
-        QSignalSpy messages(&model, &AppModel::dropErrorChanged);
+        QSignalSpy messages(&model, &AppModel::messageChanged);
         model.intake()->takeIn(link);
         QTest::qWait(200);
         QVERIFY(model.items().isEmpty());
@@ -191,21 +191,21 @@ private Q_SLOTS:
         model.intake()->takeIn({link, QUrl::fromLocalFile(path), link});
         QTRY_COMPARE(model.items().size(), 1);
         QCOMPARE(model.items().at(0).filePath, path);
-        QVERIFY(!model.dropError());
+        QVERIFY(!model.message());
     }
 
     void dismissMessageClearsTheLine() {
         AppModel model(noInstall());
         startUp(model);
-        QSignalSpy messages(&model, &AppModel::dropErrorChanged);
+        QSignalSpy messages(&model, &AppModel::messageChanged);
         model.intake()->takeIn(QUrl::fromLocalFile(m_files.filePath(QStringLiteral("x.apk"))));
-        QVERIFY(model.dropError());
+        QVERIFY(model.message());
         QCOMPARE(messages.count(), 1);
         // The same message again is no change.
         model.intake()->takeIn(QUrl::fromLocalFile(m_files.filePath(QStringLiteral("y.apk"))));
         QCOMPARE(messages.count(), 1);
         model.dismissMessage();
-        QVERIFY(!model.dropError());
+        QVERIFY(!model.message());
         QCOMPARE(messages.count(), 2);
         model.dismissMessage();
         QCOMPARE(messages.count(), 2);
@@ -249,10 +249,10 @@ private Q_SLOTS:
         const QString path = bundle(name, QStringLiteral("com.example.app"));
         model.intake()->takeIn(QUrl::fromLocalFile(path));
         if (accepted) {
-            QVERIFY(!model.dropError());
+            QVERIFY(!model.message());
             QTRY_COMPARE(model.items().size(), 1);
         } else {
-            QCOMPARE(model.dropError(),
+            QCOMPARE(model.message(),
                      std::optional<QString>(QStringLiteral("Ce fichier n'est pas un .aab")));
             QTest::qWait(100);
             QVERIFY(model.items().isEmpty());
@@ -312,8 +312,8 @@ private Q_SLOTS:
         file.write("version https://git-lfs.github.com/spec/v1\n");
         file.close();
         model.intake()->takeIn(QUrl::fromLocalFile(path));
-        QTRY_VERIFY(model.dropError().has_value());
-        QVERIFY(model.dropError()->startsWith(QStringLiteral("Décompression impossible (")));
+        QTRY_VERIFY(model.message().has_value());
+        QVERIFY(model.message()->startsWith(QStringLiteral("Décompression impossible (")));
         QVERIFY(model.items().isEmpty());
         QVERIFY(!QFile::exists(Storage::filePath()));
     }
@@ -322,12 +322,12 @@ private Q_SLOTS:
         AppModel model(noInstall());
         startUp(model);
         model.intake()->takeIn(QUrl::fromLocalFile(m_files.filePath(QStringLiteral("x.apk"))));
-        QVERIFY(model.dropError());
+        QVERIFY(model.message());
         model.intake()->takeIn(QUrl::fromLocalFile(
             bundle(QStringLiteral("ok.aab"), QStringLiteral("com.example.ok"))));
-        QVERIFY(!model.dropError());
+        QVERIFY(!model.message());
         QTRY_COMPARE(model.items().size(), 1);
-        QVERIFY(!model.dropError());
+        QVERIFY(!model.message());
     }
 
     void sameBundleTwiceGivesTwoRowsAndOnePackage() {
@@ -620,7 +620,7 @@ private Q_SLOTS:
         model.intake()->openFilePicker();
         QCOMPARE(requests.size(), 1);
         QVERIFY(model.items().isEmpty());
-        QVERIFY(!model.dropError());
+        QVERIFY(!model.message());
     }
 };
 

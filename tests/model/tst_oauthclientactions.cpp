@@ -107,7 +107,7 @@ private Q_SLOTS:
         QCOMPARE(requests.count(), 2);
         QVERIFY(!model.account()->isAuthenticating());
         QVERIFY(m_browser.opened.isEmpty());
-        QVERIFY(!model.dropError());
+        QVERIFY(!model.message());
     }
 
     void importedClientSignsInAndForgettingSignsOut() {
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(model.account()->oauthClientSource(), QStringLiteral("imported"));
 
         signInAndWait(model);
-        QVERIFY2(model.account()->isSignedIn(), qPrintable(model.dropError().value_or(QString())));
+        QVERIFY2(model.account()->isSignedIn(), qPrintable(model.message().value_or(QString())));
         QCOMPARE(m_browser.opened.size(), 1);
         QCOMPARE(QUrlQuery(m_browser.opened.first()).queryItemValue("client_id"), clientId);
         const auto exchange = FakeOAuth::decodeForm(m_oauth->tokenRequests().value(0).body);
@@ -205,7 +205,7 @@ private Q_SLOTS:
         startUp(later);
         QTRY_COMPARE(later.account()->oauthClientSource(), QStringLiteral("imported"));
         signInAndWait(later);
-        QVERIFY2(later.account()->isSignedIn(), qPrintable(later.dropError().value_or(QString())));
+        QVERIFY2(later.account()->isSignedIn(), qPrintable(later.message().value_or(QString())));
     }
 
     // A sign-in belongs to the client that made it: another client signs out; the same one

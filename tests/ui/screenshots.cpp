@@ -70,7 +70,7 @@ void showBanners(WindowHarness &harness) {
         QStringLiteral("1.3.0"), QStringLiteral("https://exemple.fr/Vantrove-1.3.0.zip"),
         std::nullopt, QStringLiteral("Envoi plus rapide et corrections de l'affichage des dates")});
     harness.model().updates()->checkForUpdates(false);
-    QTest::qWaitFor([&] { return harness.model().dropError().has_value(); }, 5000);
+    QTest::qWaitFor([&] { return harness.model().message().has_value(); }, 5000);
 }
 
 void startSignIn(WindowHarness &harness) {
@@ -116,7 +116,7 @@ int main(int argc, char *argv[]) {
                  QStringLiteral("Envoi plus rapide et corrections de l'affichage des dates")});
              // A manual check reports its failure through the message line.
              harness.model().updates()->checkForUpdates(false);
-             QTest::qWaitFor([&] { return harness.model().dropError().has_value(); }, 5000);
+             QTest::qWaitFor([&] { return harness.model().message().has_value(); }, 5000);
          }},
         {QStringLiteral("04-filtered"), fourStatuses(),
          [](WindowHarness &harness) {

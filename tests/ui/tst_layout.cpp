@@ -75,7 +75,7 @@ void showBanners(WindowHarness &harness) {
                        "des canaux, nouvelle boîte de choix des fichiers")});
     // A manual check against the closed local feed reports through the message line.
     harness.model().updates()->checkForUpdates(false);
-    QVERIFY(QTest::qWaitFor([&] { return harness.model().dropError().has_value(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return harness.model().message().has_value(); }, 5000));
 }
 
 bool isShownInScene(const QQuickItem *item) {

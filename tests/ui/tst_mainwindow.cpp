@@ -320,7 +320,7 @@ void TestMainWindow::bannersTogetherUpdateAbove() {
     const QString zipPath = m_data->filePath(QStringLiteral("notes.zip"));
     QVERIFY(AabBuilder::writeZip(zipPath, {{QStringLiteral("a.txt"), "a"}}));
     harness.model().intake()->takeIn(QUrl::fromLocalFile(zipPath));
-    QTRY_VERIFY(harness.model().dropError().has_value());
+    QTRY_VERIFY(harness.model().message().has_value());
     harness.model().updates()->setPendingUpdate(
         Updater::Manifest{QStringLiteral("2.0.1"), QStringLiteral("https://exemple.fr/v.zip"),
                           std::nullopt, QStringLiteral("Corrections")});
@@ -333,7 +333,7 @@ void TestMainWindow::bannersTogetherUpdateAbove() {
     QCOMPARE(prop(harness.find(QStringLiteral("updateTitle")), "text").toString(),
              QStringLiteral("Mise à jour disponible — v2.0.1"));
     QCOMPARE(prop(harness.find(QStringLiteral("messageText")), "text").toString(),
-             *harness.model().dropError());
+             *harness.model().message());
     QVERIFY(harness.isShown(QStringLiteral("installButton")));
 
     // The dismiss button is the only control that clears the offer.
@@ -447,7 +447,7 @@ void TestMainWindow::dropIgnoresDragsWithoutFiles() {
     drop(harness.window(), &mime, centre);
     QTest::qWait(200);
     QCOMPARE(harness.model().itemCount(), 0);
-    QCOMPARE(harness.model().dropError(), std::nullopt);
+    QCOMPARE(harness.model().message(), std::nullopt);
 }
 
 void TestMainWindow::dropRefusesWebLinks() {
@@ -462,7 +462,7 @@ void TestMainWindow::dropRefusesWebLinks() {
     drop(harness.window(), &links, centre);
     QTest::qWait(200);
     QCOMPARE(harness.model().itemCount(), 0);
-    QCOMPARE(harness.model().dropError(), std::nullopt);
+    QCOMPARE(harness.model().message(), std::nullopt);
 
     // Files and links together: the files are taken, the links left out.
     const QString bundle = AabBuilder::writeBundle(m_data->filePath(QStringLiteral("mixed.aab")),
@@ -476,7 +476,7 @@ void TestMainWindow::dropRefusesWebLinks() {
     QTest::qWait(200);
     QCOMPARE(harness.model().itemCount(), 1);
     QCOMPARE(harness.model().packageListModel()->names(), QStringList{QStringLiteral("com.example.mixed")});
-    QCOMPARE(harness.model().dropError(), std::nullopt);
+    QCOMPARE(harness.model().message(), std::nullopt);
 }
 
 void TestMainWindow::menuCommands() {
@@ -486,7 +486,7 @@ void TestMainWindow::menuCommands() {
     QCOMPARE(prop(check, "text").toString(), QStringLiteral("Rechercher les mises à jour…"));
     // The feed is a closed local port: a manual check reports its failure in the message line.
     QMetaObject::invokeMethod(check, "triggered");
-    QTRY_VERIFY(harness.model().dropError().has_value());
+    QTRY_VERIFY(harness.model().message().has_value());
     harness.settle();
     QVERIFY(harness.isShown(QStringLiteral("messageBanner")));
 
@@ -592,7 +592,7 @@ void TestMainWindow::messageBannerCloses() {
     WindowHarness harness;
     harness.model().intake()->takeIn(
         QUrl::fromLocalFile(m_data->filePath(QStringLiteral("x.txt"))));
-    QTRY_VERIFY(harness.model().dropError().has_value());
+    QTRY_VERIFY(harness.model().message().has_value());
     harness.settle();
     QVERIFY(harness.isShown(QStringLiteral("dismissMessageButton")));
     QAccessibleInterface *close =
@@ -600,7 +600,7 @@ void TestMainWindow::messageBannerCloses() {
     QVERIFY(close);
     QCOMPARE(close->text(QAccessible::Name), QStringLiteral("Fermer le message"));
     clickItem(harness.window(), harness.item(QStringLiteral("dismissMessageButton")));
-    QTRY_COMPARE(harness.model().dropError(), std::nullopt);
+    QTRY_COMPARE(harness.model().message(), std::nullopt);
     harness.settle();
     QVERIFY(!harness.isShown(QStringLiteral("messageBanner")));
 }
@@ -634,7 +634,7 @@ void TestMainWindow::signInCanBeCancelled() {
     harness.settle();
     QVERIFY(harness.isShown(QStringLiteral("signInButton")));
     QVERIFY(!harness.isShown(QStringLiteral("cancelSignInButton")));
-    QCOMPARE(harness.model().dropError(), std::nullopt);
+    QCOMPARE(harness.model().message(), std::nullopt);
 }
 
 void TestMainWindow::quitPressActionQuits() {
@@ -721,7 +721,7 @@ void TestMainWindow::quitAsksWhileSending() {
     QTest::qWait(50);
     QCOMPARE(quit.size(), 0);
     QCOMPARE(updating.size(), 0);
-    QCOMPARE(harness.model().dropError(), std::nullopt);
+    QCOMPARE(harness.model().message(), std::nullopt);
     QVERIFY(harness.window()->isVisible());
 
     // Asked again, "Quitter" carries the request out.
@@ -730,7 +730,7 @@ void TestMainWindow::quitAsksWhileSending() {
     clickItem(harness.window(), harness.item(QStringLiteral("confirmQuitButton")));
     // Installing starts (and, from a build tree, is refused with a message); the rest quits.
     if (how == QLatin1String("install"))
-        QTRY_VERIFY(updating.size() > 0 || harness.model().dropError().has_value());
+        QTRY_VERIFY(updating.size() > 0 || harness.model().message().has_value());
     else
         QTRY_COMPARE(quit.size(), 1);
 

@@ -64,7 +64,7 @@ DropArea {
         MessageBanner {
             objectName: "messageBanner"
             Layout.fillWidth: true
-            readonly property var message: root.appModel.dropError
+            readonly property var message: root.appModel.message
             visible: message !== null && message !== undefined
             text: visible ? message : ""
             iconName: "exclamationmark.triangle.fill"
