@@ -1,13 +1,12 @@
 // vantrove-cli tracks, promote and rollout: what an app's tracks serve on Play, and the moves of
 // a release already there, through the same library as the window's tracks panel.
 #include "commands.h"
-#include "googleauth.h"
 #include "jsonline.h"
 #include "playtrack.h"
 #include "releaserules.h"
 #include "sendhistory.h"
-#include "sendpipeline.h"
-#include "serviceaccount.h"
+#include "rowoperation.h"
+#include "signalcancel.h"
 #include "singleinstance.h"
 #include "storage.h"
 #include "trackmoves.h"
@@ -89,17 +88,6 @@ std::optional<QString> keyOf(const CommandLine &line) {
     return *found;
 }
 
-QCoro::Task<QString> tokenFor(std::optional<QString> key) {
-    if (key) {
-        auto asking = ServiceAccount::accessToken(*key);
-        const QString token = co_await asking;
-        co_return token;
-    }
-    auto asking = GoogleAuth::shared().accessToken();
-    const QString token = co_await asking;
-    co_return token;
-}
-
 QByteArray releasesJson(const QList<TrackRelease> &releases) {
     QByteArray json = "[";
     for (const TrackRelease &release : releases) {
@@ -148,7 +136,7 @@ struct TracksOutcome {
 QCoro::Task<void> readTracks(QString package, std::optional<QString> key, TracksOutcome &outcome) {
     try {
         say(QStringLiteral("Préparation…"));
-        auto asking = tokenFor(key);
+        auto asking = RowOperation::tokenSource(key)();
         const QString token = co_await asking;
         say(QStringLiteral("Lecture des canaux…"));
         const PlayPublisher publisher(token);
@@ -175,61 +163,64 @@ struct MoveOutcome {
     std::optional<QString> error;
     QString googleMessage;
     std::optional<qint64> versionCode;
+    bool cancelled = false;
     bool done = false;
 };
 
 QCoro::Task<void> makeMove(TrackMoves::Move move, std::optional<QString> key,
-                           MoveOutcome &outcome) {
+                           std::shared_ptr<Http::CancelToken> cancel, MoveOutcome &outcome) {
     try {
         say(QStringLiteral("Préparation…"));
-        auto asking = tokenFor(key);
-        const QString token = co_await asking;
-
         SendHistory history;
         const bool recorded = history.open();
         for (const QString &warning : history.takeWarnings())
             say(warning);
-        // The commit asks for review as the app's history last answered Play.
-        move.changesNotSentForReview =
-            TrackMoves::reviewChoiceOf(history.items(), move.packageName);
 
-        QList<TrackRelease> before;
-        TrackMoves::Observer observer;
-        observer.progress = say;
-        observer.trackRead = [&before](const QList<TrackRelease> &releases) { before = releases; };
-        BuildItem row;
-        bool readTrack = false;
-        try {
-            auto moving = TrackMoves::apply(token, move, observer);
-            outcome.after = co_await moving;
-            row = TrackMoves::doneRow(move, before);
-            readTrack = true;
-        } catch (const std::exception &e) {
-            outcome.error = TrackMoves::failureText(e, move);
-            outcome.googleMessage = TrackMoves::googleMessageOf(e);
-            row = TrackMoves::failedRow(move, before, e);
-            // A move refused before Play was asked anything leaves nothing to remember.
-            readTrack = dynamic_cast<const PlayPublisherError *>(&e) ||
-                        dynamic_cast<const SendPipeline::Unconfirmed *>(&e) || !before.isEmpty();
-        }
-        outcome.versionCode = row.versionCode;
-        if (readTrack) {
-            history.record(row);
+        // The move's row is written before its first request and again once it knows its
+        // version code; the end replaces it.
+        bool written = false;
+        RowOperation::Hooks hooks;
+        hooks.progress = say;
+        hooks.write = [&history, &written](const BuildItem &row) {
+            if (written) {
+                history.finish(row);
+            } else {
+                history.record(row);
+                written = true;
+            }
+            for (const QString &warning : history.takeWarnings())
+                say(warning);
+        };
+        auto moving =
+            RowOperation::move(RowOperation::tokenSource(key), move, history.items(), cancel, hooks);
+        const RowOperation::Outcome done = co_await moving;
+        outcome.after = done.track;
+        if (done.end != RowOperation::End::done)
+            outcome.error = done.error;
+        outcome.cancelled = done.end == RowOperation::End::cancelled;
+        outcome.googleMessage = done.googleMessage;
+        if (done.keep) {
+            outcome.versionCode = done.row.versionCode;
+            history.finish(done.row);
             for (const QString &warning : history.takeWarnings())
                 say(warning);
             if (!recorded) {
-                auto handing = handToWindow(row);
+                auto handing = handToWindow(done.row);
                 const bool delivered = co_await handing;
                 if (!delivered)
-                    say(QStringLiteral("La fenêtre de Vantrove n'a pas répondu : ce changement "
+                    say(QStringLiteral("La fenêtre de Vantrove n'a pas répondu : ce changement "
                                        "n'est pas dans son historique (le résultat ci-dessous "
                                        "reste valable)."));
             }
+        } else if (move.kind == TrackMoves::Kind::promote) {
+            outcome.versionCode = move.versionCode;
         }
     } catch (const std::exception &e) {
         outcome.error = describe(e);
     }
-    say(outcome.error ? QStringLiteral("Échec : ") + *outcome.error : QStringLiteral("Fait."));
+    say(outcome.cancelled ? *outcome.error
+        : outcome.error   ? QStringLiteral("Échec : ") + *outcome.error
+                          : QStringLiteral("Fait."));
     outcome.done = true;
     QCoreApplication::exit(0);
 }
@@ -241,7 +232,9 @@ int usageError(const QString &problem, const char *usage) {
 
 int runMove(const TrackMoves::Move &move, const std::optional<QString> &key) {
     MoveOutcome outcome;
-    const QCoro::Task<void> task = makeMove(move, key, outcome);
+    // SIGINT and SIGTERM cancel the move: it still ends here, and says so.
+    SignalCancel interruption;
+    const QCoro::Task<void> task = makeMove(move, key, interruption.token(), outcome);
     if (!outcome.done)
         QCoreApplication::exec();
 
@@ -251,7 +244,9 @@ int runMove(const TrackMoves::Move &move, const std::optional<QString> &key) {
     line.add("track", move.track);
     if (outcome.versionCode)
         line.add("versionCode", *outcome.versionCode);
-    line.add("status", outcome.error ? QStringLiteral("failed") : QStringLiteral("done"));
+    line.add("status", outcome.cancelled ? QStringLiteral("cancelled")
+                       : outcome.error   ? QStringLiteral("failed")
+                                         : QStringLiteral("done"));
     if (outcome.after)
         line.addJson("releases", releasesJson(*outcome.after));
     if (outcome.error)
@@ -259,6 +254,8 @@ int runMove(const TrackMoves::Move &move, const std::optional<QString> &key) {
     if (!outcome.googleMessage.isEmpty() && outcome.googleMessage != outcome.error)
         line.add("googleMessage", outcome.googleMessage);
     QTextStream(stdout) << line.text();
+    if (interruption.signal() != 0)
+        return interruption.exitStatus();
     return outcome.error ? 1 : 0;
 }
 

@@ -900,7 +900,14 @@ void setMethod(Transfer &t, const QByteArray &method, const QByteArray &defaultW
         curl_easy_setopt(t.easy, CURLOPT_CUSTOMREQUEST, method.constData());
 }
 
-QCoro::Task<void> run(TransferPtr transfer) {
+QCoro::Task<void> run(TransferPtr transfer, std::shared_ptr<CancelToken> cancel = {}) {
+    if (cancel && cancel->isCancelled())
+        throw Cancelled();
+    QObject context;
+    if (cancel) {
+        QObject::connect(cancel.get(), &CancelToken::cancelled, &context,
+                         [transfer] { engine().abort(transfer, Abort::cancelled); });
+    }
     QFuture<void> done = transfer->promise.future();
     transfer->promise.start();
     // The caller may go away while the transfer runs (a send cancelled, a window closed): the
@@ -939,7 +946,7 @@ QCoro::Task<Response> data(Request request, QByteArray method, QByteArray body) 
         curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, t.body.constData());
         setMethod(t, method, "POST");
     }
-    QCoro::Task<void> running = run(transfer);
+    QCoro::Task<void> running = run(transfer, request.cancel);
     co_await std::move(running);
     co_return std::move(transfer->response);
 }
@@ -964,7 +971,7 @@ QCoro::Task<Response> upload(Request request, QByteArray method, FileRange body,
         curl_easy_setopt(t.easy, CURLOPT_XFERINFODATA, &t);
         curl_easy_setopt(t.easy, CURLOPT_NOPROGRESS, 0L);
     }
-    QCoro::Task<void> running = run(transfer);
+    QCoro::Task<void> running = run(transfer, request.cancel);
     co_await std::move(running);
     co_return std::move(transfer->response);
 }

@@ -72,6 +72,7 @@ QCoro::Task<QUrl> PlayPublisher::startUploadSession(QString packageName, QString
     const QUrl address = bundlesUrl(packageName, editId, "uploadType=resumable");
     Http::Request request = Http::makeRequest(address, sessionIdleTimeoutSeconds);
     request.totalTimeoutSeconds = controlTotalTimeoutSeconds;
+    request.cancel = cancel;
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     request.setRawHeader("X-Upload-Content-Type", "application/octet-stream");
     request.setRawHeader("X-Upload-Content-Length", QByteArray::number(size));
@@ -158,6 +159,7 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
         const bool sentBytes = !askFirst;
         try {
             Http::Request request = Http::makeRequest(session, sessionIdleTimeoutSeconds);
+            request.cancel = cancel;
             request.setRawHeader("Authorization", bearer);
             if (askFirst) {
                 request.totalTimeoutSeconds = controlTotalTimeoutSeconds;
