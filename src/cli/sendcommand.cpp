@@ -168,13 +168,13 @@ QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cance
         // Warnings never stop a send from the command line: they are said, and it goes on.
         observer.warnings = [](const QStringList &warnings) {
             for (const QString &warning : warnings)
-                say(QStringLiteral("Avertissement : ") + warning);
+                say(QStringLiteral("Avertissement : ") + warning);
         };
         // Once the token is there: a sign-in that fails leaves the history as it was.
         auto start = [&history, &recorded, &options, inspected = row] {
             recorded = history.open();
             if (!recorded)
-                say(QStringLiteral("Vantrove est ouvert sur cet historique : la ligne de cet "
+                say(QStringLiteral("Vantrove est ouvert sur cet historique : la ligne de cet "
                                    "envoi sera remise à sa fenêtre à la fin."));
             // The row as the window would send it: the command's track and release choices,
             // kept on the row with the answers it remembers to Play's earlier refusals.
@@ -215,7 +215,7 @@ QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cance
             auto handing = handToWindow(row);
             const bool delivered = co_await handing;
             if (!delivered)
-                say(QStringLiteral("La fenêtre de Vantrove n'a pas répondu : la ligne de cet "
+                say(QStringLiteral("La fenêtre de Vantrove n'a pas répondu : la ligne de cet "
                                    "envoi n'est pas dans son historique (le résultat ci-dessous "
                                    "reste valable)."));
         }
@@ -223,7 +223,7 @@ QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cance
         outcome.error = describe(e);
     }
     say(outcome.cancelled ? *outcome.error
-        : outcome.error   ? QStringLiteral("Échec : ") + *outcome.error
+        : outcome.error   ? QStringLiteral("Échec : ") + *outcome.error
                           : QStringLiteral("Envoyé."));
     outcome.done = true;
     QCoreApplication::exit(0);

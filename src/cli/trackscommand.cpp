@@ -208,7 +208,7 @@ QCoro::Task<void> makeMove(TrackMoves::Move move, std::optional<QString> key,
                 auto handing = handToWindow(done.row);
                 const bool delivered = co_await handing;
                 if (!delivered)
-                    say(QStringLiteral("La fenêtre de Vantrove n'a pas répondu : ce changement "
+                    say(QStringLiteral("La fenêtre de Vantrove n'a pas répondu : ce changement "
                                        "n'est pas dans son historique (le résultat ci-dessous "
                                        "reste valable)."));
             }
@@ -219,7 +219,7 @@ QCoro::Task<void> makeMove(TrackMoves::Move move, std::optional<QString> key,
         outcome.error = describe(e);
     }
     say(outcome.cancelled ? *outcome.error
-        : outcome.error   ? QStringLiteral("Échec : ") + *outcome.error
+        : outcome.error   ? QStringLiteral("Échec : ") + *outcome.error
                           : QStringLiteral("Fait."));
     outcome.done = true;
     QCoreApplication::exit(0);

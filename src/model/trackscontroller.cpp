@@ -310,7 +310,7 @@ QCoro::Task<> TracksController::run(TrackMoves::Move move) {
                       refusal->kind() == Refusal::reviewIsAutomatic);
     }
     m_moveText = outcome.end == RowOperation::End::done
-                     ? QStringLiteral("Fait : ") + outcome.row.detail.value_or(QString())
+                     ? QStringLiteral("Fait : ") + outcome.row.detail.value_or(QString())
                      : QString();
     if (outcome.keep) {
         const int index = m_items.indexOf(outcome.row.id);

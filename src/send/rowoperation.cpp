@@ -193,7 +193,7 @@ QCoro::Task<Outcome> verify(TokenSource token, BuildItem row) {
             outcome.row.detail =
                 found ? TrackMoves::summaryOf(*made)
                       : QStringLiteral("Le changement n'apparaît pas sur le canal %1 de Google "
-                                       "Play : tu peux le refaire depuis les canaux.")
+                                       "Play : tu peux le refaire depuis les canaux.")
                             .arg(PlayTrack::label(row.track));
         }
         if (!found)

@@ -217,7 +217,11 @@ void TestTrackMoves::movesLeavePlayAsExpected() {
     const auto moved = await(TrackMoves::apply(token, move, observer));
     QVERIFY2(moved.value, qPrintable(moved.error.value_or(QString())));
     QCOMPARE(shapeOf(m_play->publishedTrack(package, track)), expected);
-    QVERIFY(TrackMoves::isDone(move, *moved.value));
+    // The staged release's version code is what the move looks for on the track.
+    TrackMoves::Move made = move;
+    if (made.kind != TrackMoves::Kind::promote)
+        made.versionCode = 42;
+    QVERIFY(TrackMoves::isDone(made, *moved.value));
     // No bundle goes out: a move works on what Play has.
     QVERIFY(m_play->uploads().isEmpty());
     // One edit committed, one read back in an edit deleted again.
