@@ -61,12 +61,20 @@ QCoro::Task<QList<TrackRelease>> run(PlayPublisher play, Options options, Work &
                                            "Google Play avant de recommencer."),
                             Refusal::commitUnconfirmed, code);
     } catch (const PlayPublisherError &e) {
-        if (e.kind() != PlayPublisherError::Kind::commitUnconfirmed)
-            throw;
-        unconfirmed.emplace(e.description(), Refusal::commitUnconfirmed, code, e.googleMessage());
+        if (e.kind() == PlayPublisherError::Kind::commitUnconfirmed)
+            unconfirmed.emplace(e.description(), Refusal::commitUnconfirmed, code,
+                                e.googleMessage());
+        else
+            failure = std::current_exception();
     }
     if (unconfirmed)
         throw *unconfirmed;
+    if (failure) {
+        // Refused: nothing was committed, and the edit goes as after any other refusal.
+        auto discarding = play.discardEdit(package, editId);
+        co_await discarding;
+        std::rethrow_exception(failure);
+    }
     if (!options.readBack)
         co_return QList<TrackRelease>{};
 

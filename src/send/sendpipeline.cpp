@@ -111,22 +111,26 @@ QCoro::Task<void> SendWork::inEdit(EditTransaction::Edit edit) {
     } catch (const std::exception &) {
         releases.reset();
     }
+    // The bundle Play holds from the refused send is known by its bytes (SHA-256).
     std::optional<qint64> held;
+    QString digest;
+    const bool used =
+        m_details.info.versionCode && Preflight::isUsed(onPlay, *m_details.info.versionCode);
+    if (used || (m_options.reuseHeldBundle && !onPlay.isEmpty())) {
+        auto hashing = sha256Of(m_row.filePath);
+        digest = co_await hashing;
+        EditTransaction::throwIfCancelled(play);
+    }
+    if (m_options.reuseHeldBundle && !digest.isEmpty()) {
+        for (const PlayBundle &bundle : onPlay) {
+            if (bundle.sha256 == digest)
+                held = bundle.versionCode;
+        }
+    }
     if (m_details.info.versionCode) {
         const qint64 code = *m_details.info.versionCode;
-        QString digest;
-        if (Preflight::isUsed(onPlay, code)) {
-            auto hashing = sha256Of(m_row.filePath);
-            digest = co_await hashing;
-            EditTransaction::throwIfCancelled(play);
-        }
-        Preflight::addPlayFindings(m_findings, code, onPlay, releases, trackLabel, digest);
-        if (m_options.reuseHeldBundle && !digest.isEmpty()) {
-            for (const PlayBundle &bundle : onPlay) {
-                if (bundle.versionCode == code && bundle.sha256 == digest)
-                    held = code;
-            }
-        }
+        Preflight::addPlayFindings(m_findings, code, onPlay, releases, trackLabel,
+                                   used ? digest : QString());
         if (held) {
             // Play's copy of this very bundle is the one to put on the track: its version code
             // being known to Play is no refusal then.
