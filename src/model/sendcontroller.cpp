@@ -191,7 +191,9 @@ QCoro::Task<> SendController::runVerify(BuildItem snapshot) {
     QPointer<SendController> self(this);
     const QUuid id = snapshot.id;
 
-    auto looking = RowOperation::verify(RowOperation::tokenSource(), snapshot);
+    auto cancel = std::make_shared<Http::CancelToken>();
+    m_cancels.insert(id, cancel);
+    auto looking = RowOperation::verify(RowOperation::tokenSource(), snapshot, cancel);
     const RowOperation::Outcome outcome = co_await looking;
     if (!self)
         co_return;
@@ -203,6 +205,7 @@ QCoro::Task<> SendController::runVerify(BuildItem snapshot) {
     }
     setProgress(id, std::nullopt);
     m_verifying.remove(id);
+    m_cancels.remove(id);
     if (outcome.signInRevoked)
         Q_EMIT signInRevoked();
 }

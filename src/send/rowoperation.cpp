@@ -168,13 +168,16 @@ QCoro::Task<Outcome> move(TokenSource token, TrackMoves::Move move, QList<BuildI
     co_return outcome;
 }
 
-QCoro::Task<Outcome> verify(TokenSource token, BuildItem row) {
+QCoro::Task<Outcome> verify(TokenSource token, BuildItem row,
+                            std::shared_ptr<Http::CancelToken> cancel) {
     Outcome outcome;
     outcome.keep = true;
     try {
         auto asking = token();
         const QString access = co_await asking;
-        const PlayPublisher publisher(access);
+        PlayPublisher publisher(access);
+        publisher.cancel = cancel;
+        EditTransaction::throwIfCancelled(publisher);
         auto reading = publisher.readTrackNow(row.packageName, row.track);
         const QList<TrackRelease> track = co_await reading;
         outcome.track = track;
@@ -199,10 +202,15 @@ QCoro::Task<Outcome> verify(TokenSource token, BuildItem row) {
         if (!found)
             outcome.error = outcome.row.detail.value_or(QString());
     } catch (const std::exception &e) {
-        outcome.end = End::failed;
-        outcome.signInRevoked = isRevoked(e);
-        outcome.error = describe(e);
-        outcome.row = SendPipeline::uncheckedRow(row, e, outcome.signInRevoked);
+        if (isCancel(e)) {
+            outcome.end = End::cancelled;
+            outcome.row = row;
+        } else {
+            outcome.end = End::failed;
+            outcome.signInRevoked = isRevoked(e);
+            outcome.error = describe(e);
+            outcome.row = SendPipeline::uncheckedRow(row, e, outcome.signInRevoked);
+        }
     }
     co_return outcome;
 }

@@ -85,6 +85,8 @@ enum class WriteRow { beforeToken, afterToken };
 // "Vérifier sur Google Play" on a row that offers it (SendPipeline::canVerify): a send's row
 // looks for its version code on its track, a move's row for the move made. The outcome's row
 // is the row as the check leaves it.
-[[nodiscard]] QCoro::Task<Outcome> verify(TokenSource token, BuildItem row);
+// Cancelled, the row is left as it was.
+[[nodiscard]] QCoro::Task<Outcome> verify(TokenSource token, BuildItem row,
+                                          std::shared_ptr<Http::CancelToken> cancel = {});
 
 } // namespace RowOperation

@@ -18,7 +18,8 @@ Item {
         const m = row.model
         switch (row.status) {
         case RowStatus.Ready:
-            return "Prêt"
+            // A send cancelled before its commit says so ("Envoi annulé").
+            return m.detail ? m.detail : "Prêt"
         case RowStatus.Uploading:
             return m.progressText ? m.progressText : "Envoi…"
         case RowStatus.Sent:
@@ -234,6 +235,15 @@ Item {
                     visible: sendHover.hovered && text.length > 0
                     delay: 300
                 }
+            }
+
+            // A send, a move or a check on Play stops: before the commit nothing is committed.
+            PushButton {
+                objectName: "cancelButton"
+                visible: row.status === RowStatus.Uploading
+                text: "Annuler"
+                onClicked: row.model.isMove ? row.appModel.tracks.cancel(row.rowId)
+                                            : row.appModel.send.cancel(row.rowId)
             }
 
             FlatButton {
