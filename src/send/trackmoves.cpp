@@ -411,10 +411,10 @@ BuildItem rowOf(const Move &move, const QList<TrackRelease> &before) {
     row.date = nowToTheSecond();
     row.move = rawValue(move.kind);
     const TrackRelease *staged = stagedOf(before);
-    if (move.kind == Kind::promote)
-        row.versionCode = move.versionCode;
-    else if (staged && !staged->versionCodes.isEmpty())
+    if (staged && !staged->versionCodes.isEmpty() && move.kind != Kind::promote)
         row.versionCode = staged->versionCodes.first();
+    else if (move.versionCode > 0)
+        row.versionCode = move.versionCode;
     if (move.kind == Kind::rollout || move.kind == Kind::promote)
         row.rolloutPercent = ReleaseRules::rolloutOf(move.percent);
     if (move.kind == Kind::promote) {
