@@ -76,6 +76,7 @@ private Q_SLOTS:
 
     void listsEveryTrackAndDeletesItsEdit();
     void listingThatFailsStillDeletesTheEdit();
+    void appWithoutTracksReadsAsNoTracks();
     void movesLeavePlayAsExpected_data();
     void movesLeavePlayAsExpected();
     void refusedMovesCommitNothing_data();
@@ -168,6 +169,25 @@ void TestTrackMoves::listingThatFailsStillDeletesTheEdit() {
     QCOMPARE(listed.googleMessage, QStringLiteral("The caller does not have permission"));
     QCOMPARE(m_play->edits().size(), 1);
     QVERIFY(m_play->edits().at(0).deleted);
+}
+
+// Google leaves the list out for an app that has no track yet.
+void TestTrackMoves::appWithoutTracksReadsAsNoTracks() {
+    m_play->setOverride(FakePlay::Step::listTracks,
+                        FakeResponse::json(200, QJsonObject{{QStringLiteral("kind"),
+                                                             QStringLiteral("androidpublisher#"
+                                                                            "tracksListResponse")}}));
+    const PlayPublisher publisher(token);
+    const auto listed = await(publisher.listTracks(package));
+    QVERIFY2(listed.value, qPrintable(listed.error.value_or(QString())));
+    QVERIFY(listed.value->isEmpty());
+    // A list that is there but is not one is still unreadable.
+    m_play->setOverride(FakePlay::Step::listTracks,
+                        FakeResponse::json(200, QJsonObject{{QStringLiteral("tracks"), 3}}));
+    const auto broken = await(publisher.listTracks(package));
+    QCOMPARE(broken.error,
+             std::optional<QString>(QStringLiteral("Réponse inattendue de l'API Play (canaux "
+                                                   "illisibles)")));
 }
 
 void TestTrackMoves::movesLeavePlayAsExpected_data() {
