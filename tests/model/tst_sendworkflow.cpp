@@ -877,6 +877,7 @@ private Q_SLOTS:
         QCOMPARE(m_play->openEdits(), 0);
         QCOMPARE(savedRows().at(0).toObject().value("status").toString(), QStringLiteral("ready"));
         // The row can be sent again at once.
+        m_play->setDelay(FakePlay::Step::uploadChunk, 0);
         QCOMPARE(sendAndWait(item.id).status, BuildItem::Status::sent);
         // A cancel for a row that is not being sent does nothing.
         m_model->sending()->cancel(id);
