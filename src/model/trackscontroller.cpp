@@ -1,7 +1,6 @@
 #include "trackscontroller.h"
 
 #include "buildlistmodel.h"
-#include "googleauth.h"
 #include "http.h"
 #include "playtrack.h"
 #include "releaserules.h"
@@ -157,12 +156,10 @@ QCoro::Task<> TracksController::read(QString package) {
         const PlayPublisher publisher(token);
         auto reading = publisher.listTracks(package);
         tracks = co_await reading;
-    } catch (const GoogleAuthError &e) {
-        error = describe(e);
-        revoked = e.kind() == GoogleAuthError::Kind::grantRevoked;
     } catch (const std::exception &e) {
         error = describe(e);
         google = TrackMoves::googleMessageOf(e);
+        revoked = RowOperation::isSignInRevoked(e);
     }
     if (!self || generation != m_generation)
         co_return;

@@ -9,11 +9,6 @@ namespace RowOperation {
 
 namespace {
 
-bool isRevoked(const std::exception &failure) {
-    const auto *auth = dynamic_cast<const GoogleAuthError *>(&failure);
-    return auth && auth->kind() == GoogleAuthError::Kind::grantRevoked;
-}
-
 bool isCancel(const std::exception &failure) {
     return dynamic_cast<const Http::Cancelled *>(&failure) != nullptr;
 }
@@ -36,6 +31,11 @@ void tell(const Hooks &hooks, const BuildItem &row) {
 }
 
 } // namespace
+
+bool isSignInRevoked(const std::exception &failure) {
+    const auto *auth = dynamic_cast<const GoogleAuthError *>(&failure);
+    return auth && auth->kind() == GoogleAuthError::Kind::grantRevoked;
+}
 
 TokenSource tokenSource(std::optional<QString> serviceAccountKey) {
     if (serviceAccountKey)
@@ -84,7 +84,7 @@ QCoro::Task<Outcome> send(TokenSource token, std::function<SendStart()> start, W
         outcome.googleMessage = TrackMoves::googleMessageOf(e);
         if (const auto *refused = dynamic_cast<const Preflight::Refused *>(&e))
             outcome.problems = refused->problems();
-        outcome.signInRevoked = isRevoked(e);
+        outcome.signInRevoked = isSignInRevoked(e);
         // The refusal and Google's words go with the row, so that it offers its action
         // ("Envoyer en brouillon", "Vérifier sur Google Play", …).
         if (started) {
@@ -141,7 +141,7 @@ QCoro::Task<Outcome> move(TokenSource token, TrackMoves::Move move, QList<BuildI
         outcome.row = done;
         outcome.end = End::done;
     } catch (const std::exception &e) {
-        outcome.signInRevoked = isRevoked(e);
+        outcome.signInRevoked = isSignInRevoked(e);
         if (isCancel(e)) {
             outcome.end = End::cancelled;
             outcome.error = cancelledText();
@@ -178,16 +178,17 @@ QCoro::Task<Outcome> verify(TokenSource token, BuildItem row,
         PlayPublisher publisher(access);
         publisher.cancel = cancel;
         EditTransaction::throwIfCancelled(publisher);
-        auto reading = publisher.readTrackNow(row.packageName, row.track);
-        const QList<TrackRelease> track = co_await reading;
-        outcome.track = track;
         bool found = false;
         const std::optional<TrackMoves::Move> made = TrackMoves::moveOf(row);
         if (made) {
+            auto reading = publisher.readTrackNow(row.packageName, row.track);
+            const QList<TrackRelease> track = co_await reading;
+            outcome.track = track;
             found = TrackMoves::isDone(*made, track);
         } else {
-            for (const TrackRelease &release : track)
-                found = found || release.versionCodes.contains(row.versionCode.value_or(0));
+            auto looking = publisher.trackHasVersionCode(row.packageName, row.track,
+                                                         row.versionCode.value_or(0));
+            found = co_await looking;
         }
         outcome.end = found ? End::done : End::failed;
         outcome.row = SendPipeline::checkedRow(row, found);
@@ -207,7 +208,7 @@ QCoro::Task<Outcome> verify(TokenSource token, BuildItem row,
             outcome.row = row;
         } else {
             outcome.end = End::failed;
-            outcome.signInRevoked = isRevoked(e);
+            outcome.signInRevoked = isSignInRevoked(e);
             outcome.error = describe(e);
             outcome.row = SendPipeline::uncheckedRow(row, e, outcome.signInRevoked);
         }

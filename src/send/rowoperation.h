@@ -27,6 +27,9 @@ namespace RowOperation {
 using TokenSource = std::function<QCoro::Task<QString>()>;
 [[nodiscard]] TokenSource tokenSource(std::optional<QString> serviceAccountKey = std::nullopt);
 
+// Google no longer honours the stored sign-in (expired or revoked): the front signs out.
+[[nodiscard]] bool isSignInRevoked(const std::exception &failure);
+
 enum class End { done, failed, cancelled };
 
 struct Outcome {
