@@ -251,6 +251,11 @@ void TracksController::cancel(const QString &rowId) {
         m_cancel->cancel();
 }
 
+void TracksController::cancelMove() {
+    if (m_cancel)
+        m_cancel->cancel();
+}
+
 QCoro::Task<> TracksController::run(TrackMoves::Move move) {
     QPointer<TracksController> self(this);
     m_lastMove = std::make_unique<TrackMoves::Move>(move);

@@ -81,8 +81,9 @@ public:
                           qint64 versionCode, const QString &notes, int priority);
     // The last move again, after a failure.
     Q_INVOKABLE void retry();
-    // "Annuler" on the row of the move that runs: see SendController::cancel.
+    // "Annuler" on the row of the move that runs, or in the panel: see SendController::cancel.
     Q_INVOKABLE void cancel(const QString &rowId);
+    Q_INVOKABLE void cancelMove();
     // "Assigner au canal" of a row Play refused for a version code it already has: opens the
     // panel of its app and asks to confirm the promotion of that version code to the row's
     // track.
