@@ -242,8 +242,12 @@ Item {
                 objectName: "cancelButton"
                 visible: row.status === RowStatus.Uploading
                 text: "Annuler"
-                onClicked: row.model.isMove ? row.appModel.tracks.cancel(row.rowId)
-                                            : row.appModel.send.cancel(row.rowId)
+                // The row's send or check (SendController), or its move (TracksController):
+                // each ignores a row that is not its own.
+                onClicked: {
+                    row.appModel.send.cancel(row.rowId)
+                    row.appModel.tracks.cancel(row.rowId)
+                }
             }
 
             FlatButton {
