@@ -4,8 +4,8 @@
 #include "playtrack.h"
 #include "preflight.h"
 #include "releaserules.h"
-#include "rowoperation.h"
 #include "sendhistory.h"
+#include "rowoperation.h"
 #include "sendpipeline.h"
 #include "signalcancel.h"
 #include "singleinstance.h"
@@ -179,16 +179,15 @@ QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cance
             // The row as the window would send it: the command's track and release choices,
             // kept on the row with the answers it remembers to Play's earlier refusals.
             bool answers = false;
-            const BuildItem sending =
-                history.begin(inspected, [&options, &answers](BuildItem found) {
-                    // The answer to a refusal the row carries decides how it is sent.
-                    answers = SendPipeline::answersCommitRefusal(found);
-                    found = SendPipeline::sendingRow(std::move(found), options.track);
-                    found.inAppUpdatePriority = options.priority;
-                    // Checked when the command line was read.
-                    return std::get<BuildItem>(ReleaseRules::withChoices(
-                        std::move(found), options.notes, options.rolloutPercent));
-                });
+            const BuildItem sending = history.begin(inspected, [&options, &answers](BuildItem found) {
+                // The answer to a refusal the row carries decides how it is sent.
+                answers = SendPipeline::answersCommitRefusal(found);
+                found = SendPipeline::sendingRow(std::move(found), options.track);
+                found.inAppUpdatePriority = options.priority;
+                // Checked when the command line was read.
+                return std::get<BuildItem>(ReleaseRules::withChoices(
+                    std::move(found), options.notes, options.rolloutPercent));
+            });
             for (const QString &warning : history.takeWarnings())
                 say(warning);
             RowOperation::SendStart started{sending, SendPipeline::optionsOf(sending)};
@@ -196,9 +195,9 @@ QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cance
             started.options.lastSent = history.lastSentOf(sending);
             return started;
         };
-        auto sending =
-            RowOperation::send(RowOperation::tokenSource(options.serviceAccountKey), start,
-                               RowOperation::WriteRow::afterToken, observer, cancel);
+        auto sending = RowOperation::send(RowOperation::tokenSource(options.serviceAccountKey),
+                                          start, RowOperation::WriteRow::afterToken, observer,
+                                          cancel);
         const RowOperation::Outcome done = co_await sending;
         if (!done.keep)
             throw Error(done.error);

@@ -4,8 +4,8 @@
 #include "jsonline.h"
 #include "playtrack.h"
 #include "releaserules.h"
-#include "rowoperation.h"
 #include "sendhistory.h"
+#include "rowoperation.h"
 #include "signalcancel.h"
 #include "singleinstance.h"
 #include "storage.h"
@@ -191,8 +191,8 @@ QCoro::Task<void> makeMove(TrackMoves::Move move, std::optional<QString> key,
             for (const QString &warning : history.takeWarnings())
                 say(warning);
         };
-        auto moving = RowOperation::move(RowOperation::tokenSource(key), move, history.items(),
-                                         cancel, hooks);
+        auto moving =
+            RowOperation::move(RowOperation::tokenSource(key), move, history.items(), cancel, hooks);
         const RowOperation::Outcome done = co_await moving;
         outcome.after = done.track;
         if (done.end != RowOperation::End::done)

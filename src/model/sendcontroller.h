@@ -21,9 +21,9 @@ class BuildListModel;
 class PreflightController;
 
 // Sends rows of the build list to Play, each as one row operation (RowOperation): token, edit,
-// title, upload, track, commit, read-back; cancellable from its row. The row is marked uploading,
-// and that is saved, before any work starts, so that a send cut off by a quit or a crash comes back
-// at the next start as failed "Envoi interrompu" rather than as ready.
+// title, upload, track, commit, read-back; cancellable from its row. The row is marked uploading, and that is saved, before any work
+// starts, so that a send cut off by a quit or a crash comes back at the next start as failed
+// "Envoi interrompu" rather than as ready.
 class SendController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isSending READ isSending NOTIFY isSendingChanged)

@@ -293,8 +293,8 @@ QCoro::Task<> TracksController::run(TrackMoves::Move move) {
             self->m_items.setProgress(self->m_moveRow, text);
         Q_EMIT self->changed();
     };
-    auto moving =
-        RowOperation::move(RowOperation::tokenSource(), move, m_items.items(), cancel, hooks);
+    auto moving = RowOperation::move(RowOperation::tokenSource(), move, m_items.items(), cancel,
+                                     hooks);
     const RowOperation::Outcome outcome = co_await moving;
     if (!self)
         co_return;

@@ -5,15 +5,15 @@
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
+#include <QTimer>
 #include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QLocale>
 #include <QTextBoundaryFinder>
-#include <QTimeZone>
-#include <QTimer>
 
 namespace {
 

@@ -100,9 +100,8 @@ public:
     // Uploads the bundle with Google's resumable protocol, resuming from what Play holds after a
     // passing failure (and in a new session, once, when Play forgot the session); the version
     // code comes from Play's final answer. onProgress reports what Play acknowledged plus what
-    // the transport has really written since, never more; while a retry waits, what Play holds.
-    // knownVersionCode (the bundle's own, when read beforehand) is named in a "version code already
-    // used" refusal.
+    // the transport has really written since, never more; while a retry waits, what Play holds. knownVersionCode (the bundle's own, when read beforehand) is named in a
+    // "version code already used" refusal.
     [[nodiscard]] QCoro::Task<qint64>
     uploadBundle(QUrl aab, QString packageName, QString editId,
                  Http::UploadProgress onProgress = {},

@@ -1,8 +1,8 @@
 #include "trackmoves.h"
 
-#include "edittransaction.h"
 #include "playtrack.h"
 #include "releaserules.h"
+#include "edittransaction.h"
 #include "sendpipeline.h"
 
 #include <QDateTime>

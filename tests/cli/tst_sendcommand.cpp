@@ -192,8 +192,9 @@ void TestSendCommand::sendsWithStoredSignIn() {
     const QStringList lines = result.err.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines,
              (QStringList{"Préparation…", "Vérification du bundle…", "Création d'une révision…",
-                          "Upload de l'AAB…", "Assignation au canal Test ouvert (bêta)…",
-                          "Validation…", "Vérification sur Google Play…", "Envoyé."}));
+                          "Upload de l'AAB…",
+                          "Assignation au canal Test ouvert (bêta)…", "Validation…",
+                          "Vérification sur Google Play…", "Envoyé."}));
     QVERIFY(!result.err.contains(m_oauth->issuedAccessTokens().value(0)));
 
     // The send's edit, committed; then the edit that read the track back, not committed.
@@ -291,7 +292,8 @@ void TestSendCommand::notesAreSentAsPlayCountsThem() {
     expectNextToken();
     const Run result = run({file, "--track", "beta", "--notes", "  " + rockets + "\n"});
     QCOMPARE(result.status, 0);
-    const QJsonObject release = m_play->edits().first().tracks.value("beta").first().toObject();
+    const QJsonObject release =
+        m_play->edits().first().tracks.value("beta").first().toObject();
     QCOMPARE(release.value("status").toString(), QStringLiteral("completed"));
     QCOMPARE(release.value("releaseNotes").toArray().first().toObject().value("text").toString(),
              rockets);
@@ -455,10 +457,10 @@ void TestSendCommand::usageErrors() {
     QVERIFY(!QFile::exists(Storage::fileURL()));
 }
 
+
 void TestSendCommand::preflightRefusals_data() {
     QTest::addColumn<QString>("shape"); // how the bundle is made
-    QTest::addColumn<int>(
-        "onPlay"); // 0: a fresh code, 1: code used by another bundle, 2: by this one
+    QTest::addColumn<int>("onPlay");    // 0: a fresh code, 1: code used by another bundle, 2: by this one
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("sameBundle");
 
@@ -531,8 +533,8 @@ void TestSendCommand::preflightRefusals() {
     const QList<BuildItem> history = Storage::read();
     QCOMPARE(history.size(), 1);
     QCOMPARE(history.first().status, BuildItem::Status::failed);
-    QCOMPARE(history.first().refusal, kind == "versionCodeUsed" ? Refusal(Refusal::versionCodeUsed)
-                                                                : Refusal(Refusal::preflight));
+    QCOMPARE(history.first().refusal,
+             kind == "versionCodeUsed" ? Refusal(Refusal::versionCodeUsed) : Refusal(Refusal::preflight));
     if (kind == "versionCodeUsed")
         QCOMPARE(history.first().sameBundle, sameBundle);
 }

@@ -383,6 +383,7 @@ void TestTracksCommand::usageErrors() {
     QVERIFY(!QFile::exists(Storage::fileURL()));
 }
 
+
 void TestTracksCommand::signalCancelsAMove_data() {
     QTest::addColumn<int>("signal");
     QTest::addColumn<int>("status");

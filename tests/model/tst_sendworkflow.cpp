@@ -184,11 +184,12 @@ private Q_SLOTS:
         QVERIFY(!m_model->sending()->isSending());
         QCOMPARE(
             m_progressSeen,
-            (QStringList{
-                QStringLiteral("Préparation…"), QStringLiteral("Vérification du bundle…"),
-                QStringLiteral("Création d'une révision…"), QStringLiteral("Upload de l'AAB…"),
-                QStringLiteral("Assignation au canal Test ouvert (bêta)…"),
-                QStringLiteral("Validation…"), QStringLiteral("Vérification sur Google Play…")}));
+            (QStringList{QStringLiteral("Préparation…"), QStringLiteral("Vérification du bundle…"),
+                         QStringLiteral("Création d'une révision…"),
+                         QStringLiteral("Upload de l'AAB…"),
+                         QStringLiteral("Assignation au canal Test ouvert (bêta)…"),
+                         QStringLiteral("Validation…"),
+                         QStringLiteral("Vérification sur Google Play…")}));
         QVERIFY(m_model->itemsModel()->progress().isEmpty());
 
         const BuildItem sent = row(item.id);
@@ -259,7 +260,9 @@ private Q_SLOTS:
         m_model->sending()->send(first.id); // already running: nothing more
         QVERIFY(m_model->sending()->isSending());
         QCOMPARE(changes.count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(sendOver(first.id) && sendOver(second.id), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sendOver(first.id) &&
+                                     sendOver(second.id),
+                                 20000);
         QVERIFY(!m_model->sending()->isSending());
         QCOMPARE(changes.count(), 2);
         // One edit per send (the read-back's own edits are deleted again).
@@ -489,8 +492,7 @@ private Q_SLOTS:
     void draftAppOffersADraftRelease() {
         m_play->setDraftApp(package);
         const BuildItem item = takeIn();
-        QVERIFY(
-            m_model->sending()->setReleaseChoices(item.id.toString(QUuid::WithoutBraces), {}, 20));
+        QVERIFY(m_model->sending()->setReleaseChoices(item.id.toString(QUuid::WithoutBraces), {}, 20));
         m_model->sending()->setSelectedTrack(PlayTrack::production);
         const BuildItem failed = sendAndWait(item.id);
         QCOMPARE(failed.status, BuildItem::Status::failed);

@@ -685,7 +685,8 @@ void TestPlayPublisher::refusalsKnownByTheirReason_data() {
                           "versionCode dans le build, puis renvoie.");
     QTest::newRow("package, by its reason")
         << FakePlay::googleError(404, QStringLiteral("Nothing of that name here."),
-                                 QStringLiteral("NOT_FOUND"), QStringLiteral("applicationNotFound"))
+                                 QStringLiteral("NOT_FOUND"),
+                                 QStringLiteral("applicationNotFound"))
         << int(PlayPublisherError::Kind::packageNotFound)
         << QStringLiteral("L'application %1 n'existe pas sur Google Play pour ce compte : "
                           "crée-la d'abord dans la Play Console avec ce compte, ou connecte-toi "
@@ -764,8 +765,8 @@ void TestPlayPublisher::readBackNeedsTheVersionCodeOnTheTrack() {
 }
 
 void TestPlayPublisher::bundleListAsPlayGivesIt_data() {
-    QTest::addColumn<QByteArray>("answer"); // empty: the fake's own answer after an upload
-    QTest::addColumn<QString>("expected");  // code:sha256 joined by spaces; "error" for a failure
+    QTest::addColumn<QByteArray>("answer");   // empty: the fake's own answer after an upload
+    QTest::addColumn<QString>("expected");    // code:sha256 joined by spaces; "error" for a failure
 
     const QByteArray digest(64, 'a');
     QTest::newRow("the fake, after an upload") << QByteArray() << "42:" + QString(digest);
@@ -788,8 +789,7 @@ void TestPlayPublisher::bundleListAsPlayGivesIt() {
     QFETCH(QByteArray, answer);
     QFETCH(QString, expected);
     const PlayPublisher publisher(token);
-    const QString edit =
-        answer.isEmpty() ? editWithBundle() : *await(publisher.insertEdit(package)).value;
+    const QString edit = answer.isEmpty() ? editWithBundle() : *await(publisher.insertEdit(package)).value;
     if (!answer.isEmpty()) {
         FakeResponse response = FakeResponse::json(200, QJsonObject{});
         response.body = answer;
@@ -827,9 +827,9 @@ void TestPlayPublisher::readBackLooksAtEveryReleaseAndCode_data() {
         return object;
     };
     // A staged release beside the one everybody has: both are on the track.
-    QTest::newRow("two releases") << QJsonArray{release("completed", {"7"}),
-                                                release("inProgress", {"42"})}
-                                  << QList<qint64>{7, 42} << QList<qint64>{8, 41};
+    QTest::newRow("two releases")
+        << QJsonArray{release("completed", {"7"}), release("inProgress", {"42"})}
+        << QList<qint64>{7, 42} << QList<qint64>{8, 41};
     QTest::newRow("several codes in a release")
         << QJsonArray{release("completed", {"40", "41", "43"})} << QList<qint64>{40, 41, 43}
         << QList<qint64>{42, 4};

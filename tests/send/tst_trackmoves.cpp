@@ -173,11 +173,10 @@ void TestTrackMoves::listingThatFailsStillDeletesTheEdit() {
 
 // Google leaves the list out for an app that has no track yet.
 void TestTrackMoves::appWithoutTracksReadsAsNoTracks() {
-    m_play->setOverride(
-        FakePlay::Step::listTracks,
-        FakeResponse::json(
-            200, QJsonObject{{QStringLiteral("kind"), QStringLiteral("androidpublisher#"
-                                                                     "tracksListResponse")}}));
+    m_play->setOverride(FakePlay::Step::listTracks,
+                        FakeResponse::json(200, QJsonObject{{QStringLiteral("kind"),
+                                                             QStringLiteral("androidpublisher#"
+                                                                            "tracksListResponse")}}));
     const PlayPublisher publisher(token);
     const auto listed = await(publisher.listTracks(package));
     QVERIFY2(listed.value, qPrintable(listed.error.value_or(QString())));

@@ -612,8 +612,7 @@ FakeResponse FakePlay::listBundles(const Edit &edit) const {
             bundle.insert(QStringLiteral("sha256"), QString::fromLatin1(sha256));
         bundles.append(bundle);
     }
-    QJsonObject answer{
-        {QStringLiteral("kind"), QStringLiteral("androidpublisher#bundlesListResponse")}};
+    QJsonObject answer{{QStringLiteral("kind"), QStringLiteral("androidpublisher#bundlesListResponse")}};
     if (!bundles.isEmpty())
         answer.insert(QStringLiteral("bundles"), bundles);
     return FakeResponse::json(200, answer);

@@ -538,6 +538,7 @@ void TestBuildRow::releaseDialog() {
              QStringLiteral("Envoyé le 3 mai 2024 09:41 · Production · 20 %"));
 }
 
+
 // A bundle signed with the debug key, dropped: the row says Play will refuse it before "Envoyer"
 // is pressed, and "Détails du bundle…" shows the certificate with keytool's fingerprint.
 void TestBuildRow::debugSignedBundleSaysSoBeforeSending() {
@@ -552,8 +553,7 @@ void TestBuildRow::debugSignedBundleSaysSoBeforeSending() {
                                                     QStringLiteral("com.example.ok"), 5);
 
     WindowHarness harness;
-    harness.model().intake()->takeIn(
-        QList<QUrl>{QUrl::fromLocalFile(release), QUrl::fromLocalFile(bundle)});
+    harness.model().intake()->takeIn(QList<QUrl>{QUrl::fromLocalFile(release), QUrl::fromLocalFile(bundle)});
     QTRY_COMPARE(harness.model().itemCount(), 2);
     QQuickItem *debugRow = harness.row(1);
     QTRY_VERIFY(shownInRow(debugRow, QStringLiteral("preflightLine")));
@@ -563,8 +563,8 @@ void TestBuildRow::debugSignedBundleSaysSoBeforeSending() {
     // The rows are checked in order: the release bundle's check is over, and found nothing.
     QVERIFY(!shownInRow(harness.row(0), QStringLiteral("preflightLine")));
 
-    clickItem(harness.window(), qobject_cast<QQuickItem *>(WindowHarness::inRow(
-                                    debugRow, QStringLiteral("rowMenuButton"))));
+    clickItem(harness.window(), qobject_cast<QQuickItem *>(
+                                    WindowHarness::inRow(debugRow, QStringLiteral("rowMenuButton"))));
     QTRY_VERIFY(prop(WindowHarness::inRow(debugRow, QStringLiteral("rowMenu")), "opened").toBool());
     clickItem(harness.window(), qobject_cast<QQuickItem *>(WindowHarness::inRow(
                                     debugRow, QStringLiteral("bundleDetailsItem"))));
@@ -622,8 +622,8 @@ void TestBuildRow::cancelButtonStopsTheSend() {
     harness.settle();
     QVERIFY(shownInRow(row, QStringLiteral("cancelButton")));
     QCOMPARE(rowText(row, QStringLiteral("cancelButton")), QStringLiteral("Annuler"));
-    clickItem(harness.window(), qobject_cast<QQuickItem *>(
-                                    WindowHarness::inRow(row, QStringLiteral("cancelButton"))));
+    clickItem(harness.window(),
+              qobject_cast<QQuickItem *>(WindowHarness::inRow(row, QStringLiteral("cancelButton"))));
     QTRY_COMPARE_WITH_TIMEOUT(harness.model().items().first().status, BuildItem::Status::ready,
                               5000);
     harness.settle();

@@ -363,6 +363,7 @@ void TestTracksPanel::panelInsideTheWindow() {
     }
 }
 
+
 // A move's row is at the top of the list from its first request, and its "Annuler" stops the
 // move: nothing committed on Play, no edit left open, the row reads "Envoi annulé".
 void TestTracksPanel::cancelOnTheMoveRowStopsIt() {
@@ -380,8 +381,8 @@ void TestTracksPanel::cancelOnTheMoveRowStopsIt() {
     harness.settle();
     QVERIFY(prop(WindowHarness::inRow(harness.row(0), QStringLiteral("cancelButton")), "visible")
                 .toBool());
-    auto *cancel =
-        qobject_cast<QQuickItem *>(findAny(harness, QStringLiteral("cancelRunningMoveButton")));
+    auto *cancel = qobject_cast<QQuickItem *>(
+        findAny(harness, QStringLiteral("cancelRunningMoveButton")));
     QVERIFY(cancel && cancel->isVisible());
     clickItem(harness.window(), cancel);
     QTRY_VERIFY_WITH_TIMEOUT(!tracks->isMoving(), 5000);
