@@ -80,8 +80,7 @@ struct Options {
 // Runs the work in one edit. Returns the track as read back (empty without read-back). Throws
 // the work's and the publisher's errors, Http::Cancelled for a cancel before the commit (the
 // edit deleted), and Unconfirmed once the commit has left.
-[[nodiscard]] QCoro::Task<QList<TrackRelease>> run(PlayPublisher play, Options options,
-                                                   Work &work);
+[[nodiscard]] QCoro::Task<QList<TrackRelease>> run(PlayPublisher play, Options options, Work &work);
 
 // Throws Http::Cancelled when the publisher's cancel was asked: between steps that do not go
 // through the network (a hash, a question to the user).

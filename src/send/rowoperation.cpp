@@ -88,8 +88,8 @@ QCoro::Task<Outcome> send(TokenSource token, std::function<SendStart()> start, W
         // The refusal and Google's words go with the row, so that it offers its action
         // ("Envoyer en brouillon", "Vérifier sur Google Play", …).
         if (started) {
-            outcome.row = isCancel(e) ? cancelledRow(started->row)
-                                      : SendPipeline::failedRow(started->row, e);
+            outcome.row =
+                isCancel(e) ? cancelledRow(started->row) : SendPipeline::failedRow(started->row, e);
         }
     }
     // A send's row stays in the history once written.

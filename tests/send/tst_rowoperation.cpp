@@ -130,7 +130,8 @@ RowOperation::SendStart TestRowOperation::startOf(const BuildItem &before) const
 }
 
 QCoro::Task<RowOperation::Outcome>
-TestRowOperation::sendRow(const BuildItem &before, std::shared_ptr<Http::CancelToken> cancel) const {
+TestRowOperation::sendRow(const BuildItem &before,
+                          std::shared_ptr<Http::CancelToken> cancel) const {
     const RowOperation::SendStart start = startOf(before);
     auto starting = [start] { return start; };
     const SendPipeline::Observer observer;
@@ -144,10 +145,10 @@ void TestRowOperation::everyEndLeavesNoOpenEdit_data() {
     QTest::addColumn<std::optional<Refusal>>("refusal");
 
     QTest::newRow("sent") << "" << int(RowOperation::End::done) << std::optional<Refusal>();
-    QTest::newRow("upload refused") << "upload" << int(RowOperation::End::failed)
-                                    << std::optional<Refusal>();
-    QTest::newRow("track refused") << "track" << int(RowOperation::End::failed)
-                                   << std::optional<Refusal>();
+    QTest::newRow("upload refused")
+        << "upload" << int(RowOperation::End::failed) << std::optional<Refusal>();
+    QTest::newRow("track refused")
+        << "track" << int(RowOperation::End::failed) << std::optional<Refusal>();
     QTest::newRow("commit refused: draft app")
         << "draft" << int(RowOperation::End::failed) << std::optional<Refusal>(Refusal::draftApp);
     QTest::newRow("pre-flight: version code on Play")
@@ -179,7 +180,7 @@ void TestRowOperation::everyEndLeavesNoOpenEdit() {
     QVERIFY(outcome->keep);
     QCOMPARE(outcome->row.refusal, refusal);
     QCOMPARE(outcome->row.status, end == int(RowOperation::End::done) ? BuildItem::Status::sent
-                                                                       : BuildItem::Status::failed);
+                                                                      : BuildItem::Status::failed);
     QVERIFY(!m_play->edits().isEmpty());
     QCOMPARE(m_play->openEdits(), 0);
 }
@@ -409,9 +410,9 @@ void TestRowOperation::moveReadBackIsStrict_data() {
     QTest::newRow("halt showing it still rolling out")
         << int(TrackMoves::Kind::halt) << 100.0
         << QJsonArray{release(42, QStringLiteral("inProgress"), 0.1)} << false;
-    QTest::newRow("halt as asked") << int(TrackMoves::Kind::halt) << 100.0
-                                   << QJsonArray{release(42, QStringLiteral("halted"), 0.1)}
-                                   << true;
+    QTest::newRow("halt as asked")
+        << int(TrackMoves::Kind::halt) << 100.0
+        << QJsonArray{release(42, QStringLiteral("halted"), 0.1)} << true;
 }
 
 void TestRowOperation::moveReadBackIsStrict() {
