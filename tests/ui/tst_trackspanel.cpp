@@ -96,6 +96,7 @@ private Q_SLOTS:
     void cleanup();
     void movesByClicks();
     void assignOffersThePromotion();
+    void cancelOnTheMoveRowStopsIt_data();
     void cancelOnTheMoveRowStopsIt();
     void panelInsideTheWindow_data();
     void panelInsideTheWindow();
@@ -366,7 +367,14 @@ void TestTracksPanel::panelInsideTheWindow() {
 
 // A move's row is at the top of the list from its first request, and its "Annuler" stops the
 // move: nothing committed on Play, no edit left open, the row reads "Envoi annulé".
+void TestTracksPanel::cancelOnTheMoveRowStopsIt_data() {
+    QTest::addColumn<bool>("fromRow");
+    QTest::newRow("the panel's Annuler") << false;
+    QTest::newRow("the row's Annuler, the panel closed") << true;
+}
+
 void TestTracksPanel::cancelOnTheMoveRowStopsIt() {
+    QFETCH(bool, fromRow);
     WindowHarness harness(
         {historyItem(package, BuildItem::Status::sent, QStringLiteral("production"))});
     openFromRow(harness);
@@ -384,7 +392,17 @@ void TestTracksPanel::cancelOnTheMoveRowStopsIt() {
     auto *cancel = qobject_cast<QQuickItem *>(
         findAny(harness, QStringLiteral("cancelRunningMoveButton")));
     QVERIFY(cancel && cancel->isVisible());
-    clickItem(harness.window(), cancel);
+    if (fromRow) {
+        QObject *panel = findAny(harness, QStringLiteral("tracksPanel"));
+        QMetaObject::invokeMethod(panel, "close");
+        QTRY_VERIFY(!prop(panel, "visible").toBool());
+        QVERIFY(tracks->isMoving());
+        harness.settle();
+        clickItem(harness.window(), qobject_cast<QQuickItem *>(WindowHarness::inRow(
+                                        harness.row(0), QStringLiteral("cancelButton"))));
+    } else {
+        clickItem(harness.window(), cancel);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!tracks->isMoving(), 5000);
     harness.settle();
     QVERIFY(!cancel->isVisible());
