@@ -251,6 +251,10 @@ QCoro::Task<QByteArray> PlayPublisher::send(QUrl url, QByteArray method,
     Http::Request request = Http::makeRequest(url, apiIdleTimeoutSeconds);
     request.repeatable = repeatable;
     request.cancel = cancel;
+    if (requestBoundSeconds > 0) {
+        request.totalTimeoutSeconds = requestBoundSeconds;
+        request.idleTimeoutSeconds = std::min(request.idleTimeoutSeconds, requestBoundSeconds);
+    }
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     QByteArray body;
     if (jsonBody) {
@@ -440,6 +444,7 @@ QCoro::Task<void> PlayPublisher::discardEdit(QString packageName, QString editId
     PlayPublisher uncancelled = *this;
     uncancelled.cancel.reset();
     uncancelled.onRetryWait = {};
+    uncancelled.requestBoundSeconds = discardBoundSeconds;
     try {
         auto deleting = uncancelled.deleteEdit(packageName, editId);
         co_await deleting;

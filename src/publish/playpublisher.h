@@ -84,6 +84,11 @@ public:
     // Cancelled, the request in flight stops at once, a wait before trying again ends, and
     // the step throws Http::Cancelled; nothing goes out after it.
     std::shared_ptr<Http::CancelToken> cancel;
+    // The longest a JSON request may take in all, in seconds; 0: the client's default.
+    int requestBoundSeconds = 0;
+    // What deleting an abandoned edit may take: a cancel ends the operation soon after, even on
+    // a link that has gone quiet.
+    static constexpr int discardBoundSeconds = 10;
 
     [[nodiscard]] QCoro::Task<QString> insertEdit(QString packageName) const;
     // The store title. It is only shown, so a busy Play is asked again for a short while only
