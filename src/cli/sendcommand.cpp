@@ -2,14 +2,16 @@
 #include "commandline.h"
 #include "commandrun.h"
 #include "commands.h"
-#include "googleauth.h"
 #include "jsonline.h"
 #include "playtrack.h"
 #include "preflight.h"
 #include "releaserules.h"
 #include "sendhistory.h"
+#include "rowoperation.h"
 #include "sendpipeline.h"
 #include "serviceaccount.h"
+#include "signalcancel.h"
+#include "storage.h"
 #include "windowhandoff.h"
 
 #include <QCoro/QCoroTask>
@@ -89,11 +91,13 @@ struct Outcome {
     std::optional<QString> error;
     // The pre-flight's blocking problems, when it refused the bundle.
     QList<Preflight::Problem> problems;
+    bool cancelled = false;
 };
 
 // One send, on the event loop where the HTTP client and the credential store live. Every
 // failure is caught here so that nothing escapes the loop.
-QCoro::Task<void> send(Options options, Outcome &outcome) {
+QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cancel,
+                       Outcome &outcome) {
     const QString path = QFileInfo(options.file).absoluteFilePath();
     BuildItem row;
     try {
@@ -109,29 +113,8 @@ QCoro::Task<void> send(Options options, Outcome &outcome) {
         row.filePath = info.fileURL.toLocalFile();
 
         say(QStringLiteral("Préparation…"));
-        QString token;
-        if (options.serviceAccountKey)
-            token = co_await ServiceAccount::accessToken(*options.serviceAccountKey);
-        else
-            token = co_await GoogleAuth::shared().accessToken();
-
         SendHistory history;
-        const bool recorded = history.open();
-        if (!recorded)
-            say(QStringLiteral("Vantrove est ouvert sur cet historique : la ligne de cet envoi "
-                               "sera remise à sa fenêtre à la fin."));
-        // The row as the window would send it: the command's track and release choices, kept
-        // on the row with the answers it remembers to Play's earlier refusals.
-        row = history.begin(row, [&options](BuildItem found) {
-            found = SendPipeline::sendingRow(std::move(found), options.track);
-            found.inAppUpdatePriority = options.priority;
-            // Checked when the command line was read.
-            return std::get<BuildItem>(ReleaseRules::withChoices(std::move(found), options.notes,
-                                                                 options.rolloutPercent));
-        });
-        for (const QString &warning : history.takeWarnings())
-            say(warning);
-
+        bool recorded = true;
         SendPipeline::Observer observer;
         observer.progress = say;
         // Warnings never stop a send from the command line: they are said, and it goes on.
@@ -139,35 +122,61 @@ QCoro::Task<void> send(Options options, Outcome &outcome) {
             for (const QString &warning : warnings)
                 say(QStringLiteral("Avertissement : ") + warning);
         };
-        try {
-            SendPipeline::Options send = SendPipeline::optionsOf(row);
-            send.lastSent = history.lastSentOf(row);
-            const SendPipeline::Sent sent =
-                co_await SendPipeline::publish(token, row, observer, send);
-            outcome.versionCode = sent.versionCode;
-            row = SendPipeline::sentRow(row, sent);
-        } catch (const std::exception &e) {
-            outcome.error = describe(e);
-            if (const auto *refused = dynamic_cast<const Preflight::Refused *>(&e))
-                outcome.problems = refused->problems();
-            // The refusal and Google's words go with the row, so that the window offers its
-            // action ("Envoyer en brouillon", "Vérifier sur Google Play", …).
-            row = SendPipeline::failedRow(row, e);
-        }
+        // Once the token is there: a sign-in that fails leaves the history as it was.
+        auto start = [&history, &recorded, &options, inspected = row] {
+            recorded = history.open();
+            if (!recorded)
+                say(QStringLiteral("Vantrove est ouvert sur cet historique : la ligne de cet "
+                                   "envoi sera remise à sa fenêtre à la fin."));
+            // The row as the window would send it: the command's track and release choices,
+            // kept on the row with the answers it remembers to Play's earlier refusals.
+            bool answers = false;
+            const BuildItem sending = history.begin(inspected, [&options, &answers](BuildItem found) {
+                // The answer to a refusal the row carries decides how it is sent.
+                answers = SendPipeline::answersCommitRefusal(found);
+                found = SendPipeline::sendingRow(std::move(found), options.track);
+                found.inAppUpdatePriority = options.priority;
+                // Checked when the command line was read.
+                return std::get<BuildItem>(ReleaseRules::withChoices(
+                    std::move(found), options.notes, options.rolloutPercent));
+            });
+            for (const QString &warning : history.takeWarnings())
+                say(warning);
+            RowOperation::SendStart started{sending, SendPipeline::optionsOf(sending)};
+            started.options.reuseHeldBundle = answers;
+            started.options.lastSent = history.lastSentOf(sending);
+            return started;
+        };
+        auto sending = RowOperation::send(RowOperation::tokenSource(options.serviceAccountKey),
+                                          start, RowOperation::WriteRow::afterToken, observer,
+                                          cancel);
+        const RowOperation::Outcome done = co_await sending;
+        if (!done.keep)
+            throw Error(done.error);
+        if (done.sent)
+            outcome.versionCode = done.sent->versionCode;
+        if (done.end != RowOperation::End::done)
+            outcome.error = done.error;
+        outcome.cancelled = done.end == RowOperation::End::cancelled;
+        outcome.problems = done.problems;
+        row = done.row;
         history.finish(row);
         for (const QString &warning : history.takeWarnings())
             say(warning);
         if (!recorded) {
             const QString notTaken = QStringLiteral(
-                "La fenêtre de Vantrove n'a pas répondu : la ligne de cet envoi n'est "
-                "pas dans son historique (le résultat ci-dessous reste valable).");
+                "La fenêtre de Vantrove n'a pas répondu : la ligne de cet envoi est dans "
+                "l'historique, elle la montrera en le relisant (le résultat ci-dessous reste "
+                "valable).");
             auto handing = WindowHandoff::handOver(row, notTaken);
             co_await handing;
         }
     } catch (const std::exception &e) {
         outcome.error = describe(e);
     }
-    say(outcome.error ? QStringLiteral("Échec : ") + *outcome.error : QStringLiteral("Envoyé."));
+    say(outcome.cancelled ? *outcome.error
+        : outcome.error   ? QStringLiteral("Échec : ") + *outcome.error
+                          : QStringLiteral("Envoyé."));
 }
 
 } // namespace
@@ -182,7 +191,9 @@ int runSend(const QStringList &arguments) {
     const Options &options = std::get<Options>(parsed);
 
     Outcome outcome;
-    CommandRun::untilDone(send(options, outcome));
+    // SIGINT and SIGTERM cancel the send: it still ends here, and says so.
+    SignalCancel interruption;
+    CommandRun::untilDone(send(options, interruption.token(), outcome));
 
     JsonLine line;
     line.add("file", options.file);
@@ -191,7 +202,9 @@ int runSend(const QStringList &arguments) {
     if (outcome.versionCode)
         line.add("versionCode", *outcome.versionCode);
     line.add("track", options.track);
-    line.add("status", outcome.error ? QStringLiteral("failed") : QStringLiteral("sent"));
+    line.add("status", outcome.cancelled ? QStringLiteral("cancelled")
+                       : outcome.error   ? QStringLiteral("failed")
+                                         : QStringLiteral("sent"));
     if (outcome.error)
         line.add("error", *outcome.error);
     if (!outcome.problems.isEmpty()) {
@@ -215,5 +228,7 @@ int runSend(const QStringList &arguments) {
         line.add("problems", problems);
     }
     QTextStream(stdout) << line.text();
+    if (interruption.signal() != 0)
+        return interruption.exitStatus();
     return outcome.error ? 1 : 0;
 }

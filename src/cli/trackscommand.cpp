@@ -3,13 +3,14 @@
 #include "commandline.h"
 #include "commandrun.h"
 #include "commands.h"
-#include "googleauth.h"
 #include "jsonline.h"
 #include "playtrack.h"
 #include "releaserules.h"
 #include "sendhistory.h"
+#include "rowoperation.h"
 #include "sendpipeline.h"
-#include "serviceaccount.h"
+#include "signalcancel.h"
+#include "storage.h"
 #include "trackmoves.h"
 #include "windowhandoff.h"
 
@@ -20,17 +21,6 @@ namespace {
 
 void say(const QString &line) {
     QTextStream(stderr) << line << '\n';
-}
-
-QCoro::Task<QString> tokenFor(std::optional<QString> key) {
-    if (key) {
-        auto asking = ServiceAccount::accessToken(*key);
-        const QString token = co_await asking;
-        co_return token;
-    }
-    auto asking = GoogleAuth::shared().accessToken();
-    const QString token = co_await asking;
-    co_return token;
 }
 
 QByteArray releasesJson(const QList<TrackRelease> &releases) {
@@ -80,7 +70,7 @@ struct TracksOutcome {
 QCoro::Task<void> readTracks(QString package, std::optional<QString> key, TracksOutcome &outcome) {
     try {
         say(QStringLiteral("Préparation…"));
-        auto asking = tokenFor(key);
+        auto asking = RowOperation::tokenSource(key)();
         const QString token = co_await asking;
         say(QStringLiteral("Lecture des canaux…"));
         const PlayPublisher publisher(token);
@@ -96,64 +86,69 @@ struct MoveOutcome {
     std::optional<QString> error;
     QString googleMessage;
     std::optional<qint64> versionCode;
+    bool cancelled = false;
 };
 
 QCoro::Task<void> makeMove(TrackMoves::Move move, std::optional<QString> key,
-                           MoveOutcome &outcome) {
+                           std::shared_ptr<Http::CancelToken> cancel, MoveOutcome &outcome) {
     try {
         say(QStringLiteral("Préparation…"));
-        auto asking = tokenFor(key);
-        const QString token = co_await asking;
-
         SendHistory history;
         const bool recorded = history.open();
         for (const QString &warning : history.takeWarnings())
             say(warning);
-        // The commit asks for review as the app's history last answered Play.
-        move.changesNotSentForReview =
-            TrackMoves::reviewChoiceOf(history.items(), move.packageName);
 
-        QList<TrackRelease> before;
-        TrackMoves::Observer observer;
-        observer.progress = say;
-        observer.trackRead = [&before](const QList<TrackRelease> &releases) { before = releases; };
-        BuildItem row;
-        bool readTrack = false;
-        try {
-            auto moving = TrackMoves::apply(token, move, observer);
-            outcome.after = co_await moving;
-            row = TrackMoves::doneRow(move, before);
-            readTrack = true;
-        } catch (const std::exception &e) {
-            outcome.error = TrackMoves::failureText(e, move);
-            outcome.googleMessage = TrackMoves::googleMessageOf(e);
-            row = TrackMoves::failedRow(move, before, e);
-            // A move refused before Play was asked anything leaves nothing to remember.
-            readTrack = dynamic_cast<const PlayPublisherError *>(&e) ||
-                        dynamic_cast<const SendPipeline::Unconfirmed *>(&e) || !before.isEmpty();
-        }
-        outcome.versionCode = row.versionCode;
-        if (readTrack) {
-            history.record(row);
+        // The move's row is written before its first request and again once it knows its
+        // version code; the end replaces it.
+        bool written = false;
+        RowOperation::Hooks hooks;
+        hooks.progress = say;
+        hooks.write = [&history, &written](const BuildItem &row) {
+            if (written) {
+                history.finish(row);
+            } else {
+                history.record(row);
+                written = true;
+            }
+            for (const QString &warning : history.takeWarnings())
+                say(warning);
+        };
+        auto moving =
+            RowOperation::move(RowOperation::tokenSource(key), move, history.items(), cancel, hooks);
+        const RowOperation::Outcome done = co_await moving;
+        outcome.after = done.track;
+        if (done.end != RowOperation::End::done)
+            outcome.error = done.error;
+        outcome.cancelled = done.end == RowOperation::End::cancelled;
+        outcome.googleMessage = done.googleMessage;
+        if (done.keep) {
+            outcome.versionCode = done.row.versionCode;
+            history.finish(done.row);
             for (const QString &warning : history.takeWarnings())
                 say(warning);
             if (!recorded) {
                 const QString notTaken = QStringLiteral(
-                    "La fenêtre de Vantrove n'a pas répondu : ce changement n'est pas "
-                    "dans son historique (le résultat ci-dessous reste valable).");
-                auto handing = WindowHandoff::handOver(row, notTaken);
+                    "La fenêtre de Vantrove n'a pas répondu : ce changement est dans l'historique, "
+                    "elle le montrera en le relisant (le résultat ci-dessous reste valable).");
+                auto handing = WindowHandoff::handOver(done.row, notTaken);
                 co_await handing;
             }
+        } else if (move.kind == TrackMoves::Kind::promote) {
+            outcome.versionCode = move.versionCode;
         }
     } catch (const std::exception &e) {
         outcome.error = describe(e);
     }
-    say(outcome.error ? QStringLiteral("Échec : ") + *outcome.error : QStringLiteral("Fait."));
+    say(outcome.cancelled ? *outcome.error
+        : outcome.error   ? QStringLiteral("Échec : ") + *outcome.error
+                          : QStringLiteral("Fait."));
 }
 
 int runMove(const TrackMoves::Move &move, const std::optional<QString> &key) {
     MoveOutcome outcome;
-    CommandRun::untilDone(makeMove(move, key, outcome));
+    // SIGINT and SIGTERM cancel the move: it still ends here, and says so.
+    SignalCancel interruption;
+    CommandRun::untilDone(makeMove(move, key, interruption.token(), outcome));
 
     JsonLine line;
     line.add("applicationId", move.packageName);
@@ -161,7 +156,9 @@ int runMove(const TrackMoves::Move &move, const std::optional<QString> &key) {
     line.add("track", move.track);
     if (outcome.versionCode)
         line.add("versionCode", *outcome.versionCode);
-    line.add("status", outcome.error ? QStringLiteral("failed") : QStringLiteral("done"));
+    line.add("status", outcome.cancelled ? QStringLiteral("cancelled")
+                       : outcome.error   ? QStringLiteral("failed")
+                                         : QStringLiteral("done"));
     if (outcome.after)
         line.addJson("releases", releasesJson(*outcome.after));
     if (outcome.error)
@@ -169,6 +166,8 @@ int runMove(const TrackMoves::Move &move, const std::optional<QString> &key) {
     if (!outcome.googleMessage.isEmpty() && outcome.googleMessage != outcome.error)
         line.add("googleMessage", outcome.googleMessage);
     QTextStream(stdout) << line.text();
+    if (interruption.signal() != 0)
+        return interruption.exitStatus();
     return outcome.error ? 1 : 0;
 }
 

@@ -95,7 +95,14 @@ void setMethod(Detail::Transfer &t, const QByteArray &method, const QByteArray &
         curl_easy_setopt(t.easy.get(), CURLOPT_CUSTOMREQUEST, method.constData());
 }
 
-QCoro::Task<void> run(TransferPtr transfer) {
+QCoro::Task<void> run(TransferPtr transfer, std::shared_ptr<CancelToken> cancel = {}) {
+    if (cancel && cancel->isCancelled())
+        throw Cancelled();
+    QObject context;
+    if (cancel) {
+        QObject::connect(cancel.get(), &CancelToken::cancelled, &context,
+                         [transfer] { Engine::instance().abort(transfer, Abort::cancelled); });
+    }
     QFuture<void> done = transfer->promise.future();
     transfer->promise.start();
     // The caller may go away while the transfer runs (a send cancelled, a window closed): the
@@ -145,7 +152,7 @@ QCoro::Task<Response> data(Request request, QByteArray method, QByteArray body) 
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.body.constData());
         setMethod(t, method, "POST");
     }
-    QCoro::Task<void> running = run(transfer);
+    QCoro::Task<void> running = run(transfer, request.cancel);
     co_await std::move(running);
     co_return answerOf(t);
 }
@@ -167,7 +174,7 @@ QCoro::Task<Response> upload(Request request, QByteArray method, FileRange body,
         t.onProgress = [onSent = std::move(onSent)](qint64 sent, qint64) { onSent(sent); };
         t.reportSent();
     }
-    QCoro::Task<void> running = run(transfer);
+    QCoro::Task<void> running = run(transfer, request.cancel);
     co_await std::move(running);
     co_return answerOf(t);
 }

@@ -65,6 +65,8 @@ public:
     using Error::Error;
 };
 
+class CancelToken;
+
 // The bytes of a file that make up a request's body.
 struct FileRange {
     QString path;
@@ -95,6 +97,10 @@ struct Request {
     // kept connection turned out dead. A request whose body comes from a file is never sent
     // again by the transport either way.
     bool repeatable = true;
+
+    // Cancelled by its holder (on the interface thread), the transfer stops at once and the
+    // call throws Cancelled; already cancelled, nothing goes out.
+    std::shared_ptr<CancelToken> cancel;
 
     // Replaces any header of that name (any case).
     void setRawHeader(const QByteArray &name, const QByteArray &value);
@@ -138,7 +144,7 @@ public:
     TimedOut(QString description, QString detail);
 };
 
-// The download was cancelled through its CancelToken.
+// The transfer was cancelled through its CancelToken.
 class Cancelled : public Error {
 public:
     Cancelled();
@@ -150,8 +156,8 @@ public:
     explicit TooLarge(qint64 limit);
 };
 
-// Handed to a download by its caller, who keeps a copy and may cancel it at any time from the
-// interface thread; the download then ends with Cancelled.
+// Handed to a download or a request by its caller, who keeps a copy and may cancel it at any
+// time from the interface thread; the transfer then ends with Cancelled.
 class CancelToken : public QObject {
     Q_OBJECT
 

@@ -2,10 +2,11 @@
 
 #include "accountcontroller.h"
 #include "buildlistmodel.h"
-#include "googleauth.h"
+#include "http.h"
 #include "preflight.h"
 #include "preflightcontroller.h"
 #include "releaserules.h"
+#include "rowoperation.h"
 #include "sendpipeline.h"
 
 #include <QPointer>
@@ -13,27 +14,8 @@
 
 namespace {
 
-// The row failed with what was thrown (its refusal and Google's words included).
-BuildItem failedWith(const BuildItem &row, const std::exception_ptr &failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &e) {
-        return SendPipeline::failedRow(row, e);
-    }
-}
-
 QCoro::Task<bool> goOn() {
     co_return true;
-}
-
-bool isRevoked(const std::exception_ptr &failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const GoogleAuthError &e) {
-        return e.kind() == GoogleAuthError::Kind::grantRevoked;
-    } catch (const std::exception &) {
-        return false;
-    }
 }
 
 } // namespace
@@ -77,6 +59,12 @@ void SendController::verify(const QString &id) {
         verify(uuid);
 }
 
+void SendController::cancel(const QString &id) {
+    const auto found = m_cancels.constFind(QUuid::fromString(id));
+    if (found != m_cancels.constEnd())
+        (*found)->cancel();
+}
+
 bool SendController::setReleaseChoices(const QString &id, const QString &notes,
                                        double rolloutPercent) {
     const QUuid uuid = QUuid::fromString(id);
@@ -101,6 +89,8 @@ void SendController::send(const QUuid &id, PlayTrack track) {
     if (row < 0 || isBusy(id) || !SendPipeline::canSendAgain(m_items.items().at(row)))
         return;
     const BuildItem sending = SendPipeline::sendingRow(m_items.items().at(row), track.rawValue());
+    SendPipeline::Options options = SendPipeline::optionsOf(sending);
+    options.reuseHeldBundle = SendPipeline::answersCommitRefusal(m_items.items().at(row));
     m_items.replace(row, sending);
     const bool wasSending = isSending();
     m_running.insert(id);
@@ -110,12 +100,14 @@ void SendController::send(const QUuid &id, PlayTrack track) {
     setProgress(id, QStringLiteral("Préparation…"));
     if (!wasSending)
         Q_EMIT isSendingChanged();
-    run(sending);
+    run(sending, std::move(options));
 }
 
-QCoro::Task<> SendController::run(BuildItem snapshot) {
+QCoro::Task<> SendController::run(BuildItem snapshot, SendPipeline::Options options) {
     QPointer<SendController> self(this);
     const QUuid id = snapshot.id;
+    auto cancel = std::make_shared<Http::CancelToken>();
+    m_cancels.insert(id, cancel);
     auto post = [self, id](const QString &text) {
         if (self)
             self->setProgress(id, text);
@@ -125,8 +117,6 @@ QCoro::Task<> SendController::run(BuildItem snapshot) {
             self->m_items.setUploadFraction(id, value);
     };
 
-    std::exception_ptr failure;
-    SendPipeline::Sent sent;
     // Named values: GCC 12 destroys a braced temporary passed to a coroutine twice.
     SendPipeline::Observer observer;
     observer.progress = post;
@@ -137,16 +127,12 @@ QCoro::Task<> SendController::run(BuildItem snapshot) {
             return preflight ? preflight->confirm(id, std::move(warnings)) : goOn();
         };
     }
-    SendPipeline::Options options = SendPipeline::optionsOf(snapshot);
     options.lastSent = Preflight::lastSentOf(m_items.items(), snapshot);
-    try {
-        // Waits for the credential store as long as it takes (an unlock prompt): the row
-        // keeps "Préparation…" meanwhile.
-        const QString token = co_await GoogleAuth::shared().accessToken();
-        sent = co_await SendPipeline::publish(token, snapshot, observer, options);
-    } catch (const std::exception &) {
-        failure = std::current_exception();
-    }
+    // Written already (send() saved it): a sign-in that fails fails the row.
+    auto start = [snapshot, options] { return RowOperation::SendStart{snapshot, options}; };
+    auto sending = RowOperation::send(RowOperation::tokenSource(), start,
+                                      RowOperation::WriteRow::beforeToken, observer, cancel);
+    const RowOperation::Outcome outcome = co_await sending;
     if (!self)
         co_return;
 
@@ -154,16 +140,15 @@ QCoro::Task<> SendController::run(BuildItem snapshot) {
     // The list may have changed while the send ran: the row is looked up again by its id.
     const int row = m_items.indexOf(id);
     if (row >= 0) {
-        const BuildItem item = m_items.items().at(row);
-        m_items.replace(row,
-                        failure ? failedWith(item, failure) : SendPipeline::sentRow(item, sent));
+        m_items.replace(row, outcome.row);
         Q_EMIT listChanged();
     }
     setProgress(id, std::nullopt);
     m_running.remove(id);
+    m_cancels.remove(id);
     if (!isSending())
         Q_EMIT isSendingChanged();
-    if (failure && isRevoked(failure))
+    if (outcome.signInRevoked)
         Q_EMIT signInRevoked();
 }
 
@@ -206,39 +191,22 @@ QCoro::Task<> SendController::runVerify(BuildItem snapshot) {
     QPointer<SendController> self(this);
     const QUuid id = snapshot.id;
 
-    std::exception_ptr failure;
-    bool onTrack = false;
-    try {
-        const QString token = co_await GoogleAuth::shared().accessToken();
-        auto looking = SendPipeline::isOnTrack(token, snapshot);
-        onTrack = co_await looking;
-    } catch (const std::exception &) {
-        failure = std::current_exception();
-    }
+    auto cancel = std::make_shared<Http::CancelToken>();
+    m_cancels.insert(id, cancel);
+    auto looking = RowOperation::verify(RowOperation::tokenSource(), snapshot, cancel);
+    const RowOperation::Outcome outcome = co_await looking;
     if (!self)
         co_return;
 
     const int row = m_items.indexOf(id);
     if (row >= 0) {
-        // The row as it was before the check, with whatever changed on it since.
-        BuildItem item = m_items.items().at(row);
-        item.status = snapshot.status;
-        item.versionCode = snapshot.versionCode;
-        if (failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception &e) {
-                item = SendPipeline::uncheckedRow(item, e, isRevoked(failure));
-            }
-        } else {
-            item = SendPipeline::checkedRow(item, onTrack);
-        }
-        m_items.replace(row, item);
+        m_items.replace(row, outcome.row);
         Q_EMIT listChanged();
     }
     setProgress(id, std::nullopt);
     m_verifying.remove(id);
-    if (failure && isRevoked(failure))
+    m_cancels.remove(id);
+    if (outcome.signInRevoked)
         Q_EMIT signInRevoked();
 }
 

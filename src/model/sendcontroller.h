@@ -4,16 +4,24 @@
 #include "playtrack.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QUuid>
+#include <memory>
 
+namespace Http {
+class CancelToken;
+}
+namespace SendPipeline {
+struct Options;
+}
 class AccountController;
 class BuildListModel;
 class PreflightController;
 
-// Sends rows of the build list to Play, each through its own pipeline: token, edit, title,
-// upload, track, commit. The row is marked uploading, and that is saved, before any work
+// Sends rows of the build list to Play, each as one row operation (RowOperation): token, edit,
+// title, upload, track, commit, read-back; cancellable from its row. The row is marked uploading, and that is saved, before any work
 // starts, so that a send cut off by a quit or a crash comes back at the next start as failed
 // "Envoi interrompu" rather than as ready.
 class SendController : public QObject {
@@ -49,6 +57,9 @@ public:
     // the row's id as the window knows it (see below); ignored when signed out.
     Q_INVOKABLE void runAction(const QString &id);
     Q_INVOKABLE void verify(const QString &id);
+    // "Annuler": the row's send stops; before the commit nothing is committed and the row reads
+    // "Envoi annulé", after it the row offers "Vérifier sur Google Play".
+    Q_INVOKABLE void cancel(const QString &id);
     Q_INVOKABLE bool setReleaseChoices(const QString &id, const QString &notes,
                                        double rolloutPercent);
     [[nodiscard]] static int maxReleaseNotesLength();
@@ -85,7 +96,7 @@ private:
     [[nodiscard]] QString selectedTrackRaw() const { return m_selectedTrack.rawValue(); }
     void setSelectedTrackRaw(const QString &raw);
     void setProgress(const QUuid &id, const std::optional<QString> &text);
-    QCoro::Task<> run(BuildItem snapshot);
+    QCoro::Task<> run(BuildItem snapshot, SendPipeline::Options options);
     QCoro::Task<> runVerify(BuildItem snapshot);
 
     BuildListModel &m_items;
@@ -93,6 +104,7 @@ private:
     PlayTrack m_selectedTrack = PlayTrack::internalTest;
     PreflightController *m_preflight = nullptr;
     QSet<QUuid> m_running;
+    QHash<QUuid, std::shared_ptr<Http::CancelToken>> m_cancels;
     // Rows whose track is being looked at: not a send (quitting cuts nothing off), but the row
     // cannot be sent meanwhile.
     QSet<QUuid> m_verifying;

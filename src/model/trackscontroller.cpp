@@ -1,10 +1,10 @@
 #include "trackscontroller.h"
 
 #include "buildlistmodel.h"
-#include "googleauth.h"
+#include "http.h"
 #include "playtrack.h"
 #include "releaserules.h"
-#include "sendpipeline.h"
+#include "rowoperation.h"
 #include "trackmoves.h"
 
 #include <QLocale>
@@ -48,11 +48,6 @@ TrackMoves::Move moveOf(TrackMoves::Kind kind, const QString &package, const QSt
     if (priority >= 0)
         move.priority = priority;
     return move;
-}
-
-bool isRevoked(const std::exception &failure) {
-    const auto *auth = dynamic_cast<const GoogleAuthError *>(&failure);
-    return auth && auth->kind() == GoogleAuthError::Kind::grantRevoked;
 }
 
 } // namespace
@@ -156,7 +151,7 @@ QCoro::Task<> TracksController::read(QString package) {
     QString google;
     bool revoked = false;
     try {
-        auto asking = GoogleAuth::shared().accessToken();
+        auto asking = RowOperation::tokenSource()();
         const QString token = co_await asking;
         const PlayPublisher publisher(token);
         auto reading = publisher.listTracks(package);
@@ -164,7 +159,7 @@ QCoro::Task<> TracksController::read(QString package) {
     } catch (const std::exception &e) {
         error = describe(e);
         google = TrackMoves::googleMessageOf(e);
-        revoked = isRevoked(e);
+        revoked = RowOperation::isSignInRevoked(e);
     }
     if (!self || generation != m_generation)
         co_return;
@@ -251,6 +246,16 @@ void TracksController::askAssign(const QString &rowId) {
                                  ReleaseRules::releaseOf(row).rolloutPercent, *row.versionCode);
 }
 
+void TracksController::cancel(const QString &rowId) {
+    if (m_cancel && QUuid::fromString(rowId) == m_moveRow)
+        m_cancel->cancel();
+}
+
+void TracksController::cancelMove() {
+    if (m_cancel)
+        m_cancel->cancel();
+}
+
 QCoro::Task<> TracksController::run(TrackMoves::Move move) {
     QPointer<TracksController> self(this);
     m_lastMove = std::make_unique<TrackMoves::Move>(move);
@@ -259,62 +264,65 @@ QCoro::Task<> TracksController::run(TrackMoves::Move move) {
     m_error.clear();
     m_googleMessage.clear();
     m_moveText = QStringLiteral("Préparation…");
+    auto cancel = std::make_shared<Http::CancelToken>();
+    m_cancel = cancel;
+    m_moveRow = {};
     Q_EMIT changed();
 
-    QList<TrackRelease> before;
-    std::optional<BuildItem> row;
-    bool revoked = false;
-    try {
-        auto asking = GoogleAuth::shared().accessToken();
-        const QString token = co_await asking;
+    // The move's row goes to the top of the list before the first request, and is saved each
+    // time it changes; its progress shows on it.
+    RowOperation::Hooks hooks;
+    hooks.write = [self](const BuildItem &row) {
         if (!self)
-            co_return;
-        // The commit asks for review as the app's history last answered Play.
-        move.changesNotSentForReview =
-            TrackMoves::reviewChoiceOf(m_items.items(), move.packageName);
-        TrackMoves::Observer observer;
-        observer.progress = [self](const QString &text) {
-            if (self) {
-                self->m_moveText = text;
-                Q_EMIT self->changed();
-            }
-        };
-        observer.trackRead = [&before](const QList<TrackRelease> &read) { before = read; };
-        auto moving = TrackMoves::apply(token, move, observer);
-        co_await moving;
-        row = TrackMoves::doneRow(move, before);
-    } catch (const std::exception &e) {
-        revoked = isRevoked(e);
-        if (self) {
-            m_error = TrackMoves::failureText(e, move);
-            const QString google = TrackMoves::googleMessageOf(e);
-            m_googleMessage = google == m_error ? QString() : google;
-            // Refusals that come from Play or the track are kept in the history; a sign-in
-            // that failed before anything was asked is not a move.
-            if (!before.isEmpty() || dynamic_cast<const PlayPublisherError *>(&e) ||
-                dynamic_cast<const SendPipeline::Unconfirmed *>(&e))
-                row = TrackMoves::failedRow(move, before, e);
-            const auto refusal = SendPipeline::refusalOf(e);
-            m_canRetry = refusal && (refusal->kind() == Refusal::reviewNotAutomatic ||
-                                     refusal->kind() == Refusal::reviewIsAutomatic);
+            return;
+        const int index = self->m_items.indexOf(row.id);
+        if (index >= 0) {
+            self->m_items.replace(index, row);
+        } else {
+            self->m_moveRow = row.id;
+            self->m_items.insertAtFront(row);
         }
-    }
+        self->m_items.setProgress(row.id, self->m_moveText);
+        Q_EMIT self->listChanged();
+    };
+    hooks.progress = [self](const QString &text) {
+        if (!self)
+            return;
+        self->m_moveText = text;
+        if (!self->m_moveRow.isNull())
+            self->m_items.setProgress(self->m_moveRow, text);
+        Q_EMIT self->changed();
+    };
+    auto moving = RowOperation::move(RowOperation::tokenSource(), move, m_items.items(), cancel,
+                                     hooks);
+    const RowOperation::Outcome outcome = co_await moving;
     if (!self)
         co_return;
     m_moving = false;
-    if (row) {
-        if (row->status == BuildItem::Status::sent)
-            m_moveText = QStringLiteral("Fait : ") + row->detail.value_or(QString());
-        else
-            m_moveText.clear();
-        m_items.insertAtFront(*row);
+    m_cancel.reset();
+    if (!m_moveRow.isNull())
+        m_items.setProgress(m_moveRow, std::nullopt);
+    m_moveRow = {};
+    if (outcome.end == RowOperation::End::failed) {
+        m_error = outcome.error;
+        m_googleMessage = outcome.googleMessage;
+        const auto refusal = outcome.row.refusal;
+        m_canRetry = outcome.keep && refusal &&
+                     (refusal->kind() == Refusal::reviewNotAutomatic ||
+                      refusal->kind() == Refusal::reviewIsAutomatic);
+    }
+    m_moveText = outcome.end == RowOperation::End::done
+                     ? QStringLiteral("Fait : ") + outcome.row.detail.value_or(QString())
+                     : QString();
+    if (outcome.keep) {
+        const int index = m_items.indexOf(outcome.row.id);
+        if (index >= 0)
+            m_items.replace(index, outcome.row);
         Q_EMIT listChanged();
-    } else {
-        m_moveText.clear();
     }
     Q_EMIT changed();
-    if (revoked)
+    if (outcome.signInRevoked)
         Q_EMIT signInRevoked();
-    else if (row && row->status == BuildItem::Status::sent && m_package == move.packageName)
+    else if (outcome.end == RowOperation::End::done && m_package == move.packageName)
         refresh(); // what the tracks serve now; a failure stays shown until "Actualiser"
 }

@@ -6,11 +6,15 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QObject>
+#include <QUuid>
 #include <QVariantList>
 #include <memory>
 #include <optional>
 
 class BuildListModel;
+namespace Http {
+class CancelToken;
+}
 namespace TrackMoves {
 struct Move;
 }
@@ -56,7 +60,6 @@ public:
     [[nodiscard]] bool isMoving() const { return m_moving; }
     [[nodiscard]] QString moveText() const { return m_moveText; }
     [[nodiscard]] bool canRetry() const { return m_canRetry; }
-    [[nodiscard]] QList<AppTrack> appTracks() const { return m_tracks; }
 
     // Opens the panel for the app and reads its tracks.
     Q_INVOKABLE void open(const QString &packageName);
@@ -78,6 +81,9 @@ public:
                           qint64 versionCode, const QString &notes, int priority);
     // The last move again, after a failure.
     Q_INVOKABLE void retry();
+    // "Annuler" on the row of the move that runs, or in the panel: see SendController::cancel.
+    Q_INVOKABLE void cancel(const QString &rowId);
+    Q_INVOKABLE void cancelMove();
     // "Assigner au canal" of a row Play refused for a version code it already has: opens the
     // panel of its app and asks to confirm the promotion of that version code to the row's
     // track.
@@ -109,6 +115,9 @@ private:
     QString m_moveText;
     std::unique_ptr<TrackMoves::Move> m_lastMove;
     bool m_canRetry = false;
+    // The running move's row and its cancel.
+    QUuid m_moveRow;
+    std::shared_ptr<Http::CancelToken> m_cancel;
     // Each read counts: an answer for an app the panel left is dropped.
     quint64 m_generation = 0;
 };

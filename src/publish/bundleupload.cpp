@@ -168,6 +168,7 @@ QCoro::Task<QUrl> PlayPublisher::startUploadSession(QString packageName, QString
     const QUrl address = bundlesUrl(packageName, editId, "uploadType=resumable");
     Http::Request request = Http::makeRequest(address, sessionIdleTimeoutSeconds);
     request.totalTimeoutSeconds = controlTotalTimeoutSeconds;
+    request.cancel = cancel;
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     request.setRawHeader("X-Upload-Content-Type", "application/octet-stream");
     request.setRawHeader("X-Upload-Content-Length", QByteArray::number(size));

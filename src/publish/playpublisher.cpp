@@ -3,7 +3,9 @@
 #include "settings.h"
 #include "utf8.h"
 
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
+#include <QTimer>
 #include <QDateTime>
 #include <QLocale>
 #include <QTimeZone>
@@ -126,9 +128,13 @@ std::optional<QList<TrackRelease>> releasesOf(const QJsonValue &list) {
                 return std::nullopt;
             release.versionCodes.append(*versionCode);
         }
+        // A share of users is strictly between none and all: anything else is not Play's.
         const QJsonValue fraction = object.value(QLatin1String("userFraction"));
-        if (fraction.isDouble())
+        if (!fraction.isUndefined()) {
+            if (!fraction.isDouble() || !(fraction.toDouble() > 0 && fraction.toDouble() < 1))
+                return std::nullopt;
             release.userFraction = fraction.toDouble();
+        }
         for (const QJsonValue &note : object.value(QLatin1String("releaseNotes")).toArray()) {
             release.releaseNotes.append(
                 {note.toObject().value(QLatin1String("language")).toString(),
@@ -213,11 +219,29 @@ void PlayPublisher::check(const Http::Response &response, const QByteArray &body
 }
 
 QCoro::Task<void> PlayPublisher::waitBeforeRetry(std::chrono::milliseconds wait) const {
+    if (cancel && cancel->isCancelled())
+        throw Http::Cancelled();
     if (onRetryWait)
         onRetryWait(true);
-    co_await QCoro::sleepFor(wait);
+    // A cancel ends the wait at once rather than after it.
+    QTimer timer;
+    timer.setSingleShot(true);
+    if (cancel) {
+        QObject::connect(cancel.get(), &Http::CancelToken::cancelled, &timer,
+                         [&timer] { timer.start(0); });
+    }
+    timer.start(wait);
+    co_await qCoro(&timer, &QTimer::timeout);
+    if (cancel && cancel->isCancelled())
+        throw Http::Cancelled();
     if (onRetryWait)
         onRetryWait(false);
+}
+
+PlayPublisher PlayPublisher::forOptionalReads() const {
+    PlayPublisher brief = *this;
+    brief.retry.giveUpAfter = std::min(brief.retry.giveUpAfter, optionalReadRetryBound);
+    return brief;
 }
 
 QCoro::Task<QByteArray> PlayPublisher::send(QUrl url, QByteArray method,
@@ -226,6 +250,11 @@ QCoro::Task<QByteArray> PlayPublisher::send(QUrl url, QByteArray method,
                                             std::optional<RetryPolicy> policy) const {
     Http::Request request = Http::makeRequest(url, apiIdleTimeoutSeconds);
     request.repeatable = repeatable;
+    request.cancel = cancel;
+    if (requestBoundSeconds > 0) {
+        request.totalTimeoutSeconds = requestBoundSeconds;
+        request.idleTimeoutSeconds = std::min(request.idleTimeoutSeconds, requestBoundSeconds);
+    }
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     QByteArray body;
     if (jsonBody) {
@@ -292,8 +321,7 @@ QCoro::Task<QString> PlayPublisher::insertEdit(QString packageName) const {
 QCoro::Task<std::optional<QString>> PlayPublisher::fetchAppName(QString packageName,
                                                                 QString editId) const {
     const QByteArray address = editAddress(packageName, editId) + "/listings";
-    RetryPolicy brief = retry;
-    brief.giveUpAfter = std::min(brief.giveUpAfter, titleRetryBound);
+    const RetryPolicy brief = forOptionalReads().retry;
     const QByteArray answer =
         co_await send(addressOf(address), "GET", std::nullopt, true, packageName, brief);
     const QJsonDocument document = QJsonDocument::fromJson(answer);
@@ -412,6 +440,19 @@ QCoro::Task<void> PlayPublisher::deleteEdit(QString packageName, QString editId)
                   packageName);
 }
 
+QCoro::Task<void> PlayPublisher::discardEdit(QString packageName, QString editId) const {
+    PlayPublisher uncancelled = *this;
+    uncancelled.cancel.reset();
+    uncancelled.onRetryWait = {};
+    uncancelled.requestBoundSeconds = discardBoundSeconds;
+    try {
+        auto deleting = uncancelled.deleteEdit(packageName, editId);
+        co_await deleting;
+    } catch (const std::exception &) {
+        // An edit left open expires on its own and changes nothing on Play.
+    }
+}
+
 QJsonObject TrackRelease::toJson() const {
     QJsonObject object;
     if (name)
@@ -469,11 +510,8 @@ QCoro::Task<QList<AppTrack>> PlayPublisher::listTracks(QString packageName) cons
     } catch (...) {
         failure = std::current_exception();
     }
-    try {
-        co_await deleteEdit(packageName, editId);
-    } catch (const std::exception &) {
-        // An edit left open expires on its own and changes nothing on Play.
-    }
+    auto discarding = discardEdit(packageName, editId);
+    co_await discarding;
     if (failure)
         std::rethrow_exception(failure);
     co_return *tracks;
@@ -489,11 +527,8 @@ QCoro::Task<QList<TrackRelease>> PlayPublisher::readTrackNow(QString packageName
     } catch (...) {
         failure = std::current_exception();
     }
-    try {
-        co_await deleteEdit(packageName, editId);
-    } catch (const std::exception &) {
-        // An edit left open expires on its own and changes nothing on Play.
-    }
+    auto discarding = discardEdit(packageName, editId);
+    co_await discarding;
     if (failure)
         std::rethrow_exception(failure);
     co_return *releases;

@@ -81,13 +81,24 @@ public:
     // Called with true when a step starts waiting before trying again, with false when the
     // next attempt starts.
     std::function<void(bool waiting)> onRetryWait;
+    // Cancelled, the request in flight stops at once, a wait before trying again ends, and
+    // the step throws Http::Cancelled; nothing goes out after it.
+    std::shared_ptr<Http::CancelToken> cancel;
+    // The longest a JSON request may take in all, in seconds; 0: the client's default.
+    int requestBoundSeconds = 0;
+    // What deleting an abandoned edit may take: a cancel ends the operation soon after, even on
+    // a link that has gone quiet.
+    static constexpr int discardBoundSeconds = 10;
 
     [[nodiscard]] QCoro::Task<QString> insertEdit(QString packageName) const;
     // The store title. It is only shown, so a busy Play is asked again for a short while only
-    // (at most titleRetryBound, within `retry`).
+    // (at most optionalReadRetryBound, within `retry`).
     [[nodiscard]] QCoro::Task<std::optional<QString>> fetchAppName(QString packageName,
                                                                    QString editId) const;
-    static constexpr std::chrono::milliseconds titleRetryBound{3000};
+    // The reads a send can do without (the title, the track behind a warning) are asked again
+    // for this long at most: a busy Play never holds a send up for them.
+    static constexpr std::chrono::milliseconds optionalReadRetryBound{3000};
+    [[nodiscard]] PlayPublisher forOptionalReads() const;
     // The app's default language on Play (the edit's details), e.g. "en-US".
     [[nodiscard]] QCoro::Task<QString> fetchDefaultLanguage(QString packageName,
                                                             QString editId) const;
@@ -118,6 +129,10 @@ public:
     [[nodiscard]] QCoro::Task<bool> trackHasVersionCode(QString packageName, QString track,
                                                         qint64 versionCode) const;
     [[nodiscard]] QCoro::Task<void> deleteEdit(QString packageName, QString editId) const;
+    // Deletes an edit that will not be committed, also after a cancel (the delete itself is
+    // not cancelled); a failure is dropped: an edit left open expires on its own and changes
+    // nothing on Play.
+    [[nodiscard]] QCoro::Task<void> discardEdit(QString packageName, QString editId) const;
 
     // Every track of the app (edits.tracks.list) as the edit sees them.
     [[nodiscard]] QCoro::Task<QList<AppTrack>> fetchTracks(QString packageName,

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QUrl>
 #include <QtConcurrent>
+#include <cmath>
 #include <memory>
 #include <variant>
 
@@ -35,31 +36,156 @@ QCoro::Task<QString> sha256Of(QString path) {
 
 } // namespace
 
-QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer, Options options) {
-    std::function<void(const QString &)> post;
-    auto fraction = [&observer](std::optional<double> value) {
-        if (observer.uploadFraction)
-            observer.uploadFraction(value);
-    };
+namespace {
 
+// A send as the work of one edit: everything up to the track; the transaction commits.
+class SendWork : public EditTransaction::Work {
+public:
+    SendWork(BuildItem row, Observer observer, Options options, BundleDetails details,
+             Preflight::Findings findings)
+        : m_row(std::move(row))
+        , m_observer(std::move(observer))
+        , m_options(std::move(options))
+        , m_details(std::move(details))
+        , m_findings(std::move(findings)) {}
+
+    QCoro::Task<void> inEdit(EditTransaction::Edit edit) override;
+
+    [[nodiscard]] QString track() const override { return m_row.track; }
+    [[nodiscard]] qint64 versionCode() const override { return m_sent.versionCode; }
+    [[nodiscard]] bool isDone(const QList<TrackRelease> &track) const override {
+        return isOnTrackAsAsked(track, m_sent.versionCode, m_options.release);
+    }
+    [[nodiscard]] QString notShownText() const override {
+        return QStringLiteral("la version %1 n'apparaît pas sur le canal %2. Vérifie de nouveau "
+                              "sur Google Play dans un moment.")
+            .arg(m_sent.versionCode)
+            .arg(PlayTrack::label(m_row.track));
+    }
+    [[nodiscard]] QString unreadableAdvice() const override {
+        return QStringLiteral("Vérifie sur Google Play avant de renvoyer.");
+    }
+
+    [[nodiscard]] const Sent &sent() const { return m_sent; }
+
+private:
+    void fraction(std::optional<double> value) const {
+        if (m_observer.uploadFraction)
+            m_observer.uploadFraction(value);
+    }
+
+    BuildItem m_row;
+    Observer m_observer;
+    Options m_options;
+    BundleDetails m_details;
+    Preflight::Findings m_findings;
+    Sent m_sent;
+};
+
+QCoro::Task<void> SendWork::inEdit(EditTransaction::Edit edit) {
+    const PlayPublisher &play = edit.play;
+    const QString package = edit.packageName;
+    const QString editId = edit.id;
+    const QString trackLabel = PlayTrack::label(m_row.track);
+
+    try {
+        auto titling = play.fetchAppName(package, editId);
+        m_sent.appName = co_await titling;
+    } catch (const Http::Cancelled &) {
+        throw;
+    } catch (const std::exception &) {
+        m_sent.appName.reset();
+    }
+
+    auto listing = play.listBundles(package, editId);
+    const QList<PlayBundle> onPlay = co_await listing;
+    // Only a warning depends on the track: a track that cannot be read does not stop the send,
+    // nor holds it up longer than the title may.
+    std::optional<QList<TrackRelease>> releases;
+    try {
+        const PlayPublisher brief = play.forOptionalReads();
+        auto reading = brief.fetchTrack(package, editId, m_row.track);
+        releases = co_await reading;
+    } catch (const Http::Cancelled &) {
+        throw;
+    } catch (const std::exception &) {
+        releases.reset();
+    }
+    // The bundle Play holds from the refused send is known by its bytes (SHA-256).
+    std::optional<qint64> held;
+    QString digest;
+    const bool used =
+        m_details.info.versionCode && Preflight::isUsed(onPlay, *m_details.info.versionCode);
+    if (used || (m_options.reuseHeldBundle && !onPlay.isEmpty())) {
+        auto hashing = sha256Of(m_row.filePath);
+        digest = co_await hashing;
+        EditTransaction::throwIfCancelled(play);
+    }
+    if (m_options.reuseHeldBundle && !digest.isEmpty()) {
+        for (const PlayBundle &bundle : onPlay) {
+            if (bundle.sha256 == digest)
+                held = bundle.versionCode;
+        }
+    }
+    if (m_details.info.versionCode) {
+        const qint64 code = *m_details.info.versionCode;
+        Preflight::addPlayFindings(m_findings, code, onPlay, releases, trackLabel,
+                                   used ? digest : QString());
+        if (held) {
+            // Play's copy of this very bundle is the one to put on the track: its version code
+            // being known to Play is no refusal then.
+            m_findings.problems.removeIf([](const Preflight::Problem &problem) {
+                return problem.kind == Preflight::Kind::versionCodeUsed && problem.sameBundle;
+            });
+        }
+    }
+    bool declined = false;
+    if (m_findings.problems.isEmpty() && !m_findings.warnings.isEmpty()) {
+        if (m_observer.confirmWarnings) {
+            auto asking = m_observer.confirmWarnings(m_findings.warnings);
+            const bool accepted = co_await asking;
+            declined = !accepted;
+        } else if (m_observer.warnings) {
+            m_observer.warnings(m_findings.warnings);
+        }
+    }
+    if (declined)
+        throw Preflight::Declined();
+    if (!m_findings.problems.isEmpty())
+        throw Preflight::Refused(m_findings.problems);
+
+    if (held) {
+        m_sent.versionCode = *held;
+    } else {
+        edit.say(QStringLiteral("Upload de l'AAB…"));
+        // The publisher may call this after the work is gone (a late progress report): it holds
+        // its own copy of the callback.
+        auto onProgress = [report = m_observer.uploadFraction](qint64 done, qint64 total) {
+            if (report && total > 0)
+                report(double(done) / double(total));
+        };
+        fraction(0.0);
+        auto uploading = play.uploadBundle(QUrl::fromLocalFile(m_row.filePath), package, editId,
+                                           onProgress, m_options.knownVersionCode);
+        m_sent.versionCode = co_await uploading;
+        fraction(std::nullopt);
+    }
+
+    edit.say(QStringLiteral("Assignation au canal ") + trackLabel + QStringLiteral("…"));
+    auto assigning =
+        play.assignTrack(package, editId, m_sent.versionCode, m_row.track, m_options.release);
+    co_await assigning;
+}
+
+} // namespace
+
+QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer, Options options) {
     PlayPublisher publisher(token);
-    // While a step waits to try again after a dropped connection or a busy Play, the row says
-    // so, then goes back to the step's own text. The publisher dies with this frame, and the
-    // callback with it.
-    auto step = std::make_shared<QString>();
-    publisher.onRetryWait = [report = observer.progress, step](bool waiting) {
-        if (report)
-            report(waiting ? PlayPublisher::retryingText : *step);
-    };
-    post = [&observer, step](const QString &text) {
-        *step = text;
+    publisher.cancel = options.cancel;
+    auto post = [&observer](const QString &text) {
         if (observer.progress)
             observer.progress(text);
     };
-    const QUrl aab = QUrl::fromLocalFile(row.filePath);
-    const QString package = row.packageName;
-    const QString trackLabel = PlayTrack::label(row.track);
-    Sent sent;
 
     // Everything chosen is checked before the first request.
     if (const auto problem = ReleaseRules::releaseProblem(options.release))
@@ -67,124 +193,43 @@ QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer, Optio
 
     // What Play would refuse only after the whole upload is looked for first.
     post(QStringLiteral("Vérification du bundle…"));
-    auto reading = Preflight::readDetails(aab);
+    auto reading = Preflight::readDetails(QUrl::fromLocalFile(row.filePath));
     const BundleDetails details = co_await reading;
-    sent.details = details;
+    EditTransaction::throwIfCancelled(publisher);
     Preflight::Findings findings =
         Preflight::ofBundle(details, options.lastSent, QDateTime::currentDateTimeUtc().date(), row.track);
     if (!findings.problems.isEmpty())
         throw Preflight::Refused(findings.problems);
 
-    post(QStringLiteral("Création d'une révision…"));
-    const QString editId = co_await publisher.insertEdit(package);
-
-    try {
-        sent.appName = co_await publisher.fetchAppName(package, editId);
-    } catch (const std::exception &) {
-        sent.appName.reset();
-    }
-
-    auto listing = publisher.listBundles(package, editId);
-    const QList<PlayBundle> onPlay = co_await listing;
-    // Only a warning depends on the track: a track that cannot be read does not stop the send.
-    std::optional<QList<TrackRelease>> releases;
-    try {
-        auto track = publisher.fetchTrack(package, editId, row.track);
-        releases = co_await track;
-    } catch (const std::exception &) {
-        releases.reset();
-    }
-    if (details.info.versionCode) {
-        QString digest;
-        if (Preflight::isUsed(onPlay, *details.info.versionCode)) {
-            auto hashing = sha256Of(row.filePath);
-            digest = co_await hashing;
-        }
-        Preflight::addPlayFindings(findings, *details.info.versionCode, onPlay, releases,
-                                   trackLabel, digest);
-    }
-    bool declined = false;
-    if (findings.problems.isEmpty() && !findings.warnings.isEmpty()) {
-        if (observer.confirmWarnings) {
-            auto asking = observer.confirmWarnings(findings.warnings);
-            const bool accepted = co_await asking;
-            declined = !accepted;
-        } else if (observer.warnings) {
-            observer.warnings(findings.warnings);
-        }
-    }
-    if (!findings.problems.isEmpty() || declined) {
-        // Nothing was uploaded: the edit is left to no one.
-        try {
-            co_await publisher.deleteEdit(package, editId);
-        } catch (const std::exception &) {
-            // An edit left open expires on its own and changes nothing on Play.
-        }
-        if (declined)
-            throw Preflight::Declined();
-        throw Preflight::Refused(findings.problems);
-    }
-
-    post(QStringLiteral("Upload de l'AAB…"));
-    // The publisher may call this after the pipeline's frame is gone (a late progress report):
-    // it holds its own copy of the callback.
-    auto onProgress = [report = observer.uploadFraction](qint64 done, qint64 total) {
-        if (report && total > 0)
-            report(double(done) / double(total));
-    };
-    fraction(0.0);
-    sent.versionCode =
-        co_await publisher.uploadBundle(aab, package, editId, onProgress, options.knownVersionCode);
-    fraction(std::nullopt);
-
-    post(QStringLiteral("Assignation au canal ") + trackLabel + QStringLiteral("…"));
-    co_await publisher.assignTrack(package, editId, sent.versionCode, row.track, options.release);
-
-    post(QStringLiteral("Validation…"));
-    try {
-        co_await publisher.commit(package, editId, options.changesNotSentForReview);
-    } catch (const PlayPublisherError &e) {
-        if (e.kind() != PlayPublisherError::Kind::commitUnconfirmed)
-            throw;
-        throw Unconfirmed(e.description(), Refusal::commitUnconfirmed, sent.versionCode,
-                          e.googleMessage());
-    }
-    if (!options.confirmOnTrack)
-        co_return sent;
-
-    // Play answered the commit; the row says sent only once the track shows the release. When
-    // the track cannot be read, whether the release is there stays open: the row fails with a
-    // text that says so and offers to look again, rather than claim a success.
-    post(QStringLiteral("Vérification sur Google Play…"));
-    bool onTrack = false;
-    std::optional<QString> unreadable;
-    try {
-        onTrack = co_await publisher.trackHasVersionCode(package, row.track, sent.versionCode);
-    } catch (const std::exception &e) {
-        unreadable = describe(e);
-    }
-    if (unreadable) {
-        throw Unconfirmed(QStringLiteral("Validation envoyée, mais le canal %1 n'a pas pu être "
-                                         "relu sur Google Play (%2). Vérifie sur Google Play "
-                                         "avant de renvoyer.")
-                              .arg(trackLabel, *unreadable),
-                          Refusal::notConfirmed, sent.versionCode, *unreadable);
-    }
-    if (!onTrack) {
-        throw Unconfirmed(QStringLiteral("Google Play a accepté la validation, mais la version "
-                                         "%1 n'apparaît pas sur le canal %2. Vérifie de nouveau "
-                                         "sur Google Play dans un moment.")
-                              .arg(sent.versionCode)
-                              .arg(trackLabel),
-                          Refusal::notConfirmed, sent.versionCode);
-    }
+    EditTransaction::Options transaction;
+    transaction.packageName = row.packageName;
+    transaction.changesNotSentForReview = options.changesNotSentForReview;
+    transaction.readBack = options.confirmOnTrack;
+    transaction.progress = observer.progress;
+    SendWork work(row, observer, options, details, std::move(findings));
+    auto running = EditTransaction::run(publisher, transaction, work);
+    co_await running;
+    Sent sent = work.sent();
+    sent.details = details;
     co_return sent;
 }
 
-QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer, ReleaseOptions release) {
-    Options options;
-    options.release = std::move(release);
-    return publish(std::move(token), std::move(row), std::move(observer), std::move(options));
+bool isOnTrackAsAsked(const QList<TrackRelease> &track, qint64 versionCode,
+                      const ReleaseOptions &release) {
+    const std::optional<double> share =
+        release.draft ? std::nullopt : ReleaseRules::rolloutOf(release.rolloutPercent);
+    for (const TrackRelease &held : track) {
+        if (!held.versionCodes.contains(versionCode))
+            continue;
+        if (release.draft)
+            return held.status == QLatin1String("draft");
+        if (!share)
+            return held.status == QLatin1String("completed");
+        return held.status == QLatin1String("inProgress") && held.userFraction &&
+               std::round(ReleaseRules::percentOf(*held.userFraction) * 100) ==
+                   std::round(*share * 100);
+    }
+    return false;
 }
 
 Options optionsOf(const BuildItem &row) {
@@ -194,6 +239,15 @@ Options optionsOf(const BuildItem &row) {
     options.confirmOnTrack = true;
     options.knownVersionCode = row.versionCode;
     return options;
+}
+
+bool answersCommitRefusal(const BuildItem &row) {
+    // Refused at the commit, the bundle stayed with Play: its answer sends it no second time.
+    if (row.status != BuildItem::Status::failed || !row.refusal)
+        return false;
+    const Refusal::Kind kind = row.refusal->kind();
+    return kind == Refusal::draftApp || kind == Refusal::reviewNotAutomatic ||
+           kind == Refusal::reviewIsAutomatic;
 }
 
 namespace {
@@ -328,17 +382,17 @@ bool isHeldForReview(const BuildItem &row) {
 }
 
 bool canVerify(const BuildItem &row) {
-    if (row.status != BuildItem::Status::failed || !row.versionCode || row.move)
+    // A send's row or a move's: both may have reached Play without anything confirming it.
+    if (row.status != BuildItem::Status::failed || !row.versionCode || !row.refusal)
         return false;
-    return row.refusal == Refusal::interrupted || actionFor(row) == Action::verifyOnPlay;
-}
-
-QCoro::Task<bool> isOnTrack(QString token, BuildItem row) {
-    const PlayPublisher publisher(token);
-    auto reading =
-        publisher.trackHasVersionCode(row.packageName, row.track, row.versionCode.value_or(0));
-    const bool found = co_await reading;
-    co_return found;
+    switch (row.refusal->kind()) {
+    case Refusal::interrupted:
+    case Refusal::commitUnconfirmed:
+    case Refusal::notConfirmed:
+        return true;
+    default:
+        return false;
+    }
 }
 
 BuildItem checkedRow(BuildItem row, bool onTrack) {

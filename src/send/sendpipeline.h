@@ -2,7 +2,9 @@
 
 #include "builditem.h"
 #include "bundledetails.h"
+#include "edittransaction.h"
 #include "error.h"
+#include "http.h"
 #include "playpublisher.h"
 
 #include <QCoro/QCoroTask>
@@ -10,10 +12,11 @@
 #include <functional>
 #include <optional>
 
-// The steps of one send to Play with an access token already obtained: edit, store title,
-// upload, track, commit, and the read-back that confirms it. The window's send controller and
-// `vantrove-cli send` both go through here, so that both show the same progress texts and leave
-// the same row behind.
+// The steps of one send to Play with an access token already obtained, as the work of one edit
+// (EditTransaction): the pre-flight, the store title, Play's bundles and the track, the upload
+// (or the bundle Play already holds), the track; the transaction commits and reads back. The
+// row operation (RowOperation) runs it for the window and for `vantrove-cli send`, so that both
+// show the same progress texts and leave the same row behind.
 namespace SendPipeline {
 
 struct Observer {
@@ -35,8 +38,14 @@ struct Options {
     // How the commit asks for review: Play refuses one form or the other depending on the app.
     bool changesNotSentForReview = false;
     // After the commit, read the track in a fresh edit and succeed only when it holds the
-    // version code.
+    // release as asked.
     bool confirmOnTrack = false;
+    // The send answers a refusal at the commit (draft, review): the bundle Play already holds
+    // from the refused send (the same version code and SHA-256) is put on the track instead of
+    // a second upload.
+    bool reuseHeldBundle = false;
+    // Cancelled, the send stops (see EditTransaction::run).
+    std::shared_ptr<Http::CancelToken> cancel;
     // The bundle's own version code (the manifest's), named in a "version code already used"
     // refusal when Google's message does not say it.
     std::optional<qint64> knownVersionCode;
@@ -53,28 +62,7 @@ struct Sent {
     std::optional<BundleDetails> details;
 };
 
-// The edit may be committed, but nothing confirmed it: the commit's answer was lost, or the
-// track could not be read back or did not show the version code. The row must not say sent;
-// "Vérifier sur Google Play" settles it later.
-class Unconfirmed : public Error {
-public:
-    Unconfirmed(QString description, Refusal refusal, qint64 versionCode,
-                QString googleMessage = {})
-        : Error(std::move(description))
-        , m_refusal(refusal)
-        , m_versionCode(versionCode)
-        , m_googleMessage(std::move(googleMessage)) {}
-
-    [[nodiscard]] Refusal refusal() const { return m_refusal; }
-    // The version code Play gave the uploaded bundle: the one to look for on the track.
-    [[nodiscard]] qint64 versionCode() const { return m_versionCode; }
-    [[nodiscard]] QString googleMessage() const { return m_googleMessage; }
-
-private:
-    Refusal m_refusal;
-    qint64 m_versionCode;
-    QString m_googleMessage;
-};
+using Unconfirmed = EditTransaction::Unconfirmed;
 
 // What the row offers in place of "Réessayer" after a failure.
 enum class Action {
@@ -89,22 +77,22 @@ enum class Action {
 // pre-flight ("Vérification du bundle…"): the bundle's own problems end the send before any
 // request; after the edit is opened, Play's bundles and the track are read, and a version code
 // Play already has ends it too (the edit deleted again), with no upload. Throws the publisher's
-// and the HTTP client's errors, the inspection's, Preflight::Refused and Declined, and
-// Unconfirmed; the observer's callbacks may be empty.
+// and the HTTP client's errors, the inspection's, Preflight::Refused and Declined,
+// Http::Cancelled and Unconfirmed; the observer's callbacks may be empty.
 [[nodiscard]] QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer,
                                         Options options);
-// The same without read-back, with the release notes and rollout of `release` and the commit
-// sent for review as Play does by default.
-[[nodiscard]] QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer,
-                                        ReleaseOptions release = {});
 
 // A send of the row as its choices ask (ReleaseRules::releaseOf, the review choice), read back
 // on the track.
 [[nodiscard]] Options optionsOf(const BuildItem &row);
+// Whether a send of the row, as it is before sendingRow(), answers a refusal at the commit (a
+// draft app, the review choice): Play then holds the bundle already (Options::reuseHeldBundle).
+[[nodiscard]] bool answersCommitRefusal(const BuildItem &row);
+// Whether the track read back holds the release as the send asked it: the version code in a
+// release of the status asked (draft; inProgress with the share asked; else completed).
+[[nodiscard]] bool isOnTrackAsAsked(const QList<TrackRelease> &track, qint64 versionCode,
+                                    const ReleaseOptions &release);
 
-// "Vérifier sur Google Play": whether the row's track holds the row's version code now (in an
-// edit of its own, deleted again). Throws as publish() does.
-[[nodiscard]] QCoro::Task<bool> isOnTrack(QString token, BuildItem row);
 // The row as the check leaves it: sent when on the track; else failed, saying it can be sent
 // again.
 [[nodiscard]] BuildItem checkedRow(BuildItem row, bool onTrack);
@@ -132,8 +120,9 @@ enum class Action {
 // A sent row whose changes were committed without being sent for review: they wait in the
 // Play Console until someone sends them.
 [[nodiscard]] bool isHeldForReview(const BuildItem &row);
-// Whether "Vérifier sur Google Play" makes sense: a failed row with a version code, cut off
-// (Refusal::interrupted) or whose commit was not confirmed.
+// Whether "Vérifier sur Google Play" makes sense (RowOperation::verify): a failed row, a send's
+// or a move's, with a version code, cut off (Refusal::interrupted) or whose commit was not
+// confirmed.
 [[nodiscard]] bool canVerify(const BuildItem &row);
 // The row once the choice of its action is remembered; unchanged for other actions.
 [[nodiscard]] BuildItem withActionChoice(BuildItem row, Action action);

@@ -2,6 +2,7 @@
 
 #include "playtrack.h"
 #include "releaserules.h"
+#include "edittransaction.h"
 #include "sendpipeline.h"
 
 #include <QDateTime>
@@ -203,33 +204,32 @@ releasesAfter(const Move &move, const QList<TrackRelease> &before, const QList<A
 }
 
 bool isDone(const Move &move, const QList<TrackRelease> &after) {
+    // The release the move was about, in the status the move asked for: a draft, a halted
+    // release or a status Play does not name is not a rollout, whatever else the track holds.
+    const std::optional<double> share = ReleaseRules::rolloutOf(move.percent);
     for (const TrackRelease &release : after) {
-        if (move.kind == Kind::promote) {
-            if (!release.versionCodes.contains(move.versionCode))
-                continue;
-            const std::optional<double> share = ReleaseRules::rolloutOf(move.percent);
-            if (!share)
-                return release.status == completed;
-            return release.status == inProgress && release.userFraction &&
-                   samePercent(ReleaseRules::percentOf(*release.userFraction), *share);
+        if (move.versionCode <= 0 || !release.versionCodes.contains(move.versionCode))
+            continue;
+        bool asked = false;
+        switch (move.kind) {
+        case Kind::rollout:
+        case Kind::promote:
+            asked = share ? release.status == inProgress && release.userFraction &&
+                                samePercent(ReleaseRules::percentOf(*release.userFraction), *share)
+                          : release.status == completed;
+            break;
+        case Kind::complete:
+            asked = release.status == completed;
+            break;
+        case Kind::halt:
+            asked = release.status == halted;
+            break;
+        case Kind::resume:
+            asked = release.status == inProgress && release.userFraction.has_value();
+            break;
         }
-    }
-    // The other moves act on the staged release; what is left of it tells.
-    const TrackRelease *staged = stagedOf(after);
-    switch (move.kind) {
-    case Kind::rollout:
-        if (!ReleaseRules::rolloutOf(move.percent))
-            return !staged;
-        return staged && staged->status == inProgress &&
-               samePercent(percentOfRelease(*staged), *ReleaseRules::rolloutOf(move.percent));
-    case Kind::complete:
-        return !staged;
-    case Kind::halt:
-        return staged && staged->status == halted;
-    case Kind::resume:
-        return staged && staged->status == inProgress;
-    case Kind::promote:
-        return false;
+        if (asked)
+            return true;
     }
     return false;
 }
@@ -276,98 +276,93 @@ QString summaryOf(const Move &move, const QList<TrackRelease> &before) {
     return {};
 }
 
-QCoro::Task<QList<TrackRelease>> apply(QString token, Move move, Observer observer) {
-    if (const auto problem = problemOf(move))
-        throw Error(*problem);
-    auto post = [&observer](const QString &text) {
-        if (observer.progress)
-            observer.progress(text);
-    };
-    PlayPublisher publisher(token);
-    auto step = std::make_shared<QString>();
-    publisher.onRetryWait = [report = observer.progress, step](bool waiting) {
-        if (report)
-            report(waiting ? PlayPublisher::retryingText : *step);
-    };
-    auto say = [&post, step](const QString &text) {
-        *step = text;
-        post(text);
-    };
-    const QString package = move.packageName;
-    const QString label = PlayTrack::label(move.track);
+namespace {
 
-    say(QStringLiteral("Création d'une révision…"));
-    const QString editId = co_await publisher.insertEdit(package);
+// A move as the work of one edit: the track read, its releases changed and put back; the
+// transaction commits and reads back.
+class MoveWork : public EditTransaction::Work {
+public:
+    MoveWork(Move move, Observer observer)
+        : m_move(std::move(move))
+        , m_observer(std::move(observer)) {}
 
-    say(QStringLiteral("Lecture des canaux…"));
-    const QList<AppTrack> tracks = co_await publisher.fetchTracks(package, editId);
+    QCoro::Task<void> inEdit(EditTransaction::Edit edit) override;
+
+    [[nodiscard]] QString track() const override { return m_move.track; }
+    [[nodiscard]] qint64 versionCode() const override { return m_move.versionCode; }
+    [[nodiscard]] bool isDone(const QList<TrackRelease> &track) const override {
+        return TrackMoves::isDone(m_move, track);
+    }
+    [[nodiscard]] QString notShownText() const override {
+        return QStringLiteral("le canal %1 ne montre pas le changement. Actualise les canaux dans "
+                              "un moment.")
+            .arg(PlayTrack::label(m_move.track));
+    }
+    [[nodiscard]] QString unreadableAdvice() const override {
+        return QStringLiteral("Actualise les canaux avant de recommencer.");
+    }
+
+private:
+    Move m_move;
+    Observer m_observer;
+};
+
+QCoro::Task<void> MoveWork::inEdit(EditTransaction::Edit edit) {
+    const PlayPublisher &play = edit.play;
+    const QString package = edit.packageName;
+    const QString label = PlayTrack::label(m_move.track);
+
+    edit.say(QStringLiteral("Lecture des canaux…"));
+    auto listing = play.fetchTracks(package, edit.id);
+    const QList<AppTrack> tracks = co_await listing;
     QList<TrackRelease> before;
     for (const AppTrack &track : tracks) {
-        if (track.track == move.track)
+        if (track.track == m_move.track)
             before = track.releases;
     }
-    if (observer.trackRead)
-        observer.trackRead(before);
-    auto made = releasesAfter(move, before, tracks);
-    if (const auto *problem = std::get_if<QString>(&made)) {
-        const QString text = *problem;
-        try {
-            co_await publisher.deleteEdit(package, editId);
-        } catch (const std::exception &) {
-            // An edit left open expires on its own and changes nothing on Play.
-        }
-        throw Error(text);
+    // The other moves act on the staged release: its version code is the one to look for.
+    if (m_move.kind != Kind::promote) {
+        const TrackRelease *staged = stagedOf(before);
+        m_move.versionCode = staged ? staged->versionCodes.value(0) : 0;
     }
+    if (m_observer.trackRead)
+        m_observer.trackRead(before);
+    auto made = releasesAfter(m_move, before, tracks);
+    if (const auto *problem = std::get_if<QString>(&made))
+        throw Error(*problem);
     QList<TrackRelease> releases = std::get<QList<TrackRelease>>(made);
-    if (move.kind == Kind::promote && move.notes) {
-        if (const auto notes = ReleaseRules::notesOf(*move.notes)) {
-            const QString language = co_await publisher.fetchDefaultLanguage(package, editId);
+    if (m_move.kind == Kind::promote && m_move.notes) {
+        if (const auto notes = ReleaseRules::notesOf(*m_move.notes)) {
+            auto asking = play.fetchDefaultLanguage(package, edit.id);
+            const QString language = co_await asking;
             for (TrackRelease &release : releases) {
-                if (release.versionCodes.contains(move.versionCode))
+                if (release.versionCodes.contains(m_move.versionCode))
                     release.releaseNotes = {{language, *notes}};
             }
         }
     }
 
-    say(QStringLiteral("Mise à jour du canal %1…").arg(label));
-    co_await publisher.updateTrack(package, editId, move.track, releases);
+    edit.say(QStringLiteral("Mise à jour du canal %1…").arg(label));
+    auto updating = play.updateTrack(package, edit.id, m_move.track, releases);
+    co_await updating;
+}
 
-    say(QStringLiteral("Validation…"));
-    const qint64 code = move.kind == Kind::promote ? move.versionCode
-                        : stagedOf(before)         ? stagedOf(before)->versionCodes.value(0)
-                                                   : 0;
-    try {
-        co_await publisher.commit(package, editId, move.changesNotSentForReview);
-    } catch (const PlayPublisherError &e) {
-        if (e.kind() != PlayPublisherError::Kind::commitUnconfirmed)
-            throw;
-        throw SendPipeline::Unconfirmed(e.description(), Refusal::commitUnconfirmed, code,
-                                        e.googleMessage());
-    }
+} // namespace
 
-    say(QStringLiteral("Vérification sur Google Play…"));
-    std::optional<QList<TrackRelease>> after;
-    std::optional<QString> unreadable;
-    try {
-        after = co_await publisher.readTrackNow(package, move.track);
-    } catch (const std::exception &e) {
-        unreadable = describe(e);
-    }
-    if (unreadable) {
-        throw SendPipeline::Unconfirmed(
-            QStringLiteral("Validation envoyée, mais le canal %1 n'a pas pu être relu sur Google "
-                           "Play (%2). Actualise les canaux avant de recommencer.")
-                .arg(label, *unreadable),
-            Refusal::notConfirmed, code, *unreadable);
-    }
-    if (!isDone(move, *after)) {
-        throw SendPipeline::Unconfirmed(
-            QStringLiteral("Google Play a accepté la validation, mais le canal %1 ne montre pas "
-                           "le changement. Actualise les canaux dans un moment.")
-                .arg(label),
-            Refusal::notConfirmed, code);
-    }
-    co_return *after;
+QCoro::Task<QList<TrackRelease>> apply(QString token, Move move, Observer observer,
+                                       std::shared_ptr<Http::CancelToken> cancel) {
+    if (const auto problem = problemOf(move))
+        throw Error(*problem);
+    PlayPublisher publisher(token);
+    publisher.cancel = std::move(cancel);
+    EditTransaction::Options transaction;
+    transaction.packageName = move.packageName;
+    transaction.changesNotSentForReview = move.changesNotSentForReview;
+    transaction.progress = observer.progress;
+    MoveWork work(move, observer);
+    auto running = EditTransaction::run(publisher, transaction, work);
+    const QList<TrackRelease> after = co_await running;
+    co_return after;
 }
 
 QString failureText(const std::exception &failure, const Move &move) {
@@ -384,7 +379,7 @@ QString failureText(const std::exception &failure, const Move &move) {
 QString googleMessageOf(const std::exception &failure) {
     if (const auto *play = dynamic_cast<const PlayPublisherError *>(&failure))
         return play->googleMessage();
-    if (const auto *open = dynamic_cast<const SendPipeline::Unconfirmed *>(&failure))
+    if (const auto *open = dynamic_cast<const EditTransaction::Unconfirmed *>(&failure))
         return open->googleMessage();
     return {};
 }
@@ -416,10 +411,10 @@ BuildItem rowOf(const Move &move, const QList<TrackRelease> &before) {
     row.date = nowToTheSecond();
     row.move = rawValue(move.kind);
     const TrackRelease *staged = stagedOf(before);
-    if (move.kind == Kind::promote)
-        row.versionCode = move.versionCode;
-    else if (staged && !staged->versionCodes.isEmpty())
+    if (staged && !staged->versionCodes.isEmpty() && move.kind != Kind::promote)
         row.versionCode = staged->versionCodes.first();
+    else if (move.versionCode > 0)
+        row.versionCode = move.versionCode;
     if (move.kind == Kind::rollout || move.kind == Kind::promote)
         row.rolloutPercent = ReleaseRules::rolloutOf(move.percent);
     if (move.kind == Kind::promote) {

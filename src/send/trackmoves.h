@@ -1,6 +1,7 @@
 #pragma once
 
 #include "builditem.h"
+#include "http.h"
 #include "playpublisher.h"
 
 #include <QCoro/QCoroTask>
@@ -31,7 +32,8 @@ struct Move {
     QString track;
     // rollout: the new share in percent; promote: the share that gets it (100: everyone).
     double percent = 100;
-    // promote: the version code put on the track.
+    // promote: the version code put on the track; the other moves: the staged release's, once
+    // the move's edit read the track (0 before).
     qint64 versionCode = 0;
     // promote: "What's new" (else the notes it had on the track it comes from) and the in-app
     // update priority (else the one it had).
@@ -62,17 +64,20 @@ struct Observer {
 [[nodiscard]] std::variant<QList<TrackRelease>, QString>
 releasesAfter(const Move &move, const QList<TrackRelease> &before,
               const QList<AppTrack> &others = {});
-// Whether the track read back shows the move made.
+// Whether the track read back shows the move made: the release of the move's version code in
+// the status asked (completed; inProgress with the share asked; halted when halting).
 [[nodiscard]] bool isDone(const Move &move, const QList<TrackRelease> &after);
 // What the move changes, in French, for the confirmation and the history ("Déploiement de la
 // version 42 sur Production : de 10 % à 50 %").
 [[nodiscard]] QString summaryOf(const Move &move, const QList<TrackRelease> &before = {});
 
-// Makes the move. Returns the track as read back. Throws PlayPublisherError, the HTTP client's
-// errors, Error for a track that does not allow the move, and SendPipeline::Unconfirmed when
-// the commit went through but nothing confirmed it.
-[[nodiscard]] QCoro::Task<QList<TrackRelease>> apply(QString token, Move move,
-                                                     Observer observer = {});
+// Makes the move, as the work of one edit (EditTransaction). Returns the track as read back.
+// Throws PlayPublisherError, the HTTP client's errors, Error for a track that does not allow
+// the move, Http::Cancelled, and EditTransaction::Unconfirmed when the commit went through but
+// nothing confirmed it.
+[[nodiscard]] QCoro::Task<QList<TrackRelease>>
+apply(QString token, Move move, Observer observer = {},
+      std::shared_ptr<Http::CancelToken> cancel = {});
 
 // The text of a failure for the user: a refusal of Play that has no text of its own gets one in
 // French (Google's words go to googleMessageOf).

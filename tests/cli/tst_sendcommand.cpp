@@ -22,6 +22,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <functional>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -89,10 +91,13 @@ private slots:
     void warningsDoNotStopTheSend();
     void playRulesLetTheSendGoOn_data();
     void playRulesLetTheSendGoOn();
+    void signalCancelsTheSend_data();
+    void signalCancelsTheSend();
 
 private:
     // Runs vantrove-cli with these arguments, serving the fake meanwhile.
-    Run run(const QStringList &arguments);
+    // With `signal`, sends it to the running program once `when` holds.
+    Run run(const QStringList &arguments, int signal = 0, const std::function<bool()> &when = {});
     // The access token the fake issues next, made the one Play accepts.
     void expectNextToken();
     [[nodiscard]] QString ruledBundle(const QString &shape);
@@ -141,7 +146,8 @@ QString TestSendCommand::bundle(const QString &name, qint64 versionCode) {
                                    QStringLiteral("1.0"));
 }
 
-Run TestSendCommand::run(const QStringList &arguments) {
+Run TestSendCommand::run(const QStringList &arguments, int signal,
+                         const std::function<bool()> &when) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     m_oauth->addTo(env);
     env.insert("VANTROVE_PLAY_API_BASE", m_server->url("/androidpublisher/v3").toString());
@@ -154,6 +160,14 @@ Run TestSendCommand::run(const QStringList &arguments) {
     Run result;
     if (!process.waitForStarted(10000))
         return result;
+    if (signal != 0) {
+        // The front replaces itself with the network program: the same process.
+        if (!QTest::qWaitFor([&] { return when() || process.state() == QProcess::NotRunning; },
+                             30000))
+            process.kill();
+        if (process.state() != QProcess::NotRunning)
+            ::kill(pid_t(process.processId()), signal);
+    }
     // The fake answers from this thread's event loop: wait by spinning it.
     if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 60000))
         process.kill();
@@ -449,8 +463,6 @@ void TestSendCommand::usageErrors() {
     QVERIFY(!QFile::exists(Storage::filePath()));
 }
 
-QTEST_GUILESS_MAIN(TestSendCommand)
-#include "tst_sendcommand.moc"
 
 void TestSendCommand::preflightRefusals_data() {
     QTest::addColumn<QString>("shape"); // how the bundle is made
@@ -632,3 +644,40 @@ void TestSendCommand::warningsDoNotStopTheSend() {
              qPrintable(result.err));
     QCOMPARE(m_play->uploads().size(), 2);
 }
+
+void TestSendCommand::signalCancelsTheSend_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("status");
+    QTest::newRow("SIGINT") << int(SIGINT) << 130;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+}
+
+// Ctrl+C (or a CI runner's SIGTERM) during the upload: the real process stops its transfer,
+// deletes its edit, commits nothing, says so on its JSON line and exits 128 + the signal; the
+// history keeps the row as "Envoi annulé".
+void TestSendCommand::signalCancelsTheSend() {
+    QFETCH(int, signal);
+    QFETCH(int, status);
+    const QString file = bundle("cancelled.aab", 57);
+    // The upload's answer would come after 30 s.
+    m_play->setDelay(FakePlay::Step::uploadChunk, 30000);
+    expectNextToken();
+    const Run result = run({file, "--track", "beta"}, signal, [this] {
+        return m_play->requestCount(FakePlay::Step::uploadChunk) == 1;
+    });
+    m_play->setDelay(FakePlay::Step::uploadChunk, 0);
+    QCOMPARE(result.status, status);
+    const QJsonObject line = QJsonDocument::fromJson(result.out).object();
+    QCOMPARE(line.value("status").toString(), QStringLiteral("cancelled"));
+    QCOMPARE(line.value("error").toString(), QStringLiteral("Envoi annulé"));
+    QVERIFY(result.err.contains(QStringLiteral("Envoi annulé")));
+    QCOMPARE(m_play->requestCount(FakePlay::Step::commit), 0);
+    QCOMPARE(m_play->openEdits(), 0);
+    const QList<BuildItem> rows = Storage::read();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().status, BuildItem::Status::ready);
+    QCOMPARE(rows.first().detail, std::optional<QString>(QStringLiteral("Envoi annulé")));
+}
+
+QTEST_GUILESS_MAIN(TestSendCommand)
+#include "tst_sendcommand.moc"

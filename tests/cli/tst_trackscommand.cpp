@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <functional>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -86,11 +88,16 @@ private slots:
     void refusedMoveFailsAndIsRecorded();
     void withServiceAccount();
     void reviewRefusalIsAnsweredNextTime();
+    void signalCancelsAMove_data();
+    void signalCancelsAMove();
+    void moveKilledAfterTheCommitComesBackInterrupted();
     void usageErrors_data();
     void usageErrors();
 
 private:
-    Run run(const QString &command, const QStringList &arguments);
+    // With `signal`, sends it to the running program once `when` holds.
+    Run run(const QString &command, const QStringList &arguments, int signal = 0,
+            const std::function<bool()> &when = {});
     void expectNextToken();
 
     QTemporaryDir m_dir;
@@ -144,7 +151,8 @@ void TestTracksCommand::expectNextToken() {
         QStringLiteral("ya29.fake-access-%1").arg(m_oauth->issuedAccessTokens().size() + 1));
 }
 
-Run TestTracksCommand::run(const QString &command, const QStringList &arguments) {
+Run TestTracksCommand::run(const QString &command, const QStringList &arguments, int signal,
+                           const std::function<bool()> &when) {
     expectNextToken();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     m_oauth->addTo(env);
@@ -158,6 +166,14 @@ Run TestTracksCommand::run(const QString &command, const QStringList &arguments)
     Run result;
     if (!process.waitForStarted(10000))
         return result;
+    if (signal != 0) {
+        // The front replaces itself with the network program: the same process.
+        if (!QTest::qWaitFor([&] { return when() || process.state() == QProcess::NotRunning; },
+                             30000))
+            process.kill();
+        if (process.state() != QProcess::NotRunning)
+            ::kill(pid_t(process.processId()), signal);
+    }
     // The fake answers from this thread's event loop: wait by spinning it.
     if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 60000))
         process.kill();
@@ -365,6 +381,58 @@ void TestTracksCommand::usageErrors() {
     QVERIFY(result.err.contains(QStringLiteral("Usage : vantrove-cli ") + command));
     QVERIFY(m_oauth->tokenRequests().isEmpty());
     QVERIFY(!QFile::exists(Storage::filePath()));
+}
+
+
+void TestTracksCommand::signalCancelsAMove_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("status");
+    QTest::newRow("SIGINT") << int(SIGINT) << 130;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+}
+
+// A rollout stopped by a signal while its track update is in flight: nothing committed, no
+// edit left open, exit 128 + the signal, and the row it wrote first says it was cancelled.
+void TestTracksCommand::signalCancelsAMove() {
+    QFETCH(int, signal);
+    QFETCH(int, status);
+    m_play->setDelay(FakePlay::Step::assignTrack, 30000);
+    const Run result =
+        run(QStringLiteral("rollout"), {package, "--track", "production", "--to", "50"}, signal,
+            [this] { return m_play->requestCount(FakePlay::Step::assignTrack) == 1; });
+    QCOMPARE(result.status, status);
+    const QJsonObject line = QJsonDocument::fromJson(result.out).object();
+    QCOMPARE(line.value("status").toString(), QStringLiteral("cancelled"));
+    QCOMPARE(m_play->requestCount(FakePlay::Step::commit), 0);
+    QCOMPARE(m_play->openEdits(), 0);
+    QCOMPARE(shapeOf(m_play->publishedTrack(package, QStringLiteral("production"))),
+             QStringLiteral("41:completed 42:inProgress:10"));
+    const QList<BuildItem> rows = Storage::read();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().detail, std::optional<QString>(QStringLiteral("Envoi annulé")));
+    QVERIFY(rows.first().status != BuildItem::Status::failed);
+}
+
+// Killed outright once Play has committed, while it reads the track back: the row written
+// before the first request, with the version code learnt from the track, comes back as
+// interrupted, with what "Vérifier sur Google Play" needs.
+void TestTracksCommand::moveKilledAfterTheCommitComesBackInterrupted() {
+    m_play->setDelay(FakePlay::Step::readTrack, 30000);
+    const Run result =
+        run(QStringLiteral("rollout"), {package, "--track", "production", "--to", "50"}, SIGKILL,
+            [this] { return m_play->requestCount(FakePlay::Step::readTrack) == 1; });
+    QCOMPARE(result.status, -1);
+    QCOMPARE(m_play->requestCount(FakePlay::Step::commit), 1);
+    QCOMPARE(shapeOf(m_play->publishedTrack(package, QStringLiteral("production"))),
+             QStringLiteral("41:completed 42:inProgress:50"));
+    const QList<BuildItem> rows = Storage::read();
+    QCOMPARE(rows.size(), 1);
+    const BuildItem &row = rows.first();
+    QCOMPARE(row.status, BuildItem::Status::failed);
+    QCOMPARE(row.refusal, std::optional<Refusal>(Refusal::interrupted));
+    QCOMPARE(row.move, std::optional<QString>(QStringLiteral("rollout")));
+    QCOMPARE(row.versionCode, std::optional<qint64>(42));
+    QCOMPARE(row.rolloutPercent, std::optional<double>(50));
 }
 
 QTEST_GUILESS_MAIN(TestTracksCommand)

@@ -523,6 +523,10 @@ private Q_SLOTS:
         const QJsonObject release =
             committedEdits().at(0).tracks.value("production").at(0).toObject();
         QCOMPARE(release.value("status").toString(), QStringLiteral("draft"));
+        // Play kept the refused send's bundle: it is put on the track, not uploaded again; and
+        // neither send left an edit open.
+        QCOMPARE(m_play->requestCount(FakePlay::Step::upload), 1);
+        QCOMPARE(m_play->openEdits(), 0);
         QCOMPARE(savedRows().at(0).toObject().value("sendAsDraft").toBool(), true);
         // A draft has no rollout, whatever percentage the row was given.
         QVERIFY(!release.contains("userFraction"));
@@ -847,6 +851,38 @@ private Q_SLOTS:
             package, QStringLiteral("internal"),
             QJsonArray{QJsonObject{{"status", "completed"}, {"versionCodes", QJsonArray{"3"}}}});
         QCOMPARE(actAndWait(cut.id).status, BuildItem::Status::sent);
+    }
+
+    // "Annuler" while the bundle goes up, over the real HTTP client: the transfer stops (the fake
+    // would answer after 30 s), the edit is deleted, nothing is committed, and the row reads
+    // "Envoi annulé" (ready, not failed), saved so.
+    void cancelStopsTheSendAndCommitsNothing() {
+        m_play->setDelay(FakePlay::Step::uploadChunk, 30000);
+        const BuildItem item = takeIn();
+        const QString id = item.id.toString(QUuid::WithoutBraces);
+        m_model->sending()->send(item.id);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                sendOver(item.id);
+                return m_play->requestCount(FakePlay::Step::uploadChunk) == 1;
+            },
+            10000));
+        QCOMPARE(row(item.id).status, BuildItem::Status::uploading);
+        m_model->sending()->cancel(id);
+        QTRY_VERIFY_WITH_TIMEOUT(row(item.id).status != BuildItem::Status::uploading, 5000);
+        const BuildItem cancelled = row(item.id);
+        QCOMPARE(cancelled.status, BuildItem::Status::ready);
+        QCOMPARE(cancelled.detail, std::optional<QString>(QStringLiteral("Envoi annulé")));
+        QVERIFY(!m_model->sending()->isSending());
+        QCOMPARE(m_play->requestCount(FakePlay::Step::commit), 0);
+        QCOMPARE(m_play->openEdits(), 0);
+        QCOMPARE(savedRows().at(0).toObject().value("status").toString(), QStringLiteral("ready"));
+        // The row can be sent again at once.
+        m_play->setDelay(FakePlay::Step::uploadChunk, 0);
+        QCOMPARE(sendAndWait(item.id).status, BuildItem::Status::sent);
+        // A cancel for a row that is not being sent does nothing.
+        m_model->sending()->cancel(id);
+        QCOMPARE(row(item.id).status, BuildItem::Status::sent);
     }
 
     void twoSendsAtOnceEachWithItsOwnEdit() {

@@ -645,12 +645,15 @@ void TestPlayPublisher::refusalsHaveTheirKindAndAction() {
     QCOMPARE(refused.googleMessage, google);
     QVERIFY(!m_play->edit(first)->committed);
 
-    // The action, in a fresh edit as a send run again makes it.
+    // The action, in a fresh edit as a send run again makes it: Play kept the refused edit's
+    // bundle, which goes on the track without a second upload.
     const auto again = await(publisher.insertEdit(package));
     QVERIFY(again.value);
-    const auto uploaded =
-        await(publisher.uploadBundle(QUrl::fromLocalFile(writeFile(5000)), package, *again.value));
-    QCOMPARE(uploaded.value, std::optional<qint64>(42));
+    const auto held = await(publisher.listBundles(package, *again.value));
+    QVERIFY(held.value);
+    QCOMPARE(held.value->size(), 1);
+    QCOMPARE(held.value->first().versionCode, 42);
+    QCOMPARE(held.value->first().sha256.toLatin1(), m_play->uploads().first().sha256);
     ReleaseOptions options;
     options.draft = which == Refusal::draftApp;
     QVERIFY(await(publisher.assignTrack(package, *again.value, 42, QStringLiteral("beta"), options))

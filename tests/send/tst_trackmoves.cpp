@@ -76,6 +76,7 @@ private Q_SLOTS:
 
     void listsEveryTrackAndDeletesItsEdit();
     void listingThatFailsStillDeletesTheEdit();
+    void appWithoutTracksReadsAsNoTracks();
     void movesLeavePlayAsExpected_data();
     void movesLeavePlayAsExpected();
     void refusedMovesCommitNothing_data();
@@ -170,6 +171,25 @@ void TestTrackMoves::listingThatFailsStillDeletesTheEdit() {
     QVERIFY(m_play->edits().at(0).deleted);
 }
 
+// Google leaves the list out for an app that has no track yet.
+void TestTrackMoves::appWithoutTracksReadsAsNoTracks() {
+    m_play->setOverride(FakePlay::Step::listTracks,
+                        FakeResponse::json(200, QJsonObject{{QStringLiteral("kind"),
+                                                             QStringLiteral("androidpublisher#"
+                                                                            "tracksListResponse")}}));
+    const PlayPublisher publisher(token);
+    const auto listed = await(publisher.listTracks(package));
+    QVERIFY2(listed.value, qPrintable(listed.error.value_or(QString())));
+    QVERIFY(listed.value->isEmpty());
+    // A list that is there but is not one is still unreadable.
+    m_play->setOverride(FakePlay::Step::listTracks,
+                        FakeResponse::json(200, QJsonObject{{QStringLiteral("tracks"), 3}}));
+    const auto broken = await(publisher.listTracks(package));
+    QCOMPARE(broken.error,
+             std::optional<QString>(QStringLiteral("Réponse inattendue de l'API Play (canaux "
+                                                   "illisibles)")));
+}
+
 void TestTrackMoves::movesLeavePlayAsExpected_data() {
     QTest::addColumn<QString>("startProduction"); // "halted" or empty (live as seeded)
     QTest::addColumn<TrackMoves::Move>("move");
@@ -217,7 +237,11 @@ void TestTrackMoves::movesLeavePlayAsExpected() {
     const auto moved = await(TrackMoves::apply(token, move, observer));
     QVERIFY2(moved.value, qPrintable(moved.error.value_or(QString())));
     QCOMPARE(shapeOf(m_play->publishedTrack(package, track)), expected);
-    QVERIFY(TrackMoves::isDone(move, *moved.value));
+    // The staged release's version code is what the move looks for on the track.
+    TrackMoves::Move made = move;
+    if (made.kind != TrackMoves::Kind::promote)
+        made.versionCode = 42;
+    QVERIFY(TrackMoves::isDone(made, *moved.value));
     // No bundle goes out: a move works on what Play has.
     QVERIFY(m_play->uploads().isEmpty());
     // One edit committed, one read back in an edit deleted again.

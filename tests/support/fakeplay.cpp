@@ -188,6 +188,19 @@ std::optional<FakePlay::Edit> FakePlay::edit(const QString &id) const {
     return std::nullopt;
 }
 
+int FakePlay::openEdits() const {
+    int open = 0;
+    for (const Edit &edit : m_edits) {
+        if (!edit.committed && !edit.deleted)
+            ++open;
+    }
+    return open;
+}
+
+int FakePlay::requestCount(Step step) const {
+    return m_requestCounts.value(int(step));
+}
+
 QList<FakePlay::Upload> FakePlay::uploads() const {
     return m_uploads;
 }
@@ -299,6 +312,7 @@ FakeResponse FakePlay::dispatch(const FakeRequest &request, const Address &addre
             // session starts.
             const bool query = request.header("content-range").startsWith("bytes */");
             if (!query) {
+                ++m_requestCounts[int(Step::uploadChunk)];
                 if (const auto fault = m_overrides.constFind(int(Step::uploadChunk));
                     fault != m_overrides.constEnd())
                     return *fault;
@@ -313,6 +327,7 @@ FakeResponse FakePlay::dispatch(const FakeRequest &request, const Address &addre
     }
     if (!step)
         return notFoundPage();
+    ++m_requestCounts[int(*step)];
 
     if (const auto fault = m_overrides.constFind(int(*step)); fault != m_overrides.constEnd())
         return *fault;
@@ -516,30 +531,46 @@ FakeResponse FakePlay::assignTrack(const FakeRequest &request, Edit &edit, const
         200, QJsonObject{{QStringLiteral("track"), track}, {QStringLiteral("releases"), releases}});
 }
 
+// Play keeps the bundles of an edit whose commit it refused for a reason the developer answers
+// (a draft app, the review choice): sending them again is refused as a version code used.
+void FakePlay::keepBundlesOf(const Edit &edit) {
+    for (const Upload &upload : std::as_const(m_uploads)) {
+        if (upload.editId != edit.id)
+            continue;
+        if (!m_usedVersionCodes[edit.packageName].contains(upload.versionCode))
+            m_usedVersionCodes[edit.packageName].append(upload.versionCode);
+        m_bundleSha256[edit.packageName].insert(upload.versionCode, upload.sha256);
+    }
+}
+
 FakeResponse FakePlay::commit(const Address &address, Edit &edit) {
     AppState &app = m_state[edit.packageName];
     if (app.draft) {
         for (auto track = edit.tracks.cbegin(); track != edit.tracks.cend(); ++track) {
             for (const QJsonValue &release : track.value()) {
                 if (release.toObject().value(QStringLiteral("status")).toString() !=
-                    QLatin1String("draft"))
+                    QLatin1String("draft")) {
+                    keepBundlesOf(edit);
                     return googleError(
                         400,
                         QStringLiteral(
                             "Only releases with status draft may be created on draft app."),
                         QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("badRequest"));
+                }
             }
         }
     }
     const bool notSent = address.query.queryItemValue(QStringLiteral("changesNotSentForReview")) ==
                          QLatin1String("true");
     if (notSent && app.review == ReviewMode::automatic) {
+        keepBundlesOf(edit);
         return googleError(400,
                            QStringLiteral("Changes are sent for review automatically. The query "
                                           "parameter changesNotSentForReview must not be set."),
                            QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("badRequest"));
     }
     if (!notSent && app.review == ReviewMode::manualOnly) {
+        keepBundlesOf(edit);
         return googleError(
             400,
             QStringLiteral("Changes cannot be sent for review automatically. Please set the query "

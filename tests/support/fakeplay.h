@@ -89,7 +89,9 @@ public:
 
     // An app the account may publish, with its store listings in the order Google lists them.
     void addApp(const QString &packageName, const QList<Listing> &listings = {});
-    // Version codes the app already has on Play: uploading one of them again is refused.
+    // Version codes the app already has on Play: uploading one of them again is refused. A
+    // bundle uploaded into an edit whose commit Play refused (a draft app, the review choice)
+    // stays in the app's bundles too, as on Play.
     void markVersionCodeUsed(const QString &packageName, qint64 versionCode);
     // The same for a bundle whose SHA-256 (hex) Play gives in its list of bundles.
     void markVersionCodeUsed(const QString &packageName, qint64 versionCode,
@@ -131,6 +133,10 @@ public:
     void setDelay(Step step, int milliseconds);
 
     [[nodiscard]] QList<Edit> edits() const;
+    // Edits neither committed nor deleted: what a send or a move left open on Play.
+    [[nodiscard]] int openEdits() const;
+    // How many requests of the step arrived (refused or answered, faults included).
+    [[nodiscard]] int requestCount(Step step) const;
     [[nodiscard]] std::optional<Edit> edit(const QString &id) const;
     [[nodiscard]] QList<Upload> uploads() const;
 
@@ -159,6 +165,7 @@ private:
     [[nodiscard]] FakeResponse assignTrack(const FakeRequest &request, Edit &edit,
                                            const QString &track);
     [[nodiscard]] FakeResponse commit(const Address &address, Edit &edit);
+    void keepBundlesOf(const Edit &edit);
     [[nodiscard]] FakeResponse details(const Edit &edit) const;
     [[nodiscard]] FakeResponse readTrack(const Edit &edit, const QString &track) const;
     [[nodiscard]] FakeResponse listBundles(const Edit &edit) const;
@@ -192,6 +199,7 @@ private:
     VersionCodeFunction m_versionCode;
     QHash<int, FakeResponse> m_overrides;
     QHash<int, int> m_delays;
+    QHash<int, int> m_requestCounts;
     QHash<int, QList<FakeResponse>> m_nextFaults;
     QList<Edit> m_edits;
     QList<Upload> m_uploads;

@@ -1,4 +1,7 @@
 #include "aabbuilder.h"
+#include "fakeoauth.h"
+#include "fakeplay.h"
+#include "fakeserver.h"
 #include "googleauth.h"
 #include "jarsigning.h"
 #include "storedsecrets.h"
@@ -46,6 +49,7 @@ private Q_SLOTS:
     void heldForReviewSaysWhatIsLeft();
     void releaseDialog();
     void debugSignedBundleSaysSoBeforeSending();
+    void cancelButtonStopsTheSend();
 
 private:
     std::unique_ptr<QTemporaryDir> m_data;
@@ -535,8 +539,6 @@ void TestBuildRow::releaseDialog() {
              QStringLiteral("Envoyé le 3 mai 2024 09:41 · Production · 20 %"));
 }
 
-QTEST_MAIN(TestBuildRow)
-#include "tst_buildrow.moc"
 
 // A bundle signed with the debug key, dropped: the row says Play will refuse it before "Envoyer"
 // is pressed, and "Détails du bundle…" shows the certificate with keytool's fingerprint.
@@ -582,3 +584,58 @@ void TestBuildRow::debugSignedBundleSaysSoBeforeSending() {
     clickItem(harness.window(), harness.item(QStringLiteral("closeDetailsButton")));
     QTRY_VERIFY(!harness.isShown(QStringLiteral("bundleDetailsDialog")));
 }
+
+// "Annuler" on a row while it sends, clicked in the real scene, with the send going over the
+// real HTTP client to the fake Google: the row reads "Envoi annulé" and offers "Envoyer" again;
+// Play commits nothing and keeps no edit open.
+void TestBuildRow::cancelButtonStopsTheSend() {
+    FakeServer server;
+    QVERIFY(server.listen());
+    FakeOAuth oauth(server, QStringLiteral("client-id"), QStringLiteral("client-secret"));
+    oauth.addRefreshToken(QStringLiteral("1//refresh"));
+    const QString token = QStringLiteral("play-access-token");
+    oauth.setTokenOverride(
+        FakeResponse::json(200, QJsonObject{{"access_token", token}, {"expires_in", 3599}}));
+    FakePlay play(server);
+    play.setExpectedToken(token);
+    const QString package = QStringLiteral("com.example.cancel");
+    play.addApp(package);
+    play.setVersionCode(7);
+    // The upload's answer would come after 30 s.
+    play.setDelay(FakePlay::Step::uploadChunk, 30000);
+    oauth.becomeGoogleForThisProcess();
+    play.becomePlayForThisProcess();
+    const QString bundle =
+        AabBuilder::writeBundle(m_data->filePath(QStringLiteral("cancel.aab")), package, 7);
+
+    WindowHarness harness;
+    QVERIFY(storeSignIn(*harness.model().account(), true, QStringLiteral("1//refresh")));
+    harness.model().intake()->takeIn(QList<QUrl>{QUrl::fromLocalFile(bundle)});
+    QTRY_COMPARE(harness.model().items().size(), 1);
+    harness.settle();
+    QQuickItem *row = harness.row(0);
+    QVERIFY(row);
+    QVERIFY(!shownInRow(row, QStringLiteral("cancelButton")));
+    clickItem(harness.window(),
+              qobject_cast<QQuickItem *>(WindowHarness::inRow(row, QStringLiteral("sendButton"))));
+    QTRY_COMPARE_WITH_TIMEOUT(play.requestCount(FakePlay::Step::uploadChunk), 1, 15000);
+    harness.settle();
+    QVERIFY(shownInRow(row, QStringLiteral("cancelButton")));
+    QCOMPARE(rowText(row, QStringLiteral("cancelButton")), QStringLiteral("Annuler"));
+    clickItem(harness.window(),
+              qobject_cast<QQuickItem *>(WindowHarness::inRow(row, QStringLiteral("cancelButton"))));
+    QTRY_COMPARE_WITH_TIMEOUT(harness.model().items().first().status, BuildItem::Status::ready,
+                              5000);
+    harness.settle();
+    QCOMPARE(rowText(row, QStringLiteral("statusText")), QStringLiteral("Envoi annulé"));
+    // Not a failure: the ready row's own mark, and "Envoyer".
+    QCOMPARE(prop(WindowHarness::inRow(row, QStringLiteral("statusIcon")), "symbol").toString(),
+             QStringLiteral("circle.fill"));
+    QCOMPARE(rowText(row, QStringLiteral("sendButton")), QStringLiteral("Envoyer"));
+    QVERIFY(!shownInRow(row, QStringLiteral("cancelButton")));
+    QCOMPARE(play.requestCount(FakePlay::Step::commit), 0);
+    QCOMPARE(play.openEdits(), 0);
+}
+
+QTEST_MAIN(TestBuildRow)
+#include "tst_buildrow.moc"

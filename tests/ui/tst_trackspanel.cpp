@@ -96,6 +96,8 @@ private Q_SLOTS:
     void cleanup();
     void movesByClicks();
     void assignOffersThePromotion();
+    void cancelOnTheMoveRowStopsIt_data();
+    void cancelOnTheMoveRowStopsIt();
     void panelInsideTheWindow_data();
     void panelInsideTheWindow();
 
@@ -360,6 +362,57 @@ void TestTracksPanel::panelInsideTheWindow() {
                                 .arg(rect.width())
                                 .arg(rect.height())));
     }
+}
+
+
+// A move's row is at the top of the list from its first request, and its "Annuler" stops the
+// move: nothing committed on Play, no edit left open, the row reads "Envoi annulé".
+void TestTracksPanel::cancelOnTheMoveRowStopsIt_data() {
+    QTest::addColumn<bool>("fromRow");
+    QTest::newRow("the panel's Annuler") << false;
+    QTest::newRow("the row's Annuler, the panel closed") << true;
+}
+
+void TestTracksPanel::cancelOnTheMoveRowStopsIt() {
+    QFETCH(bool, fromRow);
+    WindowHarness harness(
+        {historyItem(package, BuildItem::Status::sent, QStringLiteral("production"))});
+    openFromRow(harness);
+    m_play->setDelay(FakePlay::Step::assignTrack, 30000);
+    TracksController *tracks = harness.model().tracksController();
+    tracks->move(QStringLiteral("rollout"), QStringLiteral("production"), 50, 0, QString(), -1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_play->requestCount(FakePlay::Step::assignTrack), 1, 10000);
+    QCOMPARE(harness.model().itemCount(), 2);
+    QCOMPARE(harness.model().items().first().status, BuildItem::Status::uploading);
+    QCOMPARE(harness.model().items().first().versionCode, std::optional<qint64>(42));
+    // The row offers "Annuler" (when the panel is closed), the panel too while it is open.
+    harness.settle();
+    QVERIFY(prop(WindowHarness::inRow(harness.row(0), QStringLiteral("cancelButton")), "visible")
+                .toBool());
+    auto *cancel = qobject_cast<QQuickItem *>(
+        findAny(harness, QStringLiteral("cancelRunningMoveButton")));
+    QVERIFY(cancel && cancel->isVisible());
+    if (fromRow) {
+        QObject *panel = findAny(harness, QStringLiteral("tracksPanel"));
+        QMetaObject::invokeMethod(panel, "close");
+        QTRY_VERIFY(!prop(panel, "visible").toBool());
+        QVERIFY(tracks->isMoving());
+        harness.settle();
+        clickItem(harness.window(), qobject_cast<QQuickItem *>(WindowHarness::inRow(
+                                        harness.row(0), QStringLiteral("cancelButton"))));
+    } else {
+        clickItem(harness.window(), cancel);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!tracks->isMoving(), 5000);
+    harness.settle();
+    QVERIFY(!cancel->isVisible());
+    const BuildItem cancelled = harness.model().items().first();
+    QCOMPARE(cancelled.detail, std::optional<QString>(QStringLiteral("Envoi annulé")));
+    QVERIFY(cancelled.status != BuildItem::Status::failed);
+    QVERIFY(tracks->error().isEmpty());
+    QCOMPARE(m_play->requestCount(FakePlay::Step::commit), 0);
+    QCOMPARE(m_play->openEdits(), 0);
+    QCOMPARE(productionShape(), QStringLiteral("41:completed 42:inProgress:10"));
 }
 
 QTEST_MAIN(TestTracksPanel)

@@ -18,7 +18,8 @@ Item {
         const m = row.model
         switch (row.status) {
         case RowStatus.Ready:
-            return "Prêt"
+            // A send cancelled before its commit says so ("Envoi annulé").
+            return m.detail ? m.detail : "Prêt"
         case RowStatus.Uploading:
             return m.progressText ? m.progressText : "Envoi…"
         case RowStatus.Sent:
@@ -233,6 +234,19 @@ Item {
                     text: row.sendHint
                     visible: sendHover.hovered && text.length > 0
                     delay: 300
+                }
+            }
+
+            // A send, a move or a check on Play stops: before the commit nothing is committed.
+            PushButton {
+                objectName: "cancelButton"
+                visible: row.status === RowStatus.Uploading
+                text: "Annuler"
+                // The row's send or check (SendController), or its move (TracksController):
+                // each ignores a row that is not its own.
+                onClicked: {
+                    row.appModel.send.cancel(row.rowId)
+                    row.appModel.tracks.cancel(row.rowId)
                 }
             }
 

@@ -100,6 +100,13 @@ Dialog {
                     wrapMode: Text.Wrap
                     color: panel.tracks.isMoving ? Theme.secondary : Theme.green
                 }
+                // The running move stops; before its commit nothing is committed.
+                PushButton {
+                    objectName: "cancelRunningMoveButton"
+                    visible: panel.tracks.isMoving
+                    text: "Annuler"
+                    onClicked: panel.tracks.cancelMove()
+                }
 
                 RowLayout {
                     Layout.fillWidth: true

@@ -1,0 +1,110 @@
+#include "edittransaction.h"
+
+#include "http.h"
+#include "playtrack.h"
+
+#include <memory>
+
+namespace EditTransaction {
+
+void throwIfCancelled(const PlayPublisher &play) {
+    if (play.cancel && play.cancel->isCancelled())
+        throw Http::Cancelled();
+}
+
+QCoro::Task<QList<TrackRelease>> run(PlayPublisher play, Options options, Work &work) {
+    // While a step waits to try again after a dropped connection or a busy Play, the row says
+    // so, then goes back to the step's own text.
+    auto step = std::make_shared<QString>();
+    play.onRetryWait = [report = options.progress, step](bool waiting) {
+        if (report)
+            report(waiting ? PlayPublisher::retryingText : *step);
+    };
+    auto say = [report = options.progress, step](const QString &text) {
+        *step = text;
+        if (report)
+            report(text);
+    };
+    const QString package = options.packageName;
+
+    throwIfCancelled(play);
+    say(QStringLiteral("Création d'une révision…"));
+    auto opening = play.insertEdit(package);
+    const QString editId = co_await opening;
+
+    std::exception_ptr failure;
+    try {
+        Edit edit{play, package, editId, say};
+        auto working = work.inEdit(edit);
+        co_await working;
+        // A cancel that came while nothing was in flight: the commit must not leave.
+        throwIfCancelled(play);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        auto discarding = play.discardEdit(package, editId);
+        co_await discarding;
+        std::rethrow_exception(failure);
+    }
+
+    const qint64 code = work.versionCode();
+    const QString label = PlayTrack::label(work.track());
+    say(QStringLiteral("Validation…"));
+    std::optional<Unconfirmed> unconfirmed;
+    try {
+        auto committing = play.commit(package, editId, options.changesNotSentForReview);
+        co_await committing;
+    } catch (const Http::Cancelled &) {
+        unconfirmed.emplace(QStringLiteral("Envoi annulé pendant la validation : elle est "
+                                           "peut-être partie vers Google Play. Vérifie sur "
+                                           "Google Play avant de recommencer."),
+                            Refusal::commitUnconfirmed, code);
+    } catch (const PlayPublisherError &e) {
+        if (e.kind() == PlayPublisherError::Kind::commitUnconfirmed)
+            unconfirmed.emplace(e.description(), Refusal::commitUnconfirmed, code,
+                                e.googleMessage());
+        else
+            failure = std::current_exception();
+    }
+    if (unconfirmed)
+        throw *unconfirmed;
+    if (failure) {
+        // Refused: nothing was committed, and the edit goes as after any other refusal.
+        auto discarding = play.discardEdit(package, editId);
+        co_await discarding;
+        std::rethrow_exception(failure);
+    }
+    if (!options.readBack)
+        co_return QList<TrackRelease>{};
+
+    // Play answered the commit; the change counts as made only once the track shows it. When
+    // the track cannot be read, whether it is there stays open: the operation fails with a
+    // text that says so and offers to look again, rather than claim a success.
+    say(QStringLiteral("Vérification sur Google Play…"));
+    std::optional<QList<TrackRelease>> after;
+    std::optional<QString> unreadable;
+    try {
+        auto reading = play.readTrackNow(package, work.track());
+        after = co_await reading;
+    } catch (const Http::Cancelled &) {
+        unreadable = QStringLiteral("relecture annulée");
+    } catch (const std::exception &e) {
+        unreadable = describe(e);
+    }
+    if (unreadable) {
+        throw Unconfirmed(QStringLiteral("Validation envoyée, mais le canal %1 n'a pas pu être "
+                                         "relu sur Google Play (%2). ")
+                                  .arg(label, *unreadable) +
+                              work.unreadableAdvice(),
+                          Refusal::notConfirmed, code, *unreadable);
+    }
+    if (!work.isDone(*after)) {
+        throw Unconfirmed(QStringLiteral("Google Play a accepté la validation, mais ") +
+                              work.notShownText(),
+                          Refusal::notConfirmed, code);
+    }
+    co_return *after;
+}
+
+} // namespace EditTransaction

@@ -1,0 +1,219 @@
+#include "rowoperation.h"
+
+#include "edittransaction.h"
+#include "googleauth.h"
+#include "playtrack.h"
+#include "serviceaccount.h"
+
+namespace RowOperation {
+
+namespace {
+
+bool isCancel(const std::exception &failure) {
+    return dynamic_cast<const Http::Cancelled *>(&failure) != nullptr;
+}
+
+QCoro::Task<QString> googleToken() {
+    auto asking = GoogleAuth::shared().accessToken();
+    const QString token = co_await asking;
+    co_return token;
+}
+
+QCoro::Task<QString> serviceAccountToken(QString key) {
+    auto asking = ServiceAccount::accessToken(key);
+    const QString token = co_await asking;
+    co_return token;
+}
+
+void tell(const Hooks &hooks, const BuildItem &row) {
+    if (hooks.write)
+        hooks.write(row);
+}
+
+} // namespace
+
+bool isSignInRevoked(const std::exception &failure) {
+    const auto *auth = dynamic_cast<const GoogleAuthError *>(&failure);
+    return auth && auth->kind() == GoogleAuthError::Kind::grantRevoked;
+}
+
+TokenSource tokenSource(std::optional<QString> serviceAccountKey) {
+    if (serviceAccountKey)
+        return [key = *serviceAccountKey] { return serviceAccountToken(key); };
+    return [] { return googleToken(); };
+}
+
+QString cancelledText() {
+    return QStringLiteral("Envoi annulé");
+}
+
+BuildItem cancelledRow(BuildItem row) {
+    row.status = BuildItem::Status::ready;
+    row.detail = cancelledText();
+    row.refusal.reset();
+    row.googleMessage.reset();
+    return row;
+}
+
+QCoro::Task<Outcome> send(TokenSource token, std::function<SendStart()> start, WriteRow when,
+                          SendPipeline::Observer observer,
+                          std::shared_ptr<Http::CancelToken> cancel) {
+    Outcome outcome;
+    std::optional<SendStart> started;
+    if (when == WriteRow::beforeToken)
+        started = start();
+    try {
+        // Waits for the credential store as long as it takes (an unlock prompt): the row keeps
+        // "Préparation…" meanwhile.
+        auto asking = token();
+        const QString access = co_await asking;
+        if (cancel && cancel->isCancelled())
+            throw Http::Cancelled();
+        if (!started)
+            started = start();
+        SendPipeline::Options options = started->options;
+        options.cancel = cancel;
+        auto sending = SendPipeline::publish(access, started->row, observer, options);
+        const SendPipeline::Sent sent = co_await sending;
+        outcome.sent = sent;
+        outcome.end = End::done;
+        outcome.row = SendPipeline::sentRow(started->row, sent);
+    } catch (const std::exception &e) {
+        outcome.end = isCancel(e) ? End::cancelled : End::failed;
+        outcome.error = isCancel(e) ? cancelledText() : describe(e);
+        outcome.googleMessage = TrackMoves::googleMessageOf(e);
+        if (const auto *refused = dynamic_cast<const Preflight::Refused *>(&e))
+            outcome.problems = refused->problems();
+        outcome.signInRevoked = isSignInRevoked(e);
+        // The refusal and Google's words go with the row, so that it offers its action
+        // ("Envoyer en brouillon", "Vérifier sur Google Play", …).
+        if (started) {
+            outcome.row =
+                isCancel(e) ? cancelledRow(started->row) : SendPipeline::failedRow(started->row, e);
+        }
+    }
+    // A send's row stays in the history once written.
+    outcome.keep = started.has_value();
+    co_return outcome;
+}
+
+QCoro::Task<Outcome> move(TokenSource token, TrackMoves::Move move, QList<BuildItem> history,
+                          std::shared_ptr<Http::CancelToken> cancel, Hooks hooks) {
+    Outcome outcome;
+    QList<TrackRelease> before;
+    try {
+        // A move that cannot be tried asks nothing of Play and leaves no row.
+        if (const auto problem = TrackMoves::problemOf(move))
+            throw Error(*problem);
+        auto asking = token();
+        const QString access = co_await asking;
+        if (cancel && cancel->isCancelled())
+            throw Http::Cancelled();
+        // The commit asks for review as the app's history last answered Play.
+        move.changesNotSentForReview = TrackMoves::reviewChoiceOf(history, move.packageName);
+
+        // Written before the first request, as a send's row is: a move cut off after Play
+        // committed it comes back "interrompu", with "Vérifier sur Google Play".
+        BuildItem row = TrackMoves::doneRow(move, before);
+        row.status = BuildItem::Status::uploading;
+        row.detail.reset();
+        outcome.row = row;
+        outcome.keep = true;
+        tell(hooks, row);
+
+        TrackMoves::Observer observer;
+        observer.progress = hooks.progress;
+        observer.trackRead = [&before, &outcome, &hooks, &move](const QList<TrackRelease> &read) {
+            before = read;
+            // The version code the move is about, as soon as it is known.
+            BuildItem known = TrackMoves::doneRow(move, read);
+            known.id = outcome.row.id;
+            known.date = outcome.row.date;
+            known.status = BuildItem::Status::uploading;
+            known.detail.reset();
+            outcome.row = known;
+            tell(hooks, known);
+        };
+        auto moving = TrackMoves::apply(access, move, observer, cancel);
+        outcome.track = co_await moving;
+        BuildItem done = TrackMoves::doneRow(move, before);
+        done.id = outcome.row.id;
+        outcome.row = done;
+        outcome.end = End::done;
+    } catch (const std::exception &e) {
+        outcome.signInRevoked = isSignInRevoked(e);
+        if (isCancel(e)) {
+            outcome.end = End::cancelled;
+            outcome.error = cancelledText();
+            if (outcome.keep)
+                outcome.row = cancelledRow(outcome.row);
+        } else {
+            outcome.end = End::failed;
+            outcome.error = TrackMoves::failureText(e, move);
+            const QString google = TrackMoves::googleMessageOf(e);
+            outcome.googleMessage = google == outcome.error ? QString() : google;
+            if (outcome.keep) {
+                BuildItem failed = TrackMoves::failedRow(move, before, e);
+                failed.id = outcome.row.id;
+                failed.date = outcome.row.date;
+                // A commit that may have gone is looked for with the code Play was asked about.
+                if (const auto *open = dynamic_cast<const EditTransaction::Unconfirmed *>(&e)) {
+                    if (open->versionCode() > 0)
+                        failed.versionCode = open->versionCode();
+                }
+                outcome.row = failed;
+            }
+        }
+    }
+    co_return outcome;
+}
+
+QCoro::Task<Outcome> verify(TokenSource token, BuildItem row,
+                            std::shared_ptr<Http::CancelToken> cancel) {
+    Outcome outcome;
+    outcome.keep = true;
+    try {
+        auto asking = token();
+        const QString access = co_await asking;
+        PlayPublisher publisher(access);
+        publisher.cancel = cancel;
+        EditTransaction::throwIfCancelled(publisher);
+        bool found = false;
+        const std::optional<TrackMoves::Move> made = TrackMoves::moveOf(row);
+        if (made) {
+            auto reading = publisher.readTrackNow(row.packageName, row.track);
+            const QList<TrackRelease> track = co_await reading;
+            outcome.track = track;
+            found = TrackMoves::isDone(*made, track);
+        } else {
+            auto looking = publisher.trackHasVersionCode(row.packageName, row.track,
+                                                         row.versionCode.value_or(0));
+            found = co_await looking;
+        }
+        outcome.end = found ? End::done : End::failed;
+        outcome.row = SendPipeline::checkedRow(row, found);
+        if (made) {
+            // A move's row says what the move did, or that it can be made again.
+            outcome.row.detail =
+                found ? TrackMoves::summaryOf(*made)
+                      : QStringLiteral("Le changement n'apparaît pas sur le canal %1 de Google "
+                                       "Play : tu peux le refaire depuis les canaux.")
+                            .arg(PlayTrack::label(row.track));
+        }
+        if (!found)
+            outcome.error = outcome.row.detail.value_or(QString());
+    } catch (const std::exception &e) {
+        if (isCancel(e)) {
+            outcome.end = End::cancelled;
+            outcome.row = row;
+        } else {
+            outcome.end = End::failed;
+            outcome.signInRevoked = isSignInRevoked(e);
+            outcome.error = describe(e);
+            outcome.row = SendPipeline::uncheckedRow(row, e, outcome.signInRevoked);
+        }
+    }
+    co_return outcome;
+}
+
+} // namespace RowOperation
