@@ -115,15 +115,18 @@ struct Exchange {
     QString failure;
 };
 
-Http::Request sessionRequest(const QUrl &session, const QByteArray &bearer) {
+Http::Request sessionRequest(const QUrl &session, const QByteArray &bearer,
+                             std::shared_ptr<Http::CancelToken> cancel) {
     Http::Request request = Http::makeRequest(session, sessionIdleTimeoutSeconds);
+    request.cancel = std::move(cancel);
     request.setRawHeader("Authorization", bearer);
     return request;
 }
 
 // Asks the session how much of the body it holds ("Content-Range: bytes */<size>").
-QCoro::Task<Exchange> askWhatIsHeld(QUrl session, QByteArray bearer, qint64 size) {
-    Http::Request request = sessionRequest(session, bearer);
+QCoro::Task<Exchange> askWhatIsHeld(QUrl session, QByteArray bearer, qint64 size,
+                                    std::shared_ptr<Http::CancelToken> cancel) {
+    Http::Request request = sessionRequest(session, bearer, std::move(cancel));
     request.totalTimeoutSeconds = controlTotalTimeoutSeconds;
     request.setRawHeader("Content-Range", "bytes */" + QByteArray::number(size));
     Exchange exchange;
@@ -140,8 +143,9 @@ QCoro::Task<Exchange> askWhatIsHeld(QUrl session, QByteArray bearer, qint64 size
 
 // Sends this range of the bundle's file; onSent hears of the bytes really written.
 QCoro::Task<Exchange> sendRange(QUrl session, QByteArray bearer, Http::FileRange body, qint64 size,
-                                Http::SentProgress onSent) {
-    Http::Request request = sessionRequest(session, bearer);
+                                Http::SentProgress onSent,
+                                std::shared_ptr<Http::CancelToken> cancel) {
+    Http::Request request = sessionRequest(session, bearer, std::move(cancel));
     // The bundle's whole time is unbounded (a slow link may need hours); the idle and
     // low-speed bounds still end a dead one.
     request.totalTimeoutSeconds = 0;
@@ -314,10 +318,10 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
                 report(from + bytes);
             };
             const Http::FileRange body{path, from, length};
-            QCoro::Task<Exchange> request = sendRange(session, bearer, body, size, std::move(sent));
+            QCoro::Task<Exchange> request = sendRange(session, bearer, body, size, std::move(sent), cancel);
             exchange = co_await std::move(request);
         } else {
-            QCoro::Task<Exchange> request = askWhatIsHeld(session, bearer, size);
+            QCoro::Task<Exchange> request = askWhatIsHeld(session, bearer, size, cancel);
             exchange = co_await std::move(request);
         }
 
