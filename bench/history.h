@@ -38,7 +38,7 @@ inline QList<BuildItem> benchHistory(int count) {
         item.versionCode = 1000 + i;
         item.versionName = QStringLiteral("1.%1.%2").arg(i / 100).arg(i % 100);
         item.filePath = QStringLiteral("/home/dev/builds/app-%1/app-release.aab").arg(i);
-        item.track = PlayTrack::allCases().at(i % 4).rawValue();
+        item.track = PlayTrack::all().at(i % 4).apiName();
         item.status = i % 50 == 0
                           ? BuildItem::Status::uploading
                           : (i % 7 == 0 ? BuildItem::Status::failed : BuildItem::Status::sent);

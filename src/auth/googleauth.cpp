@@ -221,7 +221,7 @@ private:
 
 } // namespace
 
-GoogleAuth &GoogleAuth::shared() {
+GoogleAuth &GoogleAuth::instance() {
     static GoogleAuth instance;
     return instance;
 }

@@ -74,7 +74,7 @@ private:
 // fresh access tokens from the stored refresh token.
 class GoogleAuth {
 public:
-    [[nodiscard]] static GoogleAuth &shared();
+    [[nodiscard]] static GoogleAuth &instance();
 
     const QString refreshAccount = QStringLiteral("google.refreshToken");
     const QString emailAccount = QStringLiteral("google.email");

@@ -47,7 +47,7 @@ std::variant<Options, QString> parse(const CommandLine &line) {
         return QStringLiteral("Le fichier .aab à envoyer manque.");
     if (!track)
         return QStringLiteral("Le canal manque (--track).");
-    if (!PlayTrack::fromRawValue(*track))
+    if (!PlayTrack::fromApiName(*track))
         return QStringLiteral("Canal inconnu : « %1 » (internal, alpha, beta ou production).")
             .arg(*track);
     if (notes) {

@@ -152,7 +152,7 @@ int runMove(const TrackMoves::Move &move, const std::optional<QString> &key) {
 
     JsonLine line;
     line.add("applicationId", move.packageName);
-    line.add("move", TrackMoves::rawValue(move.kind));
+    line.add("move", TrackMoves::historyName(move.kind));
     line.add("track", move.track);
     if (outcome.versionCode)
         line.add("versionCode", *outcome.versionCode);

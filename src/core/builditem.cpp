@@ -27,7 +27,7 @@ void BuildItem::markInterrupted() {
     detail = Refusal::interruptedText();
 }
 
-QString BuildItem::rawValue(Status status) {
+QString BuildItem::historyName(Status status) {
     switch (status) {
     case Status::ready:
         return QStringLiteral("ready");
@@ -41,9 +41,9 @@ QString BuildItem::rawValue(Status status) {
     return {};
 }
 
-std::optional<BuildItem::Status> BuildItem::statusFromRawValue(const QString &raw) {
+std::optional<BuildItem::Status> BuildItem::statusFromHistoryName(const QString &raw) {
     for (const Status status : {Status::ready, Status::uploading, Status::sent, Status::failed}) {
-        if (rawValue(status) == raw)
+        if (historyName(status) == raw)
             return status;
     }
     return std::nullopt;
@@ -95,7 +95,7 @@ QJsonObject BuildItem::toJson() const {
         object.insert(QStringLiteral("versionName"), *versionName);
     object.insert(QStringLiteral("filePath"), filePath);
     object.insert(QStringLiteral("track"), track);
-    object.insert(QStringLiteral("status"), rawValue(status));
+    object.insert(QStringLiteral("status"), historyName(status));
     object.insert(QStringLiteral("date"), formatDate(date));
     if (detail)
         object.insert(QStringLiteral("detail"), *detail);
@@ -110,7 +110,7 @@ QJsonObject BuildItem::toJson() const {
     if (changesNotSentForReview)
         object.insert(QStringLiteral("changesNotSentForReview"), *changesNotSentForReview);
     if (refusal)
-        object.insert(QStringLiteral("refusal"), refusal->rawValue());
+        object.insert(QStringLiteral("refusal"), refusal->historyName());
     if (googleMessage)
         object.insert(QStringLiteral("googleMessage"), *googleMessage);
     if (certSha256)
@@ -260,7 +260,7 @@ std::optional<BuildItem> BuildItem::fromJson(const QJsonValue &value) {
 
     if (readString(object, "status", text) != Presence::present)
         return std::nullopt;
-    const auto status = statusFromRawValue(text);
+    const auto status = statusFromHistoryName(text);
     if (!status)
         return std::nullopt;
     item.status = *status;
@@ -309,7 +309,7 @@ std::optional<BuildItem> BuildItem::fromJson(const QJsonValue &value) {
     case Presence::wrongType:
         return std::nullopt;
     case Presence::present:
-        item.refusal = Refusal::fromRawValue(text);
+        item.refusal = Refusal::fromHistoryName(text);
         break;
     case Presence::absent:
         if (item.status == Status::failed && item.detail == Refusal::interruptedText())

@@ -20,7 +20,7 @@ struct BuildItem {
     std::optional<qint64> versionCode;
     std::optional<QString> versionName;
     QString filePath;
-    QString track; // raw value of a PlayTrack; any other text read from the history is kept
+    QString track; // the API name of a PlayTrack; any other text read from the history is kept
     Status status = Status::ready;
     QDateTime date;
     std::optional<QString> detail;
@@ -64,8 +64,8 @@ struct BuildItem {
     // The version shown in a row: "1.4.2 (57)", "1.4.2", "build 57" or an em dash.
     [[nodiscard]] QString versionLabel() const;
 
-    [[nodiscard]] static QString rawValue(Status status);
-    [[nodiscard]] static std::optional<Status> statusFromRawValue(const QString &raw);
+    [[nodiscard]] static QString historyName(Status status);
+    [[nodiscard]] static std::optional<Status> statusFromHistoryName(const QString &raw);
 
     // The row's JSON form: optional fields left out when absent; dates to whole seconds, UTC, Z.
     [[nodiscard]] QJsonObject toJson() const;

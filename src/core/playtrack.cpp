@@ -1,10 +1,10 @@
 #include "playtrack.h"
 
-QList<PlayTrack> PlayTrack::allCases() {
+QList<PlayTrack> PlayTrack::all() {
     return {internalTest, alpha, beta, production};
 }
 
-QString PlayTrack::rawValue() const {
+QString PlayTrack::apiName() const {
     switch (m_value) {
     case internalTest:
         return QStringLiteral("internal");
@@ -18,16 +18,16 @@ QString PlayTrack::rawValue() const {
     return {};
 }
 
-std::optional<PlayTrack> PlayTrack::fromRawValue(const QString &raw) {
-    for (const PlayTrack track : allCases()) {
-        if (track.rawValue() == raw)
+std::optional<PlayTrack> PlayTrack::fromApiName(const QString &raw) {
+    for (const PlayTrack track : all()) {
+        if (track.apiName() == raw)
             return track;
     }
     return std::nullopt;
 }
 
 QString PlayTrack::label(const QString &raw) {
-    const auto track = fromRawValue(raw);
+    const auto track = fromApiName(raw);
     if (!track)
         return raw;
     switch (track->value()) {

@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-// The four Google Play release tracks. The raw value is the API's track name and is what
+// The four Google Play release tracks. The API name is the track's name in the API and is what
 // rows store and what is sent to Play.
 class PlayTrack {
 public:
@@ -13,14 +13,14 @@ public:
     constexpr PlayTrack(Value value = internalTest)
         : m_value(value) {}
 
-    [[nodiscard]] static QList<PlayTrack> allCases();
-    [[nodiscard]] static std::optional<PlayTrack> fromRawValue(const QString &raw);
-    // label(for:): the French label of a raw value, or the raw text itself when it names no track.
+    [[nodiscard]] static QList<PlayTrack> all();
+    [[nodiscard]] static std::optional<PlayTrack> fromApiName(const QString &raw);
+    // The French label of an API name, or the text itself when it names no track.
     [[nodiscard]] static QString label(const QString &raw);
 
     [[nodiscard]] constexpr Value value() const { return m_value; }
-    [[nodiscard]] QString rawValue() const;
-    [[nodiscard]] QString label() const { return label(rawValue()); }
+    [[nodiscard]] QString apiName() const;
+    [[nodiscard]] QString label() const { return label(apiName()); }
 
     constexpr bool operator==(const PlayTrack &) const = default;
 

@@ -20,7 +20,7 @@ constexpr std::array<std::pair<Refusal::Kind, const char *>, 10> names{{
 
 } // namespace
 
-QString Refusal::rawValue() const {
+QString Refusal::historyName() const {
     for (const auto &[kind, name] : names) {
         if (kind == m_kind)
             return QString::fromLatin1(name);
@@ -28,7 +28,7 @@ QString Refusal::rawValue() const {
     return m_unknownRaw;
 }
 
-Refusal Refusal::fromRawValue(const QString &raw) {
+Refusal Refusal::fromHistoryName(const QString &raw) {
     for (const auto &[kind, name] : names) {
         if (raw == QLatin1String(name))
             return kind;

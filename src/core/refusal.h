@@ -4,7 +4,7 @@
 
 // Why a row's last send failed, when the row can say more than its text: one of Play's refusals
 // that has an answer, a commit that nothing confirmed, or a send cut off by the end of the
-// program. Stored in the history under "refusal" by its raw value; a name this version does not
+// program. Stored in the history under "refusal" by its history name; a name this version does not
 // know (written by a later one) is kept as it was and means nothing here.
 class Refusal {
 public:
@@ -27,8 +27,8 @@ public:
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     // The history's name; for unknown, the text it was read from.
-    [[nodiscard]] QString rawValue() const;
-    [[nodiscard]] static Refusal fromRawValue(const QString &raw);
+    [[nodiscard]] QString historyName() const;
+    [[nodiscard]] static Refusal fromHistoryName(const QString &raw);
 
     // The row's text for a send cut off by the end of the program.
     [[nodiscard]] static QString interruptedText();

@@ -50,7 +50,7 @@ AccountController::AccountController(QObject *parent)
     });
     // The desktop's browser as Qt knows it, which only says whether one could be started
     // (useDesktopBrowser() also hears xdg-open fail).
-    GoogleAuth::shared().openBrowser = [](const QUrl &url, const std::function<void()> &) {
+    GoogleAuth::instance().openBrowser = [](const QUrl &url, const std::function<void()> &) {
         return QDesktopServices::openUrl(url);
     };
 }
@@ -61,7 +61,7 @@ AccountController::~AccountController() {
 }
 
 void AccountController::useDesktopBrowser() {
-    GoogleAuth::shared().openBrowser = DesktopBrowser::open;
+    GoogleAuth::instance().openBrowser = DesktopBrowser::open;
 }
 
 void AccountController::start() {
@@ -76,10 +76,10 @@ QCoro::Task<> AccountController::readSignedInState() {
     updateStoreWait();
     // Signed in when a refresh token is stored; it is not checked with Google here. A store
     // that cannot be read counts as signed out: signing in then says what is wrong.
-    const std::optional<QString> token = co_await storedText(GoogleAuth::shared().refreshAccount);
+    const std::optional<QString> token = co_await storedText(GoogleAuth::instance().refreshAccount);
     std::optional<QString> email;
     if (self && token && generation == m_generation)
-        email = co_await storedText(GoogleAuth::shared().emailAccount);
+        email = co_await storedText(GoogleAuth::instance().emailAccount);
     if (!self)
         co_return;
     m_startupWaitsForStore = false;
@@ -194,7 +194,7 @@ QCoro::Task<> AccountController::runSignIn(std::shared_ptr<SignInAttempt> attemp
     std::optional<QString> failure;
     bool noClient = false;
     try {
-        co_await GoogleAuth::shared().signIn(attempt);
+        co_await GoogleAuth::instance().signIn(attempt);
     } catch (const GoogleAuthError &e) {
         noClient = e.kind() == GoogleAuthError::Kind::notConfigured;
         failure = e.description();
@@ -221,7 +221,7 @@ QCoro::Task<> AccountController::runSignIn(std::shared_ptr<SignInAttempt> attemp
         co_return;
     }
     const quint64 generation = ++m_generation;
-    const std::optional<QString> email = co_await storedText(GoogleAuth::shared().emailAccount);
+    const std::optional<QString> email = co_await storedText(GoogleAuth::instance().emailAccount);
     if (!self)
         co_return;
     if (generation == m_generation)
@@ -243,8 +243,8 @@ QCoro::Task<> AccountController::runSignOut() {
     QPointer<AccountController> self(this);
     std::optional<QString> failure;
     try {
-        co_await KeychainStore::remove(GoogleAuth::shared().refreshAccount);
-        co_await KeychainStore::remove(GoogleAuth::shared().emailAccount);
+        co_await KeychainStore::remove(GoogleAuth::instance().refreshAccount);
+        co_await KeychainStore::remove(GoogleAuth::instance().emailAccount);
     } catch (const KeychainError &e) {
         failure = e.description();
     }

@@ -20,7 +20,6 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 // The one state object of the application: the window observes its properties and calls its
@@ -31,8 +30,6 @@
 // reaches directly as `account`, `send`, `update`, `intake` and `tracks`.
 class AppModel : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Created once by the application")
     Q_PROPERTY(AccountController *account READ account CONSTANT)
     Q_PROPERTY(SendController *send READ sending CONSTANT)
     Q_PROPERTY(UpdateController *update READ updates CONSTANT)

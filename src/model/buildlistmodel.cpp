@@ -45,7 +45,7 @@ QVariant BuildListModel::data(const QModelIndex &index, int role) const {
     case TrackLabelRole:
         return PlayTrack::label(item.track);
     case StatusRole:
-        return BuildItem::rawValue(item.status);
+        return BuildItem::historyName(item.status);
     case DateRole:
         return item.date;
     case DateTextRole:

@@ -8,15 +8,12 @@
 #include <QList>
 #include <QSortFilterProxyModel>
 #include <QUuid>
-#include <QtQml/qqmlregistration.h>
 
 // The build list as the window sees it: one row per BuildItem, identified by its id, so that
 // insertions, removals and changes are signalled as such and rows keep their identity. Also
 // carries each running send's progress text and upload fraction.
 class BuildListModel : public QAbstractListModel {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Owned by AppModel")
 public:
     enum Role {
         IdRole = Qt::UserRole + 1,
@@ -25,9 +22,9 @@ public:
         DisplayNameRole, // appName, else packageName
         VersionLabelRole,
         FilePathRole,
-        TrackRole,      // raw value
+        TrackRole,      // the track's API name
         TrackLabelRole, // PlayTrack::label(track)
-        StatusRole,     // raw value: ready, uploading, sent, failed
+        StatusRole,     // the history's name: ready, uploading, sent, failed
         DateRole,
         DateTextRole,       // fr_FR medium date + short time, local time ("3 mai 2024 09:41")
         DetailRole,         // string or null
@@ -105,8 +102,6 @@ private:
 // The rows to show: all of them, or those of one package.
 class FilteredBuildList : public QSortFilterProxyModel {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Owned by AppModel")
 public:
     explicit FilteredBuildList(BuildListModel *source, QObject *parent = nullptr);
     void setFilterPackage(const std::optional<QString> &package);

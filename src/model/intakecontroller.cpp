@@ -98,7 +98,7 @@ QCoro::Task<> IntakeController::run(QList<QUrl> urls, std::shared_ptr<Batch> bat
         item.versionCode = info.versionCode;
         item.versionName = info.versionName;
         item.filePath = info.fileURL.toLocalFile();
-        item.track = PlayTrack(PlayTrack::internalTest).rawValue();
+        item.track = PlayTrack(PlayTrack::internalTest).apiName();
         item.status = BuildItem::Status::ready;
         // The history keeps whole seconds; so does the list, so that a restart shows the same
         // date.

@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QHash>
 #include <QStringList>
-#include <QtQml/qqmlregistration.h>
 
 // The entries of the package filter: "Toutes les apps" first, then each package name of the
 // build list once, in code-point order. Kept up to date from the build list's own change signals,
@@ -16,8 +15,6 @@
 // below, never by copying the list.
 class PackageListModel : public QAbstractListModel {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Owned by AppModel")
     // The number of package names (the "all" entry not counted).
     Q_PROPERTY(int packageCount READ packageCount NOTIFY namesChanged)
     // Changes whenever the names change, so that bindings on indexOf() are evaluated again.

@@ -34,7 +34,7 @@ void SendController::setSelectedTrack(PlayTrack track) {
 }
 
 void SendController::setSelectedTrackRaw(const QString &raw) {
-    if (const auto track = PlayTrack::fromRawValue(raw))
+    if (const auto track = PlayTrack::fromApiName(raw))
         setSelectedTrack(*track);
 }
 
@@ -88,7 +88,7 @@ void SendController::send(const QUuid &id, PlayTrack track) {
     const int row = m_items.indexOf(id);
     if (row < 0 || isBusy(id) || !SendPipeline::canSendAgain(m_items.items().at(row)))
         return;
-    const BuildItem sending = SendPipeline::sendingRow(m_items.items().at(row), track.rawValue());
+    const BuildItem sending = SendPipeline::sendingRow(m_items.items().at(row), track.apiName());
     SendPipeline::Options options = SendPipeline::optionsOf(sending);
     options.reuseHeldBundle = SendPipeline::answersCommitRefusal(m_items.items().at(row));
     m_items.replace(row, sending);
@@ -166,7 +166,7 @@ void SendController::runAction(const QUuid &id) {
     }
     // The refused send's own track, whatever the track choice says now: the answer is to that
     // refusal.
-    const auto track = PlayTrack::fromRawValue(item.track);
+    const auto track = PlayTrack::fromApiName(item.track);
     if (!track)
         return;
     m_items.replace(row, SendPipeline::withActionChoice(item, action));

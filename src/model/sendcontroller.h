@@ -27,7 +27,7 @@ class PreflightController;
 class SendController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isSending READ isSending NOTIFY isSendingChanged)
-    // The track "Envoyer" sends to (PlayTrack's raw value).
+    // The track "Envoyer" sends to (the track's API name).
     Q_PROPERTY(QString selectedTrack READ selectedTrackRaw WRITE setSelectedTrackRaw NOTIFY
                    selectedTrackChanged)
     // The longest release notes Play takes, in characters.
@@ -93,7 +93,7 @@ Q_SIGNALS:
     void signInRevoked();
 
 private:
-    [[nodiscard]] QString selectedTrackRaw() const { return m_selectedTrack.rawValue(); }
+    [[nodiscard]] QString selectedTrackRaw() const { return m_selectedTrack.apiName(); }
     void setSelectedTrackRaw(const QString &raw);
     void setProgress(const QUuid &id, const std::optional<QString> &text);
     QCoro::Task<> run(BuildItem snapshot, SendPipeline::Options options);

@@ -32,7 +32,7 @@ QString statusTextOf(const TrackRelease &release) {
 }
 
 std::optional<TrackMoves::Kind> kindNamed(const QString &kind) {
-    return TrackMoves::kindFromRawValue(kind);
+    return TrackMoves::kindFromHistoryName(kind);
 }
 
 TrackMoves::Move moveOf(TrackMoves::Kind kind, const QString &package, const QString &track,
@@ -94,8 +94,8 @@ QStringList TracksController::trackNames() const {
     for (const AppTrack &track : m_tracks)
         names.append(track.track);
     if (names.isEmpty()) {
-        for (const PlayTrack track : PlayTrack::allCases())
-            names.append(track.rawValue());
+        for (const PlayTrack track : PlayTrack::all())
+            names.append(track.apiName());
     }
     return names;
 }
@@ -242,7 +242,7 @@ void TracksController::askAssign(const QString &rowId) {
     if (!canAssign(row))
         return;
     open(row.packageName);
-    Q_EMIT confirmationRequested(TrackMoves::rawValue(TrackMoves::Kind::promote), row.track,
+    Q_EMIT confirmationRequested(TrackMoves::historyName(TrackMoves::Kind::promote), row.track,
                                  ReleaseRules::releaseOf(row).rolloutPercent, *row.versionCode);
 }
 

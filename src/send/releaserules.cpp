@@ -19,7 +19,7 @@ qsizetype notesLength(const QString &text) {
 }
 
 bool takesRollout(const QString &track) {
-    return track == PlayTrack(PlayTrack::production).rawValue();
+    return track == PlayTrack(PlayTrack::production).apiName();
 }
 
 std::optional<double> rolloutOf(double percent) {

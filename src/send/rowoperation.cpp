@@ -14,7 +14,7 @@ bool isCancel(const std::exception &failure) {
 }
 
 QCoro::Task<QString> googleToken() {
-    auto asking = GoogleAuth::shared().accessToken();
+    auto asking = GoogleAuth::instance().accessToken();
     const QString token = co_await asking;
     co_return token;
 }

@@ -56,7 +56,7 @@ QDateTime nowToTheSecond() {
 
 } // namespace
 
-QString rawValue(Kind kind) {
+QString historyName(Kind kind) {
     switch (kind) {
     case Kind::rollout:
         return QStringLiteral("rollout");
@@ -72,10 +72,10 @@ QString rawValue(Kind kind) {
     return {};
 }
 
-std::optional<Kind> kindFromRawValue(const QString &raw) {
+std::optional<Kind> kindFromHistoryName(const QString &raw) {
     for (const Kind kind :
          {Kind::rollout, Kind::complete, Kind::halt, Kind::resume, Kind::promote}) {
-        if (rawValue(kind) == raw)
+        if (historyName(kind) == raw)
             return kind;
     }
     return std::nullopt;
@@ -409,7 +409,7 @@ BuildItem rowOf(const Move &move, const QList<TrackRelease> &before) {
     row.packageName = move.packageName;
     row.track = move.track;
     row.date = nowToTheSecond();
-    row.move = rawValue(move.kind);
+    row.move = historyName(move.kind);
     const TrackRelease *staged = stagedOf(before);
     if (staged && !staged->versionCodes.isEmpty() && move.kind != Kind::promote)
         row.versionCode = staged->versionCodes.first();
@@ -451,7 +451,7 @@ BuildItem failedRow(const Move &move, const QList<TrackRelease> &before,
 std::optional<Move> moveOf(const BuildItem &row) {
     if (!row.move)
         return std::nullopt;
-    const std::optional<Kind> kind = kindFromRawValue(*row.move);
+    const std::optional<Kind> kind = kindFromHistoryName(*row.move);
     if (!kind)
         return std::nullopt;
     Move move;

@@ -51,8 +51,8 @@ struct Observer {
 };
 
 // The history's name of a kind and back ("rollout", "complete", "halt", "resume", "promote").
-[[nodiscard]] QString rawValue(Kind kind);
-[[nodiscard]] std::optional<Kind> kindFromRawValue(const QString &raw);
+[[nodiscard]] QString historyName(Kind kind);
+[[nodiscard]] std::optional<Kind> kindFromHistoryName(const QString &raw);
 
 // What is wrong with the move before anything is asked of Play, in French; nothing when it
 // can be tried (the percentages, the priority, the notes, a rollout on a track that takes one).

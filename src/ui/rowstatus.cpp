@@ -4,7 +4,7 @@
 #include "releaserules.h"
 
 RowStatus::Value RowStatus::fromRaw(const QString &raw) {
-    const auto status = BuildItem::statusFromRawValue(raw);
+    const auto status = BuildItem::statusFromHistoryName(raw);
     if (!status)
         return Unknown;
     switch (*status) {

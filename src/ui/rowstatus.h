@@ -16,7 +16,7 @@ public:
     explicit RowStatus(QObject *parent = nullptr)
         : QObject(parent) {}
 
-    // The status of a raw value as saved in the history; Unknown for any other text.
+    // The status of a name as saved in the history; Unknown for any other text.
     Q_INVOKABLE [[nodiscard]] static RowStatus::Value fromRaw(const QString &raw);
     // Whether a raw track value is the production track, the one a rollout applies to
     // (ReleaseRules::takesRollout).

@@ -6,17 +6,17 @@ TrackOptions::TrackOptions(QObject *parent)
     : QAbstractListModel(parent) {}
 
 int TrackOptions::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(PlayTrack::allCases().size());
+    return parent.isValid() ? 0 : int(PlayTrack::all().size());
 }
 
 QVariant TrackOptions::data(const QModelIndex &index, int role) const {
-    const QList<PlayTrack> tracks = PlayTrack::allCases();
+    const QList<PlayTrack> tracks = PlayTrack::all();
     if (!index.isValid() || index.row() < 0 || index.row() >= tracks.size())
         return {};
     const PlayTrack track = tracks.at(index.row());
     switch (role) {
     case ValueRole:
-        return track.rawValue();
+        return track.apiName();
     case TextRole:
     case Qt::DisplayRole:
         return track.label();
@@ -30,15 +30,15 @@ QHash<int, QByteArray> TrackOptions::roleNames() const {
 }
 
 int TrackOptions::indexOfValue(const QString &raw) const {
-    const QList<PlayTrack> tracks = PlayTrack::allCases();
+    const QList<PlayTrack> tracks = PlayTrack::all();
     for (int i = 0; i < tracks.size(); ++i) {
-        if (tracks.at(i).rawValue() == raw)
+        if (tracks.at(i).apiName() == raw)
             return i;
     }
     return -1;
 }
 
 QString TrackOptions::valueAt(int index) const {
-    const QList<PlayTrack> tracks = PlayTrack::allCases();
-    return index >= 0 && index < tracks.size() ? tracks.at(index).rawValue() : QString();
+    const QList<PlayTrack> tracks = PlayTrack::all();
+    return index >= 0 && index < tracks.size() ? tracks.at(index).apiName() : QString();
 }

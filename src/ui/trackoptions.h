@@ -4,7 +4,7 @@
 #include <QtQml/qqmlregistration.h>
 
 // The release tracks as the track choice offers them: one entry per PlayTrack case, in the
-// order of PlayTrack::allCases(), with the raw value and the French label.
+// order of PlayTrack::all(), with the API name and the French label.
 class TrackOptions : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -20,6 +20,6 @@ public:
 
     // The entry of a raw track value, or -1 when it names no track.
     Q_INVOKABLE [[nodiscard]] int indexOfValue(const QString &raw) const;
-    // The raw value of an entry, or an empty text outside the list.
+    // The API name of an entry, or an empty text outside the list.
     Q_INVOKABLE [[nodiscard]] QString valueAt(int index) const;
 };

@@ -104,7 +104,7 @@ private Q_SLOTS:
         play.becomePlayForThisProcess();
         qputenv("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
         const ConsentingBrowser browser;
-        StoredSecrets::setString(QStringLiteral("1//refresh"), GoogleAuth::shared().refreshAccount);
+        StoredSecrets::setString(QStringLiteral("1//refresh"), GoogleAuth::instance().refreshAccount);
         QTemporaryDir files;
         const QString bundle = AabBuilder::writeBundle(files.filePath(QStringLiteral("app.aab")),
                                                        package, 3, QStringLiteral("1.0"));
@@ -168,9 +168,9 @@ private Q_SLOTS:
         qInfo("timer at most %lld ms late", probe.worst());
         QVERIFY2(probe.worst() <= 100, qPrintable(QString::number(probe.worst())));
         daemon.resume();
-        QTRY_COMPARE_WITH_TIMEOUT(StoredSecrets::get(GoogleAuth::shared().refreshAccount),
+        QTRY_COMPARE_WITH_TIMEOUT(StoredSecrets::get(GoogleAuth::instance().refreshAccount),
                                   std::nullopt, 10000);
-        QCOMPARE(StoredSecrets::get(GoogleAuth::shared().emailAccount), std::nullopt);
+        QCOMPARE(StoredSecrets::get(GoogleAuth::instance().emailAccount), std::nullopt);
         QVERIFY(!model.message());
     }
 };

@@ -77,7 +77,7 @@ int runChild(const QString &step, const QString &shownText, const QString &bundl
     oauth.becomeGoogleForThisProcess();
     play.becomePlayForThisProcess();
     qputenv("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
-    StoredSecrets::setString(QStringLiteral("1//refresh"), GoogleAuth::shared().refreshAccount);
+    StoredSecrets::setString(QStringLiteral("1//refresh"), GoogleAuth::instance().refreshAccount);
 
     AppModel model(Updater::InstallTarget{std::nullopt, [] {}});
     startUp(model);

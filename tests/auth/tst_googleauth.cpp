@@ -26,10 +26,10 @@ const QString clientSecret = QStringLiteral("GOCSPX-fakeSecretForLocalTests00000
 const char noKeyringChild[] = "VANTROVE_TEST_NO_KEYRING_CHILD";
 
 QString refreshAccount() {
-    return GoogleAuth::shared().refreshAccount;
+    return GoogleAuth::instance().refreshAccount;
 }
 QString emailAccount() {
-    return GoogleAuth::shared().emailAccount;
+    return GoogleAuth::instance().emailAccount;
 }
 
 std::optional<QString> storedText(const QString &account) {
@@ -79,7 +79,7 @@ private:
     }
 
     std::shared_ptr<Pending<void>> signIn() {
-        auto pending = startTask(GoogleAuth::shared().signIn());
+        auto pending = startTask(GoogleAuth::instance().signIn());
         // The sign-in has no time limit of its own; a test does.
         if (!QTest::qWaitFor([&] { return pending->done; }, 15000))
             qWarning("sign-in did not end");
@@ -87,7 +87,7 @@ private:
     }
 
     std::shared_ptr<Pending<QString>> accessToken() {
-        auto pending = startTask(GoogleAuth::shared().accessToken());
+        auto pending = startTask(GoogleAuth::instance().accessToken());
         if (!QTest::qWaitFor([&] { return pending->done; }, 15000))
             qWarning("access token request did not end");
         return pending;
@@ -117,7 +117,7 @@ private Q_SLOTS:
     void initTestCase() {
         QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openUrl");
         // As the window does.
-        GoogleAuth::shared().openBrowser = [](const QUrl &url, const std::function<void()> &) {
+        GoogleAuth::instance().openBrowser = [](const QUrl &url, const std::function<void()> &) {
             return QDesktopServices::openUrl(url);
         };
     }
@@ -336,7 +336,7 @@ private Q_SLOTS:
         else
             QFAIL("unknown scenario");
 
-        auto outcome = startTask(GoogleAuth::shared().signIn());
+        auto outcome = startTask(GoogleAuth::instance().signIn());
         QTRY_VERIFY_WITH_TIMEOUT(!m_page.isEmpty(), 10000);
         QVERIFY2(m_page.contains("Requ\xc3\xaate inconnue"), m_page.constData());
         QTest::qWait(100);

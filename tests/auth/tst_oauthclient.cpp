@@ -86,7 +86,7 @@ private Q_SLOTS:
     void initTestCase() {
         QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openUrl");
         // As the window does.
-        GoogleAuth::shared().openBrowser = [](const QUrl &url, const std::function<void()> &) {
+        GoogleAuth::instance().openBrowser = [](const QUrl &url, const std::function<void()> &) {
             return QDesktopServices::openUrl(url);
         };
     }
@@ -96,7 +96,7 @@ private Q_SLOTS:
         qunsetenv("VANTROVE_GOOGLE_CLIENT_SECRET");
         QFile::remove(Settings::oauthClientFile());
         StoredSecrets::remove(OAuthClient::secretAccount);
-        StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
+        StoredSecrets::remove(GoogleAuth::instance().refreshAccount);
         m_authorizations.clear();
     }
 
@@ -275,7 +275,7 @@ private Q_SLOTS:
         qputenv("VANTROVE_GOOGLE_USERINFO_URL", oauth.userinfoUrl().toEncoded());
 
         // No client at all: said at once, no browser opened.
-        auto outcome = finish(GoogleAuth::shared().signIn());
+        auto outcome = finish(GoogleAuth::instance().signIn());
         QVERIFY2(outcome->error.startsWith("Client OAuth non configuré"),
                  qPrintable(outcome->error));
         QVERIFY(m_authorizations.isEmpty());
@@ -284,13 +284,13 @@ private Q_SLOTS:
         const auto read = finish(
             OAuthClient::readClientFile(write(dir, "client_secret_1.json", installedFile())));
         QVERIFY(finish(OAuthClient::store(*read->value))->succeeded);
-        outcome = finish(GoogleAuth::shared().signIn());
+        outcome = finish(GoogleAuth::instance().signIn());
         QCOMPARE(outcome->error, QString());
         QCOMPARE(m_authorizations.size(), 1);
         QCOMPARE(QUrlQuery(m_authorizations.first()).queryItemValue("client_id"), clientId);
         QCOMPARE(oauth.issuedRefreshTokens().size(), 1);
 
-        const auto token = finish(GoogleAuth::shared().accessToken());
+        const auto token = finish(GoogleAuth::instance().accessToken());
         QCOMPARE(token->error, QString());
         // Both token requests carried the kept client; the fake refuses any other.
         QCOMPARE(oauth.tokenRequests().size(), 2);

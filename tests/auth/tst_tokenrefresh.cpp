@@ -22,7 +22,7 @@ struct Outcome {
 
 QCoro::Task<void> capture(Outcome &outcome) {
     try {
-        outcome.token = co_await GoogleAuth::shared().accessToken();
+        outcome.token = co_await GoogleAuth::instance().accessToken();
     } catch (const GoogleAuthError &e) {
         outcome.kind = e.kind();
         outcome.error = e.description();
@@ -62,14 +62,14 @@ private Q_SLOTS:
         qputenv("VANTROVE_GOOGLE_CLIENT_ID", "client.apps.googleusercontent.com");
         qputenv("VANTROVE_GOOGLE_CLIENT_SECRET", "secret");
         qputenv("VANTROVE_GOOGLE_TOKEN_URL", m_server->url(QStringLiteral("/token")).toEncoded());
-        StoredSecrets::setString(QStringLiteral("1//stored"), GoogleAuth::shared().refreshAccount);
-        GoogleAuth::shared().refreshRetry =
+        StoredSecrets::setString(QStringLiteral("1//stored"), GoogleAuth::instance().refreshAccount);
+        GoogleAuth::instance().refreshRetry =
             RetryPolicy{std::chrono::milliseconds(5), std::chrono::milliseconds(20),
                         std::chrono::milliseconds(2000)};
     }
 
     void cleanup() {
-        StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
+        StoredSecrets::remove(GoogleAuth::instance().refreshAccount);
         m_server.reset();
     }
 
@@ -107,7 +107,7 @@ private Q_SLOTS:
     }
 
     void serviceThatStaysBusyEndsWithinTheBound() {
-        GoogleAuth::shared().refreshRetry.giveUpAfter = std::chrono::milliseconds(150);
+        GoogleAuth::instance().refreshRetry.giveUpAfter = std::chrono::milliseconds(150);
         for (int i = 0; i < 1000; ++i)
             m_answers.append(FakeResponse::text(503, "text/plain", "busy"));
         const Outcome outcome = refresh();
@@ -118,7 +118,7 @@ private Q_SLOTS:
     }
 
     void unreachableServiceEndsWithinTheBound() {
-        GoogleAuth::shared().refreshRetry.giveUpAfter = std::chrono::milliseconds(150);
+        GoogleAuth::instance().refreshRetry.giveUpAfter = std::chrono::milliseconds(150);
         m_server->close();
         const Outcome outcome = refresh();
         QVERIFY(outcome.transport);

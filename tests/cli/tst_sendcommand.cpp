@@ -127,7 +127,7 @@ void TestSendCommand::init() {
     m_play = std::make_unique<FakePlay>(*m_server);
     m_play->addApp(package, {{QStringLiteral("fr-FR"), QStringLiteral("Mon appli")}});
     m_play->setVersionCode(57);
-    StoredSecrets::setString(refreshToken, GoogleAuth::shared().refreshAccount);
+    StoredSecrets::setString(refreshToken, GoogleAuth::instance().refreshAccount);
     QFile::remove(Storage::filePath());
 }
 
@@ -305,7 +305,7 @@ void TestSendCommand::notesAreSentAsPlayCountsThem() {
 
 void TestSendCommand::sendsWithServiceAccount() {
     // No sign-in at all: the key alone authenticates.
-    StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
+    StoredSecrets::remove(GoogleAuth::instance().refreshAccount);
     const QByteArray key =
         QJsonDocument(QJsonObject{{"type", "service_account"},
                                   {"project_id", "vantrove-ci"},
@@ -352,7 +352,7 @@ void TestSendCommand::badKeyFileFailsWithoutTouchingHistory() {
 }
 
 void TestSendCommand::notSignedIn() {
-    StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
+    StoredSecrets::remove(GoogleAuth::instance().refreshAccount);
     const Run result = run({bundle("n.aab", 57), "--track", "beta"});
     QCOMPARE(result.status, 1);
     QCOMPARE(QJsonDocument::fromJson(result.out).object().value("error").toString(),

@@ -138,7 +138,7 @@ void TestTracksCommand::init() {
     m_play->setPublishedTrack(package, QStringLiteral("production"),
                               QJsonArray{release(41, QStringLiteral("completed")),
                                          release(42, QStringLiteral("inProgress"), 0.1)});
-    StoredSecrets::setString(refreshToken, GoogleAuth::shared().refreshAccount);
+    StoredSecrets::setString(refreshToken, GoogleAuth::instance().refreshAccount);
     QFile::remove(Storage::filePath());
 }
 

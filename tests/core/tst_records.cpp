@@ -126,17 +126,17 @@ private slots:
     }
 
     void tracks() {
-        const QList<PlayTrack> all = PlayTrack::allCases();
+        const QList<PlayTrack> all = PlayTrack::all();
         const QStringList raw = {u"internal"_qs, u"alpha"_qs, u"beta"_qs, u"production"_qs};
         const QStringList labels = {u"Test interne"_qs, u"Test fermé (alpha)"_qs,
                                     u"Test ouvert (bêta)"_qs, u"Production"_qs};
         QCOMPARE(all.size(), 4);
         QCOMPARE(all.first(), PlayTrack(PlayTrack::internalTest));
         for (int i = 0; i < all.size(); ++i) {
-            QCOMPARE(all[i].rawValue(), raw[i]);
+            QCOMPARE(all[i].apiName(), raw[i]);
             QCOMPARE(all[i].label(), labels[i]);
             QCOMPARE(PlayTrack::label(raw[i]), labels[i]);
-            QCOMPARE(PlayTrack::fromRawValue(raw[i]), std::optional<PlayTrack>(all[i]));
+            QCOMPARE(PlayTrack::fromApiName(raw[i]), std::optional<PlayTrack>(all[i]));
         }
     }
 
@@ -151,22 +151,22 @@ private slots:
 
     void unknownTrackText() {
         QFETCH(QString, raw);
-        QVERIFY(!PlayTrack::fromRawValue(raw));
+        QVERIFY(!PlayTrack::fromApiName(raw));
         QCOMPARE(PlayTrack::label(raw), raw);
     }
 
-    void statusRawValues() {
+    void statusHistoryNames() {
         using S = BuildItem::Status;
         const QList<std::pair<S, QString>> cases = {{S::ready, u"ready"_qs},
                                                     {S::uploading, u"uploading"_qs},
                                                     {S::sent, u"sent"_qs},
                                                     {S::failed, u"failed"_qs}};
         for (const auto &[status, raw] : cases) {
-            QCOMPARE(BuildItem::rawValue(status), raw);
-            QCOMPARE(BuildItem::statusFromRawValue(raw), std::optional<S>(status));
+            QCOMPARE(BuildItem::historyName(status), raw);
+            QCOMPARE(BuildItem::statusFromHistoryName(raw), std::optional<S>(status));
         }
         for (const QString &other : {u"Sent"_qs, u"READY"_qs, u""_qs, u"done"_qs})
-            QVERIFY(!BuildItem::statusFromRawValue(other));
+            QVERIFY(!BuildItem::statusFromHistoryName(other));
     }
 
     void writesOnlyPresentKeys() {
@@ -279,7 +279,7 @@ private slots:
         QTest::newRow("rollout a fraction") << row(R"(,"rolloutPercent":0.01)") << smallest;
         // A refusal this version does not know is kept (a later version may offer an action).
         BuildItem later = minimalItem();
-        later.refusal = Refusal::fromRawValue(u"somethingNew"_qs);
+        later.refusal = Refusal::fromHistoryName(u"somethingNew"_qs);
         QVERIFY(later.refusal->kind() == Refusal::unknown);
         QCOMPARE(later.toJson().value(u"refusal"_qs).toString(), u"somethingNew"_qs);
         QTest::newRow("unknown refusal kept") << row(R"(,"refusal":"somethingNew")") << later;

@@ -229,8 +229,8 @@ void TestEndToEnd::initTestCase() {
     QVERIFY(m_folder.isValid());
     QCoreApplication::setApplicationVersion(QStringLiteral("1.2.0"));
     qputenv("XDG_DATA_HOME", m_folder.filePath(QStringLiteral("data")).toLocal8Bit());
-    StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
-    StoredSecrets::remove(GoogleAuth::shared().emailAccount);
+    StoredSecrets::remove(GoogleAuth::instance().refreshAccount);
+    StoredSecrets::remove(GoogleAuth::instance().emailAccount);
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
 }
 
@@ -324,7 +324,7 @@ void TestEndToEnd::twoBundlesFromIntakeToPlayAndBack() {
         QCOMPARE(m_browser.opened.first().adjusted(QUrl::RemoveQuery), google.authUrl());
         QTRY_COMPARE_WITH_TIMEOUT(app.find(QStringLiteral("accountText"))->property("text"),
                                   QVariant(QStringLiteral("demo@example.com")), patience);
-        QVERIFY(StoredSecrets::get(GoogleAuth::shared().refreshAccount).has_value());
+        QVERIFY(StoredSecrets::get(GoogleAuth::instance().refreshAccount).has_value());
 
         chooseTrack(app, QStringLiteral("Test fermé (alpha)"));
         QVERIFY(!QTest::currentTestFailed());
@@ -428,8 +428,8 @@ void TestEndToEnd::twoBundlesFromIntakeToPlayAndBack() {
         QTRY_VERIFY_WITH_TIMEOUT(!model.account()->isSignedIn(), patience);
         QTRY_VERIFY_WITH_TIMEOUT(!retry->isEnabled(), patience);
         QVERIFY(app.isShown(QStringLiteral("signInButton")));
-        QCOMPARE(StoredSecrets::get(GoogleAuth::shared().refreshAccount), std::nullopt);
-        QCOMPARE(StoredSecrets::get(GoogleAuth::shared().emailAccount), std::nullopt);
+        QCOMPARE(StoredSecrets::get(GoogleAuth::instance().refreshAccount), std::nullopt);
+        QCOMPARE(StoredSecrets::get(GoogleAuth::instance().emailAccount), std::nullopt);
 
         // Manual update checks: first the running version, then a newer one.
         QVERIFY(!app.isShown(QStringLiteral("updateBanner")));

@@ -74,8 +74,8 @@ private Q_SLOTS:
         qputenv("VANTROVE_UPDATE_FEED_URL",
                 m_server->url(QStringLiteral("/latest.json")).toEncoded());
         serveFeed(Updater::currentVersion());
-        StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
-        StoredSecrets::remove(GoogleAuth::shared().emailAccount);
+        StoredSecrets::remove(GoogleAuth::instance().refreshAccount);
+        StoredSecrets::remove(GoogleAuth::instance().emailAccount);
         m_browser.opened.clear();
         m_browser.neverComesBack = false;
     }
@@ -98,7 +98,7 @@ private Q_SLOTS:
         QVERIFY(!model.message());
         QCOMPARE(model.account()->accountText(), QStringLiteral("dev@example.com"));
         QCOMPARE(m_browser.opened.size(), 1);
-        QVERIFY(StoredSecrets::get(GoogleAuth::shared().refreshAccount));
+        QVERIFY(StoredSecrets::get(GoogleAuth::instance().refreshAccount));
     }
 
     // The browser never comes back: "Annuler" ends the attempt at once and quietly, its
@@ -259,7 +259,7 @@ private Q_SLOTS:
         QVERIFY(!model.account()->isSignedIn());
         QVERIFY(!model.account()->isAuthenticating());
         QVERIFY(!model.message());
-        QCOMPARE(StoredSecrets::get(GoogleAuth::shared().refreshAccount), std::nullopt);
+        QCOMPARE(StoredSecrets::get(GoogleAuth::instance().refreshAccount), std::nullopt);
     }
 
     void refusedConsentIsReported() {
@@ -272,7 +272,7 @@ private Q_SLOTS:
         QCOMPARE(model.message(),
                  std::optional<QString>(QStringLiteral(
                      "Connexion échouée : Autorisation refusée ou invalide (access_denied)")));
-        QVERIFY(!StoredSecrets::get(GoogleAuth::shared().refreshAccount));
+        QVERIFY(!StoredSecrets::get(GoogleAuth::instance().refreshAccount));
     }
 
     void startupCheckOffersANewerVersionSilently() {

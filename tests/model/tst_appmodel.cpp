@@ -69,8 +69,8 @@ private Q_SLOTS:
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
              QStringLiteral("/Vantrove"))
             .removeRecursively();
-        StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
-        StoredSecrets::remove(GoogleAuth::shared().emailAccount);
+        StoredSecrets::remove(GoogleAuth::instance().refreshAccount);
+        StoredSecrets::remove(GoogleAuth::instance().emailAccount);
     }
 
     void startsEmptyAndSignedOut() {
@@ -115,9 +115,9 @@ private Q_SLOTS:
         QFETCH(bool, signedIn);
         QFETCH(QString, accountText);
         if (token)
-            StoredSecrets::set(*token, GoogleAuth::shared().refreshAccount);
+            StoredSecrets::set(*token, GoogleAuth::instance().refreshAccount);
         if (email)
-            StoredSecrets::set(*email, GoogleAuth::shared().emailAccount);
+            StoredSecrets::set(*email, GoogleAuth::instance().emailAccount);
         AppModel model(noInstall());
         startUp(model);
         QCOMPARE(model.account()->isSignedIn(), signedIn);
@@ -125,16 +125,16 @@ private Q_SLOTS:
     }
 
     void signOutDeletesBothItems() {
-        StoredSecrets::setString(QStringLiteral("1//token"), GoogleAuth::shared().refreshAccount);
-        StoredSecrets::setString(QStringLiteral("a@b.c"), GoogleAuth::shared().emailAccount);
+        StoredSecrets::setString(QStringLiteral("1//token"), GoogleAuth::instance().refreshAccount);
+        StoredSecrets::setString(QStringLiteral("a@b.c"), GoogleAuth::instance().emailAccount);
         AppModel model(noInstall());
         startUp(model);
         QVERIFY(model.account()->isSignedIn());
         QCOMPARE(model.account()->accountText(), QStringLiteral("a@b.c"));
         model.account()->signOut();
         QVERIFY(!model.account()->isSignedIn());
-        QVERIFY(!StoredSecrets::get(GoogleAuth::shared().refreshAccount));
-        QVERIFY(!StoredSecrets::get(GoogleAuth::shared().emailAccount));
+        QVERIFY(!StoredSecrets::get(GoogleAuth::instance().refreshAccount));
+        QVERIFY(!StoredSecrets::get(GoogleAuth::instance().emailAccount));
     }
 
     // Nothing is read before start(): not the history, not the credential store.
@@ -146,7 +146,7 @@ private Q_SLOTS:
         row.track = QStringLiteral("beta");
         row.date = QDateTime(QDate(2024, 5, 3), QTime(9, 41, 7), Qt::UTC);
         Storage::save({row});
-        StoredSecrets::setString(QStringLiteral("1//token"), GoogleAuth::shared().refreshAccount);
+        StoredSecrets::setString(QStringLiteral("1//token"), GoogleAuth::instance().refreshAccount);
         AppModel model(noInstall());
         QTest::qWait(200);
         QVERIFY(model.items().isEmpty());

@@ -82,8 +82,8 @@ private Q_SLOTS:
         qputenv("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
         QFile::remove(Settings::oauthClientFile());
         StoredSecrets::remove(OAuthClient::secretAccount);
-        StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
-        StoredSecrets::remove(GoogleAuth::shared().emailAccount);
+        StoredSecrets::remove(GoogleAuth::instance().refreshAccount);
+        StoredSecrets::remove(GoogleAuth::instance().emailAccount);
         m_browser.opened.clear();
     }
 
@@ -140,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(model.account()->oauthClientSource(), QString());
         QVERIFY(!QFile::exists(Settings::oauthClientFile()));
         QVERIFY(!StoredSecrets::get(OAuthClient::secretAccount));
-        QVERIFY(!StoredSecrets::get(GoogleAuth::shared().refreshAccount));
+        QVERIFY(!StoredSecrets::get(GoogleAuth::instance().refreshAccount));
         QCOMPARE(saved.count(), 1);
     }
 
@@ -227,7 +227,7 @@ private Q_SLOTS:
         model.account()->setOAuthClient(QStringLiteral("other.apps.googleusercontent.com"), "other");
         QTRY_COMPARE(saved.count(), 3);
         QVERIFY(!model.account()->isSignedIn());
-        QTRY_VERIFY(!StoredSecrets::get(GoogleAuth::shared().refreshAccount));
+        QTRY_VERIFY(!StoredSecrets::get(GoogleAuth::instance().refreshAccount));
 
         // An empty secret is refused and changes nothing.
         model.account()->setOAuthClient(clientId, QStringLiteral("  "));

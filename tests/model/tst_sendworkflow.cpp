@@ -145,7 +145,7 @@ private Q_SLOTS:
         m_oauth->becomeGoogleForThisProcess();
         m_play->becomePlayForThisProcess();
         qputenv("VANTROVE_UPDATE_FEED_URL", "http://127.0.0.1:9/latest.json");
-        StoredSecrets::setString(QStringLiteral("1//refresh"), GoogleAuth::shared().refreshAccount);
+        StoredSecrets::setString(QStringLiteral("1//refresh"), GoogleAuth::instance().refreshAccount);
 
         m_model = std::make_unique<AppModel>(Updater::InstallTarget{std::nullopt, [] {}});
         startUp(*m_model);
@@ -351,7 +351,7 @@ private Q_SLOTS:
 
     void tokenFailureGivesTheSignInText() {
         const BuildItem item = takeIn();
-        StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
+        StoredSecrets::remove(GoogleAuth::instance().refreshAccount);
         m_model->sending()->send(item.id);
         QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::failed, 20000);
         QCOMPARE(row(item.id).detail,
@@ -371,7 +371,7 @@ private Q_SLOTS:
                      "Connexion à Google expirée ou révoquée : reconnecte-toi à Google.")));
         QTRY_VERIFY_WITH_TIMEOUT(!m_model->account()->isSignedIn(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(
-            !StoredSecrets::get(GoogleAuth::shared().refreshAccount).has_value(), 20000);
+            !StoredSecrets::get(GoogleAuth::instance().refreshAccount).has_value(), 20000);
         QVERIFY(m_play->edits().isEmpty());
     }
 
@@ -454,7 +454,7 @@ private Q_SLOTS:
 
         const QList<FakePlay::Edit> committed = committedEdits();
         QCOMPARE(committed.size(), 1);
-        const QJsonArray releases = committed.at(0).tracks.value(track.rawValue());
+        const QJsonArray releases = committed.at(0).tracks.value(track.apiName());
         QCOMPARE(releases.size(), 1);
         const QJsonObject release = releases.at(0).toObject();
         QCOMPARE(release.value("status").toString(), status);
@@ -617,7 +617,7 @@ private Q_SLOTS:
         const BuildItem failed = sendAndWait(item.id);
         QCOMPARE(failed.status, BuildItem::Status::failed);
         QCOMPARE(failed.detail, std::optional<QString>(detail));
-        QCOMPARE(failed.refusal.value_or(Refusal()).rawValue(), refusal);
+        QCOMPARE(failed.refusal.value_or(Refusal()).historyName(), refusal);
         // A used version code is found by the check before the upload: Play said nothing.
         QCOMPARE(failed.googleMessage.has_value(), !used);
         QCOMPARE(action(item.id), BuildListModel::NoAction);
@@ -667,7 +667,7 @@ private Q_SLOTS:
         BuildItem edited = takeIn();
         m_model->remove(edited);
         edited.status = BuildItem::Status::failed;
-        edited.track = PlayTrack(PlayTrack::production).rawValue();
+        edited.track = PlayTrack(PlayTrack::production).apiName();
         edited.releaseNotes = notes;
         edited.rolloutPercent = percent;
         m_model->takeInFinishedRow(edited);

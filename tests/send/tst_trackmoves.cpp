@@ -255,7 +255,7 @@ void TestTrackMoves::movesLeavePlayAsExpected() {
     // The row the history keeps says what was done.
     const BuildItem row = TrackMoves::doneRow(move, before);
     QCOMPARE(row.status, BuildItem::Status::sent);
-    QCOMPARE(row.move, std::optional<QString>(TrackMoves::rawValue(move.kind)));
+    QCOMPARE(row.move, std::optional<QString>(TrackMoves::historyName(move.kind)));
     QCOMPARE(row.versionCode,
              std::optional<qint64>(move.kind == TrackMoves::Kind::promote ? move.versionCode : 42));
     QVERIFY(row.detail && !row.detail->isEmpty());

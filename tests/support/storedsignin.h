@@ -13,9 +13,9 @@
 inline bool storeSignIn(AccountController &account, bool signedIn,
                         const QString &token = QStringLiteral("1//stored-refresh-token")) {
     if (signedIn)
-        StoredSecrets::setString(token, GoogleAuth::shared().refreshAccount);
+        StoredSecrets::setString(token, GoogleAuth::instance().refreshAccount);
     else
-        StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
+        StoredSecrets::remove(GoogleAuth::instance().refreshAccount);
     account.start();
     return QTest::qWaitFor([&] { return account.isSignedIn() == signedIn; }, 10000);
 }

@@ -79,7 +79,7 @@ void startSignIn(WindowHarness &harness) {
 }
 
 void signInAs(WindowHarness &harness, const QString &email) {
-    StoredSecrets::setString(email, GoogleAuth::shared().emailAccount);
+    StoredSecrets::setString(email, GoogleAuth::instance().emailAccount);
     if (!storeSignIn(*harness.model().account(), true))
         qFatal("the stored sign-in was never read");
     // The e-mail is read from the store after the state is set.
@@ -189,7 +189,7 @@ int main(int argc, char *argv[]) {
     for (const Shot &shot : shots) {
         QTemporaryDir data;
         qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-        StoredSecrets::remove(GoogleAuth::shared().emailAccount);
+        StoredSecrets::remove(GoogleAuth::instance().emailAccount);
         WindowHarness harness(shot.history, shot.size);
         shot.prepare(harness);
         harness.settle();

@@ -58,8 +58,8 @@ private:
 void TestBuildRow::init() {
     m_data = std::make_unique<QTemporaryDir>();
     qputenv("XDG_DATA_HOME", m_data->path().toLocal8Bit());
-    StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
-    StoredSecrets::remove(GoogleAuth::shared().emailAccount);
+    StoredSecrets::remove(GoogleAuth::instance().refreshAccount);
+    StoredSecrets::remove(GoogleAuth::instance().emailAccount);
 }
 
 void TestBuildRow::cleanup() {
@@ -128,7 +128,7 @@ void TestBuildRow::statusLine() {
     const bool uploading = status == QLatin1String("uploading");
     BuildItem item = historyItem(
         QStringLiteral("com.example.row"),
-        uploading ? BuildItem::Status::ready : *BuildItem::statusFromRawValue(status), track);
+        uploading ? BuildItem::Status::ready : *BuildItem::statusFromHistoryName(status), track);
     item.detail = detail;
     WindowHarness harness({item});
     if (uploading) {
@@ -342,7 +342,7 @@ void TestBuildRow::refusalRows() {
     item.detail = detail;
     const QString google = QStringLiteral("Google's <b>own</b> words.");
     if (!refusal.isEmpty()) {
-        item.refusal = Refusal::fromRawValue(refusal);
+        item.refusal = Refusal::fromHistoryName(refusal);
         item.googleMessage = google;
     }
     WindowHarness harness({item});

@@ -52,7 +52,7 @@ QList<BuildItem> everyStatus() {
 }
 
 void signInAs(WindowHarness &harness, const QString &email) {
-    StoredSecrets::setString(email, GoogleAuth::shared().emailAccount);
+    StoredSecrets::setString(email, GoogleAuth::instance().emailAccount);
     QVERIFY(storeSignIn(*harness.model().account(), true));
     // The e-mail is read from the store after the state is set.
     QVERIFY(QTest::qWaitFor([&] { return harness.model().account()->accountText() == email; }, 10000));
@@ -150,8 +150,8 @@ private:
 void TestLayout::init() {
     m_data = std::make_unique<QTemporaryDir>();
     qputenv("XDG_DATA_HOME", m_data->path().toLocal8Bit());
-    StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
-    StoredSecrets::remove(GoogleAuth::shared().emailAccount);
+    StoredSecrets::remove(GoogleAuth::instance().refreshAccount);
+    StoredSecrets::remove(GoogleAuth::instance().emailAccount);
 }
 
 void TestLayout::cleanup() {

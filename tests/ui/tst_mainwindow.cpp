@@ -85,8 +85,8 @@ void TestMainWindow::init() {
     // A fresh history and no account for every test.
     m_data = std::make_unique<QTemporaryDir>();
     qputenv("XDG_DATA_HOME", m_data->path().toLocal8Bit());
-    StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
-    StoredSecrets::remove(GoogleAuth::shared().emailAccount);
+    StoredSecrets::remove(GoogleAuth::instance().refreshAccount);
+    StoredSecrets::remove(GoogleAuth::instance().emailAccount);
 }
 
 void TestMainWindow::cleanup() {
@@ -257,7 +257,7 @@ void TestMainWindow::accountTextWithAndWithoutStoredEmail() {
 
     QVERIFY(storeSignIn(*harness.model().account(), false));
     StoredSecrets::setString(QStringLiteral("<i>dev</i>@exemple.fr"),
-                             GoogleAuth::shared().emailAccount);
+                             GoogleAuth::instance().emailAccount);
     QVERIFY(storeSignIn(*harness.model().account(), true));
     QObject *label = harness.find(QStringLiteral("accountText"));
     QTRY_COMPARE(prop(label, "text").toString(), QStringLiteral("<i>dev</i>@exemple.fr"));
@@ -266,8 +266,8 @@ void TestMainWindow::accountTextWithAndWithoutStoredEmail() {
 
 void TestMainWindow::signOutDeletesBothItems() {
     StoredSecrets::setString(QStringLiteral("refresh-token-value"),
-                             GoogleAuth::shared().refreshAccount);
-    StoredSecrets::setString(QStringLiteral("dev@exemple.fr"), GoogleAuth::shared().emailAccount);
+                             GoogleAuth::instance().refreshAccount);
+    StoredSecrets::setString(QStringLiteral("dev@exemple.fr"), GoogleAuth::instance().emailAccount);
     WindowHarness harness;
     QVERIFY(harness.model().account()->isSignedIn());
     QCOMPARE(prop(harness.find(QStringLiteral("accountText")), "text").toString(),
@@ -280,8 +280,8 @@ void TestMainWindow::signOutDeletesBothItems() {
     clickItem(harness.window(), signOut);
 
     QTRY_VERIFY(!harness.model().account()->isSignedIn());
-    QCOMPARE(StoredSecrets::get(GoogleAuth::shared().refreshAccount), std::nullopt);
-    QCOMPARE(StoredSecrets::get(GoogleAuth::shared().emailAccount), std::nullopt);
+    QCOMPARE(StoredSecrets::get(GoogleAuth::instance().refreshAccount), std::nullopt);
+    QCOMPARE(StoredSecrets::get(GoogleAuth::instance().emailAccount), std::nullopt);
     harness.settle();
     QVERIFY(harness.isShown(QStringLiteral("signInButton")));
 }
@@ -696,14 +696,14 @@ void TestMainWindow::quitAsksWhileSending() {
         qunsetenv("VANTROVE_GOOGLE_CLIENT_ID");
         qunsetenv("VANTROVE_GOOGLE_CLIENT_SECRET");
         qunsetenv("VANTROVE_GOOGLE_TOKEN_URL");
-        StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
+        StoredSecrets::remove(GoogleAuth::instance().refreshAccount);
     });
     qputenv("VANTROVE_GOOGLE_CLIENT_ID", "client-id");
     qputenv("VANTROVE_GOOGLE_CLIENT_SECRET", "client-secret");
     qputenv("VANTROVE_GOOGLE_TOKEN_URL", QByteArray("http://127.0.0.1:") +
                                              QByteArray::number(tokenServer.serverPort()) +
                                              "/token");
-    StoredSecrets::setString(QStringLiteral("refresh"), GoogleAuth::shared().refreshAccount);
+    StoredSecrets::setString(QStringLiteral("refresh"), GoogleAuth::instance().refreshAccount);
     QVERIFY(storeSignIn(*harness.model().account(), true));
     const BuildItem row = harness.model().items().first();
     harness.model().sending()->send(row.id.toString(QUuid::WithoutBraces));

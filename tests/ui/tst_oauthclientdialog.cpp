@@ -103,7 +103,7 @@ private Q_SLOTS:
         qunsetenv("VANTROVE_GOOGLE_CLIENT_SECRET");
         QFile::remove(Settings::oauthClientFile());
         StoredSecrets::remove(OAuthClient::secretAccount);
-        StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
+        StoredSecrets::remove(GoogleAuth::instance().refreshAccount);
         m_browser.opened.clear();
     }
     void cleanup() { m_data.reset(); }

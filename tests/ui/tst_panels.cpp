@@ -117,7 +117,7 @@ void TestPanels::cleanup() {
     m_confirming.reset();
     m_harness.reset();
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
+    StoredSecrets::remove(GoogleAuth::instance().refreshAccount);
     m_play.reset();
     m_oauth.reset();
     m_server.reset();
@@ -285,7 +285,7 @@ void TestPanels::openCloseResizeReopen() {
 
     const bool signedIn = panel != QLatin1String("signInAddressBanner");
     if (signedIn)
-        StoredSecrets::setString(QStringLiteral("1//refresh"), GoogleAuth::shared().refreshAccount);
+        StoredSecrets::setString(QStringLiteral("1//refresh"), GoogleAuth::instance().refreshAccount);
     else
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     // A real bundle, unsigned, so that its details can be read and list a problem.
@@ -352,7 +352,7 @@ void TestPanels::openCloseResizeReopen() {
 // A send under way when the tracks panel is opened, closed and the window resized ends as sent:
 // the window stays up, so the send is not cut off ("Envoi interrompu" at the next start).
 void TestPanels::sendGoesOnAcrossThePanel() {
-    StoredSecrets::setString(QStringLiteral("1//refresh"), GoogleAuth::shared().refreshAccount);
+    StoredSecrets::setString(QStringLiteral("1//refresh"), GoogleAuth::instance().refreshAccount);
     const QString bundle = AabBuilder::writeBundle(m_data->filePath(QStringLiteral("send.aab")),
                                                    package, 43, QStringLiteral("4.3"));
     QVERIFY(!bundle.isEmpty());

@@ -21,7 +21,7 @@ private Q_SLOTS:
         QVERIFY(server.listen());
         FakeOAuth oauth(server, QStringLiteral("client-id"), QStringLiteral("client-secret"));
         oauth.becomeGoogleForThisProcess();
-        StoredSecrets::remove(GoogleAuth::shared().refreshAccount);
+        StoredSecrets::remove(GoogleAuth::instance().refreshAccount);
 
         // No URL handler and the offscreen platform: no browser can be started.
         WindowHarness harness;
@@ -47,7 +47,7 @@ private Q_SLOTS:
         FakeOAuth::consent(QUrl(QGuiApplication::clipboard()->text(), QUrl::StrictMode));
         QTRY_VERIFY_WITH_TIMEOUT(harness.isShown(QStringLiteral("accountMenuButton")), 20000);
         QVERIFY(!harness.isShown(QStringLiteral("signInAddressBanner")));
-        QVERIFY(StoredSecrets::get(GoogleAuth::shared().refreshAccount));
+        QVERIFY(StoredSecrets::get(GoogleAuth::instance().refreshAccount));
     }
 };
 

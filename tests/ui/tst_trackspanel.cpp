@@ -137,7 +137,7 @@ void TestTracksPanel::init() {
                                          release(42, QStringLiteral("inProgress"), 0.1)});
     m_oauth->becomeGoogleForThisProcess();
     m_play->becomePlayForThisProcess();
-    StoredSecrets::setString(QStringLiteral("1//refresh"), GoogleAuth::shared().refreshAccount);
+    StoredSecrets::setString(QStringLiteral("1//refresh"), GoogleAuth::instance().refreshAccount);
 }
 
 void TestTracksPanel::cleanup() {
