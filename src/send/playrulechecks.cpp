@@ -15,15 +15,6 @@ using Preflight::Findings;
 using Preflight::Kind;
 using Preflight::Problem;
 
-// Names joined by commas, the first few only when there are many.
-QString listed(const QStringList &names) {
-    constexpr qsizetype shown = 10;
-    QString text = names.first(std::min(shown, names.size())).join(QStringLiteral(", "));
-    if (names.size() > shown)
-        text += QStringLiteral(" et %1 autres").arg(names.size() - shown);
-    return text;
-}
-
 QString mebibytes(qint64 bytes) {
     return QLocale(QLocale::French, QLocale::France)
                .toString(double(bytes) / double(1 << 20), 'f', 1) +
@@ -297,6 +288,15 @@ void checkMapping(const BundleDetails &details, Findings &findings) {
 }
 
 } // namespace
+
+QString listed(const QStringList &names) {
+    constexpr qsizetype shown = 10;
+    QString text = names.first(std::min(shown, names.size())).join(QStringLiteral(", "));
+    if (names.size() > shown)
+        text += QStringLiteral(" et %1 autres").arg(names.size() - shown);
+    return text;
+}
+
 
 void apply(const BundleDetails &details, QDate today, Findings &findings) {
     checkPageSize(details, today, findings);

@@ -3,6 +3,7 @@
 #include "bundledetails.h"
 
 #include <QDate>
+#include <QStringList>
 
 namespace Preflight {
 struct Findings;
@@ -17,5 +18,8 @@ struct Findings;
 namespace PlayRuleChecks {
 
 void apply(const BundleDetails &details, QDate today, Preflight::Findings &findings);
+
+// Names joined by commas for a problem's text, the first ten only when there are more.
+[[nodiscard]] QString listed(const QStringList &names);
 
 } // namespace PlayRuleChecks

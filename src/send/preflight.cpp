@@ -22,15 +22,6 @@ QString megabytes(qint64 bytes) {
            QStringLiteral(" Mo");
 }
 
-// Names joined by commas, the first few only when there are many.
-QString listed(const QStringList &names) {
-    constexpr qsizetype shown = 10;
-    QString text = names.first(std::min(shown, names.size())).join(QStringLiteral(", "));
-    if (names.size() > shown)
-        text += QStringLiteral(" et %1 autres").arg(names.size() - shown);
-    return text;
-}
-
 Problem problem(Kind kind, QString text) {
     Problem found;
     found.kind = kind;
@@ -83,7 +74,7 @@ Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &
         findings.warnings.append(
             QStringLiteral("Fichiers que la signature ne couvre pas (ajoutés après elle) : %1. "
                            "Google Play peut refuser le bundle ; signe-le de nouveau.")
-                .arg(listed(signing.unsignedEntries)));
+                .arg(PlayRuleChecks::listed(signing.unsignedEntries)));
     }
     if (signing.debugCertificate) {
         findings.problems.append(problem(
