@@ -27,6 +27,11 @@ void BuildItem::markInterrupted() {
     detail = Refusal::interruptedText();
 }
 
+QDateTime BuildItem::nowToTheSecond() {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return now.addMSecs(-now.time().msec());
+}
+
 QString BuildItem::historyName(Status status) {
     switch (status) {
     case Status::ready:

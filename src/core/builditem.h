@@ -64,6 +64,8 @@ struct BuildItem {
     // The version shown in a row: "1.4.2 (57)", "1.4.2", "build 57" or an em dash.
     [[nodiscard]] QString versionLabel() const;
 
+    // Now, in UTC to the whole second, as the history writes a row's date.
+    [[nodiscard]] static QDateTime nowToTheSecond();
     [[nodiscard]] static QString historyName(Status status);
     [[nodiscard]] static std::optional<Status> statusFromHistoryName(const QString &raw);
 

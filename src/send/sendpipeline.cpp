@@ -252,11 +252,6 @@ bool answersCommitRefusal(const BuildItem &row) {
 
 namespace {
 
-QDateTime nowToTheSecond() {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    return now.addMSecs(-now.time().msec());
-}
-
 } // namespace
 
 BuildItem sendingRow(BuildItem row, const QString &track) {
@@ -269,7 +264,7 @@ BuildItem sendingRow(BuildItem row, const QString &track) {
 
 BuildItem sentRow(BuildItem row, const Sent &sent) {
     row.status = BuildItem::Status::sent;
-    row.date = nowToTheSecond();
+    row.date = BuildItem::nowToTheSecond();
     row.versionCode = sent.versionCode;
     if (sent.appName)
         row.appName = sent.appName;

@@ -49,11 +49,6 @@ bool samePercent(double a, double b) {
     return std::round(a * 100) == std::round(b * 100);
 }
 
-QDateTime nowToTheSecond() {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    return now.addMSecs(-now.time().msec());
-}
-
 } // namespace
 
 QString historyName(Kind kind) {
@@ -408,7 +403,7 @@ BuildItem rowOf(const Move &move, const QList<TrackRelease> &before) {
     row.id = QUuid::createUuid();
     row.packageName = move.packageName;
     row.track = move.track;
-    row.date = nowToTheSecond();
+    row.date = BuildItem::nowToTheSecond();
     row.move = historyName(move.kind);
     const TrackRelease *staged = stagedOf(before);
     if (staged && !staged->versionCodes.isEmpty() && move.kind != Kind::promote)
