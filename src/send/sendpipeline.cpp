@@ -250,10 +250,6 @@ bool answersCommitRefusal(const BuildItem &row) {
            kind == Refusal::reviewIsAutomatic;
 }
 
-namespace {
-
-} // namespace
-
 BuildItem sendingRow(BuildItem row, const QString &track) {
     row.status = BuildItem::Status::uploading;
     row.track = track;
