@@ -18,7 +18,7 @@ PACKAGES=(
     unzip zip openssl libssl-dev libcurl4-openssl-dev
 )
 TEST_PACKAGES=(gnome-keyring dbus curl xvfb strace python3 nghttp2-server openjdk-17-jdk-headless
-    desktop-file-utils appstream xdg-utils shared-mime-info libglib2.0-bin xdotool)
+    desktop-file-utils appstream xdg-utils shared-mime-info libglib2.0-bin xdotool mesa-utils)
 
 install_missing() {
     local missing=() package
