@@ -12,6 +12,10 @@
 // The program runs itself again inside xvfb-run and a private D-Bus session with an unlocked
 // gnome-keyring, so nothing touches the user's display or keyring.
 //
+// Then, in the same run, what one turning spinner costs a bare window: the style's BusyIndicator
+// (an animator, a frame at every refresh) against the program's Spinner (twelve steps a second),
+// each with the software scene graph and with OpenGL.
+//
 //   bench_window_send [--size-mib N]   (default 256)
 
 #include "aabbuilder.h"
@@ -31,6 +35,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -45,6 +50,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// Generated with the QML module: registers its types (see mainwindow.cpp).
+void qml_register_types_Vantrove();
+
 namespace {
 
 constexpr qint64 mib = qint64(1) << 20;
@@ -52,6 +60,7 @@ constexpr int rateMbit = 160; // 20 MB/s
 constexpr int rttMs = 20;
 const QString package = QStringLiteral("com.example.windowbench");
 constexpr const char *childArgument = "--window-send";
+constexpr const char *spinnerArgument = "--spinner-alone";
 constexpr const char *insideVariable = "VANTROVE_BENCH_WINDOW_INSIDE";
 
 double cpuSeconds(const rusage &usage) {
@@ -175,6 +184,43 @@ int windowSend(int argc, char **argv) {
     window.reset();
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     return sent ? 0 : 6;
+}
+
+// ---- the child: a bare window with one turning spinner ----
+
+// The style's own BusyIndicator (an animator at every refresh) or the program's Spinner.
+int spinnerAlone(int argc, char **argv) {
+    QApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    const bool stepped = qstrcmp(argv[2], "stepped") == 0;
+    useWindowStyle();
+    RenderChoice::applyBeforeFirstWindow();
+    // A store the compiler must keep: the module's registration stays in the program.
+    void (*volatile keepRegistration)() = &qml_register_types_Vantrove;
+    Q_UNUSED(keepRegistration);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    const QByteArray spinner = stepped ? "Spinner {}" : "BusyIndicator { running: true }";
+    component.setData("import QtQuick\nimport QtQuick.Controls\nimport Vantrove\n"
+                      "ApplicationWindow { width: 240; height: 160; visible: true; " +
+                          spinner + " }",
+                      QUrl(QStringLiteral("qrc:/bench/Spinner.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    if (!window || !QTest::qWaitForWindowExposed(window, 20000))
+        return 3;
+    QTest::qWait(1000);
+    const double before = ownCpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(std::chrono::seconds(5), &app, &QCoreApplication::quit);
+    app.exec();
+    const double cores = (ownCpuSeconds() - before) / (double(clock.nsecsElapsed()) / 1e9);
+    std::printf("cores=%.3f\napi=%s\n", cores,
+                apiName(window->rendererInterface()->graphicsApi()).constData());
+    return 0;
 }
 
 // ---- the parent ----
@@ -423,6 +469,25 @@ int runInside(int argc, char **argv) {
     std::printf("  window's CPU during the send / CLI's   %6.2f   (goal <= 3.00)  %s\n", ratio,
                 ratio <= 3.0 ? "ok" : "MISSED");
     std::printf("  with OpenGL forced / CLI's             %6.2f\n", forcedCpu / cli.cpuSeconds);
+
+    // What one turning spinner costs a bare window, by how it turns and what draws it.
+    std::printf("  a bare window with one turning spinner, CPU over 5 s (cores):\n");
+    const QString spinnerFlag = QString::fromLatin1(spinnerArgument);
+    for (const char *kind : {"animator", "stepped"}) {
+        for (const bool forceOpenGl : {false, true}) {
+            QProcessEnvironment environment = environmentFor(QStringLiteral("spinner"));
+            if (forceOpenGl)
+                environment.insert(QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl"));
+            const Usage run = measure(self, {spinnerFlag, QString::fromLatin1(kind)}, environment,
+                                      dir.filePath(QStringLiteral("spinner.out")));
+            std::printf("    %-52s %-9s %s\n",
+                        qstrcmp(kind, "stepped") == 0
+                            ? "Spinner (twelve steps a second)"
+                            : "the style's BusyIndicator (animator, every refresh)",
+                        qPrintable(reportField(run.out, "api")),
+                        run.ok ? qPrintable(reportField(run.out, "cores")) : "failed");
+        }
+    }
     return 0;
 }
 
@@ -431,6 +496,8 @@ int runInside(int argc, char **argv) {
 int main(int argc, char **argv) {
     if (argc > 1 && qstrcmp(argv[1], childArgument) == 0)
         return windowSend(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], spinnerArgument) == 0)
+        return spinnerAlone(argc, argv);
     if (qEnvironmentVariableIsSet(insideVariable))
         return runInside(argc, argv);
     // Again, inside a display and a keyring of its own.
