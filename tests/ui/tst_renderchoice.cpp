@@ -46,6 +46,10 @@ QByteArray apiName(QSGRendererInterface::GraphicsApi api) {
 // the renderer the choice saw and the graphics API the drawn window uses.
 int reportWindowBackend(int argc, char **argv) {
     QApplication app(argc, argv);
+    // As on a machine with a graphics card: a probe's context made and gone, then Qt Quick's own.
+    if (argc > 2 && qstrcmp(argv[2], "--probe-first") == 0 &&
+        RenderChoice::probeRenderer().isEmpty())
+        return 5;
     AppModel model;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window(createMainWindow(engine, model));
@@ -141,23 +145,20 @@ void TestRenderChoice::realWindow_data() {
     // "machine": software when glxinfo says the X server's OpenGL is not accelerated.
     QTest::addColumn<QString>("expectedApi");
     QTest::addColumn<bool>("probed");
+    QTest::addColumn<bool>("probeFirst"); // a probe before the window, whatever the choice
 
-    QTest::newRow("X server, machine's OpenGL") << "xcb"
-                                                << ""
-                                                << ""
-                                                << "machine" << true;
-    QTest::newRow("X server, user forces OpenGL") << "xcb"
-                                                  << ""
-                                                  << "opengl"
-                                                  << "opengl" << false;
-    QTest::newRow("X server, user names the RHI scene graph") << "xcb"
-                                                              << "rhi"
-                                                              << ""
-                                                              << "opengl" << false;
-    QTest::newRow("no OpenGL at all (offscreen)") << "offscreen"
-                                                  << ""
-                                                  << ""
-                                                  << "software" << true;
+    // clang-format off
+    QTest::newRow("X server, machine's OpenGL")
+        << "xcb" << "" << "" << "machine" << true << false;
+    QTest::newRow("X server, user forces OpenGL")
+        << "xcb" << "" << "opengl" << "opengl" << false << false;
+    QTest::newRow("X server, OpenGL after a probe")
+        << "xcb" << "" << "opengl" << "opengl" << false << true;
+    QTest::newRow("X server, user names the RHI scene graph")
+        << "xcb" << "rhi" << "" << "opengl" << false << false;
+    QTest::newRow("no OpenGL at all (offscreen)")
+        << "offscreen" << "" << "" << "software" << true << false;
+    // clang-format on
 }
 
 void TestRenderChoice::realWindow() {
@@ -166,6 +167,7 @@ void TestRenderChoice::realWindow() {
     QFETCH(QString, rhiBackend);
     QFETCH(QString, expectedApi);
     QFETCH(bool, probed);
+    QFETCH(bool, probeFirst);
     const bool onX = platform == QLatin1String("xcb");
     const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
     const QString glxinfo = QStandardPaths::findExecutable(QStringLiteral("glxinfo"));
@@ -195,7 +197,9 @@ void TestRenderChoice::realWindow() {
         expectedApi = accelerated ? QStringLiteral("opengl") : QStringLiteral("software");
 
     const QString self = QCoreApplication::applicationFilePath();
-    const QStringList report{QString::fromLatin1(reportArgument)};
+    QStringList report{QString::fromLatin1(reportArgument)};
+    if (probeFirst)
+        report.append(QStringLiteral("--probe-first"));
     const CliRunner::Result result =
         onX ? runner.run(xvfbRun, xvfb(self, report)) : runner.run(self, report);
     QVERIFY2(result.exitCode == 0,
