@@ -121,13 +121,16 @@ int windowSend(int argc, char **argv) {
         return 3;
     window->show();
     startForWindow(model, *window);
-    // The bundle's warnings, if any, are answered as the user would: send anyway.
     PreflightController *preflight = model.preflight();
-    QObject::connect(preflight, &PreflightController::pendingWarningsChanged, preflight,
-                     [preflight] {
-                         if (!preflight->pendingWarnings().isEmpty())
-                             preflight->answerWarnings(true);
-                     });
+    // The bundle's warnings, if any, are answered as the user would: send anyway, once the
+    // question is shown (queued: the send only waits for the answer after it asked).
+    QObject::connect(
+        preflight, &PreflightController::pendingWarningsChanged, preflight,
+        [preflight] {
+            if (!preflight->pendingWarnings().isEmpty())
+                preflight->answerWarnings(true);
+        },
+        Qt::QueuedConnection);
     if (!QTest::qWaitForWindowExposed(window.get(), 20000))
         return 4;
     model.intake()->takeIn(QUrl::fromLocalFile(bundle));
