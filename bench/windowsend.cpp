@@ -503,19 +503,18 @@ int main(int argc, char **argv) {
         return spinnerAlone(argc, argv);
     if (qEnvironmentVariableIsSet(insideVariable))
         return runInside(argc, argv);
-    // Again, inside a display and a keyring of its own.
+    // Again, inside a display and a keyring of its own: the keyring daemon and its files live in
+    // a throw-away home, removed at the end, never the user's.
+    static const char script[] =
+        "home=$(mktemp -d \"${TMPDIR:-/tmp}/bench_window_send-keyring.XXXXXX\") || exit 1\n"
+        "trap 'rm -rf \"$home\"' EXIT\n"
+        "mkdir -p \"$home/runtime\" && chmod 700 \"$home/runtime\"\n"
+        "HOME=\"$home\" XDG_DATA_HOME=\"$home/data\" XDG_CONFIG_HOME=\"$home/config\" "
+        "XDG_CACHE_HOME=\"$home/cache\" XDG_RUNTIME_DIR=\"$home/runtime\" "
+        "dbus-run-session -- bash -c 'printf \"\\n\" | gnome-keyring-daemon --unlock "
+        "--components=secrets >/dev/null && \"$@\"' _ \"$@\"\n";
     std::vector<const char *> command{
-        "xvfb-run",
-        "-a",
-        "-s",
-        "-screen 0 1280x800x24",
-        "dbus-run-session",
-        "--",
-        "bash",
-        "-c",
-        "printf '\\n' | gnome-keyring-daemon --unlock --components=secrets >/dev/null && "
-        "exec \"$@\"",
-        "_",
+        "xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "bash", "-c", script, "_",
         "/proc/self/exe"};
     for (int i = 1; i < argc; ++i)
         command.push_back(argv[i]);
@@ -525,7 +524,7 @@ int main(int argc, char **argv) {
     if (length <= 0)
         return 1;
     self[length] = '\0';
-    command[10] = self;
+    command[8] = self;
     setenv(insideVariable, "1", 1);
     unsetenv("QT_QPA_PLATFORM");
     execvp(command[0], const_cast<char *const *>(command.data()));
