@@ -513,9 +513,8 @@ int main(int argc, char **argv) {
         "XDG_CACHE_HOME=\"$home/cache\" XDG_RUNTIME_DIR=\"$home/runtime\" "
         "dbus-run-session -- bash -c 'printf \"\\n\" | gnome-keyring-daemon --unlock "
         "--components=secrets >/dev/null && \"$@\"' _ \"$@\"\n";
-    std::vector<const char *> command{
-        "xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "bash", "-c", script, "_",
-        "/proc/self/exe"};
+    std::vector<const char *> command{"xvfb-run", "-a",   "-s", "-screen 0 1280x800x24", "bash",
+                                      "-c",       script, "_",  "/proc/self/exe"};
     for (int i = 1; i < argc; ++i)
         command.push_back(argv[i]);
     command.push_back(nullptr);
