@@ -2,6 +2,7 @@
 
 #include "appmodel.h"
 #include "controlaccessibility.h"
+#include "renderchoice.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -21,6 +22,8 @@ void useWindowStyle() {
 
 QQuickWindow *createMainWindow(QQmlEngine &engine, AppModel &model) {
     useWindowStyle();
+    // Before the window exists: its scene graph is chosen when it is made.
+    RenderChoice::applyBeforeFirstWindow();
     ControlAccessibility::install();
     // A store the compiler must keep: the linker then keeps the registration's object file.
     void (*volatile keepRegistration)() = &qml_register_types_Vantrove;

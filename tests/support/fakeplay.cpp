@@ -659,7 +659,12 @@ FakeResponse FakePlay::startSession(const FakeRequest &request, Edit &edit) {
     m_sessions.insert(id, session);
 
     const qsizetype question = request.target.indexOf('?');
-    const QByteArray location = m_server.url().toEncoded(QUrl::RemovePath) +
+    // At the address the client asked for (its Host), as a server behind a relay answers, so
+    // that the upload takes the same way as the requests before it.
+    const QByteArray host = request.header("host");
+    const QByteArray origin = host.isEmpty() ? m_server.url().toEncoded(QUrl::RemovePath)
+                                             : m_server.url().scheme().toLatin1() + "://" + host;
+    const QByteArray location = origin +
                                 request.target.left(question) +
                                 "?uploadType=resumable&upload_id=" + id.toUtf8();
     FakeResponse response = FakeResponse::text(200, {}, {});

@@ -70,18 +70,27 @@ Rectangle {
                 ToolTip.delay: 500
             }
             ProgressBar {
+                id: updateBar
                 objectName: "updateProgress"
                 Layout.fillWidth: true
                 visible: banner.appModel.update.isUpdating
                 from: 0
                 to: 1
-                // Unknown until the server says how long the archive is.
-                indeterminate: banner.appModel.update.updateProgress < 0
+                readonly property bool lengthUnknown: banner.appModel.update.updateProgress < 0
+                // Unknown until the server says how long the archive is; the moving stripes
+                // stand still behind a dialog that waits for an answer.
+                indeterminate: lengthUnknown && !progressCover.covered
                 value: Math.max(0, banner.appModel.update.updateProgress)
-                Accessible.name: indeterminate
+                Accessible.name: lengthUnknown
                                  ? "Téléchargement de la mise à jour"
                                  : "Téléchargement de la mise à jour : "
                                    + Math.round(value * 100) + " %"
+
+                ModalCover {
+                    id: progressCover
+                    item: updateBar
+                    overlay: updateBar.Overlay.overlay
+                }
             }
         }
         Item {
