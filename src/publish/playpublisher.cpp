@@ -231,7 +231,7 @@ QCoro::Task<void> PlayPublisher::waitBeforeRetry(std::chrono::milliseconds wait)
                          [&timer] { timer.start(0); });
     }
     timer.start(wait);
-    co_await qCoro(&timer, &QTimer::timeout);
+    co_await timer;
     if (cancel && cancel->isCancelled())
         throw Http::Cancelled();
     if (onRetryWait)

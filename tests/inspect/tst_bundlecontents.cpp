@@ -181,7 +181,7 @@ void TestBundleContents::headersAgreeWithReadelf() {
 void TestBundleContents::malformedHeadersAreAProblem_data() {
     QTest::addColumn<QByteArray>("bytes");
     const QByteArray good = AabBuilder::elfLibrary(64, AabBuilder::machineAarch64, {0x4000, 0x4000});
-    QTest::newRow("not ELF") << QByteArray("PK\x03\x04 not a library", 20);
+    QTest::newRow("not ELF") << QByteArray("PK\x03\x04 not a library");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("header cut short") << good.first(40);
     QTest::newRow("program headers cut short") << good.first(64 + 56 + 20);

@@ -405,7 +405,10 @@ void TestTracksPanel::cancelOnTheMoveRowStopsIt() {
     }
     QTRY_VERIFY_WITH_TIMEOUT(!tracks->isMoving(), 5000);
     harness.settle();
-    QVERIFY(!cancel->isVisible());
+    // A closed panel's content is gone with it: the button is looked up again.
+    const auto *after = qobject_cast<QQuickItem *>(
+        findAny(harness, QStringLiteral("cancelRunningMoveButton")));
+    QVERIFY(!after || !after->isVisible());
     const BuildItem cancelled = harness.model().items().first();
     QCOMPARE(cancelled.detail, std::optional<QString>(QStringLiteral("Envoi annulé")));
     QVERIFY(cancelled.status != BuildItem::Status::failed);
