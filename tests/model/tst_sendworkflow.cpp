@@ -48,9 +48,9 @@ private:
 
     // A model holding one row taken in from a real bundle file.
     BuildItem takeIn(const QString &name = QStringLiteral("app.aab"),
-                     const QString &packageName = package) {
-        const QString path =
-            AabBuilder::writeBundle(m_files.filePath(name), packageName, 3, QStringLiteral("1.0"));
+                     const QString &packageName = package, qint64 versionCode = 3) {
+        const QString path = AabBuilder::writeBundle(m_files.filePath(name), packageName,
+                                                     versionCode, QStringLiteral("1.0"));
         const int before = m_model->items().size();
         m_model->intake()->takeIn(QUrl::fromLocalFile(path));
         if (!QTest::qWaitFor([&] { return m_model->items().size() == before + 1; }, 10000))
@@ -251,8 +251,13 @@ private Q_SLOTS:
     }
 
     void isSendingCoversOverlappingSends() {
-        const BuildItem first = takeIn(QStringLiteral("one.aab"));
-        const BuildItem second = takeIn(QStringLiteral("two.aab"));
+        // Two version codes, on the bundles and as Play numbers them: a second upload of a code
+        // the first send committed would rightly be refused, whichever of the two came first.
+        const BuildItem first = takeIn(QStringLiteral("one.aab"), package, 3);
+        const BuildItem second = takeIn(QStringLiteral("two.aab"), package, 4);
+        int next = 100;
+        m_play->setVersionCodeFunction(
+            [&next](const FakeRequest &) { return std::optional<qint64>(next++); });
         m_play->setDelay(FakePlay::Step::commit, 300);
         QSignalSpy changes(m_model->sending(), &SendController::isSendingChanged);
         QVERIFY(!m_model->sending()->isSending());
@@ -270,7 +275,8 @@ private Q_SLOTS:
         int sendEdits = 0;
         for (const FakePlay::Edit &edit : m_play->edits())
             sendEdits += edit.deleted ? 0 : 1;
-        QCOMPARE(sendEdits, 2);
+        QVERIFY2(sendEdits == 2, qPrintable(row(first.id).detail.value_or(QString()) + u" | "_qs +
+                                            row(second.id).detail.value_or(QString())));
     }
 
     void failureAtUploadKeepsDateAndVersionCode() {
