@@ -3,6 +3,7 @@
 // the fake checks with the key's public half. The history row it leaves, its output and its
 // exit status.
 #include "aabbuilder.h"
+#include "clirunner.h"
 #include "fakeoauth.h"
 #include "fakeplay.h"
 #include "fakeserver.h"
@@ -17,7 +18,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -148,33 +148,13 @@ QString TestSendCommand::bundle(const QString &name, qint64 versionCode) {
 
 Run TestSendCommand::run(const QStringList &arguments, int signal,
                          const std::function<bool()> &when) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env;
     m_oauth->addTo(env);
-    env.insert("VANTROVE_PLAY_API_BASE", m_server->url("/androidpublisher/v3").toString());
-    env.insert("VANTROVE_PLAY_UPLOAD_BASE",
-               m_server->url("/upload/androidpublisher/v3").toString());
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(qEnvironmentVariable("VANTROVE_BINARY_DIR") + "/src/cli/vantrove-cli",
-                  QStringList{"send"} + arguments);
-    Run result;
-    if (!process.waitForStarted(10000))
-        return result;
-    if (signal != 0) {
-        // The front replaces itself with the network program: the same process.
-        if (!QTest::qWaitFor([&] { return when() || process.state() == QProcess::NotRunning; },
-                             30000))
-            process.kill();
-        if (process.state() != QProcess::NotRunning)
-            ::kill(pid_t(process.processId()), signal);
-    }
-    // The fake answers from this thread's event loop: wait by spinning it.
-    if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 60000))
-        process.kill();
-    process.waitForFinished(5000);
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = QString::fromUtf8(process.readAllStandardError());
+    m_play->addTo(env);
+    // The fake answers from this thread's event loop, which turns while the program runs.
+    const CliRunner::Result ran =
+        CliRunner(CliRunner::Home::test).cli(QStringList{"send"} + arguments, env, {signal, when});
+    Run result{ran.exitCode, ran.out, ran.errText()};
     // Nothing secret ever reaches the terminal.
     const QStringList secrets = m_oauth->issuedAccessTokens() << refreshToken;
     for (const QString &secret : secrets)

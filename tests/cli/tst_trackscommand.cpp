@@ -1,6 +1,7 @@
 // `vantrove-cli tracks`, `promote` and `rollout` run as a script runs them, against the local
 // fake Google seeded with an app live on production (41 for everyone, 42 at 10 %): what each
 // command prints, the state it leaves on Play, the history rows it writes, its exit status.
+#include "clirunner.h"
 #include "fakeoauth.h"
 #include "fakeplay.h"
 #include "fakeserver.h"
@@ -11,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -154,33 +154,13 @@ void TestTracksCommand::expectNextToken() {
 Run TestTracksCommand::run(const QString &command, const QStringList &arguments, int signal,
                            const std::function<bool()> &when) {
     expectNextToken();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env;
     m_oauth->addTo(env);
-    env.insert("VANTROVE_PLAY_API_BASE", m_server->url("/androidpublisher/v3").toString());
-    env.insert("VANTROVE_PLAY_UPLOAD_BASE",
-               m_server->url("/upload/androidpublisher/v3").toString());
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(qEnvironmentVariable("VANTROVE_BINARY_DIR") + "/src/cli/vantrove-cli",
-                  QStringList{command} + arguments);
-    Run result;
-    if (!process.waitForStarted(10000))
-        return result;
-    if (signal != 0) {
-        // The front replaces itself with the network program: the same process.
-        if (!QTest::qWaitFor([&] { return when() || process.state() == QProcess::NotRunning; },
-                             30000))
-            process.kill();
-        if (process.state() != QProcess::NotRunning)
-            ::kill(pid_t(process.processId()), signal);
-    }
-    // The fake answers from this thread's event loop: wait by spinning it.
-    if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 60000))
-        process.kill();
-    process.waitForFinished(5000);
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = QString::fromUtf8(process.readAllStandardError());
+    m_play->addTo(env);
+    // The fake answers from this thread's event loop, which turns while the program runs.
+    const CliRunner::Result ran =
+        CliRunner(CliRunner::Home::test).cli(QStringList{command} + arguments, env, {signal, when});
+    Run result{ran.exitCode, ran.out, ran.errText()};
     const QStringList secrets = m_oauth->issuedAccessTokens() << refreshToken;
     for (const QString &secret : secrets)
         if (result.out.contains(secret.toUtf8()) || result.err.contains(secret))
