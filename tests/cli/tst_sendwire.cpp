@@ -4,16 +4,15 @@
 // offer it, through nghttpx in front of the fake. The fake speaks HTTPS
 // with a test authority that only the sending process trusts, through VANTROVE_CA_FILE.
 #include "aabbuilder.h"
+#include "clirunner.h"
 #include "connectproxy.h"
 #include "fakegoogle.h"
 #include "http2front.h"
 #include "storage.h"
 #include "testauthority.h"
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,32 +130,26 @@ std::unique_ptr<FakeGoogle> TestSendWire::startGoogle(TestAuthority::Flaw flaw) 
 
 Run TestSendWire::send(const FakeGoogle &google, const QList<QPair<QString, QString>> &variables,
                        const QString &bundle) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    CliRunner runner(CliRunner::Home::test);
     for (const QString &name : proxyVariables)
-        env.remove(name);
+        runner.removeVariable(name);
+    QProcessEnvironment env;
     for (const auto &[name, value] : google.applicationSettings())
         env.insert(name, value);
     env.insert("VANTROVE_CA_FILE", m_authority->certificatePath());
     for (const auto &[name, value] : variables)
         env.insert(name, value);
-    QProcess process;
-    process.setProcessEnvironment(env);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(qEnvironmentVariable("VANTROVE_BINARY_DIR") + "/src/cli/vantrove-cli",
-                  {"send", bundle.isEmpty() ? m_bundle : bundle, "--track", "internal", "--service-account", m_keyFile});
+    // The fake and the proxy answer from this thread's event loop, which turns meanwhile.
+    runner.setTimeout(90000);
+    const CliRunner::Result ran =
+        runner.cli({"send", bundle.isEmpty() ? m_bundle : bundle, "--track", "internal",
+                    "--service-account", m_keyFile},
+                   env);
     Run result;
-    if (!process.waitForStarted(10000))
-        return result;
-    // The fake and the proxy answer from this thread's event loop: wait by spinning it.
-    if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 90000))
-        process.kill();
-    process.waitForFinished(5000);
-    result.elapsedMs = clock.elapsed();
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    const QJsonObject line = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
-    result.error = line.value("error").toString();
-    result.err = QString::fromUtf8(process.readAllStandardError());
+    result.elapsedMs = ran.elapsedMs;
+    result.status = ran.exitCode;
+    result.error = QJsonDocument::fromJson(ran.out).object().value("error").toString();
+    result.err = ran.errText();
     return result;
 }
 
