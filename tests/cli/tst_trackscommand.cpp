@@ -6,6 +6,7 @@
 #include "fakeplay.h"
 #include "fakeserver.h"
 #include "googleauth.h"
+#include "liveapp.h"
 #include "storage.h"
 #include "storedsecrets.h"
 
@@ -32,32 +33,8 @@ struct Run {
     QString err;
 };
 
-QJsonObject release(qint64 code, const QString &status, std::optional<double> fraction = {}) {
-    QJsonObject object{{QStringLiteral("name"), QString::number(code / 10.0)},
-                       {QStringLiteral("versionCodes"), QJsonArray{QString::number(code)}},
-                       {QStringLiteral("status"), status}};
-    if (fraction)
-        object.insert(QStringLiteral("userFraction"), *fraction);
-    return object;
-}
-
-// "41:completed 42:inProgress:10" (version codes as Play writes them, texts, or as the command
-// prints them, numbers)
-QString shapeOf(const QJsonArray &releases) {
-    QStringList parts;
-    for (const QJsonValue &value : releases) {
-        const QJsonObject object = value.toObject();
-        QString part =
-            object.value(QStringLiteral("versionCodes")).toArray().at(0).toVariant().toString() +
-            QLatin1Char(':') + object.value(QStringLiteral("status")).toString();
-        if (object.contains(QStringLiteral("userFraction")))
-            part += QLatin1Char(':') +
-                    QString::number(
-                        std::round(object.value(QStringLiteral("userFraction")).toDouble() * 100));
-        parts.append(part);
-    }
-    return parts.join(QLatin1Char(' '));
-}
+using liveapp::release;
+using liveapp::shapeOf;
 
 QByteArray privateKeyPem(QByteArray &publicPem) {
     EVP_PKEY *key = EVP_RSA_gen(2048);
@@ -134,10 +111,7 @@ void TestTracksCommand::init() {
     m_oauth->addRefreshToken(refreshToken);
     m_oauth->addServiceAccount(serviceEmail, m_publicPem);
     m_play = std::make_unique<FakePlay>(*m_server);
-    m_play->addApp(package, {{QStringLiteral("fr-FR"), QStringLiteral("En ligne")}});
-    m_play->setPublishedTrack(package, QStringLiteral("production"),
-                              QJsonArray{release(41, QStringLiteral("completed")),
-                                         release(42, QStringLiteral("inProgress"), 0.1)});
+    liveapp::seed(*m_play, package);
     StoredSecrets::setString(refreshToken, GoogleAuth::instance().refreshAccount);
     QFile::remove(Storage::filePath());
 }
@@ -362,7 +336,6 @@ void TestTracksCommand::usageErrors() {
     QVERIFY(m_oauth->tokenRequests().isEmpty());
     QVERIFY(!QFile::exists(Storage::filePath()));
 }
-
 
 void TestTracksCommand::signalCancelsAMove_data() {
     QTest::addColumn<int>("signal");

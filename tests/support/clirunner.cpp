@@ -21,8 +21,12 @@ CliRunner::CliRunner(Home home) {
         return;
     m_valid = m_root.isValid();
     const QList<std::pair<const char *, const char *>> folders = {
-        {"HOME", "home"},           {"XDG_DATA_HOME", "data"},   {"XDG_CONFIG_HOME", "config"},
-        {"XDG_CACHE_HOME", "cache"}, {"XDG_STATE_HOME", "state"}, {"XDG_RUNTIME_DIR", "runtime"},
+        {"HOME", "home"},
+        {"XDG_DATA_HOME", "data"},
+        {"XDG_CONFIG_HOME", "config"},
+        {"XDG_CACHE_HOME", "cache"},
+        {"XDG_STATE_HOME", "state"},
+        {"XDG_RUNTIME_DIR", "runtime"},
     };
     for (const auto &[name, folder] : folders) {
         const QString path = m_root.filePath(QString::fromLatin1(folder));
