@@ -229,9 +229,10 @@ void TestInspectCli::zeroFieldBombWithinDataLimit() {
     // the answer is checked.
     const Run result = run({QStringLiteral("inspect"), QStringLiteral("bomb.aab")});
 #else
-    const Run result = m_runner.run(
-        QStringLiteral("prlimit"), {QStringLiteral("--data=%1").arg(256 << 20), QStringLiteral("--"),
-                                    m_program, QStringLiteral("inspect"), QStringLiteral("bomb.aab")});
+    const Run result =
+        m_runner.run(QStringLiteral("prlimit"),
+                     {QStringLiteral("--data=%1").arg(256 << 20), QStringLiteral("--"), m_program,
+                      QStringLiteral("inspect"), QStringLiteral("bomb.aab")});
 #endif
     QVERIFY(!result.timedOut);
     QCOMPARE(result.err, QByteArray());
@@ -260,9 +261,10 @@ void TestInspectCli::encryptedManifestWithTerminal() {
     CliRunner terminal;
     terminal.setWorkingDirectory(m_dir.path());
     terminal.setTimeout(30000);
-    const Run result = terminal.run(QStringLiteral("script"),
-                                    {QStringLiteral("-qec"), m_program + QStringLiteral(" inspect secret.aab"),
-                                     QStringLiteral("/dev/null")});
+    const Run result =
+        terminal.run(QStringLiteral("script"),
+                     {QStringLiteral("-qec"), m_program + QStringLiteral(" inspect secret.aab"),
+                      QStringLiteral("/dev/null")});
     QVERIFY2(!result.timedOut, "the inspection waits for a password");
     const QByteArray out = result.out;
     QVERIFY2(out.contains(R"({"file":"secret.aab","error":"Décompression impossible ()"),
@@ -301,9 +303,8 @@ void TestInspectCli::nameNotUtf8() {
     ::close(fd);
     QVERIFY(written);
 
-    const Run result =
-        details ? m_runner.cliBytes({"inspect", "--details", name})
-                : m_runner.cliBytes({"inspect", name});
+    const Run result = details ? m_runner.cliBytes({"inspect", "--details", name})
+                               : m_runner.cliBytes({"inspect", name});
     ::unlink(path.constData());
     QVERIFY2(result.exitCode == 0, result.out.constData());
     const QByteArray start =
