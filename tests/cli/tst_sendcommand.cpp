@@ -8,6 +8,7 @@
 #include "fakeplay.h"
 #include "fakeserver.h"
 #include "googleauth.h"
+#include "rsakeypair.h"
 #include "singleinstance.h"
 #include "storage.h"
 #include "storedsecrets.h"
@@ -25,8 +26,6 @@
 #include <csignal>
 #include <functional>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 namespace {
 
@@ -44,27 +43,6 @@ struct Run {
     QByteArray out;
     QString err;
 };
-
-struct KeyPair {
-    QByteArray privatePem;
-    QByteArray publicPem;
-};
-
-QByteArray bioText(BIO *bio) {
-    char *data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
-    return QByteArray(data, qsizetype(size));
-}
-
-KeyPair rsaPair() {
-    EVP_PKEY *key = EVP_RSA_gen(2048);
-    const std::unique_ptr<BIO, decltype(&BIO_free)> priv(BIO_new(BIO_s_mem()), BIO_free);
-    const std::unique_ptr<BIO, decltype(&BIO_free)> pub(BIO_new(BIO_s_mem()), BIO_free);
-    PEM_write_bio_PKCS8PrivateKey(priv.get(), key, nullptr, nullptr, 0, nullptr, nullptr);
-    PEM_write_bio_PUBKEY(pub.get(), key);
-    EVP_PKEY_free(key);
-    return {bioText(priv.get()), bioText(pub.get())};
-}
 
 } // namespace
 
@@ -104,7 +82,7 @@ private:
     QString bundle(const QString &name, qint64 versionCode);
 
     QTemporaryDir m_dir;
-    KeyPair m_pair;
+    RsaKeyPair m_pair;
     std::unique_ptr<FakeServer> m_server;
     std::unique_ptr<FakeOAuth> m_oauth;
     std::unique_ptr<FakePlay> m_play;
@@ -113,7 +91,7 @@ private:
 
 void TestSendCommand::initTestCase() {
     QVERIFY(m_dir.isValid());
-    m_pair = rsaPair();
+    m_pair = RsaKeyPair::generate();
     QVERIFY(m_pair.privatePem.startsWith("-----BEGIN PRIVATE KEY-----"));
 }
 

@@ -8,6 +8,7 @@
 #include "connectproxy.h"
 #include "fakegoogle.h"
 #include "http2front.h"
+#include "rsakeypair.h"
 #include "storage.h"
 #include "testauthority.h"
 
@@ -17,8 +18,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 namespace {
 
@@ -31,27 +30,6 @@ struct Run {
     QString err;   // standard error
     qint64 elapsedMs = 0;
 };
-
-struct KeyPair {
-    QByteArray privatePem;
-    QByteArray publicPem;
-};
-
-QByteArray bioText(BIO *bio) {
-    char *data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
-    return QByteArray(data, qsizetype(size));
-}
-
-KeyPair rsaPair() {
-    EVP_PKEY *key = EVP_RSA_gen(2048);
-    const std::unique_ptr<BIO, decltype(&BIO_free)> priv(BIO_new(BIO_s_mem()), BIO_free);
-    const std::unique_ptr<BIO, decltype(&BIO_free)> pub(BIO_new(BIO_s_mem()), BIO_free);
-    PEM_write_bio_PKCS8PrivateKey(priv.get(), key, nullptr, nullptr, 0, nullptr, nullptr);
-    PEM_write_bio_PUBKEY(pub.get(), key);
-    EVP_PKEY_free(key);
-    return {bioText(priv.get()), bioText(pub.get())};
-}
 
 // Every variable curl reads a proxy from, in both cases.
 const QStringList proxyVariables{"http_proxy",  "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
@@ -82,7 +60,7 @@ private:
              const QString &bundle = {});
 
     QTemporaryDir m_dir;
-    KeyPair m_pair;
+    RsaKeyPair m_pair;
     QString m_keyFile;
     QString m_bundle;
     std::unique_ptr<TestAuthority> m_authority;
@@ -90,7 +68,7 @@ private:
 
 void TestSendWire::initTestCase() {
     QVERIFY(m_dir.isValid());
-    m_pair = rsaPair();
+    m_pair = RsaKeyPair::generate();
     const QByteArray key =
         QJsonDocument(QJsonObject{{"type", "service_account"},
                                   {"project_id", "vantrove-ci"},

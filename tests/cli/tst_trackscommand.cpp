@@ -7,6 +7,7 @@
 #include "fakeserver.h"
 #include "googleauth.h"
 #include "liveapp.h"
+#include "rsakeypair.h"
 #include "storage.h"
 #include "storedsecrets.h"
 
@@ -18,8 +19,6 @@
 #include <csignal>
 #include <functional>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 namespace {
 
@@ -35,20 +34,6 @@ struct Run {
 
 using liveapp::release;
 using liveapp::shapeOf;
-
-QByteArray privateKeyPem(QByteArray &publicPem) {
-    EVP_PKEY *key = EVP_RSA_gen(2048);
-    const std::unique_ptr<BIO, decltype(&BIO_free)> priv(BIO_new(BIO_s_mem()), BIO_free);
-    const std::unique_ptr<BIO, decltype(&BIO_free)> pub(BIO_new(BIO_s_mem()), BIO_free);
-    PEM_write_bio_PKCS8PrivateKey(priv.get(), key, nullptr, nullptr, 0, nullptr, nullptr);
-    PEM_write_bio_PUBKEY(pub.get(), key);
-    EVP_PKEY_free(key);
-    char *data = nullptr;
-    long size = BIO_get_mem_data(pub.get(), &data);
-    publicPem = QByteArray(data, qsizetype(size));
-    size = BIO_get_mem_data(priv.get(), &data);
-    return QByteArray(data, qsizetype(size));
-}
 
 } // namespace
 
@@ -88,7 +73,9 @@ private:
 
 void TestTracksCommand::initTestCase() {
     QVERIFY(m_dir.isValid());
-    const QByteArray privatePem = privateKeyPem(m_publicPem);
+    const RsaKeyPair pair = RsaKeyPair::generate();
+    m_publicPem = pair.publicPem;
+    const QByteArray privatePem = pair.privatePem;
     QVERIFY(privatePem.startsWith("-----BEGIN PRIVATE KEY-----"));
     const QJsonObject key{
         {QStringLiteral("type"), QStringLiteral("service_account")},
