@@ -264,14 +264,7 @@ void TestSendCommand::notesAreSentAsPlayCountsThem() {
 void TestSendCommand::sendsWithServiceAccount() {
     // No sign-in at all: the key alone authenticates.
     StoredSecrets::remove(GoogleAuth::instance().refreshAccount);
-    const QByteArray key =
-        QJsonDocument(QJsonObject{{"type", "service_account"},
-                                  {"project_id", "vantrove-ci"},
-                                  {"private_key_id", "4f1c2b9a7d0e3f5a"},
-                                  {"private_key", QString::fromLatin1(m_pair.privatePem)},
-                                  {"client_email", serviceEmail},
-                                  {"token_uri", "https://oauth2.googleapis.com/token"}})
-            .toJson();
+    const QByteArray key = m_pair.serviceAccountKey(serviceEmail);
     QFile keyFile(m_dir.filePath("ci-key.json"));
     QVERIFY(keyFile.open(QIODevice::WriteOnly));
     keyFile.write(key);

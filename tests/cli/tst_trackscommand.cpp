@@ -77,17 +77,10 @@ void TestTracksCommand::initTestCase() {
     m_publicPem = pair.publicPem;
     const QByteArray privatePem = pair.privatePem;
     QVERIFY(privatePem.startsWith("-----BEGIN PRIVATE KEY-----"));
-    const QJsonObject key{
-        {QStringLiteral("type"), QStringLiteral("service_account")},
-        {QStringLiteral("client_email"), serviceEmail},
-        {QStringLiteral("private_key"), QString::fromLatin1(privatePem)},
-        {QStringLiteral("project_id"), QStringLiteral("vantrove-ci")},
-        {QStringLiteral("private_key_id"), QStringLiteral("4f1c2b9a7d0e3f5a")},
-        {QStringLiteral("token_uri"), QStringLiteral("https://oauth2.googleapis.com/token")}};
     m_keyFile = m_dir.filePath(QStringLiteral("key.json"));
     QFile file(m_keyFile);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(key).toJson());
+    file.write(pair.serviceAccountKey(serviceEmail));
 }
 
 void TestTracksCommand::init() {

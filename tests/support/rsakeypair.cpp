@@ -1,5 +1,8 @@
 #include "rsakeypair.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <memory>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -22,4 +25,16 @@ RsaKeyPair RsaKeyPair::generate() {
     PEM_write_bio_PUBKEY(pub.get(), key);
     EVP_PKEY_free(key);
     return {bioText(priv.get()), bioText(pub.get())};
+}
+
+QByteArray RsaKeyPair::serviceAccountKey(const QString &clientEmail) const {
+    return QJsonDocument(
+               QJsonObject{{QStringLiteral("type"), QStringLiteral("service_account")},
+                           {QStringLiteral("project_id"), QStringLiteral("vantrove-ci")},
+                           {QStringLiteral("private_key_id"), QStringLiteral("4f1c2b9a7d0e3f5a")},
+                           {QStringLiteral("private_key"), QString::fromLatin1(privatePem)},
+                           {QStringLiteral("client_email"), clientEmail},
+                           {QStringLiteral("token_uri"),
+                            QStringLiteral("https://oauth2.googleapis.com/token")}})
+        .toJson();
 }
