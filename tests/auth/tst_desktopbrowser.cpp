@@ -1,9 +1,12 @@
 #include "desktopbrowser.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 // xdg-open played by a shell script on PATH: what it is given, and how it ends.
 class TestDesktopBrowser : public QObject {
@@ -16,11 +19,26 @@ private:
     void fakeXdgOpen(const QByteArray &ending) {
         QFile script(m_bin.filePath(QStringLiteral("xdg-open")));
         QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        script.write("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$0.args.tmp\"\n"
+        script.write("#!/bin/sh\necho $$ > \"$0.pid\"\n"
+                     "printf '%s\\n' \"$#\" \"$@\" > \"$0.args.tmp\"\n"
                      "mv \"$0.args.tmp\" \"$0.args\"\n" +
                      ending + "\n");
         script.close();
         QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    // xdg-open has ended and its end has been handled: its process is gone only once the
+    // program has collected it, and what that sets off is at hand in the event loop.
+    bool xdgOpenEnded() const {
+        QFile file(m_bin.filePath(QStringLiteral("xdg-open.pid")));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const pid_t pid = pid_t(file.readAll().trimmed().toLongLong());
+        if (pid <= 0 || !QTest::qWaitFor([pid] { return ::kill(pid, 0) != 0; }, 10000))
+            return false;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return true;
     }
 
     QByteArray arguments() const {
@@ -37,7 +55,10 @@ private Q_SLOTS:
 
     void cleanupTestCase() { qputenv("PATH", m_path); }
 
-    void init() { QFile::remove(m_bin.filePath(QStringLiteral("xdg-open.args"))); }
+    void init() {
+        QFile::remove(m_bin.filePath(QStringLiteral("xdg-open.args")));
+        QFile::remove(m_bin.filePath(QStringLiteral("xdg-open.pid")));
+    }
 
     void howItEnds_data() {
         QTest::addColumn<QByteArray>("ending");
@@ -58,13 +79,9 @@ private Q_SLOTS:
         QVERIFY(DesktopBrowser::open(url, [&failures] { ++failures; }));
         // The address is its one argument, as written.
         QTRY_COMPARE(arguments(), "1\n" + url.toEncoded() + '\n');
-        if (failed) {
+        if (failed)
             QTRY_COMPARE(failures, 1);
-        } else {
-            QTest::qWait(300);
-            QCOMPARE(failures, 0);
-        }
-        QTest::qWait(100);
+        QVERIFY(xdgOpenEnded());
         QCOMPARE(failures, failed ? 1 : 0);
     }
 

@@ -339,11 +339,14 @@ private Q_SLOTS:
         auto outcome = startTask(GoogleAuth::instance().signIn());
         QTRY_VERIFY_WITH_TIMEOUT(!m_page.isEmpty(), 10000);
         QVERIFY2(m_page.contains("Requ\xc3\xaate inconnue"), m_page.constData());
-        QTest::qWait(100);
+        // The listener answers in turn: once it has answered the same request again, whatever
+        // the first one set off has happened.
+        QNetworkAccessManager manager;
+        std::unique_ptr<QNetworkReply> again(manager.get(QNetworkRequest(m_redirect)));
+        QTRY_VERIFY_WITH_TIMEOUT(again->isFinished(), 10000);
         QVERIFY(!outcome->done);
         QVERIFY(!listenerStopped());
 
-        QNetworkAccessManager manager;
         std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(m_original)));
         QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 10000);
         QCOMPARE(outcome->error, QString());

@@ -92,6 +92,15 @@ public:
 
     QStringList items;
 
+    // Takes in every signal the store sent so far: the store's messages to this connection come
+    // in the order it sent them, so once it has answered a call of this connection, any signal
+    // sent before is queued here, and delivered with the events at hand.
+    void catchUp() {
+        (void)collections();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
 public Q_SLOTS:
     void deleted(const QDBusObjectPath &item) { items << item.path(); }
 };
@@ -162,9 +171,8 @@ private slots:
         QCOMPARE(before.size(), 1);
         DeletionWatch watch;
         StoredSecrets::set("new token", account);
-        // A signal the store sent would be in by the time a later call has been answered.
         QCOMPARE(StoredSecrets::get(account), std::optional<QByteArray>("new token"));
-        QTest::qWait(100);
+        watch.catchUp();
         // Only this item counts: other tests run beside this one on the same keyring and remove
         // items of their own.
         QVERIFY2(!watch.items.contains(before.first()), qPrintable(watch.items.join(u' ')));

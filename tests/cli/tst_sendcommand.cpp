@@ -3,10 +3,12 @@
 // the fake checks with the key's public half. The history row it leaves, its output and its
 // exit status.
 #include "aabbuilder.h"
+#include "clirunner.h"
 #include "fakeoauth.h"
 #include "fakeplay.h"
 #include "fakeserver.h"
 #include "googleauth.h"
+#include "rsakeypair.h"
 #include "singleinstance.h"
 #include "storage.h"
 #include "storedsecrets.h"
@@ -17,7 +19,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -25,8 +26,6 @@
 #include <csignal>
 #include <functional>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 namespace {
 
@@ -44,27 +43,6 @@ struct Run {
     QByteArray out;
     QString err;
 };
-
-struct KeyPair {
-    QByteArray privatePem;
-    QByteArray publicPem;
-};
-
-QByteArray bioText(BIO *bio) {
-    char *data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
-    return QByteArray(data, qsizetype(size));
-}
-
-KeyPair rsaPair() {
-    EVP_PKEY *key = EVP_RSA_gen(2048);
-    const std::unique_ptr<BIO, decltype(&BIO_free)> priv(BIO_new(BIO_s_mem()), BIO_free);
-    const std::unique_ptr<BIO, decltype(&BIO_free)> pub(BIO_new(BIO_s_mem()), BIO_free);
-    PEM_write_bio_PKCS8PrivateKey(priv.get(), key, nullptr, nullptr, 0, nullptr, nullptr);
-    PEM_write_bio_PUBKEY(pub.get(), key);
-    EVP_PKEY_free(key);
-    return {bioText(priv.get()), bioText(pub.get())};
-}
 
 } // namespace
 
@@ -104,7 +82,7 @@ private:
     QString bundle(const QString &name, qint64 versionCode);
 
     QTemporaryDir m_dir;
-    KeyPair m_pair;
+    RsaKeyPair m_pair;
     std::unique_ptr<FakeServer> m_server;
     std::unique_ptr<FakeOAuth> m_oauth;
     std::unique_ptr<FakePlay> m_play;
@@ -113,7 +91,7 @@ private:
 
 void TestSendCommand::initTestCase() {
     QVERIFY(m_dir.isValid());
-    m_pair = rsaPair();
+    m_pair = RsaKeyPair::generate();
     QVERIFY(m_pair.privatePem.startsWith("-----BEGIN PRIVATE KEY-----"));
 }
 
@@ -148,33 +126,13 @@ QString TestSendCommand::bundle(const QString &name, qint64 versionCode) {
 
 Run TestSendCommand::run(const QStringList &arguments, int signal,
                          const std::function<bool()> &when) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env;
     m_oauth->addTo(env);
-    env.insert("VANTROVE_PLAY_API_BASE", m_server->url("/androidpublisher/v3").toString());
-    env.insert("VANTROVE_PLAY_UPLOAD_BASE",
-               m_server->url("/upload/androidpublisher/v3").toString());
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(qEnvironmentVariable("VANTROVE_BINARY_DIR") + "/src/cli/vantrove-cli",
-                  QStringList{"send"} + arguments);
-    Run result;
-    if (!process.waitForStarted(10000))
-        return result;
-    if (signal != 0) {
-        // The front replaces itself with the network program: the same process.
-        if (!QTest::qWaitFor([&] { return when() || process.state() == QProcess::NotRunning; },
-                             30000))
-            process.kill();
-        if (process.state() != QProcess::NotRunning)
-            ::kill(pid_t(process.processId()), signal);
-    }
-    // The fake answers from this thread's event loop: wait by spinning it.
-    if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 60000))
-        process.kill();
-    process.waitForFinished(5000);
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = QString::fromUtf8(process.readAllStandardError());
+    m_play->addTo(env);
+    // The fake answers from this thread's event loop, which turns while the program runs.
+    const CliRunner::Result ran =
+        CliRunner(CliRunner::Home::test).cli(QStringList{"send"} + arguments, env, {signal, when});
+    Run result{ran.exitCode, ran.out, ran.errText()};
     // Nothing secret ever reaches the terminal.
     const QStringList secrets = m_oauth->issuedAccessTokens() << refreshToken;
     for (const QString &secret : secrets)
@@ -306,14 +264,7 @@ void TestSendCommand::notesAreSentAsPlayCountsThem() {
 void TestSendCommand::sendsWithServiceAccount() {
     // No sign-in at all: the key alone authenticates.
     StoredSecrets::remove(GoogleAuth::instance().refreshAccount);
-    const QByteArray key =
-        QJsonDocument(QJsonObject{{"type", "service_account"},
-                                  {"project_id", "vantrove-ci"},
-                                  {"private_key_id", "4f1c2b9a7d0e3f5a"},
-                                  {"private_key", QString::fromLatin1(m_pair.privatePem)},
-                                  {"client_email", serviceEmail},
-                                  {"token_uri", "https://oauth2.googleapis.com/token"}})
-            .toJson();
+    const QByteArray key = m_pair.serviceAccountKey(serviceEmail);
     QFile keyFile(m_dir.filePath("ci-key.json"));
     QVERIFY(keyFile.open(QIODevice::WriteOnly));
     keyFile.write(key);

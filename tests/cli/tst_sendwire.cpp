@@ -4,22 +4,20 @@
 // offer it, through nghttpx in front of the fake. The fake speaks HTTPS
 // with a test authority that only the sending process trusts, through VANTROVE_CA_FILE.
 #include "aabbuilder.h"
+#include "clirunner.h"
 #include "connectproxy.h"
 #include "fakegoogle.h"
 #include "http2front.h"
+#include "rsakeypair.h"
 #include "storage.h"
 #include "testauthority.h"
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 namespace {
 
@@ -32,27 +30,6 @@ struct Run {
     QString err;   // standard error
     qint64 elapsedMs = 0;
 };
-
-struct KeyPair {
-    QByteArray privatePem;
-    QByteArray publicPem;
-};
-
-QByteArray bioText(BIO *bio) {
-    char *data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
-    return QByteArray(data, qsizetype(size));
-}
-
-KeyPair rsaPair() {
-    EVP_PKEY *key = EVP_RSA_gen(2048);
-    const std::unique_ptr<BIO, decltype(&BIO_free)> priv(BIO_new(BIO_s_mem()), BIO_free);
-    const std::unique_ptr<BIO, decltype(&BIO_free)> pub(BIO_new(BIO_s_mem()), BIO_free);
-    PEM_write_bio_PKCS8PrivateKey(priv.get(), key, nullptr, nullptr, 0, nullptr, nullptr);
-    PEM_write_bio_PUBKEY(pub.get(), key);
-    EVP_PKEY_free(key);
-    return {bioText(priv.get()), bioText(pub.get())};
-}
 
 // Every variable curl reads a proxy from, in both cases.
 const QStringList proxyVariables{"http_proxy",  "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
@@ -83,7 +60,7 @@ private:
              const QString &bundle = {});
 
     QTemporaryDir m_dir;
-    KeyPair m_pair;
+    RsaKeyPair m_pair;
     QString m_keyFile;
     QString m_bundle;
     std::unique_ptr<TestAuthority> m_authority;
@@ -91,15 +68,8 @@ private:
 
 void TestSendWire::initTestCase() {
     QVERIFY(m_dir.isValid());
-    m_pair = rsaPair();
-    const QByteArray key =
-        QJsonDocument(QJsonObject{{"type", "service_account"},
-                                  {"project_id", "vantrove-ci"},
-                                  {"private_key_id", "4f1c2b9a7d0e3f5a"},
-                                  {"private_key", QString::fromLatin1(m_pair.privatePem)},
-                                  {"client_email", serviceEmail},
-                                  {"token_uri", "https://oauth2.googleapis.com/token"}})
-            .toJson();
+    m_pair = RsaKeyPair::generate();
+    const QByteArray key = m_pair.serviceAccountKey(serviceEmail);
     QFile keyFile(m_dir.filePath("ci-key.json"));
     QVERIFY(keyFile.open(QIODevice::WriteOnly));
     keyFile.write(key);
@@ -131,32 +101,26 @@ std::unique_ptr<FakeGoogle> TestSendWire::startGoogle(TestAuthority::Flaw flaw) 
 
 Run TestSendWire::send(const FakeGoogle &google, const QList<QPair<QString, QString>> &variables,
                        const QString &bundle) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    CliRunner runner(CliRunner::Home::test);
     for (const QString &name : proxyVariables)
-        env.remove(name);
+        runner.removeVariable(name);
+    QProcessEnvironment env;
     for (const auto &[name, value] : google.applicationSettings())
         env.insert(name, value);
     env.insert("VANTROVE_CA_FILE", m_authority->certificatePath());
     for (const auto &[name, value] : variables)
         env.insert(name, value);
-    QProcess process;
-    process.setProcessEnvironment(env);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(qEnvironmentVariable("VANTROVE_BINARY_DIR") + "/src/cli/vantrove-cli",
-                  {"send", bundle.isEmpty() ? m_bundle : bundle, "--track", "internal", "--service-account", m_keyFile});
+    // The fake and the proxy answer from this thread's event loop, which turns meanwhile.
+    runner.setTimeout(90000);
+    const CliRunner::Result ran =
+        runner.cli({"send", bundle.isEmpty() ? m_bundle : bundle, "--track", "internal",
+                    "--service-account", m_keyFile},
+                   env);
     Run result;
-    if (!process.waitForStarted(10000))
-        return result;
-    // The fake and the proxy answer from this thread's event loop: wait by spinning it.
-    if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 90000))
-        process.kill();
-    process.waitForFinished(5000);
-    result.elapsedMs = clock.elapsed();
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    const QJsonObject line = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
-    result.error = line.value("error").toString();
-    result.err = QString::fromUtf8(process.readAllStandardError());
+    result.elapsedMs = ran.elapsedMs;
+    result.status = ran.exitCode;
+    result.error = QJsonDocument::fromJson(ran.out).object().value("error").toString();
+    result.err = ran.errText();
     return result;
 }
 

@@ -1,24 +1,24 @@
 // `vantrove-cli tracks`, `promote` and `rollout` run as a script runs them, against the local
 // fake Google seeded with an app live on production (41 for everyone, 42 at 10 %): what each
 // command prints, the state it leaves on Play, the history rows it writes, its exit status.
+#include "clirunner.h"
 #include "fakeoauth.h"
 #include "fakeplay.h"
 #include "fakeserver.h"
 #include "googleauth.h"
+#include "liveapp.h"
+#include "rsakeypair.h"
 #include "storage.h"
 #include "storedsecrets.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <functional>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 namespace {
 
@@ -32,46 +32,8 @@ struct Run {
     QString err;
 };
 
-QJsonObject release(qint64 code, const QString &status, std::optional<double> fraction = {}) {
-    QJsonObject object{{QStringLiteral("name"), QString::number(code / 10.0)},
-                       {QStringLiteral("versionCodes"), QJsonArray{QString::number(code)}},
-                       {QStringLiteral("status"), status}};
-    if (fraction)
-        object.insert(QStringLiteral("userFraction"), *fraction);
-    return object;
-}
-
-// "41:completed 42:inProgress:10" (version codes as Play writes them, texts, or as the command
-// prints them, numbers)
-QString shapeOf(const QJsonArray &releases) {
-    QStringList parts;
-    for (const QJsonValue &value : releases) {
-        const QJsonObject object = value.toObject();
-        QString part =
-            object.value(QStringLiteral("versionCodes")).toArray().at(0).toVariant().toString() +
-            QLatin1Char(':') + object.value(QStringLiteral("status")).toString();
-        if (object.contains(QStringLiteral("userFraction")))
-            part += QLatin1Char(':') +
-                    QString::number(
-                        std::round(object.value(QStringLiteral("userFraction")).toDouble() * 100));
-        parts.append(part);
-    }
-    return parts.join(QLatin1Char(' '));
-}
-
-QByteArray privateKeyPem(QByteArray &publicPem) {
-    EVP_PKEY *key = EVP_RSA_gen(2048);
-    const std::unique_ptr<BIO, decltype(&BIO_free)> priv(BIO_new(BIO_s_mem()), BIO_free);
-    const std::unique_ptr<BIO, decltype(&BIO_free)> pub(BIO_new(BIO_s_mem()), BIO_free);
-    PEM_write_bio_PKCS8PrivateKey(priv.get(), key, nullptr, nullptr, 0, nullptr, nullptr);
-    PEM_write_bio_PUBKEY(pub.get(), key);
-    EVP_PKEY_free(key);
-    char *data = nullptr;
-    long size = BIO_get_mem_data(pub.get(), &data);
-    publicPem = QByteArray(data, qsizetype(size));
-    size = BIO_get_mem_data(priv.get(), &data);
-    return QByteArray(data, qsizetype(size));
-}
+using liveapp::release;
+using liveapp::shapeOf;
 
 } // namespace
 
@@ -111,19 +73,14 @@ private:
 
 void TestTracksCommand::initTestCase() {
     QVERIFY(m_dir.isValid());
-    const QByteArray privatePem = privateKeyPem(m_publicPem);
+    const RsaKeyPair pair = RsaKeyPair::generate();
+    m_publicPem = pair.publicPem;
+    const QByteArray privatePem = pair.privatePem;
     QVERIFY(privatePem.startsWith("-----BEGIN PRIVATE KEY-----"));
-    const QJsonObject key{
-        {QStringLiteral("type"), QStringLiteral("service_account")},
-        {QStringLiteral("client_email"), serviceEmail},
-        {QStringLiteral("private_key"), QString::fromLatin1(privatePem)},
-        {QStringLiteral("project_id"), QStringLiteral("vantrove-ci")},
-        {QStringLiteral("private_key_id"), QStringLiteral("4f1c2b9a7d0e3f5a")},
-        {QStringLiteral("token_uri"), QStringLiteral("https://oauth2.googleapis.com/token")}};
     m_keyFile = m_dir.filePath(QStringLiteral("key.json"));
     QFile file(m_keyFile);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(key).toJson());
+    file.write(pair.serviceAccountKey(serviceEmail));
 }
 
 void TestTracksCommand::init() {
@@ -134,10 +91,7 @@ void TestTracksCommand::init() {
     m_oauth->addRefreshToken(refreshToken);
     m_oauth->addServiceAccount(serviceEmail, m_publicPem);
     m_play = std::make_unique<FakePlay>(*m_server);
-    m_play->addApp(package, {{QStringLiteral("fr-FR"), QStringLiteral("En ligne")}});
-    m_play->setPublishedTrack(package, QStringLiteral("production"),
-                              QJsonArray{release(41, QStringLiteral("completed")),
-                                         release(42, QStringLiteral("inProgress"), 0.1)});
+    liveapp::seed(*m_play, package);
     StoredSecrets::setString(refreshToken, GoogleAuth::instance().refreshAccount);
     QFile::remove(Storage::filePath());
 }
@@ -154,33 +108,13 @@ void TestTracksCommand::expectNextToken() {
 Run TestTracksCommand::run(const QString &command, const QStringList &arguments, int signal,
                            const std::function<bool()> &when) {
     expectNextToken();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env;
     m_oauth->addTo(env);
-    env.insert("VANTROVE_PLAY_API_BASE", m_server->url("/androidpublisher/v3").toString());
-    env.insert("VANTROVE_PLAY_UPLOAD_BASE",
-               m_server->url("/upload/androidpublisher/v3").toString());
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(qEnvironmentVariable("VANTROVE_BINARY_DIR") + "/src/cli/vantrove-cli",
-                  QStringList{command} + arguments);
-    Run result;
-    if (!process.waitForStarted(10000))
-        return result;
-    if (signal != 0) {
-        // The front replaces itself with the network program: the same process.
-        if (!QTest::qWaitFor([&] { return when() || process.state() == QProcess::NotRunning; },
-                             30000))
-            process.kill();
-        if (process.state() != QProcess::NotRunning)
-            ::kill(pid_t(process.processId()), signal);
-    }
-    // The fake answers from this thread's event loop: wait by spinning it.
-    if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 60000))
-        process.kill();
-    process.waitForFinished(5000);
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = QString::fromUtf8(process.readAllStandardError());
+    m_play->addTo(env);
+    // The fake answers from this thread's event loop, which turns while the program runs.
+    const CliRunner::Result ran =
+        CliRunner(CliRunner::Home::test).cli(QStringList{command} + arguments, env, {signal, when});
+    Run result{ran.exitCode, ran.out, ran.errText()};
     const QStringList secrets = m_oauth->issuedAccessTokens() << refreshToken;
     for (const QString &secret : secrets)
         if (result.out.contains(secret.toUtf8()) || result.err.contains(secret))
@@ -382,7 +316,6 @@ void TestTracksCommand::usageErrors() {
     QVERIFY(m_oauth->tokenRequests().isEmpty());
     QVERIFY(!QFile::exists(Storage::filePath()));
 }
-
 
 void TestTracksCommand::signalCancelsAMove_data() {
     QTest::addColumn<int>("signal");

@@ -1,5 +1,6 @@
 #include "aabbuilder.h"
 #include "aabinspector.h"
+#include "clirunner.h"
 #include "jarsigning.h"
 
 #include <QDir>
@@ -14,22 +15,9 @@
 #include <QTest>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
-extern char **environ;
-
-namespace {
-
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-} // namespace
+using Run = CliRunner::Result;
 
 class TestInspectCli : public QObject {
     Q_OBJECT
@@ -49,16 +37,17 @@ private slots:
     void frontLoadsNoQt();
 
 private:
-    Run run(const QStringList &arguments);
-    Run runBytes(const QList<QByteArray> &arguments);
+    Run run(const QStringList &arguments) { return m_runner.cli(arguments); }
 
-    QString m_program;
+    QString m_program = CliRunner::buildProgram();
     QTemporaryDir m_dir;
+    CliRunner m_runner; // in m_dir
 };
 
 void TestInspectCli::initTestCase() {
     QVERIFY(m_dir.isValid());
-    m_program = qEnvironmentVariable("VANTROVE_BINARY_DIR") + "/src/cli/vantrove-cli";
+    QVERIFY(m_runner.isValid());
+    m_runner.setWorkingDirectory(m_dir.path());
     QVERIFY2(QFileInfo(m_program).isExecutable(), qPrintable(m_program));
 
     QVERIFY(!AabBuilder::writeBundle(m_dir.filePath("good one.aab"), "com.example.cli", 42,
@@ -71,19 +60,6 @@ void TestInspectCli::initTestCase() {
     QFile bad(m_dir.filePath("bad.aab"));
     QVERIFY(bad.open(QIODevice::WriteOnly));
     bad.write("not a zip\n");
-}
-
-Run TestInspectCli::run(const QStringList &arguments) {
-    QProcess process;
-    process.setWorkingDirectory(m_dir.path());
-    process.start(m_program, arguments);
-    Run result;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
 }
 
 void TestInspectCli::linesInArgumentOrder() {
@@ -248,20 +224,19 @@ void TestInspectCli::zeroFieldBombWithinDataLimit() {
         QSKIP("prlimit is missing");
     QVERIFY(!AabBuilder::writeBundleWith(m_dir.filePath("bomb.aab"), manifest).isEmpty());
 
-    QProcess process;
-    process.setWorkingDirectory(m_dir.path());
 #if defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer maps its shadow memory as data: under it no such limit can hold, and only
     // the answer is checked.
-    process.start(m_program, {QStringLiteral("inspect"), QStringLiteral("bomb.aab")});
+    const Run result = run({QStringLiteral("inspect"), QStringLiteral("bomb.aab")});
 #else
-    process.start(QStringLiteral("prlimit"),
-                  {QStringLiteral("--data=%1").arg(256 << 20), QStringLiteral("--"), m_program,
-                   QStringLiteral("inspect"), QStringLiteral("bomb.aab")});
+    const Run result =
+        m_runner.run(QStringLiteral("prlimit"),
+                     {QStringLiteral("--data=%1").arg(256 << 20), QStringLiteral("--"), m_program,
+                      QStringLiteral("inspect"), QStringLiteral("bomb.aab")});
 #endif
-    QVERIFY(process.waitForFinished(60000));
-    QCOMPARE(process.readAllStandardError(), QByteArray());
-    QCOMPARE(process.readAllStandardOutput(), R"({"file":"bomb.aab",)" + line + '\n');
+    QVERIFY(!result.timedOut);
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.out, R"({"file":"bomb.aab",)" + line + '\n');
 }
 
 // unzip asks for the password of an encrypted member on the terminal, which it opens itself
@@ -283,58 +258,19 @@ void TestInspectCli::encryptedManifestWithTerminal() {
     QVERIFY(zip.waitForFinished(30000) && zip.exitCode() == 0);
 
     // script gives the command a terminal of its own; its output comes back through it.
-    QProcess process;
-    process.setWorkingDirectory(m_dir.path());
-    process.start(QStringLiteral("script"),
-                  {QStringLiteral("-qec"), m_program + QStringLiteral(" inspect secret.aab"),
-                   QStringLiteral("/dev/null")});
-    process.closeWriteChannel();
-    const bool finished = process.waitForFinished(30000);
-    if (!finished)
-        process.kill();
-    QVERIFY2(finished, "the inspection waits for a password");
-    const QByteArray out = process.readAllStandardOutput();
+    CliRunner terminal;
+    terminal.setWorkingDirectory(m_dir.path());
+    terminal.setTimeout(30000);
+    const Run result =
+        terminal.run(QStringLiteral("script"),
+                     {QStringLiteral("-qec"), m_program + QStringLiteral(" inspect secret.aab"),
+                      QStringLiteral("/dev/null")});
+    QVERIFY2(!result.timedOut, "the inspection waits for a password");
+    const QByteArray out = result.out;
     QVERIFY2(out.contains(R"({"file":"secret.aab","error":"Décompression impossible ()"),
              out.constData());
     QVERIFY2(out.contains("password"), out.constData());
-    QCOMPARE(process.exitCode(), 1);
-}
-
-// Runs the program in the test folder with arguments passed as they are: QProcess would encode
-// them from text, and a name that is not UTF-8 could not be given at all.
-Run TestInspectCli::runBytes(const QList<QByteArray> &arguments) {
-    Run result;
-    const QByteArray program = QFile::encodeName(m_program);
-    std::vector<char *> argv{const_cast<char *>(program.constData())};
-    for (const QByteArray &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.constData()));
-    argv.push_back(nullptr);
-    int out[2];
-    if (::pipe(out) != 0)
-        return result;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    const QByteArray folder = QFile::encodeName(m_dir.path());
-    posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
-    pid_t pid = 0;
-    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (started == 0) {
-        char buffer[4096];
-        ssize_t count = 0;
-        while ((count = ::read(out[0], buffer, sizeof buffer)) > 0)
-            result.out.append(buffer, count);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (WIFEXITED(status))
-            result.exitCode = WEXITSTATUS(status);
-    }
-    ::close(out[0]);
-    return result;
+    QCOMPARE(result.exitCode, 1);
 }
 
 void TestInspectCli::nameNotUtf8_data() {
@@ -367,8 +303,8 @@ void TestInspectCli::nameNotUtf8() {
     ::close(fd);
     QVERIFY(written);
 
-    const Run result =
-        details ? runBytes({"inspect", "--details", name}) : runBytes({"inspect", name});
+    const Run result = details ? m_runner.cliBytes({"inspect", "--details", name})
+                               : m_runner.cliBytes({"inspect", name});
     ::unlink(path.constData());
     QVERIFY2(result.exitCode == 0, result.out.constData());
     const QByteArray start =

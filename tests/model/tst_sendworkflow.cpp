@@ -415,8 +415,12 @@ private Q_SLOTS:
         m_model->sending()->send(stranger.id);
         QCOMPARE(row(item.id).status, BuildItem::Status::ready);
         QVERIFY(m_model->itemsModel()->progress().isEmpty());
-        QTest::qWait(200);
         QVERIFY(m_oauth->tokenRequests().isEmpty());
+        // A send that goes through asks the same fake for its token: once it is sent, a token
+        // request of the refused sends would have come in before that one.
+        m_model->sending()->send(item.id);
+        QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::sent, 20000);
+        QCOMPARE(m_oauth->tokenRequests().size(), 1);
     }
 
     // The notes and rollout kept on the row reach the track's body exactly; the rollout only

@@ -6,6 +6,7 @@
 #include "fakeplay.h"
 #include "fakeserver.h"
 #include "http.h"
+#include "liveapp.h"
 #include "rowoperation.h"
 #include "sendpipeline.h"
 #include "trackmoves.h"
@@ -33,13 +34,7 @@ RowOperation::TokenSource tokens() {
     return [] { return fixedToken(); };
 }
 
-QJsonObject release(qint64 code, const QString &status, std::optional<double> fraction = {}) {
-    QJsonObject object{{QStringLiteral("versionCodes"), QJsonArray{QString::number(code)}},
-                       {QStringLiteral("status"), status}};
-    if (fraction)
-        object.insert(QStringLiteral("userFraction"), *fraction);
-    return object;
-}
+using liveapp::release;
 
 FakeResponse trackAnswer(const QString &track, const QJsonArray &releases) {
     return FakeResponse::json(
@@ -362,9 +357,7 @@ void TestRowOperation::moveTrackUpdateIsRetried_data() {
 void TestRowOperation::moveTrackUpdateIsRetried() {
     QFETCH(int, kind);
     QFETCH(bool, drop);
-    m_play->setPublishedTrack(package, production,
-                              QJsonArray{release(41, QStringLiteral("completed")),
-                                         release(42, QStringLiteral("inProgress"), 0.1)});
+    m_play->setPublishedTrack(package, production, liveapp::rollingOut());
     FakeResponse fault = FakePlay::htmlPage(503, 100);
     if (drop) {
         fault = FakeResponse::text(200, {}, {});
@@ -420,9 +413,7 @@ void TestRowOperation::moveReadBackIsStrict() {
     QFETCH(double, percent);
     QFETCH(QJsonArray, readBack);
     QFETCH(bool, done);
-    m_play->setPublishedTrack(package, production,
-                              QJsonArray{release(41, QStringLiteral("completed")),
-                                         release(42, QStringLiteral("inProgress"), 0.1)});
+    m_play->setPublishedTrack(package, production, liveapp::rollingOut());
     // A move reads its tracks as a list; only the read-back reads the one track.
     m_play->setOverride(FakePlay::Step::readTrack, trackAnswer(production, readBack));
     TrackMoves::Move move;
@@ -449,9 +440,7 @@ void TestRowOperation::moveReadBackIsStrict() {
 // The move's row reaches the history before Play is asked anything, and again with the version
 // code as soon as the track is read: a move cut off after the commit can then be checked.
 void TestRowOperation::moveRowIsWrittenBeforeTheFirstRequest() {
-    m_play->setPublishedTrack(package, production,
-                              QJsonArray{release(41, QStringLiteral("completed")),
-                                         release(42, QStringLiteral("inProgress"), 0.1)});
+    m_play->setPublishedTrack(package, production, liveapp::rollingOut());
     QList<BuildItem> written;
     QList<qsizetype> requestsWhenWritten;
     RowOperation::Hooks hooks;
@@ -521,9 +510,7 @@ void TestRowOperation::verifyFindsAnInterruptedMove() {
     QVERIFY(outcome->row.detail->startsWith(QStringLiteral("Déploiement")));
 
     // At another share than the move asked, it is not there.
-    m_play->setPublishedTrack(package, production,
-                              QJsonArray{release(41, QStringLiteral("completed")),
-                                         release(42, QStringLiteral("inProgress"), 0.1)});
+    m_play->setPublishedTrack(package, production, liveapp::rollingOut());
     QCoro::waitFor(keep(RowOperation::verify(tokens(), row), outcome));
     QCOMPARE(outcome->row.status, BuildItem::Status::failed);
     QCOMPARE(outcome->row.refusal, std::optional<Refusal>(Refusal::notOnTrack));

@@ -3,6 +3,7 @@
 // leaves on Play, what it refuses before asking anything, and how the history keeps it.
 #include "fakeplay.h"
 #include "fakeserver.h"
+#include "liveapp.h"
 #include "playpublisher.h"
 #include "publishtest.h"
 #include "releaserules.h"
@@ -25,30 +26,8 @@ const QString production = QStringLiteral("production");
 
 using publishtest::await;
 
-QJsonObject release(qint64 code, const QString &status, std::optional<double> fraction = {}) {
-    QJsonObject object{{QStringLiteral("name"), QStringLiteral("v%1").arg(code)},
-                       {QStringLiteral("versionCodes"), QJsonArray{QString::number(code)}},
-                       {QStringLiteral("status"), status}};
-    if (fraction)
-        object.insert(QStringLiteral("userFraction"), *fraction);
-    return object;
-}
-
-// A track as the test writes it: "41:completed 42:inProgress:10" (status, percent).
-QString shapeOf(const QJsonArray &releases) {
-    QStringList parts;
-    for (const QJsonValue &value : releases) {
-        const QJsonObject object = value.toObject();
-        QString part = object.value(QStringLiteral("versionCodes")).toArray().at(0).toString() +
-                       QLatin1Char(':') + object.value(QStringLiteral("status")).toString();
-        if (object.contains(QStringLiteral("userFraction")))
-            part += QLatin1Char(':') +
-                    QString::number(
-                        std::round(object.value(QStringLiteral("userFraction")).toDouble() * 100));
-        parts.append(part);
-    }
-    return parts.join(QLatin1Char(' '));
-}
+using liveapp::release;
+using liveapp::shapeOf;
 
 TrackMoves::Move moveOf(TrackMoves::Kind kind, const QString &track, double percent = 100) {
     TrackMoves::Move move;
@@ -100,11 +79,8 @@ void TestTrackMoves::init() {
     QVERIFY(m_server->listen());
     m_play = std::make_unique<FakePlay>(*m_server);
     m_play->setExpectedToken(token);
-    m_play->addApp(package, {{QStringLiteral("fr-FR"), QStringLiteral("En ligne")}});
     // Live on production: 41 for everyone but the 10 % who get 42; beta has 42.
-    m_play->setPublishedTrack(package, production,
-                              QJsonArray{release(41, QStringLiteral("completed")),
-                                         release(42, QStringLiteral("inProgress"), 0.1)});
+    liveapp::seed(*m_play, package);
     m_play->setPublishedTrack(package, QStringLiteral("beta"),
                               QJsonArray{release(42, QStringLiteral("completed"))});
     m_play->becomePlayForThisProcess();
@@ -144,7 +120,7 @@ void TestTrackMoves::listsEveryTrackAndDeletesItsEdit() {
     QCOMPARE(staged.versionCodes, QList<qint64>{42});
     QCOMPARE(staged.status, QStringLiteral("inProgress"));
     QCOMPARE(staged.userFraction, std::optional<double>(0.1));
-    QCOMPARE(staged.name, std::optional<QString>(QStringLiteral("v42")));
+    QCOMPARE(staged.name, std::optional<QString>(QStringLiteral("4.2")));
     QCOMPARE(staged.inAppUpdatePriority, std::optional<int>(4));
     QCOMPARE(staged.releaseNotes.size(), 1);
     QCOMPARE(staged.releaseNotes.at(0).second, QStringLiteral("Nouveautés"));
@@ -392,7 +368,7 @@ void TestTrackMoves::promotionCarriesNotesAndPriority() {
     QCOMPARE(promoted.value(QStringLiteral("inAppUpdatePriority")).toInt(), 3);
     // The name comes from beta, where 42 was; the notes are the move's, trimmed, in the app's
     // default language.
-    QCOMPARE(promoted.value(QStringLiteral("name")).toString(), QStringLiteral("v42"));
+    QCOMPARE(promoted.value(QStringLiteral("name")).toString(), QStringLiteral("4.2"));
     const QJsonObject note =
         promoted.value(QStringLiteral("releaseNotes")).toArray().at(0).toObject();
     QCOMPARE(note.value(QStringLiteral("language")).toString(), QStringLiteral("fr-FR"));

@@ -75,6 +75,13 @@ FakePlay::FakePlay(FakeServer &server, QObject *parent)
     server.setFallback([this](const FakeRequest &request) { return handle(request); });
 }
 
+void FakePlay::addTo(QProcessEnvironment &environment) const {
+    environment.insert(QStringLiteral("VANTROVE_PLAY_API_BASE"),
+                       m_server.url(QStringLiteral("/androidpublisher/v3")).toString());
+    environment.insert(QStringLiteral("VANTROVE_PLAY_UPLOAD_BASE"),
+                       m_server.url(QStringLiteral("/upload/androidpublisher/v3")).toString());
+}
+
 void FakePlay::becomePlayForThisProcess() const {
     qputenv("VANTROVE_PLAY_API_BASE",
             m_server.url(QStringLiteral("/androidpublisher/v3")).toEncoded());

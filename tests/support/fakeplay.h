@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QProcessEnvironment>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -84,6 +85,8 @@ public:
     // Points this process's Play addresses (VANTROVE_PLAY_API_BASE, VANTROVE_PLAY_UPLOAD_BASE)
     // at this fake; a child process started afterwards inherits them.
     void becomePlayForThisProcess() const;
+    // The same addresses, for a program the test starts itself.
+    void addTo(QProcessEnvironment &environment) const;
     void setExpectedToken(const QString &token);
     [[nodiscard]] QString expectedToken() const;
 

@@ -6,6 +6,7 @@
 #include "fakeplay.h"
 #include "fakeserver.h"
 #include "googleauth.h"
+#include "liveapp.h"
 #include "storedsecrets.h"
 #include "windowharness.h"
 
@@ -20,29 +21,8 @@ namespace {
 const QString package = QStringLiteral("com.example.live");
 const QString token = QStringLiteral("play-access-token");
 
-QJsonObject release(qint64 code, const QString &status, std::optional<double> fraction = {}) {
-    QJsonObject object{{QStringLiteral("name"), QString::number(code / 10.0)},
-                       {QStringLiteral("versionCodes"), QJsonArray{QString::number(code)}},
-                       {QStringLiteral("status"), status}};
-    if (fraction)
-        object.insert(QStringLiteral("userFraction"), *fraction);
-    return object;
-}
-
-QString shapeOf(const QJsonArray &releases) {
-    QStringList parts;
-    for (const QJsonValue &value : releases) {
-        const QJsonObject object = value.toObject();
-        QString part = object.value(QStringLiteral("versionCodes")).toArray().at(0).toString() +
-                       QLatin1Char(':') + object.value(QStringLiteral("status")).toString();
-        if (object.contains(QStringLiteral("userFraction")))
-            part += QLatin1Char(':') +
-                    QString::number(
-                        std::round(object.value(QStringLiteral("userFraction")).toDouble() * 100));
-        parts.append(part);
-    }
-    return parts.join(QLatin1Char(' '));
-}
+using liveapp::release;
+using liveapp::shapeOf;
 
 QRectF sceneRect(const QQuickItem *item) {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
@@ -131,10 +111,7 @@ void TestTracksPanel::init() {
         FakeResponse::json(200, QJsonObject{{"access_token", token}, {"expires_in", 3599}}));
     m_play = std::make_unique<FakePlay>(*m_server);
     m_play->setExpectedToken(token);
-    m_play->addApp(package, {{QStringLiteral("fr-FR"), QStringLiteral("En ligne")}});
-    m_play->setPublishedTrack(package, QStringLiteral("production"),
-                              QJsonArray{release(41, QStringLiteral("completed")),
-                                         release(42, QStringLiteral("inProgress"), 0.1)});
+    liveapp::seed(*m_play, package);
     m_oauth->becomeGoogleForThisProcess();
     m_play->becomePlayForThisProcess();
     StoredSecrets::setString(QStringLiteral("1//refresh"), GoogleAuth::instance().refreshAccount);
@@ -363,7 +340,6 @@ void TestTracksPanel::panelInsideTheWindow() {
                                 .arg(rect.height())));
     }
 }
-
 
 // A move's row is at the top of the list from its first request, and its "Annuler" stops the
 // move: nothing committed on Play, no edit left open, the row reads "Envoi annulé".

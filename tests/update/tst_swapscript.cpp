@@ -3,6 +3,7 @@
 // at the install path, keeps the new version only once it reports that it is up, and the next
 // start reads from its log why an update failed.
 
+#include "clirunner.h"
 #include "shellword.h"
 #include "swapscript.h"
 #include "updatefixtures.h"
@@ -441,20 +442,22 @@ void TstSwapScript::oldCopyKeptUntilTheNewVersionIsUp() {
 // it does): exit status 3 and the system's words, both folders as they were. Plain renames
 // still work there.
 void TstSwapScript::exchangeCommandWhereTheFileSystemCannot() {
-    QProcess cli;
-    cli.start(VANTROVE_NOEXCHANGE, {VANTROVE_CLI, "exchange", m_newApp, m_running});
-    QVERIFY(cli.waitForFinished(10000));
-    QCOMPARE(cli.exitCode(), 3);
-    QCOMPARE(QString::fromUtf8(cli.readAllStandardError()).trimmed(),
+    CliRunner runner(CliRunner::Home::test);
+    runner.setTimeout(10000);
+    const CliRunner::Result filtered =
+        runner.run(VANTROVE_NOEXCHANGE, {VANTROVE_CLI, "exchange", m_newApp, m_running});
+    QVERIFY(!filtered.timedOut);
+    QCOMPARE(filtered.exitCode, 3);
+    QCOMPARE(filtered.errText().trimmed(),
              QString("Échange non pris en charge par le système de fichiers : ") +
                  QString::fromLocal8Bit(std::strerror(EINVAL)));
     QCOMPARE(readFile(m_running + "/build"), QByteArray("old"));
     QCOMPARE(readFile(m_newApp + "/build"), QByteArray("new"));
 
     // Without the filter the same command exchanges them: the filter made the difference.
-    cli.start(VANTROVE_CLI, {"exchange", m_newApp, m_running});
-    QVERIFY(cli.waitForFinished(10000));
-    QCOMPARE(cli.exitCode(), 0);
+    const CliRunner::Result plain = runner.run(VANTROVE_CLI, {"exchange", m_newApp, m_running});
+    QVERIFY(!plain.timedOut);
+    QCOMPARE(plain.exitCode, 0);
     QCOMPARE(readFile(m_running + "/build"), QByteArray("new"));
 }
 

@@ -1,3 +1,4 @@
+#include "clirunner.h"
 #include "fakeserver.h"
 #include "http.h"
 #include "updater.h"
@@ -7,8 +8,6 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -365,19 +364,17 @@ void TestUpdateFeed::commandLine() {
         return FakeResponse::text(status, "application/json", body);
     });
 
-    QProcess cli;
     QStringList all{QStringLiteral("check-update")};
     all += arguments;
-    cli.start(qEnvironmentVariable("VANTROVE_BINARY_DIR") + QStringLiteral("/src/cli/vantrove-cli"),
-              all);
-    QVERIFY2(cli.waitForStarted(), qPrintable(cli.errorString()));
     // The fake server answers from this process's event loop while the command waits.
-    QSignalSpy finished(&cli, &QProcess::finished);
-    QVERIFY(finished.wait(30000));
-    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(cli.exitCode(), exitCode);
+    CliRunner runner(CliRunner::Home::test);
+    runner.setTimeout(30000);
+    const CliRunner::Result cli = runner.cli(all);
+    QVERIFY(!cli.timedOut);
+    QVERIFY(cli.exitCode >= 0);
+    QCOMPARE(cli.exitCode, exitCode);
 
-    const QByteArray out = cli.readAllStandardOutput();
+    const QByteArray out = cli.out;
     QVERIFY2(out.endsWith('\n') && out.count('\n') == 1, out.constData());
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(out, &error);
@@ -403,17 +400,18 @@ void TestUpdateFeed::commandLine() {
                        .chopped(1);
     }
     QCOMPARE(out, ordered + "}\n");
-    QVERIFY(cli.readAllStandardError().isEmpty());
+    QVERIFY(cli.err.isEmpty());
 }
 
 void TestUpdateFeed::commandLineUsage() {
-    QProcess cli;
-    cli.start(qEnvironmentVariable("VANTROVE_BINARY_DIR") + QStringLiteral("/src/cli/vantrove-cli"),
-              {QStringLiteral("check-update"), QStringLiteral("--now")});
-    QVERIFY(cli.waitForFinished(30000));
-    QCOMPARE(cli.exitCode(), 2);
-    QVERIFY(cli.readAllStandardOutput().isEmpty());
-    QVERIFY(cli.readAllStandardError().contains("check-update"));
+    CliRunner runner(CliRunner::Home::test);
+    runner.setTimeout(30000);
+    const CliRunner::Result cli =
+        runner.cli({QStringLiteral("check-update"), QStringLiteral("--now")});
+    QVERIFY(!cli.timedOut);
+    QCOMPARE(cli.exitCode, 2);
+    QVERIFY(cli.out.isEmpty());
+    QVERIFY(cli.err.contains("check-update"));
     QVERIFY(m_server->requests().isEmpty());
 }
 
