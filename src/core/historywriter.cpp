@@ -31,12 +31,22 @@ quint64 HistoryWriter::save(const HistoryChanges &changes) {
     quint64 number = 0;
     {
         std::lock_guard guard(m_lock);
+        if (m_queued == 0)
+            m_waitingSince = std::chrono::steady_clock::now();
         m_waiting.add(changes);
         number = ++m_handed;
         m_queued = number;
     }
     m_wake.notify_one();
     return number;
+}
+
+void HistoryWriter::hold(bool held) {
+    {
+        std::lock_guard guard(m_lock);
+        m_held = held;
+    }
+    m_wake.notify_one();
 }
 
 void HistoryWriter::refresh() {
@@ -84,6 +94,11 @@ void HistoryWriter::run() {
         // Nothing is written before start(); only stopping wakes the thread before it.
         if (!m_started)
             return;
+        // A burst under way: its changes are written once it ends, or once they have waited
+        // long enough.
+        if (m_queued != 0 && m_held && !m_stopping && !m_restoreWith)
+            m_wake.wait_until(guard, m_waitingSince + maxHold,
+                              [this] { return m_stopping || !m_held; });
         // On the way out, only what waits is written; a list the window never handed back
         // leaves its changes written as they are rather than not at all.
         bool lastWords = false;

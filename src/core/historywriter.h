@@ -38,6 +38,12 @@ public:
     // The whole list of the window, written back after historyLost().
     void restore(QList<BuildItem> rows);
 
+    // While held (a burst of files being taken in), the changes handed over wait to be written
+    // together once it is let go, for at most maxHold after the first of them: a burst costs
+    // one write of the file, not one per row.
+    void hold(bool held);
+    static constexpr std::chrono::seconds maxHold{5};
+
     // True while changes wait or are being written.
     [[nodiscard]] bool isBusy() const;
     // Waits, on any thread, until every change handed over is on disk (or refused), for at
@@ -73,6 +79,8 @@ private:
     quint64 m_written = 0; // the last of them on disk
     HistoryChanges m_unsaved; // refused, tried again with the next write
     bool m_refresh = false;
+    bool m_held = false;
+    std::chrono::steady_clock::time_point m_waitingSince; // the first change of m_waiting
     bool m_awaitingRestore = false;
     std::optional<QList<BuildItem>> m_restoreWith;
     bool m_writing = false;

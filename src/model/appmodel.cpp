@@ -42,6 +42,8 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
     connect(&m_tracks, &TracksController::signInRevoked, &m_account, &AccountController::signOut);
     connect(&m_intake, &IntakeController::message, this, &AppModel::setDropError);
     connect(&m_intake, &IntakeController::listChanged, this, &AppModel::listChanged);
+    // A burst of files is saved once, when its last row is in.
+    connect(&m_intake, &IntakeController::busyChanged, &m_history, &HistoryWriter::hold);
     // The controllers too: the window reaches them as sub-objects.
     QQmlEngine::setObjectOwnership(&m_account, QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(&m_send, QQmlEngine::CppOwnership);
