@@ -81,5 +81,8 @@ std::optional<QString> save(const QList<BuildItem> &items);
 // The same list, read and repaired, but touching nothing on disk: no folder is created, nothing
 // is removed, copied or renamed. For tools that only look at the history.
 [[nodiscard]] QList<BuildItem> read();
+// The rows read() gives, each as its compact JSON form on a line of its own, made as the file is
+// read: the rows themselves are never all held. Empty when read() is.
+[[nodiscard]] QByteArray readLines();
 
 } // namespace Storage
