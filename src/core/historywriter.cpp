@@ -18,6 +18,15 @@ HistoryWriter::~HistoryWriter() {
     m_thread.join();
 }
 
+void HistoryWriter::startFrom(HistoryChanges::Digests known) {
+    {
+        std::lock_guard guard(m_lock);
+        m_startKnowing = std::move(known);
+        m_started = true;
+    }
+    m_wake.notify_one();
+}
+
 void HistoryWriter::start(QList<BuildItem> known) {
     {
         std::lock_guard guard(m_lock);
@@ -81,7 +90,8 @@ void HistoryWriter::run() {
     std::unique_lock guard(m_lock);
     for (;;) {
         m_wake.wait(guard, [this] {
-            return m_stopping || m_startWith || (m_started && (m_queued != 0 || m_refresh));
+            return m_stopping || m_startWith || m_startKnowing ||
+                   (m_started && (m_queued != 0 || m_refresh));
         });
         if (m_startWith) {
             const QList<BuildItem> rows = std::move(*m_startWith);
@@ -90,6 +100,10 @@ void HistoryWriter::run() {
             HistoryChanges::Digests known = HistoryChanges::digestsOf(rows);
             guard.lock();
             m_known = std::move(known);
+        }
+        if (m_startKnowing) {
+            m_known = std::move(*m_startKnowing);
+            m_startKnowing.reset();
         }
         // Nothing is written before start(); only stopping wakes the thread before it.
         if (!m_started)

@@ -31,6 +31,9 @@ public:
     // The history as the window read it at start-up: what the others' changes are told against.
     // Nothing is written or read before.
     void start(QList<BuildItem> known);
+    // The same, from the digests of those rows (HistoryChanges::digestsOf), made by the caller on
+    // its own thread: the rows themselves need not be kept, nor copied, for the writer.
+    void startFrom(HistoryChanges::Digests known);
     // Hands the changes over and returns at once; the number of this hand-over (1, 2, …).
     quint64 save(const HistoryChanges &changes);
     // Reads the file for the others' changes, without writing.
@@ -73,6 +76,7 @@ private:
     mutable std::condition_variable m_settled;
     bool m_started = false;
     std::optional<QList<BuildItem>> m_startWith;
+    std::optional<HistoryChanges::Digests> m_startKnowing;
     HistoryChanges m_waiting;
     quint64 m_handed = 0;  // hand-overs so far
     quint64 m_queued = 0;  // the last of them in m_waiting (0: none waits)

@@ -191,10 +191,10 @@ std::optional<BuildItem> readRow(QByteArrayView element) {
 }
 
 // Reads every element as a row and hands each, with its position, to `take`, on the threads
-// of the pieces (a few, for a long history). False when one of them does not read: one bad row
-// makes the whole file unreadable.
+// of the pieces (up to `threads`, for a long history). False when one of them does not read: one
+// bad row makes the whole file unreadable.
 bool readRows(const QList<QByteArrayView> &elements,
-              const std::function<void(qsizetype, BuildItem &&)> &take) {
+              const std::function<void(qsizetype, BuildItem &&)> &take, int threads) {
     if (elements.isEmpty())
         return true;
     // The first row on this thread alone: the readers' patterns are made before the others use
@@ -215,7 +215,7 @@ bool readRows(const QList<QByteArrayView> &elements,
             }
             take(k, std::move(*row));
         }
-    });
+    }, threads);
     return !failed;
 }
 
@@ -242,9 +242,16 @@ bool cutOff(const BuildItem &row, const QString &folder) {
     return row.status == BuildItem::Status::uploading && !SendingMark::isHeld(folder, row.id);
 }
 
+// How many threads read a long history. Rows that are kept (the window's list) are read on the
+// calling thread alone: each thread's allocations stay in an arena of its own, where the rows
+// kept and the parser's garbage between them would hold tens of MB more than the rows.
+constexpr int readersOfTransientRows = 4;
+constexpr int readersOfKeptRows = 1;
+
 // With Repair::none, rows being sent stay so: a writer merging into the file must not end the
 // sends of other programs still running.
-Contents readFile(const QString &path, Repair repair = Repair::cutSends) {
+Contents readFile(const QString &path, Repair repair = Repair::cutSends,
+                  int threads = readersOfTransientRows) {
     Contents contents = readBytes(path);
     if (contents.outcome != Outcome::malformed)
         return contents;
@@ -253,7 +260,9 @@ Contents readFile(const QString &path, Repair repair = Repair::cutSends) {
         return contents;
     QList<BuildItem> items(elements->size());
     BuildItem *places = items.data();
-    if (!readRows(*elements, [places](qsizetype k, BuildItem &&row) { places[k] = std::move(row); }))
+    if (!readRows(
+            *elements, [places](qsizetype k, BuildItem &&row) { places[k] = std::move(row); },
+            threads))
         return contents;
     if (repair == Repair::cutSends) {
         const QString folder = QFileInfo(path).absolutePath();
@@ -488,7 +497,7 @@ LoadResult load() {
     const QString path = filePath();
     removeStaleTemporaries(QFileInfo(path).absolutePath());
     SendingMark::removeStale(QFileInfo(path).absolutePath());
-    Contents contents = readFile(path);
+    Contents contents = readFile(path, Repair::cutSends, readersOfKeptRows);
     LoadResult result;
     // Not a missing history like any other: the rows may be where the link points, out of reach.
     if (const QString target = danglingTarget(path); !target.isEmpty())
@@ -537,11 +546,14 @@ QByteArray readLines() {
     const QString folder = QFileInfo(path).absolutePath();
     QList<QByteArray> lines(elements->size());
     QByteArray *places = lines.data();
-    const bool read = readRows(*elements, [places, &folder](qsizetype k, BuildItem &&row) {
-        if (cutOff(row, folder))
-            row.markInterrupted();
-        places[k] = QJsonDocument(row.toJson()).toJson(QJsonDocument::Compact);
-    });
+    const bool read = readRows(
+        *elements,
+        [places, &folder](qsizetype k, BuildItem &&row) {
+            if (cutOff(row, folder))
+                row.markInterrupted();
+            places[k] = QJsonDocument(row.toJson()).toJson(QJsonDocument::Compact);
+        },
+        readersOfTransientRows);
     if (!read)
         return {};
     qsizetype total = 0;

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QtConcurrent>
 
+#include <malloc.h>
+
 AppModel::AppModel(QObject *parent)
     : AppModel(Updater::currentInstallTarget(), parent) {}
 
@@ -87,7 +89,7 @@ void AppModel::start(History history) {
     Q_EMIT isLoadingHistoryChanged();
     connect(&m_historyLoad, &QFutureWatcher<LoadedHistory>::finished, this, [this] {
         LoadedHistory loaded = m_historyLoad.future().takeResult();
-        m_history.start(std::move(loaded.known));
+        m_history.startFrom(std::move(loaded.known));
         historyRead(std::move(loaded.result));
     });
     if (history == History::Read)
@@ -101,10 +103,8 @@ void AppModel::readHistory() {
         return;
     m_historyLoad.setFuture(QtConcurrent::run([] {
         LoadedHistory loaded{Storage::load(), {}};
-        // A copy of every row, made here: the list's own rows are moved into the window.
-        loaded.known.reserve(loaded.result.items.size());
-        for (const BuildItem &row : std::as_const(loaded.result.items))
-            loaded.known.append(row);
+        // Made here: the list's own rows are moved into the window, and are not copied.
+        loaded.known = HistoryChanges::digestsOf(loaded.result.items);
         return loaded;
     }));
 }
@@ -137,6 +137,9 @@ void AppModel::appendHistoryPiece() {
         return;
     }
     const Storage::LoadResult history = std::exchange(m_historyRead, {});
+    // What reading the file took (its text, each row's JSON, the rows read before they were
+    // moved here) is given back to the system: the window keeps only its list.
+    malloc_trim(0);
     m_loadingHistory = false;
     const QList<BuildItem> finished = std::exchange(m_rowsWhileLoading, {});
     for (const BuildItem &row : finished)
