@@ -21,6 +21,10 @@ std::optional<QList<QByteArrayView>> elements(QByteArrayView text) {
     const char *data = text.data();
     const qsizetype size = text.size();
     qsizetype i = 0;
+    // A UTF-8 byte order mark at the very start is no part of the text (a file saved by an
+    // editor that adds one reads as before).
+    if (text.startsWith("\xEF\xBB\xBF"))
+        i = 3;
     auto skipSpace = [&] {
         while (i < size && isSpace(data[i]))
             ++i;

@@ -36,6 +36,9 @@ private Q_SLOTS:
         QTest::newRow("second array") << QByteArray("[{}][]");
         QTest::newRow("control byte between rows") << QByteArray("[{}\x01,{}]");
         QTest::newRow("form feed before") << QByteArray("\f[{}]");
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[{}]");
+        QTest::newRow("byte order mark after a space") << QByteArray(" \xEF\xBB\xBF[{}]");
+        QTest::newRow("nul after") << QByteArray("[{}]\0", 5);
     }
 
     // Each element read alone, as the history reads its rows, gives what the whole document
