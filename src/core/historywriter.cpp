@@ -4,6 +4,8 @@
 
 #include <QMetaObject>
 
+#include <malloc.h>
+
 HistoryWriter::HistoryWriter(QObject *parent)
     : QObject(parent)
     , m_thread([this] { run(); }) {}
@@ -88,7 +90,16 @@ bool HistoryWriter::waitUntilIdle(std::chrono::milliseconds bound) const {
 
 void HistoryWriter::run() {
     std::unique_lock guard(m_lock);
+    bool wrote = false;
     for (;;) {
+        // What the last write read and made (the file's text, its rows, on a few threads) is
+        // given back to the system once it is gone: the threads' own heaps would otherwise keep
+        // tens of MB of a long history for the rest of the session.
+        if (std::exchange(wrote, false)) {
+            guard.unlock();
+            malloc_trim(0);
+            guard.lock();
+        }
         m_wake.wait(guard, [this] {
             return m_stopping || m_startWith || m_startKnowing ||
                    (m_started && (m_queued != 0 || m_refresh));
@@ -163,7 +174,8 @@ void HistoryWriter::run() {
         std::optional<QString> refusal;
         bool lost = mayLose && !m_known.isEmpty() && Storage::stamp().isEmpty();
         if (!lost) {
-            refusal = Storage::apply(changes, &applied);
+            // On this thread alone: the window runs for long (see Storage::apply).
+            refusal = Storage::apply(changes, &applied, 1);
             lost = mayLose && applied.read && !applied.found && !m_known.isEmpty();
         }
         // What the others changed since the last reading: the rows of the file that differ from
@@ -177,6 +189,7 @@ void HistoryWriter::run() {
         }
 
         guard.lock();
+        wrote = true;
         m_writing = false;
         m_awaitingRestore = lost || (m_awaitingRestore && mayLose);
         if (refusal || (lost && !applied.read)) {

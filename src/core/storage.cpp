@@ -242,9 +242,10 @@ bool cutOff(const BuildItem &row, const QString &folder) {
     return row.status == BuildItem::Status::uploading && !SendingMark::isHeld(folder, row.id);
 }
 
-// How many threads read a long history. Rows that are kept (the window's list) are read on the
-// calling thread alone: each thread's allocations stay in an arena of its own, where the rows
-// kept and the parser's garbage between them would hold tens of MB more than the rows.
+// How many threads read or write a long history. The rows of the window's list (and whatever
+// the window's writer reads) are read on the calling thread alone: each thread's allocations
+// stay in a heap of its own, where the rows kept and the parser's garbage between them would
+// hold tens of MB more than the rows for the rest of the session.
 constexpr int readersOfTransientRows = 4;
 constexpr int readersOfKeptRows = 1;
 
@@ -367,7 +368,7 @@ QString notSavedText(const QString &failure, const QString &folder) {
 // on the way.
 std::optional<QString> writeLocked(
     const std::function<QList<BuildItem>(const QList<BuildItem> &)> &merge, bool always,
-    Storage::Applied *applied) {
+    Storage::Applied *applied, int threads = readersOfTransientRows) {
     const QString folder = Storage::folderPath();
     const QString path = Storage::filePath();
     if (!QDir().mkpath(folder)) {
@@ -382,7 +383,7 @@ std::optional<QString> writeLocked(
     if (!lock.isHeld() && !lock.isNeedless())
         return notSavedText(lock.failure(), folder);
 
-    Contents current = readFile(path, Repair::none);
+    Contents current = readFile(path, Repair::none, threads);
     switch (current.outcome) {
     case Outcome::missing:
     case Outcome::read:
@@ -436,7 +437,7 @@ std::optional<QString> writeLocked(
                 digestSlots[k] = HistoryChanges::digest(object);
                 elementSlots[k] = HistoryText::indentedElement(object);
             }
-        });
+        }, threads);
     }
     const QByteArray bytes = HistoryText::indentedArray(elements);
     elements = {};
@@ -487,10 +488,10 @@ std::optional<QString> save(const QList<BuildItem> &items) {
     return writeLocked([&items](const QList<BuildItem> &) { return items; }, true, nullptr);
 }
 
-std::optional<QString> apply(const HistoryChanges &changes, Applied *applied) {
+std::optional<QString> apply(const HistoryChanges &changes, Applied *applied, int threads) {
     return writeLocked(
         [&changes](const QList<BuildItem> &current) { return changes.appliedTo(current); },
-        false, applied);
+        false, applied, threads);
 }
 
 LoadResult load() {

@@ -68,7 +68,11 @@ struct Applied {
     // (empty otherwise).
     QList<size_t> digests;
 };
-std::optional<QString> apply(const HistoryChanges &changes, Applied *applied = nullptr);
+// `threads`: how many threads read and write a long history. A program that runs for long (the
+// window) gives 1: each thread's allocations stay in a heap of its own, which keeps tens of MB
+// of a long history after the write.
+std::optional<QString> apply(const HistoryChanges &changes, Applied *applied = nullptr,
+                             int threads = 4);
 
 // What tells one version of items.json from another without reading it (device, inode, size,
 // modification time); empty when there is none.
