@@ -18,7 +18,7 @@ PACKAGES=(
     unzip zip openssl libssl-dev libcurl4-openssl-dev
 )
 TEST_PACKAGES=(gnome-keyring dbus curl xvfb strace python3 nghttp2-server openjdk-17-jdk-headless
-    desktop-file-utils appstream xdg-utils shared-mime-info libglib2.0-bin xdotool nghttp2-proxy binutils mesa-utils)
+    desktop-file-utils appstream xdg-utils shared-mime-info libglib2.0-bin xdotool nghttp2-proxy binutils mesa-utils jq)
 # What `deb` needs besides the build (dpkg-shlibdeps, lintian), and the test of the package on a
 # bare Debian system (debootstrap).
 DEB_PACKAGES=(dpkg-dev lintian debootstrap)

@@ -9,12 +9,17 @@
 //    interface thread spent in it: on a loaded machine the lateness is mostly waiting for a
 //    core), the time a package filter
 //    takes to be drawn, and the CPU the whole process (every thread) uses over 10 s of rest.
-//    The empty history, in the same run, is the baseline.
+//    The empty history, in the same run, is the baseline. Each window is a program of its own
+//    (this one, started again for one case), so that every case pays the start-up of Qt Quick
+//    as a user's window does, and its resident memory once the rows are in (VmRSS) and peak
+//    (from wait4) are its own; goal: 100,000 rows within 2.5 times the empty window's memory.
 //
 // Arguments, all optional: cases as ROWS:APPS (e.g. 10000:50), to run only those; --skip-read
 // leaves part 1 out; --idle=SECONDS changes the rest measured. A case whose rows are not drawn
 // within 120 s is reported as such (a stall longer than that cannot be cut short).
 #include "appmodel.h"
+#include "childprocess.h"
+#include "measure.h"
 #include "history.h"
 #include "mainwindow.h"
 #include "storage.h"
@@ -105,6 +110,7 @@ struct WindowRun {
     double filter = -1;    // ms from setting a package filter until the next frame
     double unfilter = -1;  // the same, for clearing it
     double idleCpu = -1;   // share of one core over the rest
+    qint64 residentKiB = -1; // VmRSS once the rows are drawn and the rest is over
 };
 
 // Waits, in the event loop, for the next frame drawn; false when none comes within 2 s.
@@ -118,10 +124,10 @@ bool nextFrame(QQuickWindow *window) {
     return ok;
 }
 
-WindowRun runWindow(int rows, int apps, int idleSeconds) {
+// The history file is made beforehand, by another program: this one never holds its rows but in
+// its window.
+WindowRun runWindow(int rows, int idleSeconds) {
     WindowRun run;
-    if (Storage::save(historyOf(rows, apps)))
-        return run;
 
     QQmlEngine engine;
     AppModel model(Updater::InstallTarget{std::nullopt, [] {}});
@@ -201,7 +207,51 @@ WindowRun runWindow(int rows, int apps, int idleSeconds) {
     rest.start();
     QTest::qWait(idleSeconds * 1000);
     run.idleCpu = 100.0 * (cpuSeconds() - before) / (rest.nsecsElapsed() / 1e9);
+    run.residentKiB = statusKiB("VmRSS");
     window.reset();
+    return run;
+}
+
+
+QString caseText(int rows, int apps) {
+    return QStringLiteral("%1:%2").arg(rows).arg(apps);
+}
+
+// One window, in this program started again: its line of figures, then its memory for the
+// parent ("@ mapped residentKiB").
+int windowChild(int rows, int apps, int idleSeconds) {
+    QTextStream out(stdout);
+    const WindowRun run = runWindow(rows, idleSeconds);
+    out << QStringLiteral("  %1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
+               .arg(rows, 6)
+               .arg(apps, 6)
+               .arg(ms(run.mapped), 8)
+               .arg(run.rowsShown < 0 ? QStringLiteral("> %1").arg(rowsTimeoutMs)
+                                      : ms(run.rowsShown),
+                    11)
+               .arg(ms(run.stall), 14)
+               .arg(QStringLiteral("(%1)").arg(ms(run.stallCpu)), 10)
+               .arg(ms(run.filter), 7)
+               .arg(ms(run.unfilter), 9)
+               .arg(run.idleCpu < 0 ? QStringLiteral("-") : QString::number(run.idleCpu, 'f', 2),
+                    11)
+               .arg(run.residentKiB / 1024, 9);
+    out << "@ " << run.mapped << ' ' << run.residentKiB << '\n';
+    return run.mapped < 0 ? 1 : 0;
+}
+
+struct ChildRun {
+    ChildUsage usage;
+    QByteArray output;
+};
+
+ChildRun runSelf(const QStringList &arguments, const QString &outputPath) {
+    ChildRun run;
+    run.usage = runChild(QCoreApplication::applicationFilePath(), arguments,
+                         QProcessEnvironment::systemEnvironment(), outputPath);
+    QFile output(outputPath);
+    if (output.open(QIODevice::ReadOnly))
+        run.output = output.readAll();
     return run;
 }
 
@@ -209,7 +259,11 @@ WindowRun runWindow(int rows, int apps, int idleSeconds) {
 
 int main(int argc, char *argv[]) {
     QTemporaryDir home;
-    useBenchEnvironment(home);
+    // A child started by the parent below uses the parent's folder.
+    if (qEnvironmentVariableIsEmpty("VANTROVE_BENCH_CHILD")) {
+        useBenchEnvironment(home);
+        qputenv("VANTROVE_BENCH_CHILD", "1");
+    }
     // The window is measured on the display given (e.g. under Xvfb), else offscreen.
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         qunsetenv("QT_QPA_PLATFORM");
@@ -218,53 +272,85 @@ int main(int argc, char *argv[]) {
     QList<std::pair<int, int>> cases;
     bool skipRead = false;
     int idleSeconds = 10;
-    for (const QString &argument : app.arguments().mid(1)) {
+    QStringList arguments = app.arguments().mid(1);
+    // The parts a child does: --read, --make=ROWS:APPS, --window=ROWS:APPS.
+    if (arguments.value(0) == QStringLiteral("--read")) {
+        QTextStream out(stdout);
+        readPart(out);
+        return 0;
+    }
+    for (const QString &argument : std::as_const(arguments)) {
         if (argument == QStringLiteral("--skip-read")) {
             skipRead = true;
         } else if (argument.startsWith(QStringLiteral("--idle="))) {
             idleSeconds = argument.mid(7).toInt();
         } else {
-            const QStringList parts = argument.split(u':');
+            const QString value = argument.section(u'=', -1);
+            const QStringList parts = value.split(u':');
             if (parts.size() != 2)
                 return 2;
-            cases.append({parts.at(0).toInt(), parts.at(1).toInt()});
+            const int rows = parts.at(0).toInt();
+            const int apps = parts.at(1).toInt();
+            if (argument.startsWith(QStringLiteral("--make=")))
+                return Storage::save(historyOf(rows, apps)) ? 1 : 0;
+            if (argument.startsWith(QStringLiteral("--window=")))
+                return windowChild(rows, apps, idleSeconds);
+            cases.append({rows, apps});
         }
     }
     if (cases.isEmpty())
         cases = {{10000, 50}, {10000, 2000}, {100000, 50}, {100000, 2000}};
 
     QTextStream out(stdout);
-    if (!skipRead)
-        readPart(out);
+    const QString outputPath = home.filePath(QStringLiteral("child.txt"));
+    if (!skipRead) {
+        const ChildRun read = runSelf({QStringLiteral("--read")}, outputPath);
+        out << read.output;
+    }
 
-    out << "window (" << QGuiApplication::platformName() << "), times in ms from show():\n";
-    out << "  rows    apps   mapped  rows drawn  longest stall (its CPU)  filter  unfilter  idle CPU %\n";
+    out << "window (" << QGuiApplication::platformName()
+        << "), one program each, times in ms from show():\n";
+    out << "  rows    apps   mapped  rows drawn  longest stall (its CPU)  filter  unfilter  idle "
+           "CPU %  RSS MiB\n";
     out.flush();
-    const WindowRun empty = runWindow(0, 0, idleSeconds);
-    auto line = [&out](int rows, int apps, const WindowRun &run) {
-        out << QStringLiteral("  %1 %2 %3 %4 %5 %6 %7 %8 %9\n")
-                   .arg(rows, 6)
-                   .arg(apps, 6)
-                   .arg(ms(run.mapped), 8)
-                   .arg(run.rowsShown < 0 ? QStringLiteral("> %1").arg(rowsTimeoutMs)
-                                          : ms(run.rowsShown),
-                        11)
-                   .arg(ms(run.stall), 14)
-                   .arg(QStringLiteral("(%1)").arg(ms(run.stallCpu)), 10)
-                   .arg(ms(run.filter), 7)
-                   .arg(ms(run.unfilter), 9)
-                   .arg(run.idleCpu < 0 ? QStringLiteral("-")
-                                        : QString::number(run.idleCpu, 'f', 2),
-                        11);
+    double emptyMapped = -1;
+    qint64 emptyResident = -1;
+    const QString idle = QStringLiteral("--idle=%1").arg(idleSeconds);
+    QList<std::pair<int, int>> all = {{0, 0}};
+    all.append(cases);
+    for (const auto &[rows, apps] : all) {
+        QFile::remove(Storage::filePath());
+        if (rows > 0 &&
+            !runSelf({QStringLiteral("--make=") + caseText(rows, apps)}, outputPath).usage.ok) {
+            out << "  " << rows << " rows: the history could not be made\n";
+            continue;
+        }
+        const ChildRun window =
+            runSelf({idle, QStringLiteral("--window=") + caseText(rows, apps)}, outputPath);
+        double mapped = -1;
+        qint64 resident = -1;
+        for (const QByteArray &text : window.output.split('\n')) {
+            if (text.startsWith("@ ")) {
+                const QList<QByteArray> fields = text.mid(2).split(' ');
+                mapped = fields.value(0).toDouble();
+                resident = fields.value(1).toLongLong();
+            } else if (!text.isEmpty()) {
+                out << text << '\n';
+            }
+        }
+        out << "    whole program: CPU " << QString::number(window.usage.cpuSeconds, 'f', 2)
+            << " s, peak " << QString::number(window.usage.peakMiB, 'f', 1) << " MiB\n";
+        if (rows == 0) {
+            emptyMapped = mapped;
+            emptyResident = resident;
+        } else if (mapped > 0 && emptyMapped > 0 && resident > 0 && emptyResident > 0) {
+            const double memory = double(resident) / double(emptyResident);
+            out << "    mapped " << QString::number(mapped / emptyMapped, 'f', 2)
+                << "x the empty history; memory " << QString::number(memory, 'f', 2)
+                << "x the empty window"
+                << (rows >= 100000 && memory > 2.5 ? "  MISSED (goal 2.5x)" : "") << "\n";
+        }
         out.flush();
-    };
-    line(0, 0, empty);
-    for (const auto &[rows, apps] : cases) {
-        const WindowRun run = runWindow(rows, apps, idleSeconds);
-        line(rows, apps, run);
-        if (run.mapped > 0 && empty.mapped > 0)
-            out << "    mapped " << QString::number(run.mapped / empty.mapped, 'f', 2)
-                << "x the empty history\n";
     }
     return 0;
 }

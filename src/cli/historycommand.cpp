@@ -4,7 +4,6 @@
 #include "storage.h"
 
 #include <QFile>
-#include <QJsonDocument>
 
 // Prints the list the application would start with, one compact JSON row per line, without
 // changing anything on disk.
@@ -17,9 +16,8 @@ int runHistory(const QStringList &arguments) {
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly))
         return 1;
-    for (const BuildItem &item : Storage::read()) {
-        out.write(QJsonDocument(item.toJson()).toJson(QJsonDocument::Compact));
-        out.write("\n");
-    }
-    return 0;
+    // Whole or not at all: a history with one row that does not read gives no row, as at
+    // start-up; the lines are made as the file is read, never from a list of every row.
+    const QByteArray lines = Storage::readLines();
+    return out.write(lines) == lines.size() ? 0 : 1;
 }

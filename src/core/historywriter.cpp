@@ -4,6 +4,8 @@
 
 #include <QMetaObject>
 
+#include <malloc.h>
+
 HistoryWriter::HistoryWriter(QObject *parent)
     : QObject(parent)
     , m_thread([this] { run(); }) {}
@@ -16,6 +18,15 @@ HistoryWriter::~HistoryWriter() {
     m_wake.notify_one();
     // The thread writes what still waits before it ends.
     m_thread.join();
+}
+
+void HistoryWriter::startFrom(HistoryChanges::Digests known) {
+    {
+        std::lock_guard guard(m_lock);
+        m_startKnowing = std::move(known);
+        m_started = true;
+    }
+    m_wake.notify_one();
 }
 
 void HistoryWriter::start(QList<BuildItem> known) {
@@ -31,12 +42,22 @@ quint64 HistoryWriter::save(const HistoryChanges &changes) {
     quint64 number = 0;
     {
         std::lock_guard guard(m_lock);
+        if (m_queued == 0)
+            m_waitingSince = std::chrono::steady_clock::now();
         m_waiting.add(changes);
         number = ++m_handed;
         m_queued = number;
     }
     m_wake.notify_one();
     return number;
+}
+
+void HistoryWriter::hold(bool held) {
+    {
+        std::lock_guard guard(m_lock);
+        m_held = held;
+    }
+    m_wake.notify_one();
 }
 
 void HistoryWriter::refresh() {
@@ -69,9 +90,19 @@ bool HistoryWriter::waitUntilIdle(std::chrono::milliseconds bound) const {
 
 void HistoryWriter::run() {
     std::unique_lock guard(m_lock);
+    bool wrote = false;
     for (;;) {
+        // What the last write read and made (the file's text, its rows, on a few threads) is
+        // given back to the system once it is gone: the threads' own heaps would otherwise keep
+        // tens of MB of a long history for the rest of the session.
+        if (std::exchange(wrote, false)) {
+            guard.unlock();
+            malloc_trim(0);
+            guard.lock();
+        }
         m_wake.wait(guard, [this] {
-            return m_stopping || m_startWith || (m_started && (m_queued != 0 || m_refresh));
+            return m_stopping || m_startWith || m_startKnowing ||
+                   (m_started && (m_queued != 0 || m_refresh));
         });
         if (m_startWith) {
             const QList<BuildItem> rows = std::move(*m_startWith);
@@ -81,9 +112,18 @@ void HistoryWriter::run() {
             guard.lock();
             m_known = std::move(known);
         }
+        if (m_startKnowing) {
+            m_known = std::move(*m_startKnowing);
+            m_startKnowing.reset();
+        }
         // Nothing is written before start(); only stopping wakes the thread before it.
         if (!m_started)
             return;
+        // A burst under way: its changes are written once it ends, or once they have waited
+        // long enough.
+        if (m_queued != 0 && m_held && !m_stopping && !m_restoreWith)
+            m_wake.wait_until(guard, m_waitingSince + maxHold,
+                              [this] { return m_stopping || !m_held; });
         // On the way out, only what waits is written; a list the window never handed back
         // leaves its changes written as they are rather than not at all.
         bool lastWords = false;
@@ -134,7 +174,8 @@ void HistoryWriter::run() {
         std::optional<QString> refusal;
         bool lost = mayLose && !m_known.isEmpty() && Storage::stamp().isEmpty();
         if (!lost) {
-            refusal = Storage::apply(changes, &applied);
+            // On this thread alone: the window runs for long (see Storage::apply).
+            refusal = Storage::apply(changes, &applied, 1);
             lost = mayLose && applied.read && !applied.found && !m_known.isEmpty();
         }
         // What the others changed since the last reading: the rows of the file that differ from
@@ -148,6 +189,7 @@ void HistoryWriter::run() {
         }
 
         guard.lock();
+        wrote = true;
         m_writing = false;
         m_awaitingRestore = lost || (m_awaitingRestore && mayLose);
         if (refusal || (lost && !applied.read)) {

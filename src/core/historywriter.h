@@ -31,12 +31,21 @@ public:
     // The history as the window read it at start-up: what the others' changes are told against.
     // Nothing is written or read before.
     void start(QList<BuildItem> known);
+    // The same, from the digests of those rows (HistoryChanges::digestsOf), made by the caller on
+    // its own thread: the rows themselves need not be kept, nor copied, for the writer.
+    void startFrom(HistoryChanges::Digests known);
     // Hands the changes over and returns at once; the number of this hand-over (1, 2, …).
     quint64 save(const HistoryChanges &changes);
     // Reads the file for the others' changes, without writing.
     void refresh();
     // The whole list of the window, written back after historyLost().
     void restore(QList<BuildItem> rows);
+
+    // While held (a burst of files being taken in), the changes handed over wait to be written
+    // together once it is let go, for at most maxHold after the first of them: a burst costs
+    // one write of the file, not one per row.
+    void hold(bool held);
+    static constexpr std::chrono::seconds maxHold{5};
 
     // True while changes wait or are being written.
     [[nodiscard]] bool isBusy() const;
@@ -67,12 +76,15 @@ private:
     mutable std::condition_variable m_settled;
     bool m_started = false;
     std::optional<QList<BuildItem>> m_startWith;
+    std::optional<HistoryChanges::Digests> m_startKnowing;
     HistoryChanges m_waiting;
     quint64 m_handed = 0;  // hand-overs so far
     quint64 m_queued = 0;  // the last of them in m_waiting (0: none waits)
     quint64 m_written = 0; // the last of them on disk
     HistoryChanges m_unsaved; // refused, tried again with the next write
     bool m_refresh = false;
+    bool m_held = false;
+    std::chrono::steady_clock::time_point m_waitingSince; // the first change of m_waiting
     bool m_awaitingRestore = false;
     std::optional<QList<BuildItem>> m_restoreWith;
     bool m_writing = false;

@@ -2,6 +2,7 @@
 
 #include "durablefile.h"
 #include "historylock.h"
+#include "historytext.h"
 #include "regularfile.h"
 
 #include <QDateTime>
@@ -13,6 +14,8 @@
 #include <QJsonParseError>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <atomic>
 
 #include <cerrno>
 #include <cstdio>
@@ -173,9 +176,51 @@ std::optional<QByteArray> strictJsonText(const QByteArray &bytes) {
     return text;
 }
 
-// With Repair::none, rows being sent stay so: a writer merging into the file must not end the
-// sends of other programs still running.
-Contents readFile(const QString &path, Repair repair = Repair::cutSends) {
+// One row of the history's text, read as BuildItem::fromJson reads it; absent when it does not
+// make a row.
+std::optional<BuildItem> readRow(QByteArrayView element) {
+    const std::optional<QByteArray> text =
+        strictJsonText(QByteArray::fromRawData(element.data(), element.size()));
+    if (!text)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(*text, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return BuildItem::fromJson(document.object());
+}
+
+// Reads every element as a row and hands each, with its position, to `take`, on the threads
+// of the pieces (up to `threads`, for a long history). False when one of them does not read: one
+// bad row makes the whole file unreadable.
+bool readRows(const QList<QByteArrayView> &elements,
+              const std::function<void(qsizetype, BuildItem &&)> &take, int threads) {
+    if (elements.isEmpty())
+        return true;
+    // The first row on this thread alone: the readers' patterns are made before the others use
+    // them.
+    (void)exactInt64("1.5");
+    (void)shortFraction("1.5");
+    std::optional<BuildItem> first = readRow(elements.constFirst());
+    if (!first)
+        return false;
+    take(0, std::move(*first));
+    std::atomic<bool> failed = false;
+    HistoryText::inPieces(elements.size() - 1, [&](qsizetype from, qsizetype end) {
+        for (qsizetype k = from + 1; k < end + 1 && !failed.load(std::memory_order_relaxed); ++k) {
+            std::optional<BuildItem> row = readRow(elements.at(k));
+            if (!row) {
+                failed = true;
+                return;
+            }
+            take(k, std::move(*row));
+        }
+    }, threads);
+    return !failed;
+}
+
+// The file's bytes, or why it has none to read.
+Contents readBytes(const QString &path) {
     Contents contents;
     RegularFile file(QFile::encodeName(path));
     if (file.isMissing())
@@ -188,30 +233,46 @@ Contents readFile(const QString &path, Repair repair = Repair::cutSends) {
     }
     contents.bytes = std::move(*bytes);
     contents.outcome = Outcome::malformed;
+    return contents;
+}
 
-    const std::optional<QByteArray> text = strictJsonText(contents.bytes);
-    if (!text)
-        return contents;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(*text, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return contents;
+// A send that another program still runs is not cut off; one found uploading otherwise was cut
+// off when its program ended.
+bool cutOff(const BuildItem &row, const QString &folder) {
+    return row.status == BuildItem::Status::uploading && !SendingMark::isHeld(folder, row.id);
+}
 
-    const QJsonArray array = document.array();
-    QList<BuildItem> items;
-    items.reserve(array.size());
-    for (const QJsonValue &value : array) {
-        auto item = BuildItem::fromJson(value);
-        if (!item)
-            return contents;
-        // A send that another program still runs is not cut off.
-        if (repair == Repair::cutSends && item->status == BuildItem::Status::uploading &&
-            !SendingMark::isHeld(QFileInfo(path).absolutePath(), item->id)) {
-            // The send was cut off when the application ended.
-            item->markInterrupted();
-            contents.repaired.append(item->id);
+// How many threads read or write a long history. The rows of the window's list (and whatever
+// the window's writer reads) are read on the calling thread alone: each thread's allocations
+// stay in a heap of its own, where the rows kept and the parser's garbage between them would
+// hold tens of MB more than the rows for the rest of the session.
+constexpr int readersOfTransientRows = 4;
+constexpr int readersOfKeptRows = 1;
+
+// With Repair::none, rows being sent stay so: a writer merging into the file must not end the
+// sends of other programs still running.
+Contents readFile(const QString &path, Repair repair = Repair::cutSends,
+                  int threads = readersOfTransientRows) {
+    Contents contents = readBytes(path);
+    if (contents.outcome != Outcome::malformed)
+        return contents;
+    const std::optional<QList<QByteArrayView>> elements = HistoryText::elements(contents.bytes);
+    if (!elements)
+        return contents;
+    QList<BuildItem> items(elements->size());
+    BuildItem *places = items.data();
+    if (!readRows(
+            *elements, [places](qsizetype k, BuildItem &&row) { places[k] = std::move(row); },
+            threads))
+        return contents;
+    if (repair == Repair::cutSends) {
+        const QString folder = QFileInfo(path).absolutePath();
+        for (BuildItem &item : items) {
+            if (cutOff(item, folder)) {
+                item.markInterrupted();
+                contents.repaired.append(item.id);
+            }
         }
-        items.append(std::move(*item));
     }
     contents.outcome = Outcome::read;
     contents.items = std::move(items);
@@ -307,7 +368,7 @@ QString notSavedText(const QString &failure, const QString &folder) {
 // on the way.
 std::optional<QString> writeLocked(
     const std::function<QList<BuildItem>(const QList<BuildItem> &)> &merge, bool always,
-    Storage::Applied *applied) {
+    Storage::Applied *applied, int threads = readersOfTransientRows) {
     const QString folder = Storage::folderPath();
     const QString path = Storage::filePath();
     if (!QDir().mkpath(folder)) {
@@ -322,7 +383,7 @@ std::optional<QString> writeLocked(
     if (!lock.isHeld() && !lock.isNeedless())
         return notSavedText(lock.failure(), folder);
 
-    Contents current = readFile(path, Repair::none);
+    Contents current = readFile(path, Repair::none, threads);
     switch (current.outcome) {
     case Outcome::missing:
     case Outcome::read:
@@ -357,19 +418,29 @@ std::optional<QString> writeLocked(
         return std::nullopt;
     }
 
-    QJsonArray array;
-    QList<size_t> digests;
-    digests.reserve(merged.size());
+    // A row without a valid date would be written as one that never reads back, and would make
+    // the whole history unreadable: such a list is not written at all.
     for (const BuildItem &item : std::as_const(merged)) {
-        // A row without a valid date would be written as one that never reads back, and would
-        // make the whole history unreadable: such a list is not written at all.
         if (!item.date.isValid())
             return QStringLiteral("Historique non enregistré (ligne sans date valide)");
-        const QJsonObject object = item.toJson();
-        digests.append(HistoryChanges::digest(object));
-        array.append(object);
     }
-    const QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Indented);
+    // Each row made into its text apart, on a few threads, then the whole written at once.
+    QList<size_t> digests(merged.size());
+    QList<QByteArray> elements(merged.size());
+    {
+        const BuildItem *rows = merged.constData();
+        size_t *digestSlots = digests.data();
+        QByteArray *elementSlots = elements.data();
+        HistoryText::inPieces(merged.size(), [&](qsizetype from, qsizetype end) {
+            for (qsizetype k = from; k < end; ++k) {
+                const QJsonObject object = rows[k].toJson();
+                digestSlots[k] = HistoryChanges::digest(object);
+                elementSlots[k] = HistoryText::indentedElement(object);
+            }
+        }, threads);
+    }
+    const QByteArray bytes = HistoryText::indentedArray(elements);
+    elements = {};
     // A link to nothing is written through: the file is made where the link points.
     const QString target = danglingTarget(path);
     if (const auto failure = DurableFile::replace(path, bytes)) {
@@ -417,17 +488,17 @@ std::optional<QString> save(const QList<BuildItem> &items) {
     return writeLocked([&items](const QList<BuildItem> &) { return items; }, true, nullptr);
 }
 
-std::optional<QString> apply(const HistoryChanges &changes, Applied *applied) {
+std::optional<QString> apply(const HistoryChanges &changes, Applied *applied, int threads) {
     return writeLocked(
         [&changes](const QList<BuildItem> &current) { return changes.appliedTo(current); },
-        false, applied);
+        false, applied, threads);
 }
 
 LoadResult load() {
     const QString path = filePath();
     removeStaleTemporaries(QFileInfo(path).absolutePath());
     SendingMark::removeStale(QFileInfo(path).absolutePath());
-    Contents contents = readFile(path);
+    Contents contents = readFile(path, Repair::cutSends, readersOfKeptRows);
     LoadResult result;
     // Not a missing history like any other: the rows may be where the link points, out of reach.
     if (const QString target = danglingTarget(path); !target.isEmpty())
@@ -463,6 +534,40 @@ LoadResult load() {
 
 QList<BuildItem> read() {
     return readFile(filePath()).items;
+}
+
+QByteArray readLines() {
+    const QString path = filePath();
+    const Contents contents = readBytes(path);
+    if (contents.outcome != Outcome::malformed)
+        return {};
+    const std::optional<QList<QByteArrayView>> elements = HistoryText::elements(contents.bytes);
+    if (!elements)
+        return {};
+    const QString folder = QFileInfo(path).absolutePath();
+    QList<QByteArray> lines(elements->size());
+    QByteArray *places = lines.data();
+    const bool read = readRows(
+        *elements,
+        [places, &folder](qsizetype k, BuildItem &&row) {
+            if (cutOff(row, folder))
+                row.markInterrupted();
+            places[k] = QJsonDocument(row.toJson()).toJson(QJsonDocument::Compact);
+        },
+        readersOfTransientRows);
+    if (!read)
+        return {};
+    qsizetype total = 0;
+    for (const QByteArray &line : std::as_const(lines))
+        total += line.size() + 1;
+    QByteArray text;
+    text.reserve(total);
+    for (QByteArray &line : lines) {
+        text.append(line);
+        text.append('\n');
+        line = {};
+    }
+    return text;
 }
 
 } // namespace Storage

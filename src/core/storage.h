@@ -68,7 +68,11 @@ struct Applied {
     // (empty otherwise).
     QList<size_t> digests;
 };
-std::optional<QString> apply(const HistoryChanges &changes, Applied *applied = nullptr);
+// `threads`: how many threads read and write a long history. A program that runs for long (the
+// window) gives 1: each thread's allocations stay in a heap of its own, which keeps tens of MB
+// of a long history after the write.
+std::optional<QString> apply(const HistoryChanges &changes, Applied *applied = nullptr,
+                             int threads = 4);
 
 // What tells one version of items.json from another without reading it (device, inode, size,
 // modification time); empty when there is none.
@@ -81,5 +85,8 @@ std::optional<QString> save(const QList<BuildItem> &items);
 // The same list, read and repaired, but touching nothing on disk: no folder is created, nothing
 // is removed, copied or renamed. For tools that only look at the history.
 [[nodiscard]] QList<BuildItem> read();
+// The rows read() gives, each as its compact JSON form on a line of its own, made as the file is
+// read: the rows themselves are never all held. Empty when read() is.
+[[nodiscard]] QByteArray readLines();
 
 } // namespace Storage

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QtConcurrent>
 
+#include <malloc.h>
+
 AppModel::AppModel(QObject *parent)
     : AppModel(Updater::currentInstallTarget(), parent) {}
 
@@ -42,6 +44,8 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
     connect(&m_tracks, &TracksController::signInRevoked, &m_account, &AccountController::signOut);
     connect(&m_intake, &IntakeController::message, this, &AppModel::setMessage);
     connect(&m_intake, &IntakeController::listChanged, this, &AppModel::listChanged);
+    // A burst of files is saved once, when its last row is in.
+    connect(&m_intake, &IntakeController::busyChanged, &m_history, &HistoryWriter::hold);
     // The controllers too: the window reaches them as sub-objects.
     QQmlEngine::setObjectOwnership(&m_account, QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(&m_send, QQmlEngine::CppOwnership);
@@ -85,7 +89,7 @@ void AppModel::start(History history) {
     Q_EMIT isLoadingHistoryChanged();
     connect(&m_historyLoad, &QFutureWatcher<LoadedHistory>::finished, this, [this] {
         LoadedHistory loaded = m_historyLoad.future().takeResult();
-        m_history.start(std::move(loaded.known));
+        m_history.startFrom(std::move(loaded.known));
         historyRead(std::move(loaded.result));
     });
     if (history == History::Read)
@@ -99,10 +103,8 @@ void AppModel::readHistory() {
         return;
     m_historyLoad.setFuture(QtConcurrent::run([] {
         LoadedHistory loaded{Storage::load(), {}};
-        // A copy of every row, made here: the list's own rows are moved into the window.
-        loaded.known.reserve(loaded.result.items.size());
-        for (const BuildItem &row : std::as_const(loaded.result.items))
-            loaded.known.append(row);
+        // Made here: the list's own rows are moved into the window, and are not copied.
+        loaded.known = HistoryChanges::digestsOf(loaded.result.items);
         return loaded;
     }));
 }
@@ -135,6 +137,9 @@ void AppModel::appendHistoryPiece() {
         return;
     }
     const Storage::LoadResult history = std::exchange(m_historyRead, {});
+    // What reading the file took (its text, each row's JSON, the rows read before they were
+    // moved here) is given back to the system: the window keeps only its list.
+    malloc_trim(0);
     m_loadingHistory = false;
     const QList<BuildItem> finished = std::exchange(m_rowsWhileLoading, {});
     for (const BuildItem &row : finished)

@@ -131,10 +131,11 @@ private:
     BuildListModel m_items;
     FilteredBuildList m_filtered;
     PackageListModel m_packages;
-    // The history as read, and a copy made on the same thread for the writer to compare with.
+    // The history as read, and the digests of its rows, made on the same thread, for the writer
+    // to compare with.
     struct LoadedHistory {
         Storage::LoadResult result;
-        QList<BuildItem> known;
+        HistoryChanges::Digests known;
     };
     QFutureWatcher<LoadedHistory> m_historyLoad;
     bool m_loadingHistory = false;

@@ -167,6 +167,21 @@ void BuildListModel::insertAt(int row, const BuildItem &item) {
     endInsertRows();
 }
 
+void BuildListModel::insertItems(int row, QList<BuildItem> items) {
+    Q_ASSERT(row >= 0 && row <= m_items.size());
+    if (items.isEmpty())
+        return;
+    QUuid above = row > 0 ? m_items.at(row - 1).id : QUuid();
+    for (const BuildItem &item : std::as_const(items)) {
+        m_changes.put(item, above);
+        above = item.id;
+    }
+    beginInsertRows({}, row, row + int(items.size()) - 1);
+    m_items.insert(row, items.size(), BuildItem());
+    std::move(items.begin(), items.end(), m_items.begin() + row);
+    endInsertRows();
+}
+
 void BuildListModel::replace(int row, const BuildItem &item) {
     Q_ASSERT(row >= 0 && row < m_items.size());
     if (m_items.at(row).id != item.id)

@@ -72,6 +72,9 @@ public:
     void reserve(qsizetype rows) { m_items.reserve(rows); }
     void insertAtFront(const BuildItem &item);
     void insertAt(int row, const BuildItem &item);
+    // Rows put in together at `row`, in their order, as one insertion: a burst of files costs
+    // the list one move of its rows, not one per file.
+    void insertItems(int row, QList<BuildItem> items);
     void replace(int row, const BuildItem &item);
     void removeAt(int row);
 

@@ -2,18 +2,22 @@
 
 #include "aabinspector.h"
 #include "buildlistmodel.h"
+#include "error.h"
 #include "playtrack.h"
 
-#include <QCoro/QCoroFuture>
-#include <QPointer>
-#include <QtConcurrent>
-#include <deque>
-#include <memory>
-#include <variant>
+#include <QDateTime>
+#include <QMetaObject>
 
 IntakeController::IntakeController(BuildListModel &items, QObject *parent)
     : QObject(parent)
-    , m_items(items) {}
+    , m_items(items) {
+    m_pool.setMaxThreadCount(parallelInspections);
+}
+
+IntakeController::~IntakeController() {
+    m_pool.clear();
+    m_pool.waitForDone();
+}
 
 void IntakeController::takeIn(const QUrl &url) {
     takeIn(QList<QUrl>{url});
@@ -39,89 +43,107 @@ void IntakeController::takeIn(const QList<QUrl> &urls) {
     if (bundles.isEmpty())
         return;
     auto batch = std::make_shared<Batch>();
+    batch->outcomes.resize(bundles.size());
+    const bool wasBusy = isBusy();
     m_batches.append(batch);
-    run(bundles, batch);
+    if (!wasBusy)
+        Q_EMIT busyChanged(true);
+    // Started in the order given, so that the rows on top come first.
+    for (qsizetype index = 0; index < bundles.size(); ++index) {
+        m_pool.start([this, batch, index, url = bundles.at(index)] {
+            Outcome outcome;
+            try {
+                outcome = AABInspector::inspect(url);
+            } catch (const std::exception &e) {
+                outcome = describe(e);
+            }
+            // Back on the interface thread, where the list is changed. The destructor waits for
+            // this task before the object goes.
+            QMetaObject::invokeMethod(
+                this,
+                [this, batch, index, outcome = std::move(outcome)]() mutable {
+                    inspected(batch, index, std::move(outcome));
+                },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+bool IntakeController::waitUntilInspected(std::chrono::milliseconds bound) {
+    return m_pool.waitForDone(int(bound.count()));
+}
+
+void IntakeController::inspected(const std::shared_ptr<Batch> &batch, qsizetype index,
+                                 Outcome outcome) {
+    batch->outcomes[index] = std::move(outcome);
+    // Taken in after the other outcomes already posted: those that ended together come in
+    // together.
+    if (std::exchange(m_takeInPosted, true))
+        return;
+    QMetaObject::invokeMethod(this, &IntakeController::takeInInspected, Qt::QueuedConnection);
 }
 
 namespace {
 
-// The inspection's outcome travels through a shared slot rather than as the awaited value: GCC
-// 12 destroys a non-trivial value returned by co_await twice in some forms.
-using Outcome = std::variant<AABInfo, QString>;
-
-struct Inspection {
-    std::shared_ptr<Outcome> outcome;
-    QFuture<void> done;
-};
-
-// The inspection waits for a child process: it runs on the thread pool.
-Inspection startInspection(const QUrl &url) {
-    Inspection inspection{std::make_shared<Outcome>(), {}};
-    inspection.done = QtConcurrent::run([url, outcome = inspection.outcome] {
-        try {
-            *outcome = AABInspector::inspect(url);
-        } catch (const std::exception &e) {
-            *outcome = describe(e);
-        }
-    });
-    return inspection;
+BuildItem readyRow(const AABInfo &info, const QDateTime &date) {
+    BuildItem item;
+    item.id = QUuid::createUuid();
+    item.packageName = info.applicationId;
+    item.versionCode = info.versionCode;
+    item.versionName = info.versionName;
+    item.filePath = info.fileURL.toLocalFile();
+    item.track = PlayTrack(PlayTrack::internalTest).apiName();
+    item.status = BuildItem::Status::ready;
+    item.date = date;
+    return item;
 }
-
-// How many files of a batch are inspected ahead of the one awaited.
-constexpr qsizetype inspectedAhead = 4;
 
 } // namespace
 
-QCoro::Task<> IntakeController::run(QList<QUrl> urls, std::shared_ptr<Batch> batch) {
-    QPointer<IntakeController> self(this);
-    std::deque<Inspection> running;
-    qsizetype next = 0;
-    // The batch's last row so far: the next one goes just below it.
-    QUuid previous;
-    while (next < urls.size() || !running.empty()) {
-        while (next < urls.size() && qsizetype(running.size()) < inspectedAhead)
-            running.push_back(startInspection(urls.at(next++)));
-        Inspection inspection = std::move(running.front());
-        running.pop_front();
-        co_await inspection.done;
-        if (!self)
-            co_return;
-        // The outcome comes back here, on the interface thread, where the list is changed.
-        if (const auto *text = std::get_if<QString>(inspection.outcome.get())) {
-            Q_EMIT message(*text);
+void IntakeController::takeInInspected() {
+    m_takeInPosted = false;
+    // The history keeps whole seconds; so does the list, so that a restart shows the same date.
+    const QDateTime date = BuildItem::nowToTheSecond();
+    QList<QUuid> added;
+    for (qsizetype b = 0; b < m_batches.size(); ++b) {
+        const std::shared_ptr<Batch> batch = m_batches.at(b);
+        // The outcomes in the order given, up to the first still being inspected.
+        QList<BuildItem> rows;
+        for (; batch->taken < batch->outcomes.size() && batch->outcomes.at(batch->taken);
+             ++batch->taken) {
+            const Outcome &outcome = *batch->outcomes.at(batch->taken);
+            if (const auto *text = std::get_if<QString>(&outcome))
+                Q_EMIT message(*text);
+            else
+                rows.append(readyRow(std::get<AABInfo>(outcome), date));
+            batch->outcomes[batch->taken].reset();
+        }
+        if (rows.isEmpty())
             continue;
-        }
-        const AABInfo &info = std::get<AABInfo>(*inspection.outcome);
-        BuildItem item;
-        item.id = QUuid::createUuid();
-        item.packageName = info.applicationId;
-        item.versionCode = info.versionCode;
-        item.versionName = info.versionName;
-        item.filePath = info.fileURL.toLocalFile();
-        item.track = PlayTrack(PlayTrack::internalTest).apiName();
-        item.status = BuildItem::Status::ready;
-        // The history keeps whole seconds; so does the list, so that a restart shows the same
-        // date.
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        item.date = now.addMSecs(-now.time().msec());
-        // Below the batch's previous row, wherever newer rows have pushed it; the first one on
+        // Below the batch's previous row, wherever newer rows have pushed it; the first ones on
         // top, below the rows of later batches.
-        int at = previous.isNull() ? batch->rowsOfLaterBatches : m_items.indexOf(previous) + 1;
+        int at = batch->previous.isNull() ? batch->rowsOfLaterBatches
+                                          : m_items.indexOf(batch->previous) + 1;
         at = qBound(0, at, m_items.rowCount());
-        m_items.insertAt(at, item);
-        previous = item.id;
-        batch->started = true;
-        for (const std::shared_ptr<Batch> &older : std::as_const(m_batches)) {
-            if (older == batch)
-                break;
-            if (!older->started)
-                ++older->rowsOfLaterBatches;
+        const bool first = batch->previous.isNull();
+        batch->previous = rows.constLast().id;
+        for (const BuildItem &row : std::as_const(rows))
+            added.append(row.id);
+        if (first) {
+            for (qsizetype o = 0; o < b; ++o) {
+                if (m_batches.at(o)->previous.isNull())
+                    m_batches.at(o)->rowsOfLaterBatches += int(rows.size());
+            }
         }
-        Q_EMIT listChanged();
-        Q_EMIT rowAdded(item.id);
-        if (!self)
-            co_return;
+        m_items.insertItems(at, std::move(rows));
     }
-    if (self)
-        m_batches.removeOne(batch);
+    const qsizetype ended = m_batches.removeIf(
+        [](const std::shared_ptr<Batch> &batch) { return batch->taken == batch->outcomes.size(); });
+    if (!added.isEmpty()) {
+        Q_EMIT listChanged();
+        for (const QUuid &id : std::as_const(added))
+            Q_EMIT rowAdded(id);
+    }
+    if (ended > 0 && m_batches.isEmpty())
+        Q_EMIT busyChanged(false);
 }

@@ -24,3 +24,7 @@ vantrove_add_test(tst_historywriter SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_histor
 # The rule every writer of the history lays its changes on the file by.
 vantrove_add_test(tst_historychanges SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_historychanges.cpp
     LIBS vantrove_core)
+
+# The history read and written row by row, against QJsonDocument on the whole text.
+vantrove_add_test(tst_historytext SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_historytext.cpp
+    LIBS vantrove_core)

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimeZone>
+#include <QUuid>
 
 namespace {
 
@@ -31,6 +32,22 @@ Run history(const QStringList &extra = {}) {
     run.out = cli.readAllStandardOutput();
     run.err = cli.readAllStandardError();
     return run;
+}
+
+// 9,000 good rows, then one whose version code is text, then 999 good ones again.
+QByteArray longHistoryWithABadRow() {
+    QByteArray text = "[";
+    for (int n = 0; n < 10000; ++n) {
+        if (n > 0)
+            text += ",\n";
+        text += "{\"id\":\"" +
+                QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1() +
+                "\",\"packageName\":\"com.example.app\",\"filePath\":\"/b/app.aab\","
+                "\"track\":\"internal\",\"status\":\"sent\",\"date\":\"2024-05-03T09:41:07Z\","
+                "\"versionCode\":" +
+                (n == 9000 ? QByteArray("\"42\"") : QByteArray::number(n)) + "}";
+    }
+    return text + "]";
 }
 
 void writeItems(const QByteArray &bytes) {
@@ -91,6 +108,9 @@ private slots:
         QTest::newRow("no file") << QByteArray() << false;
         QTest::newRow("empty list") << QByteArray("[]") << true;
         QTest::newRow("unreadable") << QByteArray("[{\"id\":") << true;
+        // Long enough to be read in pieces: one bad row far down spoils every line, as at
+        // start-up, even though the rows before it were read (and could have been printed).
+        QTest::newRow("one bad row of many") << longHistoryWithABadRow() << true;
     }
 
     void emptyHistoriesPrintNothing() {

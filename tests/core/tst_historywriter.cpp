@@ -1,6 +1,7 @@
 #include "historywriter.h"
 #include "historychanges.h"
 #include "storage.h"
+#include "savecounter.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -84,6 +85,30 @@ private Q_SLOTS:
 
     // Nothing is written before the history was read (start()): a change would be laid on a
     // file the window has not seen.
+    // Changes handed over while the writer is held (a burst of files) are written once, when it
+    // is let go; without the hold each would be a write of its own, spaced as they are.
+    void heldChangesAreWrittenOnce() {
+        HistoryWriter writer;
+        writer.start({});
+        QVERIFY(!Storage::save(rows(3)));
+        SaveCounter saves(Storage::folderPath());
+        QVERIFY(saves.isWatching());
+        writer.hold(true);
+        QList<BuildItem> all = Storage::read();
+        for (int burst = 0; burst < 4; ++burst) {
+            const QList<BuildItem> batch = {row(100 + burst)};
+            writer.save(putting(batch));
+            all = batch + all;
+            QTest::qWait(50);
+        }
+        QCOMPARE(saves.count(), 0);
+        QVERIFY(writer.isBusy());
+        writer.hold(false);
+        QVERIFY(writer.waitUntilIdle(std::chrono::seconds(10)));
+        QCOMPARE(saves.count(), 1);
+        QCOMPARE(Storage::read(), all);
+    }
+
     void nothingWrittenBeforeStart() {
         HistoryWriter writer;
         writer.save(putting(rows(1)));

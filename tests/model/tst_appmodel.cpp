@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../core/savecounter.h"
+
 class TestAppModel : public QObject {
     Q_OBJECT
 
@@ -611,6 +613,41 @@ private Q_SLOTS:
             QCOMPARE(model.items().at(row).packageName,
                      QStringLiteral("com.example.batch%1").arg(order.at(row)));
         QCOMPARE(savedRows(model).size(), 10);
+    }
+
+    void aBurstOfFilesIsOneInsertionAndOneSave() {
+        const QList<BuildItem> history = numberedHistory(40);
+        QVERIFY(!Storage::save(history));
+        AppModel model(noInstall());
+        startUp(model);
+        QTRY_COMPARE(model.items().size(), history.size());
+        QVERIFY(model.waitUntilSaved(std::chrono::seconds(10)));
+        QAbstractItemModelTester tester(model.itemsModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QList<QUrl> urls;
+        for (int i = 0; i < 12; ++i)
+            urls.append(
+                QUrl::fromLocalFile(bundle(QStringLiteral("burst%1.aab").arg(i),
+                                           QStringLiteral("com.example.burst%1").arg(i), i)));
+        SaveCounter saves(Storage::folderPath());
+        QVERIFY(saves.isWatching());
+        QSignalSpy inserts(model.itemsModel(), &QAbstractItemModel::rowsInserted);
+
+        model.intake()->takeIn(urls);
+        // Every inspection ended before the interface thread takes any of them in.
+        QVERIFY(model.intake()->waitUntilInspected(std::chrono::seconds(60)));
+        QTRY_VERIFY(!model.intake()->isBusy());
+        QVERIFY(model.waitUntilSaved(std::chrono::seconds(10)));
+
+        QCOMPARE(inserts.size(), 1);
+        QCOMPARE(inserts.at(0).at(1).toInt(), 0);
+        QCOMPARE(inserts.at(0).at(2).toInt(), 11);
+        QCOMPARE(saves.count(), 1);
+        for (int row = 0; row < 12; ++row)
+            QCOMPARE(model.items().at(row).packageName,
+                     QStringLiteral("com.example.burst%1").arg(row));
+        QCOMPARE(model.items().mid(12), history);
+        QCOMPARE(Storage::read(), model.items());
     }
 
     void filePickerIsAskedOfTheWindow() {
