@@ -292,7 +292,7 @@ QString refusalText(const GoogleRefusal &refusal, const QString &packageName,
     if (refusal.httpStatus == 403 && disabled) {
         QString text = QStringLiteral("L'API Google Play Android Developer n'est pas activée ");
         text += refusal.project.isEmpty()
-                    ? QStringLiteral("dans le projet Google Cloud du compte")
+                    ? QStringLiteral("dans le projet Google Cloud de la clé ou du client OAuth")
                     : QStringLiteral("dans le projet Google Cloud %1").arg(refusal.project);
         text += QStringLiteral(" : active-la dans la console Google Cloud (API et services ▸ "
                                "Bibliothèque)");
