@@ -17,3 +17,5 @@ int runExchange(const QStringList &arguments);
 int runTracks(const QStringList &arguments);
 int runPromote(const QStringList &arguments);
 int runRollout(const QStringList &arguments);
+// doctor: checks the credential store, the OAuth client, the token, the API and the network.
+int runDoctor(const QStringList &arguments);

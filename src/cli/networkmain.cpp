@@ -23,6 +23,8 @@ int main(int argc, char *argv[]) {
         return runPromote(arguments);
     if (command == QLatin1String("rollout"))
         return runRollout(arguments);
+    if (command == QLatin1String("doctor"))
+        return runDoctor(arguments);
     if (argc > 1 && Usage::isHelp(argv[1]) && arguments.isEmpty()) {
         std::fputs(Usage::whole().c_str(), stdout);
         return 0;

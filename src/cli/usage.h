@@ -70,6 +70,11 @@ inline constexpr Option rolloutOptions[] = {
     serviceAccount,
 };
 
+inline constexpr Option doctorOptions[] = {
+    {"json", nullptr, "écrit une ligne JSON par étape (step, ok, message) au lieu du texte"},
+    serviceAccount,
+};
+
 inline constexpr Command commands[] = {
     {"inspect", "inspect [--details] FICHIER...",
      "Lit le manifeste de chaque bundle et écrit une ligne JSON par fichier : applicationId,\n"
@@ -98,6 +103,11 @@ inline constexpr Command commands[] = {
      "[--service-account CLÉ.json]",
      "Étend, arrête, reprend ou termine le déploiement progressif d'un canal.", rolloutOptions,
      "0 fait, 1 échec, 2 erreur d'usage (rien n'est lu ni envoyé)"},
+    {"doctor", "doctor [PAQUET] [--service-account CLÉ.json] [--json]",
+     "Vérifie dans l'ordre le trousseau, le client OAuth (ou la clé), le jeton, l'accès à l'API sur\n"
+     "l'application (ou sur celles de l'historique, trois au plus : une modification ouverte puis\n"
+     "supprimée, rien ne change sur Google Play), le proxy et les autorités, et dit quoi faire.",
+     doctorOptions, "0 si toutes les étapes passent, 1 sinon, 2 erreur d'usage"},
     {"history", "history",
      "Écrit l'historique avec lequel l'application démarrerait, une ligne JSON par ligne, sans\n"
      "rien changer.",

@@ -27,6 +27,7 @@ const QList<Command> commands = {
     {"tracks", {"--service-account"}},
     {"promote", {"--to", "--rollout", "--notes", "--priority", "--service-account"}},
     {"rollout", {"--track", "--to", "--halt", "--resume", "--complete", "--service-account"}},
+    {"doctor", {"--json", "--service-account"}},
     {"history", {}},
     {"check-update", {}},
     {"desktop", {}},
@@ -226,6 +227,12 @@ void TestCliUsage::usageErrors_data() {
     QTest::newRow("network: too few")
         << cli << QStringList{"promote", "com.example.app", "--to", "beta"}
         << "Le paquet et le code de version à promouvoir sont attendus." << "promote";
+    QTest::newRow("network: doctor, two apps")
+        << cli << QStringList{"doctor", "com.example.app", "com.example.other"}
+        << "Argument en trop : « com.example.other »." << "doctor";
+    QTest::newRow("network: doctor, an empty key")
+        << cli << QStringList{"doctor", "--service-account="}
+        << "L'option --service-account attend le chemin d'une clé JSON." << "doctor";
     QTest::newRow("network: unknown command")
         << "vantrove-cli-network" << QStringList{"sync"} << "Commande inconnue : « sync »." << "";
 }
