@@ -186,6 +186,7 @@ private Q_SLOTS:
         QVERIFY(tokenRequests.first().body.contains("redirect_uri=http%3A%2F%2F127.0.0.1%3A"));
 
         // The browser saw the confirmation page, and the listener is gone.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_page.isEmpty(), 10000);
         QVERIFY2(m_page.contains("Vantrove connect\xc3\xa9"), m_page.constData());
         QVERIFY(listenerStopped());
     }
@@ -287,6 +288,8 @@ private Q_SLOTS:
         QVERIFY(listenerStopped());
         // After a refusal the browser's page says so; it never says "connecté".
         if (error.contains(QLatin1String("access_denied"))) {
+            // The sign-in ends when the callback arrives; the browser reads the page after.
+            QTRY_VERIFY_WITH_TIMEOUT(!m_page.isEmpty(), 10000);
             QVERIFY2(m_page.contains("Vantrove n'est pas connect\xc3\xa9"), m_page.constData());
             QVERIFY(!m_page.contains("Vantrove connect\xc3\xa9"));
         }
