@@ -16,19 +16,21 @@
 // its end, and from wait4 the CPU time of every thread and its peak resident size.
 struct ChildUsage {
     bool ok = false;
+    int exitStatus = -1;
     double seconds = 0;
     double cpuSeconds = 0;
     double peakMiB = 0;
 };
 
-// Runs `program` with `arguments` and this environment, its standard output to `output` (and its
-// errors to /dev/null).
+// Runs `program` with `arguments` and this environment, its standard output to `output` and its
+// errors to `errors`.
 inline ChildUsage runChild(const QString &program, const QStringList &arguments,
                            const QProcessEnvironment &environment,
-                           const QString &output = QStringLiteral("/dev/null")) {
+                           const QString &output = QStringLiteral("/dev/null"),
+                           const QString &errors = QStringLiteral("/dev/null")) {
     std::vector<QByteArray> argumentBytes{QFile::encodeName(program)};
     for (const QString &argument : arguments)
-        argumentBytes.push_back(argument.toLocal8Bit());
+        argumentBytes.push_back(QFile::encodeName(argument));
     std::vector<char *> argv;
     for (QByteArray &bytes : argumentBytes)
         argv.push_back(bytes.data());
@@ -42,11 +44,13 @@ inline ChildUsage runChild(const QString &program, const QStringList &arguments,
     envp.push_back(nullptr);
 
     const QByteArray outputPath = QFile::encodeName(output);
+    const QByteArray errorPath = QFile::encodeName(errors);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outputPath.constData(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errorPath.constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     QElapsedTimer clock;
     clock.start();
     pid_t pid = 0;
@@ -61,6 +65,7 @@ inline ChildUsage runChild(const QString &program, const QStringList &arguments,
         return usage;
     usage.seconds = double(clock.nsecsElapsed()) / 1e9;
     usage.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    usage.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     usage.cpuSeconds = double(resources.ru_utime.tv_sec + resources.ru_stime.tv_sec) +
                        double(resources.ru_utime.tv_usec + resources.ru_stime.tv_usec) / 1e6;
     usage.peakMiB = double(resources.ru_maxrss) / 1024.0;

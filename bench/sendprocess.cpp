@@ -7,6 +7,7 @@
 //   bench_send_process [--size-mib N]   (default 256)
 
 #include "aabbuilder.h"
+#include "childprocess.h"
 #include "measure.h"
 #include "testsigner.h"
 
@@ -35,55 +36,12 @@ constexpr qint64 mib = qint64(1) << 20;
 const QString package = QStringLiteral("com.example.bench");
 const QString serviceEmail = QStringLiteral("bench@vantrove-bench.iam.gserviceaccount.com");
 
-struct Usage {
-    bool ok = false;
-    int exitStatus = -1;
-    double seconds = 0;
-    double cpuSeconds = 0;
-    double peakMiB = 0;
-};
+using Usage = ChildUsage;
 
 // Runs a program to its end with this environment, its output to /dev/null, and measures it.
 Usage measure(const QString &program, const QStringList &arguments,
               const QProcessEnvironment &environment) {
-    std::vector<QByteArray> argumentBytes{QFile::encodeName(program)};
-    for (const QString &argument : arguments)
-        argumentBytes.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &bytes : argumentBytes)
-        argv.push_back(bytes.data());
-    argv.push_back(nullptr);
-    std::vector<QByteArray> environmentBytes;
-    for (const QString &entry : environment.toStringList())
-        environmentBytes.push_back(entry.toLocal8Bit());
-    std::vector<char *> envp;
-    for (QByteArray &bytes : environmentBytes)
-        envp.push_back(bytes.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    QElapsedTimer clock;
-    clock.start();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    Usage usage;
-    if (spawned != 0)
-        return usage;
-    int status = 0;
-    rusage resources{};
-    if (wait4(pid, &status, 0, &resources) != pid)
-        return usage;
-    usage.seconds = double(clock.nsecsElapsed()) / 1e9;
-    usage.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    usage.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    usage.cpuSeconds = double(resources.ru_utime.tv_sec + resources.ru_stime.tv_sec) +
-                       double(resources.ru_utime.tv_usec + resources.ru_stime.tv_usec) / 1e6;
-    usage.peakMiB = double(resources.ru_maxrss) / 1024.0;
-    return usage;
+    return runChild(program, arguments, environment);
 }
 
 QByteArray bioText(BIO *bio) {

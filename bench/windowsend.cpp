@@ -19,6 +19,7 @@
 //   bench_window_send [--size-mib N]   (default 256)
 
 #include "aabbuilder.h"
+#include "childprocess.h"
 #include "appmodel.h"
 #include "mainwindow.h"
 #include "measure.h"
@@ -228,60 +229,21 @@ int spinnerAlone(int argc, char **argv) {
 
 // ---- the parent ----
 
-struct Usage {
-    bool ok = false;
-    double seconds = 0;
-    double cpuSeconds = 0;
+struct Usage : ChildUsage {
     QByteArray out;
 };
 
 // Runs a program to its end with this environment, its standard output to a file read back and
-// its standard error beside it (kept only to be shown when the run fails), and measures it whole
-// (wait4: every thread, and what it waited for).
+// its standard error beside it (shown only when the run fails), and measures it whole (wait4:
+// every thread, and what it waited for).
 Usage measure(const QString &program, const QStringList &arguments,
               const QProcessEnvironment &environment, const QString &outputPath) {
-    std::vector<QByteArray> argumentBytes{QFile::encodeName(program)};
-    for (const QString &argument : arguments)
-        argumentBytes.push_back(QFile::encodeName(argument));
-    std::vector<char *> argv;
-    for (QByteArray &bytes : argumentBytes)
-        argv.push_back(bytes.data());
-    argv.push_back(nullptr);
-    std::vector<QByteArray> environmentBytes;
-    for (const QString &entry : environment.toStringList())
-        environmentBytes.push_back(entry.toLocal8Bit());
-    std::vector<char *> envp;
-    for (QByteArray &bytes : environmentBytes)
-        envp.push_back(bytes.data());
-    envp.push_back(nullptr);
-
-    const QByteArray outputFile = QFile::encodeName(outputPath);
-    const QByteArray errorFile = QFile::encodeName(outputPath + QStringLiteral(".err"));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputFile.constData(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errorFile.constData(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    QElapsedTimer clock;
-    clock.start();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    Usage usage;
-    if (spawned != 0)
-        return usage;
-    int status = 0;
-    rusage resources{};
-    if (wait4(pid, &status, 0, &resources) != pid)
-        return usage;
-    usage.seconds = double(clock.nsecsElapsed()) / 1e9;
-    usage.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    usage.cpuSeconds = cpuSeconds(resources);
+    const QString errorPath = outputPath + QStringLiteral(".err");
+    Usage usage{runChild(program, arguments, environment, outputPath, errorPath), {}};
     QFile output(outputPath);
     if (output.open(QIODevice::ReadOnly))
         usage.out = output.readAll();
-    QFile errors(outputPath + QStringLiteral(".err"));
+    QFile errors(errorPath);
     if (!usage.ok && errors.open(QIODevice::ReadOnly))
         std::fprintf(stderr, "%s", errors.readAll().constData());
     return usage;
