@@ -20,9 +20,9 @@ PlayPublisherError PlayPublisherError::refused(int httpStatus, const QString &go
     const QString what = QStringLiteral("Google Play a refusé la requête (HTTP %1)").arg(httpStatus);
     return {Kind::api,
             googleMessage.isEmpty()
-                ? what + QStringLiteral(" sans en donner la raison : réessaie plus tard, puis "
+                ? what + QStringLiteral(" sans en donner la raison : réessaie plus tard, puis "
                                         "vérifie l'application dans la Play Console.")
-                : what + QStringLiteral(" : le détail de Google est donné à côté. Corrige ce "
+                : what + QStringLiteral(" : le détail de Google est donné à côté. Corrige ce "
                                         "qu'il indique, puis recommence."),
             googleMessage};
 }
@@ -106,12 +106,12 @@ PlayPublisherError PlayPublisherError::rateLimited(std::chrono::milliseconds ask
     if (asked.count() <= 0) {
         return {Kind::rateLimited,
                 QStringLiteral("Google Play limite le nombre de requêtes de ce compte (quota de "
-                               "l'API atteint) : réessaie dans quelques minutes."),
+                               "l'API atteint) : réessaie dans quelques minutes."),
                 googleMessage};
     }
     return {Kind::rateLimited,
             QStringLiteral("Google Play demande d'attendre environ %1 avant une nouvelle "
-                           "requête (quota de l'API atteint) : réessaie après ce délai.")
+                           "requête (quota de l'API atteint) : réessaie après ce délai.")
                 .arg(waitText(asked)),
             googleMessage};
 }
@@ -183,7 +183,7 @@ PlayPublisherError PlayPublisherError::fromGoogle(const GoogleError &error,
                                     : QStringLiteral("%1").arg(error.project);
         return {Kind::apiDisabled,
                 QStringLiteral("L'API Google Play Android Developer n'est pas activée pour le "
-                               "projet Google Cloud %1 : active-la dans la console Google Cloud "
+                               "projet Google Cloud %1 : active-la dans la console Google Cloud "
                                "(API et services), attends quelques minutes, puis recommence.")
                     .arg(project),
                 message};
@@ -193,26 +193,26 @@ PlayPublisherError PlayPublisherError::fromGoogle(const GoogleError &error,
     case Kind::editConflict:
         return {Kind::editConflict,
                 QStringLiteral("Un autre programme a modifié %1 sur Google Play pendant "
-                               "l'opération : rien n'a été validé, recommence.")
+                               "l'opération : rien n'a été validé, recommence.")
                     .arg(app),
                 message};
     case Kind::signInRefused:
         return {Kind::signInRefused,
-                QStringLiteral("Google Play n'accepte pas la connexion de ce compte : "
+                QStringLiteral("Google Play n'accepte pas la connexion de ce compte : "
                                "reconnecte-toi à Google, puis recommence."),
                 message};
     case Kind::permissionDenied:
         return {Kind::permissionDenied,
-                QStringLiteral("Ce compte n'a pas le droit de publier %1 : dans la Play Console, "
-                               "« Utilisateurs et autorisations », invite ce compte (ou le compte "
+                QStringLiteral("Ce compte n'a pas le droit de publier %1 : dans la Play Console, "
+                               "« Utilisateurs et autorisations », invite ce compte (ou le compte "
                                "de service) avec le droit de publier des versions, puis "
                                "recommence.")
                     .arg(app),
                 message};
     case Kind::unavailable:
         return {Kind::unavailable,
-                QStringLiteral("Google Play est indisponible (HTTP %1) et l'est resté malgré les "
-                               "nouvelles tentatives : réessaie dans quelques minutes.")
+                QStringLiteral("Google Play est indisponible pour le moment (HTTP %1) : "
+                               "réessaie dans quelques minutes.")
                     .arg(httpStatus),
                 message};
     case Kind::packageNotFound:

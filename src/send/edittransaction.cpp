@@ -66,7 +66,7 @@ QCoro::Task<QList<TrackRelease>> run(PlayPublisher play, Options options, Work &
                 auto committing = play.commit(package, editId, options.changesNotSentForReview);
                 co_await committing;
             } catch (const Http::Cancelled &) {
-                unconfirmed.emplace(QStringLiteral("Envoi annulé pendant la validation : elle "
+                unconfirmed.emplace(QStringLiteral("Envoi annulé pendant la validation : elle "
                                                    "est peut-être partie vers Google Play. "
                                                    "Vérifie sur Google Play avant de "
                                                    "recommencer."),
