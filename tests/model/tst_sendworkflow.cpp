@@ -625,19 +625,13 @@ private Q_SLOTS:
         // The action does nothing on such a row.
         QCOMPARE(actAndWait(item.id), failed);
         QVERIFY(committedEdits().isEmpty());
-        // A used version code can only be refused again: the row is not sent again, while an
-        // app created since in the Play Console makes a new send worth it.
-        QCOMPARE(m_model->itemsModel()->index(0).data(BuildListModel::CanSendAgainRole).toBool(),
-                 !used);
+        // A used version code can only be refused again, and an app Play does not know must
+        // first be created in the Play Console: neither row is sent again as it is.
+        QVERIFY(!m_model->itemsModel()->index(0).data(BuildListModel::CanSendAgainRole).toBool());
         const int edits = m_play->edits().size();
         m_model->sending()->send(item.id);
-        if (used) {
-            QCOMPARE(row(item.id), failed);
-            QCOMPARE(m_play->edits().size(), edits);
-        } else {
-            QCOMPARE(row(item.id).status, BuildItem::Status::uploading);
-            QTRY_VERIFY_WITH_TIMEOUT(sendOver(item.id), 20000);
-        }
+        QCOMPARE(row(item.id), failed);
+        QCOMPARE(m_play->edits().size(), edits);
     }
 
     // A row whose choices Play would refuse (a history edited by hand) asks Play for nothing.
