@@ -222,9 +222,10 @@ PlayPublisher PlayPublisher::forOptionalReads() const {
 QCoro::Task<QByteArray> PlayPublisher::send(QUrl url, QByteArray method,
                                             std::optional<QByteArray> jsonBody, bool repeatable,
                                             QString packageName,
-                                            std::optional<RetryPolicy> policy) const {
+                                            std::optional<RetryPolicy> policy,
+                                            bool answersOnly) const {
     Http::Request request = Http::makeRequest(url, apiIdleTimeoutSeconds);
-    request.repeatable = repeatable;
+    request.repeatable = repeatable && !answersOnly;
     request.cancel = cancel;
     if (requestBoundSeconds > 0) {
         request.totalTimeoutSeconds = requestBoundSeconds;
@@ -244,7 +245,7 @@ QCoro::Task<QByteArray> PlayPublisher::send(QUrl url, QByteArray method,
         try {
             response = co_await Http::data(request, method, body);
         } catch (const Http::TransportError &e) {
-            if (!repeatable || e.isFinal())
+            if (!repeatable || answersOnly || e.isFinal())
                 throw;
             lost = e.fullText();
         }
@@ -283,10 +284,11 @@ QUrl PlayPublisher::bundlesUrl(const QString &packageName, const QString &editId
 QCoro::Task<QString> PlayPublisher::insertEdit(QString packageName) const {
     const QByteArray address =
         baseOf(apiBase) + "/applications/" + packageSegment(packageName) + "/edits";
-    // A second edit opened by a repeat is harmless: an edit changes nothing on Play until it is
-    // committed, and one left open expires on its own.
-    const QByteArray answer =
-        co_await send(addressOf(address), "POST", std::nullopt, true, packageName);
+    // Asked again after a busy answer: a second edit would be harmless (an edit changes nothing
+    // on Play until it is committed, and one left open expires on its own). A lost connection
+    // ends the step, as before.
+    const QByteArray answer = co_await send(addressOf(address), "POST", std::nullopt, true,
+                                            packageName, std::nullopt, true);
     const QJsonDocument document = QJsonDocument::fromJson(answer);
     if (document.isObject()) {
         const QJsonValue id = document.object().value(QLatin1String("id"));

@@ -72,7 +72,8 @@ public:
     QString uploadBase; // Settings::playUploadBase() at construction
     // How passing failures (a dropped connection, 5xx, 429) of the steps that may safely be
     // repeated are retried: the upload's chunks, reading the title, the details and a track,
-    // putting a release on a track, creating an edit (one more edit left open changes nothing).
+    // putting a release on a track; creating an edit after a busy answer (one more edit left
+    // open changes nothing).
     // Committing is never repeated. A Retry-After longer than what is left of the bound ends
     // the step at once (PlayPublisherError::Kind::rateLimited, saying how long Google asked).
     RetryPolicy retry;
@@ -152,10 +153,13 @@ public:
 private:
     // One authorised JSON request; the answer's body once check() accepted its status. With
     // repeatable set, passing failures are retried under `retry`.
+    // With answersOnly, only Play's passing answers (5xx, 429) are retried, not a lost or
+    // stalled connection, whose end is the step's.
     [[nodiscard]] QCoro::Task<QByteArray> send(QUrl url, QByteArray method,
                                                std::optional<QByteArray> jsonBody, bool repeatable,
                                                QString packageName,
-                                               std::optional<RetryPolicy> policy = {}) const;
+                                               std::optional<RetryPolicy> policy = {},
+                                               bool answersOnly = false) const;
     [[nodiscard]] QCoro::Task<void> waitBeforeRetry(std::chrono::milliseconds wait) const;
     [[nodiscard]] QCoro::Task<QUrl> startUploadSession(QString packageName, QString editId,
                                                        qint64 size) const;

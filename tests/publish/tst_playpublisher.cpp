@@ -634,8 +634,7 @@ void TestPlayPublisher::transportFailurePassesThrough() {
     const PlayPublisher publisher(token);
     m_server->close();
 
-    // Deleting an edit is not repeated: the transport's failure is the step's.
-    const auto outcome = await(publisher.deleteEdit(package, QStringLiteral("123")));
+    const auto outcome = await(publisher.insertEdit(package));
     QVERIFY(!outcome.value);
     QVERIFY(outcome.transport);
     QVERIFY(outcome.error && !outcome.error->isEmpty());
@@ -1071,8 +1070,8 @@ void TestPlayPublisher::safeStepsRetryPassingFailures() {
     QVERIFY(busy.googleMessage.isEmpty());
     QVERIFY(waits >= 1);
 
-    // Creating an edit is repeated too: an edit opened by a request whose answer was lost
-    // changes nothing on Play.
+    // Creating an edit is asked again after a busy answer too: one more edit changes nothing
+    // on Play.
     m_server->clearRequests();
     m_play->failNext(FakePlay::Step::insertEdit, 1,
                      FakePlay::refusal(FakePlay::Refusal::backendError));
