@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<Refusal::Kind, const char *>, 10> names{{
+constexpr std::array<std::pair<Refusal::Kind, const char *>, 12> names{{
     {Refusal::draftApp, "draftApp"},
     {Refusal::reviewNotAutomatic, "reviewNotAutomatic"},
     {Refusal::reviewIsAutomatic, "reviewIsAutomatic"},
@@ -16,6 +16,8 @@ constexpr std::array<std::pair<Refusal::Kind, const char *>, 10> names{{
     {Refusal::notOnTrack, "notOnTrack"},
     {Refusal::interrupted, "interrupted"},
     {Refusal::preflight, "preflight"},
+    {Refusal::permissionDenied, "permissionDenied"},
+    {Refusal::apiDisabled, "apiDisabled"},
 }};
 
 } // namespace

@@ -19,6 +19,8 @@ public:
         notOnTrack,         // a check found the version missing from the track: send it again
         interrupted,        // the program ended during the send
         preflight,          // the check before the upload found the bundle would be refused
+        permissionDenied,   // the account is not allowed to release the app (Play Console users)
+        apiDisabled,        // the Cloud project has not enabled the Android Publisher API
         unknown,            // a name from a later version, kept as it was
     };
 

@@ -85,6 +85,7 @@ struct Verdict {
     qint64 versionCode = 0;                 // finished
     QString failure;                        // retry: told if the retries run out
     std::chrono::milliseconds retryAfter{}; // retry: what the server asked for
+    std::optional<Http::Response> answer;   // retry: the passing answer, read if retries run out
 };
 
 // What the session holds and what the upload sent, across requests and sessions.
@@ -202,6 +203,7 @@ QCoro::Task<QUrl> PlayPublisher::startUploadSession(QString packageName, QString
                 co_await waitBeforeRetry(*wait);
                 continue;
             }
+            giveUp(response, packageName);
         }
         check(response, response.body, packageName);
         const std::optional<QByteArray> location = Http::headerOf(response, "Location");
@@ -299,6 +301,7 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
             check(response, response.body, packageName, knownVersionCode);
         verdict.failure = statusText(response);
         verdict.retryAfter = retryAfter(response);
+        verdict.answer = response;
         return verdict;
     };
 
@@ -352,6 +355,8 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
         // While it waits, the row shows what Play holds, as last told.
         report(ledger.held);
         const auto wait = backoff.nextWait(verdict.retryAfter);
+        if (!wait && verdict.answer)
+            giveUp(*verdict.answer, packageName);
         if (!wait)
             throw PlayPublisherError::connectionLost(verdict.failure, secondsOf(retry.giveUpAfter));
         QCoro::Task<void> waiting = waitBeforeRetry(*wait);

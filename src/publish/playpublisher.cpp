@@ -1,7 +1,6 @@
 #include "playpublisher.h"
 
 #include "settings.h"
-#include "utf8.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
@@ -13,12 +12,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QTextBoundaryFinder>
 
 namespace {
 
 constexpr int apiIdleTimeoutSeconds = 120;
-constexpr int errorBodyGraphemes = 200;
 
 bool keptInPath(uchar c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
@@ -71,19 +68,6 @@ QByteArray baseOf(const QString &base) {
 // written, so the server receives exactly these bytes as the request target.
 QUrl addressOf(const QByteArray &encoded) {
     return QUrl::fromEncoded(encoded, QUrl::StrictMode);
-}
-
-QString firstGraphemes(const QString &text, int count) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.toStart();
-    qsizetype end = 0;
-    for (int i = 0; i < count; ++i) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        end = next;
-    }
-    return text.left(end);
 }
 
 // A whole number held by a JSON value, as a number or as a decimal text (Play writes 64-bit
@@ -196,26 +180,17 @@ void PlayPublisher::check(const Http::Response &response, const QByteArray &body
     if (status >= 200 && status <= 299)
         return;
 
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (document.isObject()) {
-        const QJsonValue error = document.object().value(QLatin1String("error"));
-        if (error.isObject()) {
-            const QJsonObject object = error.toObject();
-            const QJsonValue message = object.value(QLatin1String("message"));
-            if (message.isString()) {
-                QString reason;
-                const QJsonArray errors = object.value(QLatin1String("errors")).toArray();
-                if (!errors.isEmpty())
-                    reason = errors.first().toObject().value(QLatin1String("reason")).toString();
-                throw PlayPublisherError::fromGoogle(status, message.toString(), reason,
-                                                     packageName, versionCode);
-            }
-        }
+    throw PlayPublisherError::fromAnswer(status, body, packageName, versionCode);
+}
+
+void PlayPublisher::giveUp(const Http::Response &response, const QString &packageName) {
+    const int status = response.status.value_or(0);
+    const std::chrono::milliseconds asked = retryAfter(response);
+    if (asked.count() > 0) {
+        throw PlayPublisherError::rateLimited(asked,
+                                              GoogleError::read(status, response.body).message);
     }
-    throw PlayPublisherError::api(
-        QStringLiteral("HTTP %1 %2")
-            .arg(status)
-            .arg(firstGraphemes(strictUtf8(body).value_or(QString()), errorBodyGraphemes)));
+    throw PlayPublisherError::fromAnswer(status, response.body, packageName);
 }
 
 QCoro::Task<void> PlayPublisher::waitBeforeRetry(std::chrono::milliseconds wait) const {
@@ -247,9 +222,10 @@ PlayPublisher PlayPublisher::forOptionalReads() const {
 QCoro::Task<QByteArray> PlayPublisher::send(QUrl url, QByteArray method,
                                             std::optional<QByteArray> jsonBody, bool repeatable,
                                             QString packageName,
-                                            std::optional<RetryPolicy> policy) const {
+                                            std::optional<RetryPolicy> policy,
+                                            bool answersOnly) const {
     Http::Request request = Http::makeRequest(url, apiIdleTimeoutSeconds);
-    request.repeatable = repeatable;
+    request.repeatable = repeatable && !answersOnly;
     request.cancel = cancel;
     if (requestBoundSeconds > 0) {
         request.totalTimeoutSeconds = requestBoundSeconds;
@@ -269,7 +245,7 @@ QCoro::Task<QByteArray> PlayPublisher::send(QUrl url, QByteArray method,
         try {
             response = co_await Http::data(request, method, body);
         } catch (const Http::TransportError &e) {
-            if (!repeatable || e.isFinal())
+            if (!repeatable || answersOnly || e.isFinal())
                 throw;
             lost = e.fullText();
         }
@@ -287,6 +263,7 @@ QCoro::Task<QByteArray> PlayPublisher::send(QUrl url, QByteArray method,
                 co_await waitBeforeRetry(*wait);
                 continue;
             }
+            giveUp(response, packageName);
         }
         check(response, response.body, packageName);
         co_return response.body;
@@ -307,8 +284,11 @@ QUrl PlayPublisher::bundlesUrl(const QString &packageName, const QString &editId
 QCoro::Task<QString> PlayPublisher::insertEdit(QString packageName) const {
     const QByteArray address =
         baseOf(apiBase) + "/applications/" + packageSegment(packageName) + "/edits";
-    const QByteArray answer =
-        co_await send(addressOf(address), "POST", std::nullopt, false, packageName);
+    // Asked again after a busy answer: a second edit would be harmless (an edit changes nothing
+    // on Play until it is committed, and one left open expires on its own). A lost connection
+    // ends the step, as before.
+    const QByteArray answer = co_await send(addressOf(address), "POST", std::nullopt, true,
+                                            packageName, std::nullopt, true);
     const QJsonDocument document = QJsonDocument::fromJson(answer);
     if (document.isObject()) {
         const QJsonValue id = document.object().value(QLatin1String("id"));

@@ -72,7 +72,10 @@ public:
     QString uploadBase; // Settings::playUploadBase() at construction
     // How passing failures (a dropped connection, 5xx, 429) of the steps that may safely be
     // repeated are retried: the upload's chunks, reading the title, the details and a track,
-    // putting a release on a track. Creating an edit and committing are never repeated.
+    // putting a release on a track; creating an edit after a busy answer (one more edit left
+    // open changes nothing).
+    // Committing is never repeated. A Retry-After longer than what is left of the bound ends
+    // the step at once (PlayPublisherError::Kind::rateLimited, saying how long Google asked).
     RetryPolicy retry;
     // The most bytes per upload request, a multiple of 256 KiB; 0: the whole rest at once. The
     // body streams from the disk whatever its size, so this bounds only what one failure costs
@@ -150,10 +153,13 @@ public:
 private:
     // One authorised JSON request; the answer's body once check() accepted its status. With
     // repeatable set, passing failures are retried under `retry`.
+    // With answersOnly, only Play's passing answers (5xx, 429) are retried, not a lost or
+    // stalled connection, whose end is the step's.
     [[nodiscard]] QCoro::Task<QByteArray> send(QUrl url, QByteArray method,
                                                std::optional<QByteArray> jsonBody, bool repeatable,
                                                QString packageName,
-                                               std::optional<RetryPolicy> policy = {}) const;
+                                               std::optional<RetryPolicy> policy = {},
+                                               bool answersOnly = false) const;
     [[nodiscard]] QCoro::Task<void> waitBeforeRetry(std::chrono::milliseconds wait) const;
     [[nodiscard]] QCoro::Task<QUrl> startUploadSession(QString packageName, QString editId,
                                                        qint64 size) const;
@@ -166,6 +172,10 @@ public:
     static void check(const Http::Response &response, const QByteArray &body,
                       const QString &packageName = {},
                       std::optional<qint64> versionCode = std::nullopt);
+    // Ends a step whose passing failures outlasted the retry bound with what the last answer
+    // says: the wait Google asked for when it gave one (Retry-After), else its refusal read as
+    // any other (a server error, a quota).
+    [[noreturn]] static void giveUp(const Http::Response &response, const QString &packageName);
     // A dropped connection, a 5xx or a 429: worth trying again.
     [[nodiscard]] static bool isPassing(const Http::Response &response);
     // How long the answer asks to wait before the next request (Retry-After, in seconds or as

@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <array>
+#include <initializer_list>
+
 PlayPublisherError::PlayPublisherError(Kind kind, QString description, QString googleMessage,
                                        std::optional<qint64> versionCode)
     : Error(std::move(description))
@@ -9,8 +12,19 @@ PlayPublisherError::PlayPublisherError(Kind kind, QString description, QString g
     , m_googleMessage(std::move(googleMessage))
     , m_versionCode(versionCode) {}
 
-PlayPublisherError PlayPublisherError::api(const QString &message) {
-    return {Kind::api, message, message};
+PlayPublisherError PlayPublisherError::api(const QString &description) {
+    return {Kind::api, description};
+}
+
+PlayPublisherError PlayPublisherError::refused(int httpStatus, const QString &googleMessage) {
+    const QString what = QStringLiteral("Google Play a refusé la requête (HTTP %1)").arg(httpStatus);
+    return {Kind::api,
+            googleMessage.isEmpty()
+                ? what + QStringLiteral(" sans en donner la raison : réessaie plus tard, puis "
+                                        "vérifie l'application dans la Play Console.")
+                : what + QStringLiteral(" : le détail de Google est donné à côté. Corrige ce "
+                                        "qu'il indique, puis recommence."),
+            googleMessage};
 }
 
 PlayPublisherError PlayPublisherError::unexpectedResponse(const QString &detail) {
@@ -18,9 +32,95 @@ PlayPublisherError PlayPublisherError::unexpectedResponse(const QString &detail)
             QStringLiteral("Réponse inattendue de l'API Play (%1)").arg(detail)};
 }
 
-PlayPublisherError PlayPublisherError::fromGoogle(int httpStatus, const QString &message,
-                                                  const QString &reason, const QString &packageName,
+namespace {
+
+using Kind = PlayPublisherError::Kind;
+
+// One row of the table below: a kind, for an answer of this HTTP status (0: any) or carrying
+// one of these machine names (a reason of "errors" or of an ErrorInfo, or the gRPC status).
+struct Rule {
+    Kind kind;
+    std::initializer_list<int> statuses;
+    std::initializer_list<const char *> names;
+};
+
+// Read from the top: the first row that matches gives the kind. Google's own names for each case
+// are those of its API's error reference; the HTTP status alone decides only where no name
+// did (a 403 is a missing permission once it is neither a disabled API nor a quota).
+const std::array<Rule, 7> rules{{
+    {Kind::apiDisabled, {}, {"accessNotConfigured", "SERVICE_DISABLED"}},
+    {Kind::rateLimited,
+     {429},
+     {"rateLimitExceeded", "userRateLimitExceeded", "quotaExceeded", "dailyLimitExceeded",
+      "RATE_LIMIT_EXCEEDED", "RESOURCE_EXHAUSTED"}},
+    {Kind::packageNotFound, {}, {"applicationNotFound"}},
+    {Kind::editConflict,
+     {409},
+     {"concurrentUpdate", "editConflict", "editDeleted", "editAlreadyCommitted", "editExpired",
+      "ABORTED"}},
+    {Kind::signInRefused, {401}, {"authError", "UNAUTHENTICATED"}},
+    {Kind::permissionDenied,
+     {403},
+     {"userInsufficientPermission", "forbidden", "permissionDenied", "insufficientPermissions",
+      "PERMISSION_DENIED"}},
+    {Kind::unavailable,
+     {500, 502, 503, 504},
+     {"backendError", "internalError", "UNAVAILABLE", "INTERNAL"}},
+}};
+
+std::optional<Kind> kindOf(const GoogleError &error) {
+    for (const Rule &rule : rules) {
+        for (const char *name : rule.names) {
+            if (error.hasReason(name) || error.status == QLatin1String(name))
+                return rule.kind;
+        }
+    }
+    for (const Rule &rule : rules) {
+        for (const int status : rule.statuses) {
+            if (error.httpStatus == status)
+                return rule.kind;
+        }
+    }
+    return std::nullopt;
+}
+
+QString waitText(std::chrono::milliseconds asked) {
+    const qint64 seconds = (asked.count() + 999) / 1000;
+    if (seconds >= 3600)
+        return QStringLiteral("%1 h").arg((seconds + 1800) / 3600);
+    if (seconds >= 60)
+        return QStringLiteral("%1 min").arg((seconds + 59) / 60);
+    return QStringLiteral("%1 s").arg(seconds);
+}
+
+} // namespace
+
+PlayPublisherError PlayPublisherError::fromAnswer(int httpStatus, const QByteArray &body,
+                                                  const QString &packageName,
                                                   std::optional<qint64> versionCode) {
+    return fromGoogle(GoogleError::read(httpStatus, body), packageName, versionCode);
+}
+
+PlayPublisherError PlayPublisherError::rateLimited(std::chrono::milliseconds asked,
+                                                   const QString &googleMessage) {
+    if (asked.count() <= 0) {
+        return {Kind::rateLimited,
+                QStringLiteral("Google Play limite le nombre de requêtes de ce compte (quota de "
+                               "l'API atteint) : réessaie dans quelques minutes."),
+                googleMessage};
+    }
+    return {Kind::rateLimited,
+            QStringLiteral("Google Play demande d'attendre environ %1 avant une nouvelle "
+                           "requête (quota de l'API atteint) : réessaie après ce délai.")
+                .arg(waitText(asked)),
+            googleMessage};
+}
+
+PlayPublisherError PlayPublisherError::fromGoogle(const GoogleError &error,
+                                                  const QString &packageName,
+                                                  std::optional<qint64> versionCode) {
+    const int httpStatus = error.httpStatus;
+    const QString &message = error.message;
     // Play words these refusals the same way in every language of its API; the reason field,
     // when present, is the steadier of the two.
     if (message.contains(QLatin1String("may be created on draft app"))) {
@@ -46,7 +146,7 @@ PlayPublisherError PlayPublisherError::fromGoogle(int httpStatus, const QString 
     static const QRegularExpression usedCode(
         QStringLiteral("[Vv]ersion code (\\d+) has already been used"));
     const QRegularExpressionMatch used = usedCode.match(message);
-    if (used.hasMatch() || reason == QLatin1String("apkUpgradeVersionConflict") ||
+    if (used.hasMatch() || error.hasReason("apkUpgradeVersionConflict") ||
         message.contains(QLatin1String("version code that has already been used"))) {
         std::optional<qint64> code = versionCode;
         if (used.hasMatch()) {
@@ -64,7 +164,7 @@ PlayPublisherError PlayPublisherError::fromGoogle(int httpStatus, const QString 
         return {Kind::versionCodeUsed, description, message, code};
     }
     if ((httpStatus == 404 && message.startsWith(QLatin1String("Package not found"))) ||
-        reason == QLatin1String("applicationNotFound")) {
+        kindOf(error) == Kind::packageNotFound) {
         const QString which = packageName.isEmpty()
                                   ? QStringLiteral("Cette application")
                                   : QStringLiteral("L'application %1").arg(packageName);
@@ -74,7 +174,53 @@ PlayPublisherError PlayPublisherError::fromGoogle(int httpStatus, const QString 
                                        "connecte-toi avec le compte qui la gère."),
                 message};
     }
-    return api(message);
+    const QString app = packageName.isEmpty() ? QStringLiteral("cette application")
+                                              : QStringLiteral("l'application %1").arg(packageName);
+    switch (kindOf(error).value_or(Kind::api)) {
+    case Kind::apiDisabled: {
+        const QString project = error.project.isEmpty()
+                                    ? QStringLiteral("de ce compte")
+                                    : QStringLiteral("%1").arg(error.project);
+        return {Kind::apiDisabled,
+                QStringLiteral("L'API Google Play Android Developer n'est pas activée pour le "
+                               "projet Google Cloud %1 : active-la dans la console Google Cloud "
+                               "(API et services), attends quelques minutes, puis recommence.")
+                    .arg(project),
+                message};
+    }
+    case Kind::rateLimited:
+        return rateLimited(std::chrono::milliseconds(0), message);
+    case Kind::editConflict:
+        return {Kind::editConflict,
+                QStringLiteral("Un autre programme a modifié %1 sur Google Play pendant "
+                               "l'opération : rien n'a été validé, recommence.")
+                    .arg(app),
+                message};
+    case Kind::signInRefused:
+        return {Kind::signInRefused,
+                QStringLiteral("Google Play n'accepte pas la connexion de ce compte : "
+                               "reconnecte-toi à Google, puis recommence."),
+                message};
+    case Kind::permissionDenied:
+        return {Kind::permissionDenied,
+                QStringLiteral("Ce compte n'a pas le droit de publier %1 : dans la Play Console, "
+                               "« Utilisateurs et autorisations », invite ce compte (ou le compte "
+                               "de service) avec le droit de publier des versions, puis "
+                               "recommence.")
+                    .arg(app),
+                message};
+    case Kind::unavailable:
+        return {Kind::unavailable,
+                QStringLiteral("Google Play est indisponible pour le moment (HTTP %1) : "
+                               "réessaie dans quelques minutes.")
+                    .arg(httpStatus),
+                message};
+    case Kind::packageNotFound:
+        break; // known above, by its reason
+    default:
+        return refused(httpStatus, message);
+    }
+    return refused(httpStatus, message);
 }
 
 PlayPublisherError PlayPublisherError::connectionLost(const QString &lastFailure, qint64 seconds) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "error.h"
+#include "googleerror.h"
 
 #include <QString>
+#include <chrono>
 #include <optional>
 
 // Why a step of a send failed. The description is the French text shown to the user; for a
@@ -10,7 +12,7 @@
 class PlayPublisherError : public Error {
 public:
     enum class Kind {
-        api,                  // any other refusal: the description is Google's message itself
+        api,                  // any other refusal: "Google Play a refusé la requête (HTTP n)…"
         unexpectedResponse,   // an answer the program cannot read
         draftApp,             // the app is still a draft on Play: only a draft release is taken
         reviewNotAutomatic,   // commit again with changesNotSentForReview=true
@@ -21,17 +23,33 @@ public:
         uploadSessionExpired, // Play forgot the resumable session: the upload starts over
         commitUnconfirmed,    // the commit went out but its answer never came back
         invalidRelease,       // release notes or rollout refused before anything was sent
+        permissionDenied,     // the account may not act on the app: invited in the Play Console?
+        apiDisabled,          // the Cloud project has not enabled the Android Publisher API
+        editConflict,         // the edit was deleted, committed or overtaken by another program
+        rateLimited,          // Google asked to wait (a quota, Retry-After) longer than the bound
+        unavailable,          // Play's servers failed (5xx) for longer than the retry bound
+        signInRefused,        // Play did not take the access token (401)
     };
 
-    // api: the message itself, unchanged.
-    static PlayPublisherError api(const QString &message);
+    // api: a French description written by the program (no words of Google's).
+    static PlayPublisherError api(const QString &description);
+    // Any refusal the table does not know: "Google Play a refusé la requête (HTTP n)…", with
+    // Google's sentence (when its body had one) kept beside.
+    static PlayPublisherError refused(int httpStatus, const QString &googleMessage);
     // "Réponse inattendue de l'API Play (<detail>)"
     static PlayPublisherError unexpectedResponse(const QString &detail);
-    // Reads one of Google's error objects (its message, its first reason and its HTTP status)
-    // into the refusal it stands for; anything not recognised is api(message).
-    static PlayPublisherError fromGoogle(int httpStatus, const QString &message,
-                                         const QString &reason, const QString &packageName = {},
+    // The refusal an error answer of Google's stands for, known by its HTTP status and its
+    // machine names (never by its English sentence, which is kept as googleMessage); anything
+    // not recognised is refused(status, message).
+    static PlayPublisherError fromGoogle(const GoogleError &error, const QString &packageName = {},
                                          std::optional<qint64> versionCode = std::nullopt);
+    // The same for an answer's status and body as they came.
+    static PlayPublisherError fromAnswer(int httpStatus, const QByteArray &body,
+                                         const QString &packageName = {},
+                                         std::optional<qint64> versionCode = std::nullopt);
+    // Google asked to wait this long before the next request, longer than the step may wait.
+    static PlayPublisherError rateLimited(std::chrono::milliseconds asked,
+                                          const QString &googleMessage = {});
     static PlayPublisherError connectionLost(const QString &lastFailure, qint64 seconds);
     static PlayPublisherError uploadSessionExpired();
     static PlayPublisherError commitUnconfirmed(const QString &lastFailure);

@@ -7,6 +7,20 @@
 
 namespace EditTransaction {
 
+namespace {
+
+bool isEditConflict(const std::exception_ptr &failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PlayPublisherError &e) {
+        return e.kind() == PlayPublisherError::Kind::editConflict;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
 void throwIfCancelled(const PlayPublisher &play) {
     if (play.cancel && play.cancel->isCancelled())
         throw Http::Cancelled();
@@ -27,54 +41,57 @@ QCoro::Task<QList<TrackRelease>> run(PlayPublisher play, Options options, Work &
     };
     const QString package = options.packageName;
 
-    throwIfCancelled(play);
-    say(QStringLiteral("Création d'une révision…"));
-    auto opening = play.insertEdit(package);
-    const QString editId = co_await opening;
-
-    std::exception_ptr failure;
-    try {
-        Edit edit{play, package, editId, say};
-        auto working = work.inEdit(edit);
-        co_await working;
-        // A cancel that came while nothing was in flight: the commit must not leave.
-        throwIfCancelled(play);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        auto discarding = play.discardEdit(package, editId);
-        co_await discarding;
-        std::rethrow_exception(failure);
-    }
-
-    const qint64 code = work.versionCode();
-    const QString label = PlayTrack::label(work.track());
-    say(QStringLiteral("Validation…"));
+    // Another program may change the app meanwhile: Play then deletes or refuses the edit. While
+    // nothing was committed the whole work starts again once, in a new edit.
     std::optional<Unconfirmed> unconfirmed;
-    try {
-        auto committing = play.commit(package, editId, options.changesNotSentForReview);
-        co_await committing;
-    } catch (const Http::Cancelled &) {
-        unconfirmed.emplace(QStringLiteral("Envoi annulé pendant la validation : elle est "
-                                           "peut-être partie vers Google Play. Vérifie sur "
-                                           "Google Play avant de recommencer."),
-                            Refusal::commitUnconfirmed, code);
-    } catch (const PlayPublisherError &e) {
-        if (e.kind() == PlayPublisherError::Kind::commitUnconfirmed)
-            unconfirmed.emplace(e.description(), Refusal::commitUnconfirmed, code,
-                                e.googleMessage());
-        else
+    for (int attempt = 0;; ++attempt) {
+        throwIfCancelled(play);
+        say(QStringLiteral("Création d'une révision…"));
+        auto opening = play.insertEdit(package);
+        const QString editId = co_await opening;
+
+        std::exception_ptr failure;
+        try {
+            Edit edit{play, package, editId, say};
+            auto working = work.inEdit(edit);
+            co_await working;
+            // A cancel that came while nothing was in flight: the commit must not leave.
+            throwIfCancelled(play);
+        } catch (...) {
             failure = std::current_exception();
-    }
-    if (unconfirmed)
-        throw *unconfirmed;
-    if (failure) {
-        // Refused: nothing was committed, and the edit goes as after any other refusal.
+        }
+        if (!failure) {
+            say(QStringLiteral("Validation…"));
+            try {
+                auto committing = play.commit(package, editId, options.changesNotSentForReview);
+                co_await committing;
+            } catch (const Http::Cancelled &) {
+                unconfirmed.emplace(QStringLiteral("Envoi annulé pendant la validation : elle "
+                                                   "est peut-être partie vers Google Play. "
+                                                   "Vérifie sur Google Play avant de "
+                                                   "recommencer."),
+                                    Refusal::commitUnconfirmed, work.versionCode());
+            } catch (const PlayPublisherError &e) {
+                if (e.kind() == PlayPublisherError::Kind::commitUnconfirmed)
+                    unconfirmed.emplace(e.description(), Refusal::commitUnconfirmed,
+                                        work.versionCode(), e.googleMessage());
+                else
+                    failure = std::current_exception(); // refused: nothing was committed
+            }
+        }
+        if (unconfirmed)
+            throw *unconfirmed;
+        if (!failure)
+            break;
         auto discarding = play.discardEdit(package, editId);
         co_await discarding;
+        if (attempt == 0 && isEditConflict(failure))
+            continue;
         std::rethrow_exception(failure);
     }
+
+    const qint64 versionCode = work.versionCode();
+    const QString label = PlayTrack::label(work.track());
     if (!options.readBack)
         co_return QList<TrackRelease>{};
 
@@ -97,12 +114,12 @@ QCoro::Task<QList<TrackRelease>> run(PlayPublisher play, Options options, Work &
                                          "relu sur Google Play (%2). ")
                                   .arg(label, *unreadable) +
                               work.unreadableAdvice(),
-                          Refusal::notConfirmed, code, *unreadable);
+                          Refusal::notConfirmed, versionCode, *unreadable);
     }
     if (!work.isDone(*after)) {
         throw Unconfirmed(QStringLiteral("Google Play a accepté la validation, mais ") +
                               work.notShownText(),
-                          Refusal::notConfirmed, code);
+                          Refusal::notConfirmed, versionCode);
     }
     co_return *after;
 }

@@ -330,6 +330,10 @@ std::optional<Refusal> refusalOf(const std::exception &failure) {
         return Refusal::packageNotFound;
     case PlayPublisherError::Kind::commitUnconfirmed:
         return Refusal::commitUnconfirmed;
+    case PlayPublisherError::Kind::permissionDenied:
+        return Refusal::permissionDenied;
+    case PlayPublisherError::Kind::apiDisabled:
+        return Refusal::apiDisabled;
     default:
         return std::nullopt;
     }
@@ -354,6 +358,8 @@ Action actionFor(const BuildItem &row) {
     case Refusal::notOnTrack:
     case Refusal::interrupted:
     case Refusal::preflight:
+    case Refusal::permissionDenied:
+    case Refusal::apiDisabled:
     case Refusal::unknown:
         return Action::none;
     }
@@ -363,9 +369,12 @@ Action actionFor(const BuildItem &row) {
 bool canSendAgain(const BuildItem &row) {
     if (row.move)
         return false;
-    // Play never takes a version code twice: the same bundle can only be refused again.
+    // Play never takes a version code twice: the same bundle can only be refused again. An app
+    // Play does not know must first be created in the Play Console: sending again changes
+    // nothing before that.
     return !(row.status == BuildItem::Status::failed && row.refusal &&
-             row.refusal->kind() == Refusal::versionCodeUsed);
+             (row.refusal->kind() == Refusal::versionCodeUsed ||
+              row.refusal->kind() == Refusal::packageNotFound));
 }
 
 bool isHeldForReview(const BuildItem &row) {

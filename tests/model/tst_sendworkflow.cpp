@@ -286,7 +286,10 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::failed, 20000);
         const BuildItem failed = row(item.id);
         QVERIFY(failed.detail);
-        QVERIFY(failed.detail->startsWith(QStringLiteral("HTTP 400 ")));
+        // The page is dropped: only its status is named.
+        QVERIFY2(failed.detail->startsWith(
+                     QStringLiteral("Google Play a refusé la requête (HTTP 400) sans en donner")),
+                 qPrintable(*failed.detail));
         QCOMPARE(failed.date, item.date);
         QCOMPARE(failed.versionCode, item.versionCode);
         QCOMPARE(failed.track, QStringLiteral("internal"));
@@ -302,7 +305,8 @@ private Q_SLOTS:
                                                   QStringLiteral("PERMISSION_DENIED")));
         m_model->sending()->send(item.id);
         QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::failed, 20000);
-        QCOMPARE(row(item.id).detail, std::optional<QString>(QStringLiteral("Refusé.")));
+        const std::optional<QString> refused = row(item.id).detail;
+        QVERIFY(refused && refused->contains(QStringLiteral("« Utilisateurs et autorisations »")));
 
         m_play->clearOverride(FakePlay::Step::commit);
         m_play->setDelay(FakePlay::Step::upload, 500);
@@ -310,7 +314,7 @@ private Q_SLOTS:
         QCOMPARE(row(item.id).status, BuildItem::Status::uploading);
         QTRY_COMPARE_WITH_TIMEOUT(m_model->itemsModel()->progress().value(item.id),
                                   QStringLiteral("Upload de l'AAB…"), 20000);
-        QCOMPARE(row(item.id).detail, std::optional<QString>(QStringLiteral("Refusé.")));
+        QCOMPARE(row(item.id).detail, refused);
         QTRY_COMPARE_WITH_TIMEOUT(row(item.id).status, BuildItem::Status::sent, 20000);
         QVERIFY(!row(item.id).detail);
     }
@@ -635,19 +639,13 @@ private Q_SLOTS:
         // The action does nothing on such a row.
         QCOMPARE(actAndWait(item.id), failed);
         QVERIFY(committedEdits().isEmpty());
-        // A used version code can only be refused again: the row is not sent again, while an
-        // app created since in the Play Console makes a new send worth it.
-        QCOMPARE(m_model->itemsModel()->index(0).data(BuildListModel::CanSendAgainRole).toBool(),
-                 !used);
+        // A used version code can only be refused again, and an app Play does not know must
+        // first be created in the Play Console: neither row is sent again as it is.
+        QVERIFY(!m_model->itemsModel()->index(0).data(BuildListModel::CanSendAgainRole).toBool());
         const int edits = m_play->edits().size();
         m_model->sending()->send(item.id);
-        if (used) {
-            QCOMPARE(row(item.id), failed);
-            QCOMPARE(m_play->edits().size(), edits);
-        } else {
-            QCOMPARE(row(item.id).status, BuildItem::Status::uploading);
-            QTRY_VERIFY_WITH_TIMEOUT(sendOver(item.id), 20000);
-        }
+        QCOMPARE(row(item.id), failed);
+        QCOMPARE(m_play->edits().size(), edits);
     }
 
     // A row whose choices Play would refuse (a history edited by hand) asks Play for nothing.
@@ -700,7 +698,7 @@ private Q_SLOTS:
         QTest::newRow("track unreadable")
             << FakePlay::htmlPage(403, 100)
             << QStringLiteral("Validation envoyée, mais le canal Test ouvert (bêta) n'a pas pu "
-                              "être relu sur Google Play (HTTP 403");
+                              "être relu sur Google Play (Ce compte n'a pas le droit de publier");
     }
 
     void readBackDecidesTheEnd() {
@@ -851,7 +849,8 @@ private Q_SLOTS:
         const BuildItem after = row(cut.id);
         QCOMPARE(after.status, BuildItem::Status::failed);
         QVERIFY2(after.detail && after.detail->startsWith(QStringLiteral(
-                                     "Vérification sur Google Play impossible (HTTP 403")),
+                                     "Vérification sur Google Play impossible (Ce compte n'a pas "
+                                     "le droit de publier")),
                  qPrintable(after.detail.value_or(QString())));
         QCOMPARE(action(cut.id), BuildListModel::VerifyOnPlay);
         QVERIFY(m_model->account()->isSignedIn());

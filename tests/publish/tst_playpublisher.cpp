@@ -5,6 +5,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QLocale>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +18,7 @@
 #include <type_traits>
 
 Q_DECLARE_METATYPE(FakeResponse)
+Q_DECLARE_METATYPE(FakePlay::Refusal)
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::optional<qint64>)
 
@@ -38,6 +42,10 @@ private Q_SLOTS:
     void publishesThroughEveryStep();
     void checkMapsStatuses_data();
     void checkMapsStatuses();
+    void refusalsOfPlay_data();
+    void refusalsOfPlay();
+    void retryAfterBeyondTheBound_data();
+    void retryAfterBeyondTheBound();
     void insertEditNeedsStringId_data();
     void insertEditNeedsStringId();
     void fetchAppNameRules_data();
@@ -201,51 +209,82 @@ void TestPlayPublisher::publishesThroughEveryStep() {
 }
 
 void TestPlayPublisher::checkMapsStatuses_data() {
+    using Kind = PlayPublisherError::Kind;
     QTest::addColumn<FakeResponse>("response");
     QTest::addColumn<QString>("error"); // empty: success
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("google"); // Google's sentence kept beside the text
 
-    const QByteArray html = FakePlay::htmlPage(500, 1000).body;
-    QCOMPARE(html.size(), 1000);
     QString combining;
-    for (int i = 0; i < 250; ++i)
+    for (int i = 0; i < 400; ++i)
         combining += QStringLiteral("e\u0301");
+    const auto refused = [](int status) {
+        return QStringLiteral("Google Play a refusé la requête (HTTP %1) sans en donner la "
+                              "raison : réessaie plus tard, puis vérifie l'application dans la "
+                              "Play Console.")
+            .arg(status);
+    };
+    const auto unavailable = [](int status) {
+        return QStringLiteral("Google Play est indisponible pour le moment (HTTP %1) : réessaie "
+                              "dans quelques minutes.")
+            .arg(status);
+    };
 
-    QTest::newRow("204 empty") << FakeResponse::text(204, {}, {}) << QString();
-    QTest::newRow("200") << FakeResponse::text(200, "text/plain", "ok") << QString();
-    QTest::newRow("299") << FakeResponse::text(299, "text/plain", "ok") << QString();
-    QTest::newRow("404 google error")
+    QTest::newRow("204 empty") << FakeResponse::text(204, {}, {}) << QString() << 0 << QString();
+    QTest::newRow("200") << FakeResponse::text(200, "text/plain", "ok") << QString() << 0
+                         << QString();
+    QTest::newRow("299") << FakeResponse::text(299, "text/plain", "ok") << QString() << 0
+                         << QString();
+    QTest::newRow("404 google error, no reason")
         << FakePlay::googleError(404, QStringLiteral("Edit not found: 123."),
                                  QStringLiteral("NOT_FOUND"))
-        << QStringLiteral("Edit not found: 123.");
-    QTest::newRow("500 html cut to 200")
-        << FakePlay::htmlPage(500, 1000)
-        << QStringLiteral("HTTP 500 ") + QString::fromUtf8(html.left(200));
-    QTest::newRow("403 empty") << FakeResponse::text(403, {}, {}) << QStringLiteral("HTTP 403 ");
-    QTest::newRow("short body whole") << FakeResponse::text(502, "text/plain", "Bad gateway")
-                                      << QStringLiteral("HTTP 502 Bad gateway");
+        << QStringLiteral("Google Play a refusé la requête (HTTP 404) : le détail de Google est "
+                          "donné à côté. Corrige ce qu'il indique, puis recommence.")
+        << int(Kind::api) << QStringLiteral("Edit not found: 123.");
+    // No page, text or JSON of an answer reaches the text: only Google's sentence, beside it.
+    QTest::newRow("500 html page") << FakePlay::htmlPage(500, 1000) << unavailable(500)
+                                   << int(Kind::unavailable) << QString();
+    QTest::newRow("403 empty") << FakeResponse::text(403, {}, {})
+                               << QStringLiteral("Ce compte n'a pas le droit de publier "
+                                                 "l'application com.example.app : dans la Play "
+                                                 "Console, « Utilisateurs et autorisations », "
+                                                 "invite ce compte (ou le compte de service) avec "
+                                                 "le droit de publier des versions, puis "
+                                                 "recommence.")
+                               << int(Kind::permissionDenied) << QString();
+    QTest::newRow("short text body") << FakeResponse::text(502, "text/plain", "Bad gateway")
+                                     << unavailable(502) << int(Kind::unavailable) << QString();
     QTest::newRow("oauth style error")
         << FakeResponse::text(400, "application/json", R"({"error":"invalid_grant"})")
-        << QStringLiteral(R"(HTTP 400 {"error":"invalid_grant"})");
+        << refused(400) << int(Kind::api) << QString();
     QTest::newRow("message not a string")
         << FakeResponse::text(400, "application/json", R"({"error":{"message":7}})")
-        << QStringLiteral(R"(HTTP 400 {"error":{"message":7}})");
+        << refused(400) << int(Kind::api) << QString();
+    QTest::newRow("message that is markup")
+        << FakePlay::googleError(400, QStringLiteral("<html><body>Bad</body></html>"),
+                                 QStringLiteral("INVALID_ARGUMENT"))
+        << refused(400) << int(Kind::api) << QString();
+    QTest::newRow("long message cut at a character")
+        << FakePlay::googleError(400, combining, QStringLiteral("INVALID_ARGUMENT"))
+        << QStringLiteral("Google Play a refusé la requête (HTTP 400) : le détail de Google est "
+                          "donné à côté. Corrige ce qu'il indique, puis recommence.")
+        << int(Kind::api) << combining.left(600) + QChar(0x2026);
     // A 1xx answer has no content in HTTP/1.1, so only the status is left to report.
     // A 1xx is never final: the answer that follows it counts.
     FakeResponse interimFirst = FakeResponse::text(200, "application/json", "{}");
     interimFirst.interim = {102};
-    QTest::newRow("1xx, then 200") << interimFirst << QString();
-    QTest::newRow("300") << FakeResponse::text(300, "text/plain", "choices")
-                         << QStringLiteral("HTTP 300 choices");
-    QTest::newRow("cut counts user-perceived characters")
-        << FakeResponse::text(500, "text/plain; charset=utf-8", combining.toUtf8())
-        << QStringLiteral("HTTP 500 ") + combining.left(400);
-    QTest::newRow("invalid utf-8 body")
-        << FakeResponse::text(500, "text/plain", "ab\xff\xfe cd") << QStringLiteral("HTTP 500 ");
+    QTest::newRow("1xx, then 200") << interimFirst << QString() << 0 << QString();
+    QTest::newRow("300") << FakeResponse::text(300, "text/plain", "choices") << refused(300)
+                         << int(Kind::api) << QString();
+    QTest::newRow("invalid utf-8 body") << FakeResponse::text(500, "text/plain", "ab\xff\xfe cd")
+                                        << unavailable(500) << int(Kind::unavailable) << QString();
 }
 
 void TestPlayPublisher::checkMapsStatuses() {
     QFETCH(FakeResponse, response);
     QFETCH(QString, error);
+    QFETCH(int, kind);
+    QFETCH(QString, google);
     m_play->setOverride(FakePlay::Step::commit, response);
     const PlayPublisher publisher(token);
 
@@ -255,8 +294,105 @@ void TestPlayPublisher::checkMapsStatuses() {
     } else {
         QVERIFY(!outcome.value);
         QCOMPARE(outcome.error, std::optional<QString>(error));
-        QCOMPARE(outcome.kind, std::optional(PlayPublisherError::Kind::api));
+        QCOMPARE(outcome.kind, std::optional(PlayPublisherError::Kind(kind)));
+        QCOMPARE(outcome.googleMessage, google);
     }
+}
+
+// Every refusal of Play's, as Google writes it, known by its status and reason: the kind, a
+// French text naming what to do, and Google's sentence beside it, never inside it.
+void TestPlayPublisher::refusalsOfPlay_data() {
+    using Kind = PlayPublisherError::Kind;
+    using Refusal = FakePlay::Refusal;
+    QTest::addColumn<Refusal>("refusal");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("says");
+    const QString invite = QStringLiteral("« Utilisateurs et autorisations »");
+    QTest::newRow("permission") << Refusal::permissionDenied << int(Kind::permissionDenied)
+                                << invite;
+    QTest::newRow("insufficient permission")
+        << Refusal::insufficientPermission << int(Kind::permissionDenied) << invite;
+    QTest::newRow("API disabled, project named")
+        << Refusal::apiDisabled << int(Kind::apiDisabled)
+        << QStringLiteral("projet Google Cloud 604983341123 : active-la");
+    QTest::newRow("app unknown") << Refusal::packageNotFound << int(Kind::packageNotFound)
+                                 << QStringLiteral("crée-la d'abord dans la Play Console");
+    QTest::newRow("edit deleted") << Refusal::editDeleted << int(Kind::editConflict)
+                                  << QStringLiteral("Un autre programme a modifié");
+    QTest::newRow("edit conflict") << Refusal::editConflict << int(Kind::editConflict)
+                                   << QStringLiteral("Un autre programme a modifié");
+    QTest::newRow("rate limit") << Refusal::rateLimited << int(Kind::rateLimited)
+                                << QStringLiteral("quota de l'API atteint");
+    QTest::newRow("quota") << Refusal::quotaExceeded << int(Kind::rateLimited)
+                           << QStringLiteral("quota de l'API atteint");
+    QTest::newRow("backend error") << Refusal::backendError << int(Kind::unavailable)
+                                   << QStringLiteral("indisponible pour le moment (HTTP 503)");
+    QTest::newRow("internal error") << Refusal::internalError << int(Kind::unavailable)
+                                    << QStringLiteral("indisponible pour le moment (HTTP 500)");
+    QTest::newRow("401") << Refusal::unauthenticated << int(Kind::signInRefused)
+                         << QStringLiteral("reconnecte-toi à Google");
+    QTest::newRow("anything else") << Refusal::invalidArgument << int(Kind::api)
+                                   << QStringLiteral("Google Play a refusé la requête (HTTP 400)");
+    QTest::newRow("HTML page") << Refusal::htmlPage << int(Kind::unavailable)
+                               << QStringLiteral("indisponible pour le moment (HTTP 502)");
+}
+
+void TestPlayPublisher::refusalsOfPlay() {
+    QFETCH(FakePlay::Refusal, refusal);
+    QFETCH(int, kind);
+    QFETCH(QString, says);
+    // The commit is never repeated: the first answer is the one read.
+    m_play->setOverride(FakePlay::Step::commit, FakePlay::refusal(refusal));
+    const PlayPublisher publisher(token);
+    const auto outcome = await(publisher.commit(package, QStringLiteral("123")));
+    QCOMPARE(outcome.kind, std::optional(PlayPublisherError::Kind(kind)));
+    QVERIFY2(outcome.error && outcome.error->contains(says), qPrintable(*outcome.error));
+    const QString google = FakePlay::refusalMessage(refusal);
+    QCOMPARE(outcome.googleMessage, google);
+    if (!google.isEmpty())
+        QVERIFY(!outcome.error->contains(google));
+}
+
+// A wait Google asks for beyond what is left of the bound ends the step at once, saying how
+// long; one within it is waited out.
+void TestPlayPublisher::retryAfterBeyondTheBound_data() {
+    QTest::addColumn<QByteArray>("retryAfter");
+    QTest::addColumn<QString>("says"); // empty: waited out, then answered
+    QTest::newRow("a day") << QByteArray("86400") << QStringLiteral("environ 24 h");
+    QTest::newRow("90 minutes") << QByteArray("5400") << QStringLiteral("environ 2 h");
+    QTest::newRow("ten minutes") << QByteArray("600") << QStringLiteral("environ 10 min");
+    QTest::newRow("an HTTP date in two hours")
+        << QLocale::c()
+               .toString(QDateTime::currentDateTimeUtc().addSecs(7200),
+                         QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+               .toLatin1()
+        << QStringLiteral("environ 2 h");
+    QTest::newRow("within the bound") << QByteArray("1") << QString();
+}
+
+void TestPlayPublisher::retryAfterBeyondTheBound() {
+    QFETCH(QByteArray, retryAfter);
+    QFETCH(QString, says);
+    PlayPublisher publisher(token);
+    publisher.retry = RetryPolicy{std::chrono::milliseconds(5), std::chrono::milliseconds(20),
+                                  std::chrono::milliseconds(3000)};
+    FakeResponse limited = FakePlay::refusal(FakePlay::Refusal::rateLimited);
+    limited.headers.append({"Retry-After", retryAfter});
+    m_play->failNext(FakePlay::Step::insertEdit, 1, limited);
+    QElapsedTimer clock;
+    clock.start();
+    const auto outcome = await(publisher.insertEdit(package));
+    if (says.isEmpty()) {
+        QVERIFY2(outcome.value, qPrintable(outcome.error.value_or(QString())));
+        QCOMPARE(m_play->requestCount(FakePlay::Step::insertEdit), 2);
+        return;
+    }
+    QCOMPARE(outcome.kind, std::optional(PlayPublisherError::Kind::rateLimited));
+    QVERIFY2(outcome.error->startsWith(QStringLiteral("Google Play demande d'attendre ") + says),
+             qPrintable(*outcome.error));
+    QCOMPARE(outcome.googleMessage, FakePlay::refusalMessage(FakePlay::Refusal::rateLimited));
+    QCOMPARE(m_play->requestCount(FakePlay::Step::insertEdit), 1);
+    QVERIFY(clock.elapsed() < 2000);
 }
 
 void TestPlayPublisher::insertEditNeedsStringId_data() {
@@ -401,7 +537,8 @@ void TestPlayPublisher::committedEditIsGone() {
     QVERIFY(await(publisher.commit(package, *edit.value)).value);
 
     const auto again = await(publisher.commit(package, *edit.value));
-    QCOMPARE(again.error, std::optional(QStringLiteral("This Edit has been deleted.")));
+    QCOMPARE(again.kind, std::optional(PlayPublisherError::Kind::editConflict));
+    QCOMPARE(again.googleMessage, QStringLiteral("This Edit has been deleted."));
     const auto unknown = await(publisher.insertEdit(QStringLiteral("com.unknown")));
     QCOMPARE(unknown.kind, std::optional(PlayPublisherError::Kind::packageNotFound));
     QCOMPARE(unknown.googleMessage, QStringLiteral("Package not found: com.unknown."));
@@ -694,7 +831,12 @@ void TestPlayPublisher::refusalsKnownByTheirReason_data() {
                .arg(package);
     QTest::newRow("the same words without a reason")
         << FakePlay::googleError(403, reworded, QStringLiteral("PERMISSION_DENIED"))
-        << int(PlayPublisherError::Kind::api) << reworded;
+        << int(PlayPublisherError::Kind::permissionDenied)
+        << QStringLiteral("Ce compte n'a pas le droit de publier l'application %1 : dans la Play "
+                          "Console, « Utilisateurs et autorisations », invite ce compte (ou le "
+                          "compte de service) avec le droit de publier des versions, puis "
+                          "recommence.")
+               .arg(package);
 }
 
 // Google's wording changes; the reason stays: a refusal is known by it whatever its text.
@@ -890,7 +1032,7 @@ void TestPlayPublisher::lostCommitIsNeverRepeated() {
     m_play->setOverride(FakePlay::Step::commit, FakePlay::htmlPage(503, 100));
     m_server->clearRequests();
     const auto busy = await(publisher.commit(package, editId));
-    QCOMPARE(busy.kind, std::optional(PlayPublisherError::Kind::api));
+    QCOMPARE(busy.kind, std::optional(PlayPublisherError::Kind::unavailable));
     QCOMPARE(m_server->requests().size(), 1);
 }
 
@@ -924,14 +1066,17 @@ void TestPlayPublisher::safeStepsRetryPassingFailures() {
     publisher.retry.giveUpAfter = std::chrono::milliseconds(200);
     m_play->setOverride(FakePlay::Step::listings, FakePlay::htmlPage(503, 100));
     const auto busy = await(publisher.fetchAppName(package, *edit.value));
-    QVERIFY(busy.error && busy.error->startsWith(QLatin1String("HTTP 503 ")));
+    QCOMPARE(busy.kind, std::optional(PlayPublisherError::Kind::unavailable));
+    QVERIFY(busy.googleMessage.isEmpty());
     QVERIFY(waits >= 1);
 
-    // Creating an edit is not repeated.
+    // Creating an edit is asked again after a busy answer too: one more edit changes nothing
+    // on Play.
     m_server->clearRequests();
-    m_play->failNext(FakePlay::Step::insertEdit, 1, FakePlay::htmlPage(503, 100));
-    QVERIFY(await(publisher.insertEdit(package)).error);
-    QCOMPARE(m_server->requests().size(), 1);
+    m_play->failNext(FakePlay::Step::insertEdit, 1,
+                     FakePlay::refusal(FakePlay::Refusal::backendError));
+    QVERIFY(await(publisher.insertEdit(package)).value);
+    QCOMPARE(m_server->requests().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestPlayPublisher)

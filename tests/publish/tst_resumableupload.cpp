@@ -343,7 +343,11 @@ void TestResumableUpload::failedSessionStartIsRetriedThenReported() {
     m_play->setOverride(FakePlay::Step::upload, FakePlay::htmlPage(400, 300));
     const auto refused =
         await(publisher().uploadBundle(QUrl::fromLocalFile(path), package, second));
-    QVERIFY(refused.error && refused.error->startsWith(QLatin1String("HTTP 400 ")));
+    // No word of the page reaches the text.
+    QCOMPARE(refused.error,
+             std::optional(QStringLiteral("Google Play a refusé la requête (HTTP 400) sans en "
+                                          "donner la raison : réessaie plus tard, puis vérifie "
+                                          "l'application dans la Play Console.")));
     QCOMPARE(m_server->requests().size(), 1);
 }
 
@@ -492,8 +496,13 @@ void TestResumableUpload::retryAfterIsHonoured() {
     total.start();
     const auto outcome = await(client.uploadBundle(QUrl::fromLocalFile(path), package, editId));
     if (!finishes) {
-        // Waiting 30 s would end past the bound: it gives up at once with Play's answer.
-        QCOMPARE(outcome.kind, std::optional(PlayPublisherError::Kind::connectionLost));
+        // Waiting 30 s would end past the bound: it gives up at once, saying how long Play
+        // asked to wait (not that the connection was lost).
+        QCOMPARE(outcome.kind, std::optional(PlayPublisherError::Kind::rateLimited));
+        QVERIFY2(outcome.error->startsWith(
+                     QStringLiteral("Google Play demande d'attendre environ 30 s ")),
+                 qPrintable(*outcome.error));
+        QCOMPARE(outcome.googleMessage, QStringLiteral("Rate limit exceeded."));
         QVERIFY(total.elapsed() < 3000);
         QVERIFY(waited.isEmpty());
         return;

@@ -141,9 +141,11 @@ void TestRowOperation::everyEndLeavesNoOpenEdit_data() {
 
     QTest::newRow("sent") << "" << int(RowOperation::End::done) << std::optional<Refusal>();
     QTest::newRow("upload refused")
-        << "upload" << int(RowOperation::End::failed) << std::optional<Refusal>();
+        << "upload" << int(RowOperation::End::failed)
+        << std::optional<Refusal>(Refusal::permissionDenied);
     QTest::newRow("track refused")
-        << "track" << int(RowOperation::End::failed) << std::optional<Refusal>();
+        << "track" << int(RowOperation::End::failed)
+        << std::optional<Refusal>(Refusal::permissionDenied);
     QTest::newRow("commit refused: draft app")
         << "draft" << int(RowOperation::End::failed) << std::optional<Refusal>(Refusal::draftApp);
     QTest::newRow("pre-flight: version code on Play")

@@ -238,6 +238,108 @@ FakeResponse FakePlay::googleError(int code, const QString &message, const QStri
     return FakeResponse::json(code, QJsonObject{{QStringLiteral("error"), error}});
 }
 
+QString FakePlay::refusalMessage(Refusal refusal) {
+    switch (refusal) {
+    case Refusal::permissionDenied:
+        return QStringLiteral("The caller does not have permission");
+    case Refusal::insufficientPermission:
+        return QStringLiteral("The current user has insufficient permissions to perform the "
+                              "requested operation.");
+    case Refusal::apiDisabled:
+        return QStringLiteral("Google Play Android Developer API has not been used in project "
+                              "604983341123 before or it is disabled. Enable it by visiting "
+                              "https://console.developers.google.com/apis/api/"
+                              "androidpublisher.googleapis.com/overview?project=604983341123 "
+                              "then retry.");
+    case Refusal::packageNotFound:
+        return QStringLiteral("Package not found: com.example.missing.");
+    case Refusal::editDeleted:
+        return QStringLiteral("This Edit has been deleted.");
+    case Refusal::editConflict:
+        return QStringLiteral("The edit was changed concurrently by another request.");
+    case Refusal::rateLimited:
+        return QStringLiteral("Rate limit exceeded.");
+    case Refusal::quotaExceeded:
+        return QStringLiteral("Quota exceeded for quota metric 'Queries' and limit 'Queries per "
+                              "day' of service 'androidpublisher.googleapis.com'.");
+    case Refusal::backendError:
+        return QStringLiteral("Backend Error");
+    case Refusal::internalError:
+        return QStringLiteral("Internal error encountered.");
+    case Refusal::unauthenticated:
+        return QStringLiteral("Request had invalid authentication credentials.");
+    case Refusal::invalidArgument:
+        return QStringLiteral("Invalid value at 'track.releases[0].user_fraction' (TYPE_DOUBLE).");
+    case Refusal::htmlPage:
+        return {};
+    }
+    return {};
+}
+
+FakeResponse FakePlay::refusal(Refusal refusal) {
+    struct Form {
+        int code;
+        const char *status;
+        const char *reason;
+        const char *info; // an ErrorInfo's reason, or nothing
+    };
+    const auto form = [refusal]() -> Form {
+        switch (refusal) {
+        case Refusal::permissionDenied:
+            return {403, "PERMISSION_DENIED", "forbidden", nullptr};
+        case Refusal::insufficientPermission:
+            return {403, "PERMISSION_DENIED", "userInsufficientPermission", nullptr};
+        case Refusal::apiDisabled:
+            return {403, "PERMISSION_DENIED", "accessNotConfigured", "SERVICE_DISABLED"};
+        case Refusal::packageNotFound:
+            return {404, "NOT_FOUND", "applicationNotFound", nullptr};
+        case Refusal::editDeleted:
+            return {400, "FAILED_PRECONDITION", "editDeleted", nullptr};
+        case Refusal::editConflict:
+            return {409, "ABORTED", "concurrentUpdate", nullptr};
+        case Refusal::rateLimited:
+            return {429, "RESOURCE_EXHAUSTED", "rateLimitExceeded", nullptr};
+        case Refusal::quotaExceeded:
+            return {429, "RESOURCE_EXHAUSTED", "rateLimitExceeded", "RATE_LIMIT_EXCEEDED"};
+        case Refusal::backendError:
+            return {503, "UNAVAILABLE", "backendError", nullptr};
+        case Refusal::internalError:
+            return {500, "INTERNAL", "backendError", nullptr};
+        case Refusal::unauthenticated:
+            return {401, "UNAUTHENTICATED", "authError", nullptr};
+        case Refusal::invalidArgument:
+            return {400, "INVALID_ARGUMENT", "badRequest", nullptr};
+        case Refusal::htmlPage:
+            return {502, nullptr, nullptr, nullptr};
+        }
+        return {500, nullptr, nullptr, nullptr};
+    }();
+    if (!form.status)
+        return htmlPage(form.code, 1600);
+    const QString message = refusalMessage(refusal);
+    QJsonObject error{{QStringLiteral("code"), form.code},
+                      {QStringLiteral("message"), message},
+                      {QStringLiteral("status"), QString::fromLatin1(form.status)}};
+    error.insert(QStringLiteral("errors"),
+                 QJsonArray{QJsonObject{{QStringLiteral("domain"), QStringLiteral("global")},
+                                        {QStringLiteral("message"), message},
+                                        {QStringLiteral("reason"),
+                                         QString::fromLatin1(form.reason)}}});
+    if (form.info) {
+        const QJsonObject metadata{
+            {QStringLiteral("consumer"), QString::fromLatin1(refusalProject)},
+            {QStringLiteral("service"), QStringLiteral("androidpublisher.googleapis.com")}};
+        error.insert(QStringLiteral("details"),
+                     QJsonArray{QJsonObject{
+                         {QStringLiteral("@type"),
+                          QStringLiteral("type.googleapis.com/google.rpc.ErrorInfo")},
+                         {QStringLiteral("reason"), QString::fromLatin1(form.info)},
+                         {QStringLiteral("domain"), QStringLiteral("googleapis.com")},
+                         {QStringLiteral("metadata"), metadata}}});
+    }
+    return FakeResponse::json(form.code, QJsonObject{{QStringLiteral("error"), error}});
+}
+
 FakeResponse FakePlay::handle(const FakeRequest &request) {
     if (request.header("authorization") != "Bearer " + m_expectedToken.toUtf8()) {
         return googleError(401,
@@ -358,7 +460,7 @@ FakeResponse FakePlay::dispatch(const FakeRequest &request, const Address &addre
                                        .arg(QString::fromUtf8(request.header("content-type"))));
         if (!m_apps.contains(packageName)) {
             return googleError(404, QStringLiteral("Package not found: %1.").arg(packageName),
-                               QStringLiteral("NOT_FOUND"));
+                               QStringLiteral("NOT_FOUND"), QStringLiteral("applicationNotFound"));
         }
         if (*step == Step::insertEdit)
             return insertEdit(request, packageName);
@@ -403,8 +505,7 @@ std::variant<FakePlay::Edit *, FakeResponse> FakePlay::usableEdit(const QString 
         if (edit.id != editId || edit.packageName != packageName)
             continue;
         if (edit.committed || edit.deleted) {
-            return googleError(400, QStringLiteral("This Edit has been deleted."),
-                               QStringLiteral("FAILED_PRECONDITION"));
+            return refusal(Refusal::editDeleted);
         }
         return &edit;
     }

@@ -145,6 +145,29 @@ public:
 
     // An HTML error page of the given status whose body is exactly `length` bytes long.
     [[nodiscard]] static FakeResponse htmlPage(int status, int length = 1000);
+    // The refusals Play gives, each answered with the body Google writes for it (its status,
+    // gRPC status, reason, and for a disabled API the ErrorInfo naming the Cloud project
+    // refusalProject).
+    enum class Refusal {
+        permissionDenied,   // 403 PERMISSION_DENIED, "The caller does not have permission"
+        insufficientPermission, // 403, reason userInsufficientPermission
+        apiDisabled,        // 403 PERMISSION_DENIED, accessNotConfigured + SERVICE_DISABLED
+        packageNotFound,    // 404 NOT_FOUND, applicationNotFound
+        editDeleted,        // 400 FAILED_PRECONDITION, editDeleted
+        editConflict,       // 409 ABORTED, concurrentUpdate
+        rateLimited,        // 429 RESOURCE_EXHAUSTED, rateLimitExceeded
+        quotaExceeded,      // 429 RESOURCE_EXHAUSTED, ErrorInfo RATE_LIMIT_EXCEEDED
+        backendError,       // 503 UNAVAILABLE, backendError
+        internalError,      // 500 INTERNAL, backendError
+        unauthenticated,    // 401 UNAUTHENTICATED
+        invalidArgument,    // 400 INVALID_ARGUMENT, badRequest: a refusal no table knows
+        htmlPage,           // 502 with an HTML page, as a front end of Google's answers
+    };
+    static constexpr const char *refusalProject = "projects/604983341123";
+    // Google's sentence of a refusal (empty for the HTML page).
+    [[nodiscard]] static QString refusalMessage(Refusal refusal);
+    [[nodiscard]] static FakeResponse refusal(Refusal refusal);
+
     // Google's error object: {"error":{"code":…,"message":…,"status":…}}.
     [[nodiscard]] static FakeResponse googleError(int code, const QString &message,
                                                   const QString &status,
