@@ -57,12 +57,12 @@ GoogleError GoogleError::read(int httpStatus, const QByteArray &body) {
         const QString reason = detail.value(QLatin1String("reason")).toString();
         if (!reason.isEmpty())
             read.reasons.append(reason);
-        const QString consumer = detail.value(QLatin1String("metadata"))
-                                     .toObject()
-                                     .value(QLatin1String("consumer"))
-                                     .toString();
+        const QJsonObject metadata = detail.value(QLatin1String("metadata")).toObject();
+        const QString consumer = metadata.value(QLatin1String("consumer")).toString();
         if (consumer.startsWith(QLatin1String("projects/")))
             read.project = consumer.mid(int(qstrlen("projects/")));
+        if (read.activationUrl.isEmpty())
+            read.activationUrl = metadata.value(QLatin1String("activationUrl")).toString();
     }
     return read;
 }

@@ -15,6 +15,7 @@ struct GoogleError {
     QString status;      // e.g. "PERMISSION_DENIED"
     QStringList reasons; // e.g. "forbidden", "SERVICE_DISABLED"
     QString project;     // the Cloud project of an ErrorInfo's consumer ("123" of "projects/123")
+    QString activationUrl; // where an ErrorInfo says the API is turned on, when it says so
 
     [[nodiscard]] static GoogleError read(int httpStatus, const QByteArray &body);
     [[nodiscard]] bool hasReason(const char *reason) const;

@@ -107,10 +107,6 @@ Line tokenFailure(const std::exception &e, bool serviceAccount) {
     return failed(Step::token, QStringLiteral("Pas de jeton d'accès : %1").arg(describe(e)));
 }
 
-QString textAt(const QJsonObject &object, const char *key) {
-    return object.value(QLatin1String(key)).toString();
-}
-
 struct Opened {
     std::optional<QString> editId;
     std::optional<Line> failure;
@@ -154,7 +150,7 @@ QCoro::Task<Opened> openEdit(QString token, QString packageName, QString account
                                     .arg(packageName));
         co_return opened;
     }
-    const GoogleRefusal refusal = readGoogleRefusal(status, response.body);
+    const GoogleError refusal = GoogleError::read(status, response.body);
     opened.failure = failed(Step::api, refusalText(refusal, packageName, account), refusal.message);
     co_return opened;
 }
@@ -254,38 +250,7 @@ QStringList packagesOf(const QList<BuildItem> &history) {
     return packages;
 }
 
-GoogleRefusal readGoogleRefusal(int httpStatus, const QByteArray &body) {
-    GoogleRefusal refusal;
-    refusal.httpStatus = httpStatus;
-    const QJsonObject error =
-        QJsonDocument::fromJson(body).object().value(QLatin1String("error")).toObject();
-    refusal.message = textAt(error, "message");
-    refusal.status = textAt(error, "status");
-    const QJsonArray errors = error.value(QLatin1String("errors")).toArray();
-    for (const QJsonValue &item : errors) {
-        const QString reason = textAt(item.toObject(), "reason");
-        if (!reason.isEmpty())
-            refusal.reasons.append(reason);
-    }
-    const QJsonArray details = error.value(QLatin1String("details")).toArray();
-    for (const QJsonValue &item : details) {
-        const QJsonObject detail = item.toObject();
-        const QString reason = textAt(detail, "reason");
-        if (!reason.isEmpty())
-            refusal.reasons.append(reason);
-        const QJsonObject metadata = detail.value(QLatin1String("metadata")).toObject();
-        QString consumer = textAt(metadata, "consumer");
-        if (consumer.startsWith(QLatin1String("projects/")))
-            consumer.remove(0, int(qstrlen("projects/")));
-        if (refusal.project.isEmpty())
-            refusal.project = consumer.isEmpty() ? textAt(metadata, "containerInfo") : consumer;
-        if (refusal.activationUrl.isEmpty())
-            refusal.activationUrl = textAt(metadata, "activationUrl");
-    }
-    return refusal;
-}
-
-QString refusalText(const GoogleRefusal &refusal, const QString &packageName,
+QString refusalText(const GoogleError &refusal, const QString &packageName,
                     const QString &account) {
     const bool disabled = refusal.reasons.contains(QLatin1String("SERVICE_DISABLED")) ||
                           refusal.reasons.contains(QLatin1String("accessNotConfigured"));

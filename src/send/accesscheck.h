@@ -1,6 +1,7 @@
 #pragma once
 
 #include "builditem.h"
+#include "googleerror.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -52,21 +53,9 @@ inline constexpr int maxHistoryPackages = 3;
 [[nodiscard]] QCoro::Task<QList<Line>> run(Options options,
                                            std::function<void(const Line &)> onLine = {});
 
-// Google's error object ({"error":{"code","message","status","errors":[{"reason"}],
-// "details":[{"reason","metadata"}]}}) as the API step reads it.
-struct GoogleRefusal {
-    int httpStatus = 0;
-    QString message;
-    QString status;      // e.g. PERMISSION_DENIED
-    QStringList reasons; // errors[].reason and details[].reason, in that order
-    QString project;     // the Cloud project an ErrorInfo names (metadata.consumer), if any
-    QString activationUrl;
-};
-[[nodiscard]] GoogleRefusal readGoogleRefusal(int httpStatus, const QByteArray &body);
-
 // The API step's failure line for a refused edit on the package, `account` the e-mail that
 // acts (empty when unknown).
-[[nodiscard]] QString refusalText(const GoogleRefusal &refusal, const QString &packageName,
+[[nodiscard]] QString refusalText(const GoogleError &refusal, const QString &packageName,
                                   const QString &account);
 
 // The network step: the proxy the requests use (credentials masked) and the authorities they
