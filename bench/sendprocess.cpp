@@ -8,6 +8,7 @@
 
 #include "aabbuilder.h"
 #include "childprocess.h"
+#include "releasebundle.h"
 #include "measure.h"
 #include "testsigner.h"
 
@@ -73,50 +74,6 @@ bool writeServiceAccount(const QString &keyPath, const QString &publicPath) {
            publicFile.write(bioText(pub.get())) > 0;
 }
 
-// A bundle as a build writes one: the compiled manifest, the bundle's configuration and a large
-// asset, stored (a build's native libraries and media hardly compress).
-QString writeBigBundle(const QString &folder, const QString &name, qint64 versionCode,
-                       qint64 payloadSize) {
-    const QString staging = folder + QStringLiteral("/") + name + QStringLiteral(".d");
-    if (!QDir().mkpath(staging + QStringLiteral("/base/manifest")) ||
-        !QDir().mkpath(staging + QStringLiteral("/base/assets")))
-        return {};
-    QFile manifest(staging + QStringLiteral("/base/manifest/AndroidManifest.xml"));
-    QFile config(staging + QStringLiteral("/BundleConfig.pb"));
-    const QByteArray manifestBytes =
-        AabBuilder::manifestFor(package, versionCode, QStringLiteral("1.0"));
-    if (!manifest.open(QIODevice::WriteOnly) || manifest.write(manifestBytes) < 0 ||
-        !config.open(QIODevice::WriteOnly) || config.write(AabBuilder::varintField(1, 1)) < 0)
-        return {};
-    manifest.close();
-    config.close();
-    if (!makeFile(staging + QStringLiteral("/base/assets/payload.bin"), payloadSize))
-        return {};
-    // Release-signed, as a bundle sent to Play is: the send checks the signature first.
-    const QList<std::pair<QString, QByteArray>> signedMembers{
-        {QStringLiteral("BundleConfig.pb"), AabBuilder::varintField(1, 1)},
-        {QStringLiteral("base/manifest/AndroidManifest.xml"), manifestBytes}};
-    const auto signature = TestSigner::signatureMembers(signedMembers);
-    if (signature.isEmpty() || !QDir().mkpath(staging + QStringLiteral("/META-INF")))
-        return {};
-    for (const auto &[name, bytes] : signature) {
-        QFile member(staging + QLatin1Char('/') + name);
-        if (!member.open(QIODevice::WriteOnly) || member.write(bytes) != bytes.size())
-            return {};
-    }
-    const QString path = folder + QStringLiteral("/") + name;
-    QProcess zip;
-    zip.setWorkingDirectory(staging);
-    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-0"),
-                                      QStringLiteral("-r"), QStringLiteral("-X"), path,
-                                      QStringLiteral("META-INF"), QStringLiteral("BundleConfig.pb"),
-                                      QStringLiteral("base")});
-    if (!zip.waitForFinished(-1) || zip.exitCode() != 0)
-        return {};
-    QDir(staging).removeRecursively();
-    return path;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -134,8 +91,10 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cannot write the service account\n");
         return 1;
     }
-    const QString warmUp = writeBigBundle(dir.path(), QStringLiteral("warmup.aab"), 1, 4 * mib);
-    const QString big = writeBigBundle(dir.path(), QStringLiteral("release.aab"), 2, size);
+    const QString warmUp =
+        writeReleaseBundle(dir.path(), QStringLiteral("warmup.aab"), package, 1, 4 * mib);
+    const QString big =
+        writeReleaseBundle(dir.path(), QStringLiteral("release.aab"), package, 2, size);
     if (warmUp.isEmpty() || big.isEmpty()) {
         std::fprintf(stderr, "cannot write the bundles\n");
         return 1;

@@ -20,6 +20,7 @@
 
 #include "aabbuilder.h"
 #include "childprocess.h"
+#include "releasebundle.h"
 #include "appmodel.h"
 #include "mainwindow.h"
 #include "measure.h"
@@ -257,40 +258,6 @@ QString reportField(const QByteArray &out, const QByteArray &name) {
     return {};
 }
 
-// A release-signed bundle: the manifest, the bundle's configuration and a large stored asset.
-QString writeBundle(const QString &folder, qint64 versionCode, qint64 payloadSize) {
-    const QString name = QStringLiteral("release-%1.aab").arg(versionCode);
-    const QString staging = folder + QLatin1Char('/') + name + QStringLiteral(".d");
-    const QByteArray manifest =
-        AabBuilder::manifestFor(package, versionCode, QStringLiteral("1.0"));
-    const QByteArray config = AabBuilder::varintField(1, 1);
-    QList<std::pair<QString, QByteArray>> members{
-        {QStringLiteral("BundleConfig.pb"), config},
-        {QString::fromLatin1(AabBuilder::manifestMember), manifest}};
-    members += TestSigner::signatureMembers(members);
-    for (const auto &[path, bytes] : members) {
-        const QString file = staging + QLatin1Char('/') + path;
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-            return {};
-    }
-    if (!QDir().mkpath(staging + QStringLiteral("/base/assets")) ||
-        !makeFile(staging + QStringLiteral("/base/assets/payload.bin"), payloadSize))
-        return {};
-    const QString path = folder + QLatin1Char('/') + name;
-    QProcess zip;
-    zip.setWorkingDirectory(staging);
-    zip.start(QStringLiteral("zip"),
-              {QStringLiteral("-q"), QStringLiteral("-0"), QStringLiteral("-r"),
-               QStringLiteral("-X"), path, QStringLiteral("META-INF"),
-               QStringLiteral("BundleConfig.pb"), QStringLiteral("base")});
-    if (!zip.waitForFinished(-1) || zip.exitCode() != 0)
-        return {};
-    QDir(staging).removeRecursively();
-    return path;
-}
-
 // The first line a helper prints (its address or port), within 20 s.
 QString firstLine(QProcess &process) {
     QByteArray line;
@@ -312,7 +279,8 @@ int runInside(int argc, char **argv) {
         return 1;
     QStringList bundles;
     for (qint64 versionCode : {2, 3, 4})
-        bundles.append(writeBundle(dir.path(), versionCode, size));
+        bundles.append(writeReleaseBundle(
+            dir.path(), QStringLiteral("release-%1.aab").arg(versionCode), package, versionCode, size));
     if (bundles.contains(QString())) {
         std::fprintf(stderr, "cannot write the bundles\n");
         return 1;
