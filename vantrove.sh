@@ -14,7 +14,7 @@ PACKAGES=(
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
     qml6-module-qt-labs-folderlistmodel qml6-module-qtqml-workerscript qml6-module-qtqml-models
-    qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core
+    qt6-qpa-plugins qt6-translations-l10n qt6-tools-dev qt6-l10n-tools fonts-dejavu-core
     unzip zip openssl libssl-dev libcurl4-openssl-dev
 )
 TEST_PACKAGES=(gnome-keyring dbus curl xvfb strace python3 nghttp2-server openjdk-17-jdk-headless

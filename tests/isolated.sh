@@ -13,6 +13,10 @@ done
 export HOME="$root/home" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config"
 export XDG_RUNTIME_DIR="$root/runtime" TMPDIR="$root/tmp" TZ="${VANTROVE_TEST_TZ:-UTC}"
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
+# The texts as written (French) whatever the locale of the machine; a test that wants another
+# language sets the variables for the program it runs.
+unset LANGUAGE LC_ALL LC_MESSAGES
+export LANG=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 export VANTROVE_CREDENTIAL_SERVICE="com.quendral.vantrove.test.$(basename "$1").$$"
 "$@"

@@ -38,7 +38,7 @@ bool CommandLine::read(const QStringList &arguments) {
     for (const QString &name : m_parser.optionNames()) {
         if (seen.contains(name)) {
             m_exitCode =
-                usageError(QStringLiteral("L'option --%1 est donnée deux fois.").arg(name));
+                usageError(tr("L'option --%1 est donnée deux fois.").arg(name));
             return false;
         }
         seen.append(name);
@@ -66,7 +66,7 @@ int CommandLine::usageError(const QString &problem) const {
 
 int CommandLine::extraArgument(qsizetype index) const {
     return usageError(
-        QStringLiteral("Argument en trop : « %1 ».").arg(m_positional.value(index)));
+        tr("Argument en trop : « %1 ».").arg(m_positional.value(index)));
 }
 
 const Usage::Option *CommandLine::optionNamed(const QString &name) const {
@@ -93,18 +93,18 @@ QString CommandLine::problemOf(const QStringList &arguments) const {
         const QString name = written.mid(written.startsWith(QLatin1String("--")) ? 2 : 1);
         const Usage::Option *option = optionNamed(name);
         if (!option || unknown.contains(name))
-            return QStringLiteral("Option inconnue : %1").arg(written);
+            return tr("Option inconnue : %1").arg(written);
         if (!option->value) {
             if (equals >= 0)
-                return QStringLiteral("L'option --%1 ne prend pas de valeur.").arg(name);
+                return tr("L'option --%1 ne prend pas de valeur.").arg(name);
             continue;
         }
         if (equals < 0) {
             if (i + 1 == arguments.size())
-                return QStringLiteral("L'option --%1 attend une valeur.").arg(name);
+                return tr("L'option --%1 attend une valeur.").arg(name);
             ++i;
         }
     }
     // A refusal this walk does not know: Qt's words, in the language of its translations.
-    return QStringLiteral("Ligne de commande refusée : %1").arg(m_parser.errorText());
+    return tr("Ligne de commande refusée : %1").arg(m_parser.errorText());
 }

@@ -3,6 +3,7 @@
 // same command line.
 #include "commands.h"
 #include "handover.h"
+#include "uitranslation.h"
 #include "usage.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,7 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vantrove"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTROVE_VERSION));
+    UiTranslation::install(app);
 
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty())

@@ -1,6 +1,7 @@
 // vantrove-cli-network: the commands of vantrove-cli that talk to Google or to the update feed,
 // which vantrove-cli hands over to with the same command line.
 #include "commands.h"
+#include "uitranslation.h"
 #include "usage.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vantrove"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTROVE_VERSION));
+    UiTranslation::install(app);
 
     QStringList arguments = QCoreApplication::arguments().mid(1);
     const QString command = arguments.isEmpty() ? QString() : arguments.takeFirst();

@@ -5,36 +5,22 @@
 #include "quitonsignal.h"
 #include "singleinstance.h"
 #include "storage.h"
+#include "uitranslation.h"
 #include "updater.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
-#include <QTranslator>
 #include <climits>
 #include <memory>
 #include <unistd.h>
-
-namespace {
-
-void installQtTranslation(QApplication &app, const QString &name) {
-    auto *translator = new QTranslator(&app);
-    if (translator->load(QLocale(QLocale::French, QLocale::France), name, QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
-    else
-        delete translator;
-}
-
-} // namespace
 
 int runApplication(int argc, char *argv[]) {
     // Started by an update: where to report that the window is up. Taken first, before anything
@@ -48,9 +34,8 @@ int runApplication(int argc, char *argv[]) {
     QApplication::setApplicationDisplayName(QStringLiteral("Vantrove"));
     // Ties the window to the installed desktop entry (its icon and name on Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quendral.Vantrove"));
-    // The standard dialogs and controls speak the same language as the rest of the window.
-    installQtTranslation(app, QStringLiteral("qtbase"));
-    installQtTranslation(app, QStringLiteral("qtdeclarative"));
+    // The window's language, and the standard dialogs and controls speak it too.
+    UiTranslation::install(app, UiTranslation::QtTexts::inChosenLanguage);
     quitOnTerminationSignals(app);
 
     // The only arguments are files to take in, as a desktop entry's %F passes them: read as the

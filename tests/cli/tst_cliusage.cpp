@@ -245,9 +245,8 @@ void TestCliUsage::usageErrors() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
     QFETCH(QString, usage);
-    // Qt's own texts would follow the locale; ours do not.
-    m_runner->setVariable("LANG", "en_US.UTF-8");
-    m_runner->setVariable("LANGUAGE", "en");
+    // The texts as written; the language chosen from the locale is tst_clilanguage's.
+    m_runner->setVariable("LANG", "C.UTF-8");
     const Run result = m_runner->run(CliRunner::buildProgram(program), arguments);
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.out, QByteArray());
