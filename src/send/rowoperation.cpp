@@ -220,11 +220,14 @@ QCoro::Task<Outcome> share(TokenSource token, BuildItem row, SendPipeline::Obser
                            std::shared_ptr<Http::CancelToken> cancel) {
     Outcome outcome;
     try {
-        auto asking = token();
-        const QString access = co_await asking;
+        // The bundle's own problems cost no sign-in and no request.
+        auto checking = Sharing::check(row, observer);
+        BundleDetails details = co_await checking;
         if (cancel && cancel->isCancelled())
             throw Http::Cancelled();
-        auto sharing = Sharing::share(access, row, observer, cancel);
+        auto asking = token();
+        const QString access = co_await asking;
+        auto sharing = Sharing::upload(access, row, std::move(details), observer, cancel);
         const Sharing::Shared shared = co_await sharing;
         outcome.end = End::done;
         outcome.shared = shared.artifact;

@@ -95,7 +95,8 @@ enum class WriteRow { beforeToken, afterToken };
 [[nodiscard]] QCoro::Task<Outcome> verify(TokenSource token, BuildItem row,
                                           std::shared_ptr<Http::CancelToken> cancel = {});
 
-// Internal app sharing of the row's bundle (Sharing::share). Not an edit: it does not go
+// Internal app sharing of the row's bundle: the pre-flight (Sharing::check, before the token),
+// then the token and the upload (Sharing::upload). Not an edit: it does not go
 // through EditTransaction::run, and nothing is published. Done, the outcome's row is a new row
 // of its own (Sharing::sharedRow), kept; failed or cancelled, no row is kept (the row shared is
 // left as it was) and the error says why.

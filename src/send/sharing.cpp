@@ -7,26 +7,27 @@
 
 namespace Sharing {
 
-QCoro::Task<Shared> share(QString token, BuildItem row, SendPipeline::Observer observer,
-                          std::shared_ptr<Http::CancelToken> cancel) {
-    PlayPublisher publisher(token);
-    publisher.cancel = cancel;
-    const auto post = [&observer](const QString &text) {
-        if (observer.progress)
-            observer.progress(text);
-    };
-
-    post(QStringLiteral("Vérification du bundle…"));
+QCoro::Task<BundleDetails> check(BuildItem row, SendPipeline::Observer observer) {
+    if (observer.progress)
+        observer.progress(QStringLiteral("Vérification du bundle…"));
     auto reading = Preflight::readDetails(QUrl::fromLocalFile(row.filePath));
     const BundleDetails details = co_await reading;
-    EditTransaction::throwIfCancelled(publisher);
     const Preflight::Findings findings =
         Preflight::ofBundle(details, std::nullopt, QDateTime::currentDateTimeUtc().date(), {},
                             Preflight::Mode::internalSharing);
     if (!findings.problems.isEmpty())
         throw Preflight::Refused(findings.problems);
+    co_return details;
+}
 
-    post(QStringLiteral("Upload de l'AAB…"));
+QCoro::Task<Shared> upload(QString token, BuildItem row, BundleDetails details,
+                           SendPipeline::Observer observer,
+                           std::shared_ptr<Http::CancelToken> cancel) {
+    PlayPublisher publisher(token);
+    publisher.cancel = cancel;
+    EditTransaction::throwIfCancelled(publisher);
+    if (observer.progress)
+        observer.progress(QStringLiteral("Upload de l'AAB…"));
     const auto fraction = observer.uploadFraction;
     Http::UploadProgress progress = [fraction](qint64 sent, qint64 total) {
         if (fraction && total > 0)
@@ -36,7 +37,7 @@ QCoro::Task<Shared> share(QString token, BuildItem row, SendPipeline::Observer o
                                            std::move(progress));
     Shared shared;
     shared.artifact = co_await uploading;
-    shared.details = details;
+    shared.details = std::move(details);
     if (fraction)
         fraction(std::nullopt);
     co_return shared;

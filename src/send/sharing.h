@@ -20,12 +20,15 @@ struct Shared {
     BundleDetails details;
 };
 
-// The row's file for the row's package: "Vérification du bundle…" (a blocking problem throws
-// Preflight::Refused before any request), then "Upload de l'AAB…" with the upload's share in
+// The pre-flight as Play applies it to internal sharing, on the row's file ("Vérification du
+// bundle…"): a blocking problem throws Preflight::Refused, before any request.
+[[nodiscard]] QCoro::Task<BundleDetails> check(BuildItem row, SendPipeline::Observer observer);
+
+// The upload of the checked file for the row's package ("Upload de l'AAB…"), its share in
 // observer.uploadFraction. Cancelled through `cancel` (Http::Cancelled).
-[[nodiscard]] QCoro::Task<Shared> share(QString token, BuildItem row,
-                                        SendPipeline::Observer observer,
-                                        std::shared_ptr<Http::CancelToken> cancel);
+[[nodiscard]] QCoro::Task<Shared> upload(QString token, BuildItem row, BundleDetails details,
+                                         SendPipeline::Observer observer,
+                                         std::shared_ptr<Http::CancelToken> cancel);
 
 // The history's row of a share: a new row (its own id) of the bundle, kind shared, status sent,
 // dated now, with the link, the certificate and the SHA-256 Play gave.
