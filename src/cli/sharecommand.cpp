@@ -88,7 +88,7 @@ QCoro::Task<void> share(Options options, std::shared_ptr<Http::CancelToken> canc
             say(warning);
         if (!recorded) {
             const QString notTaken = QStringLiteral(
-                "La fenêtre de Vantrove n'a pas répondu : la ligne de ce partage est dans "
+                "La fenêtre de Vantrove n'a pas répondu : la ligne de ce partage est dans "
                 "l'historique, elle la montrera en le relisant (le lien ci-dessous reste "
                 "valable).");
             auto handing = WindowHandoff::handOver(done.row, notTaken);
@@ -116,14 +116,14 @@ int runShare(const QStringList &arguments) {
     CommandRun::untilDone(share(options, interruption.token(), outcome));
 
     if (outcome.shared) {
-        say(QStringLiteral("Partagé : le lien installe ce bundle sur les appareils des testeurs "
+        say(QStringLiteral("Partagé : le lien installe ce bundle sur les appareils des testeurs "
                            "de l'application."));
         if (!outcome.shared->certificateFingerprint.isEmpty())
-            say(QStringLiteral("Certificat de signature (SHA-256) : ") +
+            say(QStringLiteral("Certificat de signature (SHA-256) : ") +
                 outcome.shared->certificateFingerprint);
     } else {
         say(outcome.cancelled ? outcome.error.value_or(QString())
-                              : QStringLiteral("Échec : ") + outcome.error.value_or(QString()));
+                              : QStringLiteral("Échec : ") + outcome.error.value_or(QString()));
     }
     if (options.json) {
         JsonLine line;

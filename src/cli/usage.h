@@ -95,8 +95,8 @@ inline constexpr Command commands[] = {
      "progression va sur la sortie d'erreur, le résultat en une ligne JSON sur la sortie standard.",
      sendOptions, "0 envoyé, 1 échec, 2 erreur d'usage (rien n'est lu ni envoyé)"},
     {"share", "share FICHIER.aab [--service-account CLÉ.json] [--json]",
-     "Partage un bundle en partage interne d'applications comme « Lien de partage interne… »\n"
-     "dans la fenêtre : Google Play répond un lien qui l'installe sur les appareils des testeurs,\n"
+     "Partage un bundle en partage interne d'applications comme « Lien de partage interne… »\n"
+     "dans la fenêtre : Google Play répond un lien qui l'installe sur les appareils des testeurs,\n"
      "sans canal ni révision, quel que soit son code de version, débogable ou non. La progression\n"
      "va sur la sortie d'erreur, le lien sur la sortie standard.",
      shareOptions, "0 partagé, 1 échec, 2 erreur d'usage (rien n'est lu ni envoyé)"},

@@ -211,7 +211,7 @@ void TestShareCommand::unsignedBundleIsRefusedBeforeAnyRequest() {
     QCOMPARE(line.value("refusal").toString(), QStringLiteral("preflight"));
     QCOMPARE(line.value("problems").toArray().first().toObject().value("kind").toString(),
              QStringLiteral("unsigned"));
-    QVERIFY(result.err.contains(QStringLiteral("Échec : ")));
+    QVERIFY(result.err.contains(QStringLiteral("Échec : ")));
     // Neither Google nor Play was asked anything, and no row was kept.
     QVERIFY(m_server->requests().isEmpty());
     QVERIFY(Storage::read().isEmpty());
