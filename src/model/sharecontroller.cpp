@@ -17,8 +17,18 @@ ShareController::~ShareController() {
 }
 
 QString ShareController::certificateText() const {
-    QString text = m_certificate;
-    return text.replace(QLatin1Char(':'), QStringLiteral(":\u200B"));
+    // Pairs joined by colons, as Play gives it; plain hex is cut into pairs the same way.
+    if (m_certificate.contains(QLatin1Char(':'))) {
+        QString text = m_certificate;
+        return text.replace(QLatin1Char(':'), QStringLiteral(":\u200B"));
+    }
+    QString text;
+    for (qsizetype at = 0; at < m_certificate.size(); at += 2) {
+        if (at > 0)
+            text += QChar(0x200B);
+        text += m_certificate.mid(at, 2);
+    }
+    return text;
 }
 
 void ShareController::share(const QString &rowId) {

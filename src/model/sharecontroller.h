@@ -30,7 +30,7 @@ class ShareController : public QObject {
     Q_PROPERTY(QString downloadUrl READ downloadUrl NOTIFY changed)
     Q_PROPERTY(QString certificateFingerprint READ certificateFingerprint NOTIFY changed)
     // The fingerprint with a break opportunity after each pair (a zero-width space after each
-    // colon), for a text that wraps between pairs, never inside one.
+    // colon, or between the pairs of plain hex), for a text that wraps between pairs only.
     Q_PROPERTY(QString certificateText READ certificateText NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(QString googleMessage READ googleMessage NOTIFY changed)
