@@ -99,6 +99,7 @@ private Q_SLOTS:
     void cleanup();
     void linkShownAndCopied();
     void refusalIsShown();
+    void annulerStopsTheUpload();
     void dialogInsideTheWindow_data();
     void dialogInsideTheWindow();
 
@@ -250,6 +251,24 @@ void TestShareDialog::refusalIsShown() {
     QVERIFY(!isShownInScene(itemOf(harness, QStringLiteral("copyLinkButton"))));
     QCOMPARE(harness.model().itemCount(), 1);
     QVERIFY(m_play->shares().isEmpty());
+}
+
+// "Annuler" during the upload: the transfer stops, the dialog says so, no row comes in.
+void TestShareDialog::annulerStopsTheUpload() {
+    WindowHarness harness({bundleRow()});
+    // Play's answer would come long after the test: only the cancel ends the wait.
+    m_play->setDelay(FakePlay::Step::uploadChunk, 600000);
+    shareFromRow(harness);
+    QTRY_VERIFY(m_play->requestCount(FakePlay::Step::uploadChunk) == 1);
+    harness.settle();
+    QCOMPARE(prop(findAny(harness, QStringLiteral("closeShareButton")), "text").toString(),
+             QStringLiteral("Annuler"));
+    clickItem(harness.window(), itemOf(harness, QStringLiteral("closeShareButton")));
+    QTRY_COMPARE(harness.model().shareController()->error(), QStringLiteral("Partage annulé"));
+    harness.settle();
+    QVERIFY(isShownInScene(itemOf(harness, QStringLiteral("shareError"))));
+    QVERIFY(!harness.model().shareController()->isSharing());
+    QCOMPARE(harness.model().itemCount(), 1);
 }
 
 void TestShareDialog::dialogInsideTheWindow_data() {
