@@ -19,3 +19,5 @@ int runPromote(const QStringList &arguments);
 int runRollout(const QStringList &arguments);
 // doctor: checks the credential store, the OAuth client, the token, the API and the network.
 int runDoctor(const QStringList &arguments);
+// share: a bundle shared with internal app sharing; prints the link.
+int runShare(const QStringList &arguments);

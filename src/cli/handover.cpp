@@ -13,7 +13,8 @@ bool isNetworkCommand(const char *command) {
     return command &&
            (std::strcmp(command, "send") == 0 || std::strcmp(command, "check-update") == 0 ||
             std::strcmp(command, "tracks") == 0 || std::strcmp(command, "promote") == 0 ||
-            std::strcmp(command, "rollout") == 0 || std::strcmp(command, "doctor") == 0);
+            std::strcmp(command, "rollout") == 0 || std::strcmp(command, "doctor") == 0 ||
+            std::strcmp(command, "share") == 0);
 }
 
 bool isLocalCommand(const char *command) {

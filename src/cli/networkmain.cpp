@@ -27,6 +27,8 @@ int main(int argc, char *argv[]) {
         return runRollout(arguments);
     if (command == QLatin1String("doctor"))
         return runDoctor(arguments);
+    if (command == QLatin1String("share"))
+        return runShare(arguments);
     if (argc > 1 && Usage::isHelp(argv[1]) && arguments.isEmpty()) {
         std::fputs(Usage::whole().c_str(), stdout);
         return 0;

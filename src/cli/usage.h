@@ -75,6 +75,13 @@ inline constexpr Option doctorOptions[] = {
     serviceAccount,
 };
 
+inline constexpr Option shareOptions[] = {
+    serviceAccount,
+    {"json", nullptr,
+     "écrit le résultat en une ligne JSON (status, downloadUrl, certificateFingerprint, sha256) "
+     "au lieu du lien seul"},
+};
+
 inline constexpr Command commands[] = {
     {"inspect", "inspect [--details] FICHIER...",
      "Lit le manifeste de chaque bundle et écrit une ligne JSON par fichier : applicationId,\n"
@@ -87,6 +94,12 @@ inline constexpr Command commands[] = {
      "Envoie un bundle sur un canal de Google Play comme « Envoyer » dans la fenêtre. La\n"
      "progression va sur la sortie d'erreur, le résultat en une ligne JSON sur la sortie standard.",
      sendOptions, "0 envoyé, 1 échec, 2 erreur d'usage (rien n'est lu ni envoyé)"},
+    {"share", "share FICHIER.aab [--service-account CLÉ.json] [--json]",
+     "Partage un bundle en partage interne d'applications comme « Lien de partage interne… »\n"
+     "dans la fenêtre : Google Play répond un lien qui l'installe sur les appareils des testeurs,\n"
+     "sans canal ni révision, quel que soit son code de version, débogable ou non. La progression\n"
+     "va sur la sortie d'erreur, le lien sur la sortie standard.",
+     shareOptions, "0 partagé, 1 échec, 2 erreur d'usage (rien n'est lu ni envoyé)"},
     {"tracks", "tracks PAQUET [--service-account CLÉ.json]",
      "Écrit ce que sert chaque canal de l'application sur Google Play, une ligne JSON par canal,\n"
      "sans rien changer.",

@@ -84,6 +84,8 @@ const QStringList knownKeys{
     QStringLiteral("targetSdk"),    QStringLiteral("permissions"),
     QStringLiteral("bundleSize"),   QStringLiteral("sameBundle"),
     QStringLiteral("move"),         QStringLiteral("inAppUpdatePriority"),
+    QStringLiteral("share"),        QStringLiteral("shareDownloadUrl"),
+    QStringLiteral("shareCertificateFingerprint"), QStringLiteral("shareSha256"),
 };
 
 } // namespace
@@ -134,6 +136,14 @@ QJsonObject BuildItem::toJson() const {
         object.insert(QStringLiteral("move"), *move);
     if (inAppUpdatePriority)
         object.insert(QStringLiteral("inAppUpdatePriority"), *inAppUpdatePriority);
+    if (share)
+        object.insert(QStringLiteral("share"), *share);
+    if (shareDownloadUrl)
+        object.insert(QStringLiteral("shareDownloadUrl"), *shareDownloadUrl);
+    if (shareCertificateFingerprint)
+        object.insert(QStringLiteral("shareCertificateFingerprint"), *shareCertificateFingerprint);
+    if (shareSha256)
+        object.insert(QStringLiteral("shareSha256"), *shareSha256);
     return object;
 }
 
@@ -292,7 +302,12 @@ std::optional<BuildItem> BuildItem::fromJson(const QJsonValue &value) {
         !readOptional(object, "permissions", item.permissions, readTexts) ||
         !readOptional(object, "bundleSize", item.bundleSize, readInteger) ||
         !readOptional(object, "sameBundle", item.sameBundle, readBool) ||
-        !readOptional(object, "move", item.move, readString))
+        !readOptional(object, "move", item.move, readString) ||
+        !readOptional(object, "share", item.share, readString) ||
+        !readOptional(object, "shareDownloadUrl", item.shareDownloadUrl, readString) ||
+        !readOptional(object, "shareCertificateFingerprint", item.shareCertificateFingerprint,
+                      readString) ||
+        !readOptional(object, "shareSha256", item.shareSha256, readString))
         return std::nullopt;
     qint64 priority = 0;
     switch (readInteger(object, "inAppUpdatePriority", priority)) {

@@ -53,6 +53,17 @@ struct BuildItem {
     // (0 to 5) in the fields above and below. Absent for a send.
     std::optional<QString> move;
     std::optional<int> inAppUpdatePriority;
+    // A row of its own for a bundle shared with internal app sharing (not a send, never sent
+    // again): its kind's history name (sharedKind, "shared"), the link Play gave, the
+    // fingerprint of the certificate Play signed it with and the bundle's SHA-256. Its status is
+    // sent, so that a version that does not know the kind reads a finished row. Absent
+    // otherwise.
+    std::optional<QString> share;
+    std::optional<QString> shareDownloadUrl;
+    std::optional<QString> shareCertificateFingerprint;
+    std::optional<QString> shareSha256;
+    static inline const QString sharedKind = QStringLiteral("shared");
+    [[nodiscard]] bool isShared() const { return share == sharedKind; }
     // Keys of the history this version does not know (written by a later one), kept as read
     // and written back.
     QJsonObject otherKeys;

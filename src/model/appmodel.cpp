@@ -24,7 +24,8 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
     , m_preflight(m_items)
     , m_send(m_items, m_account)
     , m_intake(m_items)
-    , m_tracks(m_items) {
+    , m_tracks(m_items)
+    , m_share(m_items) {
     QQmlEngine::setObjectOwnership(&m_preflight, QQmlEngine::CppOwnership);
     m_send.setPreflight(&m_preflight);
     connect(&m_intake, &IntakeController::rowAdded, &m_preflight, &PreflightController::check);
@@ -42,6 +43,9 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
     connect(&m_send, &SendController::signInRevoked, &m_account, &AccountController::signOut);
     connect(&m_tracks, &TracksController::listChanged, this, &AppModel::listChanged);
     connect(&m_tracks, &TracksController::signInRevoked, &m_account, &AccountController::signOut);
+    QQmlEngine::setObjectOwnership(&m_share, QQmlEngine::CppOwnership);
+    connect(&m_share, &ShareController::listChanged, this, &AppModel::listChanged);
+    connect(&m_share, &ShareController::signInRevoked, &m_account, &AccountController::signOut);
     connect(&m_intake, &IntakeController::message, this, &AppModel::setMessage);
     connect(&m_intake, &IntakeController::listChanged, this, &AppModel::listChanged);
     // A burst of files is saved once, when its last row is in.

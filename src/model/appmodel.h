@@ -8,6 +8,7 @@
 #include "packagelistmodel.h"
 #include "preflightcontroller.h"
 #include "sendcontroller.h"
+#include "sharecontroller.h"
 #include "storage.h"
 #include "trackscontroller.h"
 #include "updatecontroller.h"
@@ -38,6 +39,8 @@ class AppModel : public QObject {
     Q_PROPERTY(PreflightController *preflight READ preflight CONSTANT)
     // The tracks panel of one app: what Play serves, and the moves of its releases.
     Q_PROPERTY(TracksController *tracks READ tracksController CONSTANT)
+    // "Lien de partage interne…": a row's bundle shared with internal app sharing.
+    Q_PROPERTY(ShareController *share READ shareController CONSTANT)
     Q_PROPERTY(BuildListModel *items READ itemsModel CONSTANT)
     // The rows of the filter's package, or all of them.
     Q_PROPERTY(FilteredBuildList *filteredItems READ filteredItemsModel CONSTANT)
@@ -75,6 +78,7 @@ public:
     [[nodiscard]] FilteredBuildList *filteredItemsModel() { return &m_filtered; }
     [[nodiscard]] PackageListModel *packageListModel() { return &m_packages; }
     [[nodiscard]] TracksController *tracksController() { return &m_tracks; }
+    [[nodiscard]] ShareController *shareController() { return &m_share; }
 
     [[nodiscard]] QList<BuildItem> items() const { return m_items.items(); }
     [[nodiscard]] bool isLoadingHistory() const { return m_loadingHistory; }
@@ -176,6 +180,7 @@ private:
     SendController m_send;
     IntakeController m_intake;
     TracksController m_tracks;
+    ShareController m_share;
     std::optional<QString> m_message;
     std::optional<QString> m_filterPackage;
 };

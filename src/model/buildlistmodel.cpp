@@ -87,6 +87,10 @@ QVariant BuildListModel::data(const QModelIndex &index, int role) const {
         return item.move.has_value();
     case CanAssignRole:
         return TracksController::canAssign(item);
+    case IsShareRole:
+        return item.isShared();
+    case ShareLinkRole:
+        return optionalText(item.shareDownloadUrl);
     default:
         return {};
     }
@@ -120,6 +124,8 @@ QHash<int, QByteArray> BuildListModel::roleNames() const {
         {PreflightSummaryRole, "preflightSummary"},
         {IsMoveRole, "isMove"},
         {CanAssignRole, "canAssign"},
+        {IsShareRole, "isShare"},
+        {ShareLinkRole, "shareLink"},
     };
 }
 

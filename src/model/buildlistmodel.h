@@ -42,6 +42,8 @@ public:
         PreflightSummaryRole, // string or null: what the pre-flight would refuse ("Non signé")
         IsMoveRole,         // a move of a release already on Play, not a send of a file
         CanAssignRole,      // refused for a version code Play has: "Assigner au canal"
+        IsShareRole,        // a bundle shared with internal app sharing, not a send
+        ShareLinkRole,      // string or null: the link Play gave for a shared bundle
     };
     Q_ENUM(Role)
 

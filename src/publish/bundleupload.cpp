@@ -1,4 +1,4 @@
-// The bundle upload, with Google's resumable protocol: a session is opened with the size and
+// The bundle upload (into an edit, or to internal app sharing), with Google's resumable protocol: a session is opened with the size and
 // type of the body, the body goes in requests each naming its byte range (by default one
 // request for the whole rest), and after a passing failure the session is asked how much it
 // holds and the upload continues from there. The transport is the program's one HTTP client:
@@ -82,7 +82,7 @@ struct Verdict {
         retry,     // a passing failure, or a session taking nothing: wait, then ask
     };
     Kind kind = Kind::retry;
-    qint64 versionCode = 0;                 // finished
+    QByteArray finalAnswer;                 // finished: Play's resource for the upload
     QString failure;                        // retry: told if the retries run out
     std::chrono::milliseconds retryAfter{}; // retry: what the server asked for
     std::optional<Http::Response> answer;   // retry: the passing answer, read if retries run out
@@ -168,9 +168,8 @@ QCoro::Task<Exchange> sendRange(QUrl session, QByteArray bearer, Http::FileRange
 
 } // namespace
 
-QCoro::Task<QUrl> PlayPublisher::startUploadSession(QString packageName, QString editId,
+QCoro::Task<QUrl> PlayPublisher::startUploadSession(QUrl address, QString packageName,
                                                     qint64 size) const {
-    const QUrl address = bundlesUrl(packageName, editId, "uploadType=resumable");
     Http::Request request = Http::makeRequest(address, sessionIdleTimeoutSeconds);
     request.totalTimeoutSeconds = controlTotalTimeoutSeconds;
     request.cancel = cancel;
@@ -219,6 +218,20 @@ QCoro::Task<QUrl> PlayPublisher::startUploadSession(QString packageName, QString
 QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, QString editId,
                                                 Http::UploadProgress onProgress,
                                                 std::optional<qint64> knownVersionCode) const {
+    const QUrl start = bundlesUrl(packageName, editId, "uploadType=resumable");
+    auto uploading = uploadResumable(start, aab, packageName, std::move(onProgress),
+                                     knownVersionCode);
+    const QByteArray answer = co_await uploading;
+    const std::optional<qint64> versionCode = versionCodeOf(answer);
+    if (!versionCode)
+        throw PlayPublisherError::unexpectedResponse(
+            QStringLiteral("versionCode manquant après upload"));
+    co_return *versionCode;
+}
+
+QCoro::Task<QByteArray> PlayPublisher::uploadResumable(QUrl start, QUrl aab, QString packageName,
+                                                       Http::UploadProgress onProgress,
+                                                       std::optional<qint64> knownVersionCode) const {
     const QString path = aab.toLocalFile();
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable())
@@ -244,7 +257,7 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
             onProgress(std::min(bytes, size), size);
     };
 
-    QUrl session = co_await startUploadSession(packageName, editId, size);
+    QUrl session = co_await startUploadSession(start, packageName, size);
     bool renewed = false; // a new session replaced one that Play forgot
     Ledger ledger{size};
     Backoff backoff(retry);
@@ -260,12 +273,8 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
         const Http::Response &response = *exchange.response;
         const int status = response.status.value_or(0);
         if (status == 200 || status == 201) {
-            const std::optional<qint64> versionCode = versionCodeOf(response.body);
-            if (!versionCode)
-                throw PlayPublisherError::unexpectedResponse(
-                    QStringLiteral("versionCode manquant après upload"));
             verdict.kind = Verdict::Kind::finished;
-            verdict.versionCode = *versionCode;
+            verdict.finalAnswer = response.body;
             return verdict;
         }
         if (status == 308) {
@@ -332,7 +341,7 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
         switch (verdict.kind) {
         case Verdict::Kind::finished:
             report(size);
-            co_return verdict.versionCode;
+            co_return verdict.finalAnswer;
         case Verdict::Kind::sendMore:
             step = Step::sendFromHeld;
             continue;
@@ -341,7 +350,7 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
             if (renewed)
                 throw PlayPublisherError::uploadSessionExpired();
             renewed = true;
-            QCoro::Task<QUrl> starting = startUploadSession(packageName, editId, size);
+            QCoro::Task<QUrl> starting = startUploadSession(start, packageName, size);
             session = co_await std::move(starting);
             ledger.startOver();
             report(0);

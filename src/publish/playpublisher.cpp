@@ -281,6 +281,11 @@ QUrl PlayPublisher::bundlesUrl(const QString &packageName, const QString &editId
                      "/edits/" + editSegment(editId) + "/bundles?" + query);
 }
 
+QUrl PlayPublisher::sharingUrl(const QString &packageName, const QByteArray &query) const {
+    return addressOf(baseOf(uploadBase) + "/applications/internalappsharing/" +
+                     packageSegment(packageName) + "/artifacts/bundle?" + query);
+}
+
 QCoro::Task<QString> PlayPublisher::insertEdit(QString packageName) const {
     const QByteArray address =
         baseOf(apiBase) + "/applications/" + packageSegment(packageName) + "/edits";

@@ -56,6 +56,14 @@ struct PlayBundle {
     QString sha256; // lower-case hex, as sha256sum prints it; empty when Play gave none
 };
 
+// What Play answers for a bundle shared with internal app sharing (InternalAppSharingArtifact).
+struct InternalSharingArtifact {
+    QString downloadUrl;            // the link that installs the bundle from the Play Store app
+    QString certificateFingerprint; // SHA-256 of the certificate Play signed the APKs with
+    QString sha256;                 // of the bundle, lower-case hex as sha256sum prints it
+    bool operator==(const InternalSharingArtifact &) const = default;
+};
+
 // Client of Google's Android Publisher API v3 for one send: one value per access token.
 class PlayPublisher {
 public:
@@ -150,6 +158,13 @@ public:
     [[nodiscard]] QCoro::Task<void> updateTrack(QString packageName, QString editId, QString track,
                                                 QList<TrackRelease> releases) const;
 
+    // Internal app sharing (internalappsharingartifacts.uploadbundle): the bundle goes to Play
+    // outside any edit and any track, with the same resumable upload as uploadBundle (progress,
+    // cancel, resumed after a passing failure), and Play answers the link that installs it.
+    // Play takes any version code and a debuggable bundle there; nothing is published.
+    [[nodiscard]] QCoro::Task<InternalSharingArtifact>
+    shareBundle(QUrl aab, QString packageName, Http::UploadProgress onProgress = {}) const;
+
 private:
     // One authorised JSON request; the answer's body once check() accepted its status. With
     // repeatable set, passing failures are retried under `retry`.
@@ -161,8 +176,14 @@ private:
                                                std::optional<RetryPolicy> policy = {},
                                                bool answersOnly = false) const;
     [[nodiscard]] QCoro::Task<void> waitBeforeRetry(std::chrono::milliseconds wait) const;
-    [[nodiscard]] QCoro::Task<QUrl> startUploadSession(QString packageName, QString editId,
+    [[nodiscard]] QCoro::Task<QUrl> startUploadSession(QUrl address, QString packageName,
                                                        qint64 size) const;
+    // The one resumable upload of a bundle to the session `start` opens (see uploadBundle);
+    // Play's final answer, the resource it made, once its status is 200 or 201.
+    [[nodiscard]] QCoro::Task<QByteArray>
+    uploadResumable(QUrl start, QUrl aab, QString packageName, Http::UploadProgress onProgress,
+                    std::optional<qint64> knownVersionCode) const;
+    [[nodiscard]] QUrl sharingUrl(const QString &packageName, const QByteArray &query) const;
     [[nodiscard]] QUrl bundlesUrl(const QString &packageName, const QString &editId,
                                   const QByteArray &query) const;
     [[nodiscard]] QByteArray editAddress(const QString &packageName, const QString &editId) const;

@@ -58,13 +58,18 @@ QString kindName(Kind kind) {
 }
 
 Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &lastSent,
-                  QDate today, const QString &track) {
+                  QDate today, const QString &track, Mode mode) {
     Findings findings;
+    const bool release = mode == Mode::release;
     const BundleSigning &signing = details.signing;
     if (!signing.isSigned) {
         findings.problems.append(problem(
-            Kind::notSigned, QStringLiteral("Bundle non signé : signe-le avec ta clé "
-                                            "d'importation avant de l'envoyer.")));
+            Kind::notSigned,
+            release ? QStringLiteral("Bundle non signé : signe-le avec ta clé "
+                                     "d'importation avant de l'envoyer.")
+                    : QStringLiteral("Bundle non signé : Google Play ne partage qu'un bundle "
+                                     "signé ; signe-le avec n'importe quelle clé, celle de "
+                                     "débogage comprise.")));
     } else if (!signing.verified) {
         findings.problems.append(problem(
             Kind::signatureInvalid, QStringLiteral("Signature du bundle invalide (%1) : signe-le "
@@ -76,13 +81,13 @@ Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &
                            "Google Play peut refuser le bundle ; signe-le de nouveau.")
                 .arg(PlayRuleChecks::listed(signing.unsignedEntries)));
     }
-    if (signing.debugCertificate) {
+    if (release && signing.debugCertificate) {
         findings.problems.append(problem(
             Kind::debugCertificate,
             QStringLiteral("Bundle signé avec le certificat de débogage (CN=Android Debug) : "
                            "Google Play le refuse ; signe-le avec ta clé d'importation.")));
     }
-    if (details.manifest.debuggable) {
+    if (release && details.manifest.debuggable) {
         findings.problems.append(problem(
             Kind::debuggable, QStringLiteral("Bundle débogable (android:debuggable) : Google "
                                              "Play le refuse ; envoie un build de release.")));
@@ -114,7 +119,7 @@ Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &
     }
     PlayRuleChecks::apply(details, today, findings);
 
-    if (!lastSent)
+    if (!lastSent || !release)
         return findings;
     const QString version = lastSent->versionLabel();
     if (lastSent->certSha256 && !signing.certSha256.isEmpty() &&
@@ -203,8 +208,9 @@ void addPlayFindings(Findings &findings, qint64 versionCode, const QList<PlayBun
 std::optional<BuildItem> lastSentOf(const QList<BuildItem> &history, const BuildItem &row) {
     std::optional<BuildItem> last;
     for (const BuildItem &item : history) {
+        // A shared bundle went to no track: the next send compares with the last release.
         if (item.id == row.id || item.packageName != row.packageName ||
-            item.status != BuildItem::Status::sent)
+            item.status != BuildItem::Status::sent || item.isShared())
             continue;
         if (!last || item.date > last->date)
             last = item;

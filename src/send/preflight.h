@@ -63,8 +63,16 @@ struct Findings {
 // playrulechecks.h); members that no signature covers (a warning); and the warnings against the
 // package's last bundle sent from the history (`lastSent`, see lastSentOf()): another
 // certificate, new permissions, minSdk raised, 20 % bigger.
+//
+// For internal app sharing (Mode::internalSharing), the checks as Play applies them there:
+// Google's page on internal app sharing takes debuggable bundles and bundles signed with any key
+// (Play signs them again with a key of its own), so neither is a problem, and the version code
+// needs not be new; the signature must still hold and the manifest still read, and nothing is
+// compared with the last bundle sent (no release follows it).
+enum class Mode { release, internalSharing };
 [[nodiscard]] Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &lastSent,
-                                QDate today, const QString &track = {});
+                                QDate today, const QString &track = {},
+                                Mode mode = Mode::release);
 
 // Whether Play has a bundle of this version code.
 [[nodiscard]] bool isUsed(const QList<PlayBundle> &onPlay, qint64 versionCode);

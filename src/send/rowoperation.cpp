@@ -216,4 +216,33 @@ QCoro::Task<Outcome> verify(TokenSource token, BuildItem row,
     co_return outcome;
 }
 
+QCoro::Task<Outcome> share(TokenSource token, BuildItem row, SendPipeline::Observer observer,
+                           std::shared_ptr<Http::CancelToken> cancel) {
+    Outcome outcome;
+    try {
+        // The bundle's own problems cost no sign-in and no request.
+        auto checking = Sharing::check(row, observer);
+        BundleDetails details = co_await checking;
+        if (cancel && cancel->isCancelled())
+            throw Http::Cancelled();
+        auto asking = token();
+        const QString access = co_await asking;
+        auto sharing = Sharing::upload(access, row, std::move(details), observer, cancel);
+        const Sharing::Shared shared = co_await sharing;
+        outcome.end = End::done;
+        outcome.shared = shared.artifact;
+        outcome.row = Sharing::sharedRow(row, shared);
+        outcome.keep = true;
+    } catch (const std::exception &e) {
+        outcome.end = isCancel(e) ? End::cancelled : End::failed;
+        outcome.error = isCancel(e) ? QStringLiteral("Partage annulé") : describe(e);
+        const QString google = TrackMoves::googleMessageOf(e);
+        outcome.googleMessage = google == outcome.error ? QString() : google;
+        if (const auto *refused = dynamic_cast<const Preflight::Refused *>(&e))
+            outcome.problems = refused->problems();
+        outcome.signInRevoked = isSignInRevoked(e);
+    }
+    co_return outcome;
+}
+
 } // namespace RowOperation

@@ -5,6 +5,7 @@
 #include "playpublisher.h"
 #include "preflight.h"
 #include "sendpipeline.h"
+#include "sharing.h"
 #include "trackmoves.h"
 
 #include <QCoro/QCoroTask>
@@ -50,6 +51,8 @@ struct Outcome {
     // A send: what Play gave; a move: the track as read back.
     std::optional<SendPipeline::Sent> sent;
     std::optional<QList<TrackRelease>> track;
+    // A share: the link, certificate and SHA-256 Play gave.
+    std::optional<InternalSharingArtifact> shared;
 };
 
 // How the row's state reaches the front while the operation runs.
@@ -91,5 +94,14 @@ enum class WriteRow { beforeToken, afterToken };
 // Cancelled, the row is left as it was.
 [[nodiscard]] QCoro::Task<Outcome> verify(TokenSource token, BuildItem row,
                                           std::shared_ptr<Http::CancelToken> cancel = {});
+
+// Internal app sharing of the row's bundle: the pre-flight (Sharing::check, before the token),
+// then the token and the upload (Sharing::upload). Not an edit: it does not go
+// through EditTransaction::run, and nothing is published. Done, the outcome's row is a new row
+// of its own (Sharing::sharedRow), kept; failed or cancelled, no row is kept (the row shared is
+// left as it was) and the error says why.
+[[nodiscard]] QCoro::Task<Outcome> share(TokenSource token, BuildItem row,
+                                         SendPipeline::Observer observer,
+                                         std::shared_ptr<Http::CancelToken> cancel);
 
 } // namespace RowOperation

@@ -76,6 +76,13 @@ struct IntakeControllerForeign {
     QML_UNCREATABLE("L'accueil des fichiers appartient au modèle.")
 };
 
+struct ShareControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(ShareController)
+    QML_NAMED_ELEMENT(ShareController)
+    QML_UNCREATABLE("Le partage interne appartient au modèle.")
+};
+
 struct TracksControllerForeign {
     Q_GADGET
     QML_FOREIGN(TracksController)

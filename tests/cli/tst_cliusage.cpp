@@ -28,6 +28,7 @@ const QList<Command> commands = {
     {"promote", {"--to", "--rollout", "--notes", "--priority", "--service-account"}},
     {"rollout", {"--track", "--to", "--halt", "--resume", "--complete", "--service-account"}},
     {"doctor", {"--json", "--service-account"}},
+    {"share", {"--service-account", "--json"}},
     {"history", {}},
     {"check-update", {}},
     {"desktop", {}},

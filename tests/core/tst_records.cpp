@@ -71,6 +71,18 @@ BuildItem minimalItem() {
     return item;
 }
 
+BuildItem sharedItem() {
+    BuildItem item = minimalItem();
+    item.status = BuildItem::Status::sent;
+    item.track = QStringLiteral("internalappsharing");
+    item.versionCode = 57;
+    item.share = BuildItem::sharedKind;
+    item.shareDownloadUrl = QStringLiteral("https://play.google.com/apps/test/com.example.app/ahAO1");
+    item.shareCertificateFingerprint = QStringLiteral("AB:CD:EF");
+    item.shareSha256 = QStringLiteral("0123abcd");
+    return item;
+}
+
 BuildItem releaseItem() {
     BuildItem item = minimalItem();
     item.status = BuildItem::Status::failed;
@@ -217,6 +229,29 @@ private slots:
         whole.changesNotSentForReview = true;
         whole.releaseNotes = QString();
         QTest::newRow("rollout 100, flags the other way") << whole;
+        QTest::newRow("shared bundle") << sharedItem();
+    }
+
+    // A shared bundle's row is written as a sent row with keys of its own: a version that does
+    // not know them reads a finished row (and keeps the keys aside), never a bad one.
+    void sharedRowReadsAsSentWithoutItsKeys() {
+        const QJsonObject written = sharedItem().toJson();
+        QCOMPARE(written.value("status").toString(), QStringLiteral("sent"));
+        QCOMPARE(written.value("share").toString(), QStringLiteral("shared"));
+        QJsonObject older = written;
+        for (const char *key :
+             {"share", "shareDownloadUrl", "shareCertificateFingerprint", "shareSha256"})
+            QVERIFY(older.take(QLatin1String(key)).isString());
+        const auto read = BuildItem::fromJson(older);
+        QVERIFY(read);
+        QCOMPARE(read->status, BuildItem::Status::sent);
+        QVERIFY(!read->isShared());
+        // A kind this version does not know is kept as read, and means no share.
+        QJsonObject later = written;
+        later.insert(QStringLiteral("share"), QStringLiteral("sharedApk"));
+        const auto other = BuildItem::fromJson(later);
+        QVERIFY(other && !other->isShared());
+        QCOMPARE(other->toJson().value("share").toString(), QStringLiteral("sharedApk"));
     }
 
     void roundTripThroughText() {
@@ -348,7 +383,8 @@ private slots:
             QTest::addRow("%s a number", key) << rowWith(key, "1");
         }
         for (const char *key :
-             {"appName", "versionName", "detail", "releaseNotes", "refusal", "googleMessage"}) {
+             {"appName", "versionName", "detail", "releaseNotes", "refusal", "googleMessage",
+              "share", "shareDownloadUrl", "shareCertificateFingerprint", "shareSha256"}) {
             QTest::addRow("%s a number", key) << rowWith(key, "3");
             QTest::addRow("%s an array", key) << rowWith(key, "[\"a\"]");
         }

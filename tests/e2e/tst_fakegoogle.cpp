@@ -177,6 +177,7 @@ private Q_SLOTS:
     void consentPageSendsBrowserBack();
     void refusesUnknownClientOnItsPage();
     void playReadsVersionCodeFromBundle();
+    void playSharesBundlesInternally();
     void failingStepAnswersHtmlPage();
     void refusesBadArguments_data();
     void refusesBadArguments();
@@ -361,6 +362,41 @@ void TestFakeGoogle::refusesUnknownClientOnItsPage() {
     QCOMPARE(tokens.status, 400);
     QCOMPARE(tokens.json().value(QStringLiteral("error")).toString(),
              QStringLiteral("invalid_grant"));
+}
+
+// Internal app sharing, as the demo's Play answers it: a link per upload, whatever the version
+// code, no edit; a bundle it cannot read refused as Google refuses it.
+void TestFakeGoogle::playSharesBundlesInternally() {
+    Server server({QStringLiteral("--auto-approve"), QStringLiteral("--no-sample-apps"),
+                   QStringLiteral("--app"), QStringLiteral("com.acme.app=Acme"),
+                   QStringLiteral("--used"), QStringLiteral("com.acme.app=8")});
+    const QByteArray token = server.signIn();
+    QVERIFY(!token.isEmpty());
+    const QString folder = m_folder.filePath(QStringLiteral("share"));
+    const auto share = [&server, &token](const QByteArray &bundle) {
+        return server.fetch("POST",
+                            server.url(QStringLiteral("/upload/androidpublisher/v3/applications/"
+                                                      "internalappsharing/com.acme.app/artifacts/"
+                                                      "bundle?uploadType=media")),
+                            bundle,
+                            {{"Authorization", "Bearer " + token},
+                             {"Content-Type", "application/octet-stream"}});
+    };
+    const QByteArray bundle = bundleBytes(folder, QStringLiteral("com.acme.app"), 8);
+    const Answer first = share(bundle);
+    QCOMPARE(first.status, 200);
+    const Answer second = share(bundle);
+    QCOMPARE(second.status, 200);
+    const QString link = first.json().value(QStringLiteral("downloadUrl")).toString();
+    QVERIFY(link.startsWith(QStringLiteral("https://play.google.com/apps/test/")));
+    QVERIFY(link != second.json().value(QStringLiteral("downloadUrl")).toString());
+    QCOMPARE(first.json().value(QStringLiteral("sha256")).toString().toLatin1(),
+             QCryptographicHash::hash(bundle, QCryptographicHash::Sha256).toHex());
+    QVERIFY(!first.json().value(QStringLiteral("certificateFingerprint")).toString().isEmpty());
+
+    const Answer garbage = share("not a zip");
+    QCOMPARE(garbage.status, 400);
+    QCOMPARE(garbage.googleMessage(), QStringLiteral("The Android App Bundle is invalid."));
 }
 
 void TestFakeGoogle::playReadsVersionCodeFromBundle() {

@@ -106,6 +106,8 @@ private slots:
 
     void bundleVerdicts_data();
     void bundleVerdicts();
+    void sharingVerdicts_data();
+    void sharingVerdicts();
     void unsignedEntriesWarned();
     void warningsAgainstLastSent_data();
     void warningsAgainstLastSent();
@@ -183,6 +185,53 @@ void TestPreflight::bundleVerdicts() {
     // A signature that does not hold names what changed.
     if (!details.signing.verified && details.signing.isSigned)
         QVERIFY(findings.problems.first().text.contains(details.signing.problem));
+}
+
+// Internal sharing takes a debug build signed with the debug key, and compares nothing with the
+// last release; an unsigned bundle, a signature that does not hold and the target still fail.
+void TestPreflight::sharingVerdicts_data() {
+    QTest::addColumn<BundleDetails>("details");
+    QTest::addColumn<QList<Kind>>("kinds");
+
+    QTest::newRow("release bundle") << signedDetails() << QList<Kind>{};
+    BundleDetails unsignedBundle = signedDetails();
+    unsignedBundle.signing = {};
+    QTest::newRow("unsigned") << unsignedBundle << QList<Kind>{Kind::notSigned};
+    BundleDetails broken = signedDetails();
+    broken.signing.verified = false;
+    broken.signing.problem = "base/dex/classes.dex modifié après la signature";
+    QTest::newRow("signature does not hold") << broken << QList<Kind>{Kind::signatureInvalid};
+    BundleDetails debug = signedDetails();
+    debug.signing.debugCertificate = true;
+    debug.manifest.debuggable = true;
+    debug.signing.certSha256 = "CC:DD";
+    QTest::newRow("debug build, debug key") << debug << QList<Kind>{};
+    BundleDetails old = signedDetails();
+    old.manifest.targetSdk = 35;
+    QTest::newRow("target one below") << old << QList<Kind>{Kind::targetSdkTooLow};
+}
+
+void TestPreflight::sharingVerdicts() {
+    QFETCH(BundleDetails, details);
+    QFETCH(QList<Kind>, kinds);
+    BuildItem last = lastSent();
+    last.certSha256 = "EE:FF";
+    const Preflight::Findings findings =
+        Preflight::ofBundle(details, last, today, {}, Preflight::Mode::internalSharing);
+    QCOMPARE(kindsOf(findings.problems), kinds);
+    QVERIFY(findings.warnings.isEmpty());
+    for (const Preflight::Problem &problem : findings.problems)
+        QVERIFY2(problem.text.contains(" : "), qPrintable(problem.text));
+
+    // A shared row is no release: the next send compares with the last bundle sent.
+    BuildItem current = lastSent();
+    current.id = QUuid::createUuid();
+    current.status = BuildItem::Status::ready;
+    BuildItem shared = lastSent();
+    shared.id = QUuid::createUuid();
+    shared.share = BuildItem::sharedKind;
+    shared.date = last.date.addDays(1);
+    QCOMPARE(Preflight::lastSentOf({shared, last}, current)->id, last.id);
 }
 
 // Members that no signature covers are named, the first ten, with or without a last bundle.

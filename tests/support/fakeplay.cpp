@@ -59,6 +59,7 @@ struct FakePlay::Address {
 struct FakePlay::Session {
     QString packageName;
     QString editId;
+    bool sharing = false; // internal app sharing: no edit
     qint64 size = 0;
     QByteArray contentType;
     qint64 held = 0;
@@ -417,22 +418,11 @@ FakeResponse FakePlay::dispatch(const FakeRequest &request, const Address &addre
             editId = decoded(raw[2]);
         } else if (request.method == "PUT" && uploadType == QLatin1String("resumable") &&
                    !sessionId.isEmpty()) {
-            // A session's address stands for its package and edit: they are checked when the
-            // session starts.
-            const bool query = request.header("content-range").startsWith("bytes */");
-            if (!query) {
-                ++m_requestCounts[int(Step::uploadChunk)];
-                if (const auto fault = m_overrides.constFind(int(Step::uploadChunk));
-                    fault != m_overrides.constEnd())
-                    return *fault;
-                if (QList<FakeResponse> &next = m_nextFaults[int(Step::uploadChunk)];
-                    !next.isEmpty())
-                    return next.takeFirst();
-            }
-            FakeResponse response = sessionRequest(request, sessionId);
-            response.delayMs += m_delays.value(int(Step::uploadChunk));
-            return response;
+            return sessionPut(request, sessionId);
         }
+    } else if (address.upload && n == 4 && raw[0] == "internalappsharing" &&
+               raw[2] == "artifacts" && raw[3] == "bundle") {
+        return shareBundle(request, address);
     }
     if (!step)
         return notFoundPage();
@@ -780,6 +770,118 @@ FakeResponse FakePlay::startSession(const FakeRequest &request, Edit &edit) {
     return response;
 }
 
+FakeResponse FakePlay::sessionPut(const FakeRequest &request, const QString &id) {
+    // A session's address stands for its package and edit: they are checked when the session
+    // starts.
+    const bool query = request.header("content-range").startsWith("bytes */");
+    if (!query) {
+        ++m_requestCounts[int(Step::uploadChunk)];
+        if (const auto fault = m_overrides.constFind(int(Step::uploadChunk));
+            fault != m_overrides.constEnd())
+            return *fault;
+        if (QList<FakeResponse> &next = m_nextFaults[int(Step::uploadChunk)]; !next.isEmpty())
+            return next.takeFirst();
+    }
+    FakeResponse response = sessionRequest(request, id);
+    response.delayMs += m_delays.value(int(Step::uploadChunk));
+    return response;
+}
+
+QList<FakePlay::Share> FakePlay::shares() const {
+    return m_shares;
+}
+
+QString FakePlay::sharingCertificate(const QString &packageName) {
+    const QByteArray digest =
+        QCryptographicHash::hash("internal-sharing:" + packageName.toUtf8(),
+                                 QCryptographicHash::Sha256)
+            .toHex()
+            .toUpper();
+    QStringList pairs;
+    for (qsizetype at = 0; at < digest.size(); at += 2)
+        pairs.append(QString::fromLatin1(digest.mid(at, 2)));
+    return pairs.join(QLatin1Char(':'));
+}
+
+FakeResponse FakePlay::shareBundle(const FakeRequest &request, const Address &address) {
+    const QString uploadType = address.query.queryItemValue(QStringLiteral("uploadType"));
+    const QString sessionId = address.query.queryItemValue(QStringLiteral("upload_id"));
+    if (request.method == "PUT" && uploadType == QLatin1String("resumable") &&
+        !sessionId.isEmpty())
+        return sessionPut(request, sessionId);
+    const bool resumable = uploadType == QLatin1String("resumable");
+    if (request.method != "POST" || !sessionId.isEmpty() ||
+        (!resumable && uploadType != QLatin1String("media")))
+        return notFoundPage();
+    ++m_requestCounts[int(Step::shareBundle)];
+    if (const auto fault = m_overrides.constFind(int(Step::shareBundle));
+        fault != m_overrides.constEnd())
+        return *fault;
+    if (QList<FakeResponse> &next = m_nextFaults[int(Step::shareBundle)]; !next.isEmpty())
+        return next.takeFirst();
+
+    const QString packageName = decoded(address.raw[1]);
+    FakeResponse response = [&]() -> FakeResponse {
+        if (!resumable && request.header("content-type") != "application/octet-stream")
+            return invalidArgument(QStringLiteral("Media type '%1' is not supported.")
+                                       .arg(QString::fromUtf8(request.header("content-type"))));
+        if (!m_apps.contains(packageName)) {
+            return googleError(404, QStringLiteral("Package not found: %1.").arg(packageName),
+                               QStringLiteral("NOT_FOUND"), QStringLiteral("applicationNotFound"));
+        }
+        if (!resumable)
+            return acceptShared(request, packageName, false);
+        if (request.bodySize != 0)
+            return invalidArgument(QStringLiteral("Metadata is not accepted for this upload."));
+        const QByteArray type = request.header("x-upload-content-type");
+        if (type != "application/octet-stream")
+            return invalidArgument(
+                QStringLiteral("Media type '%1' is not supported.").arg(QString::fromUtf8(type)));
+        bool ok = false;
+        const qint64 size = request.header("x-upload-content-length").toLongLong(&ok);
+        if (!ok || size <= 0)
+            return invalidArgument(QStringLiteral("Invalid X-Upload-Content-Length."));
+        auto session = std::make_shared<Session>();
+        session->packageName = packageName;
+        session->sharing = true;
+        session->size = size;
+        session->contentType = type;
+        const QString id = QStringLiteral("ADPycdt-share-%1").arg(++m_nextSession);
+        m_sessions.insert(id, session);
+        const qsizetype question = request.target.indexOf('?');
+        const QByteArray host = request.header("host");
+        const QByteArray origin = host.isEmpty() ? m_server.url().toEncoded(QUrl::RemovePath)
+                                                 : m_server.url().scheme().toLatin1() + "://" + host;
+        FakeResponse started = FakeResponse::text(200, {}, {});
+        started.headers.append({"Location", origin + request.target.left(question) +
+                                                "?uploadType=resumable&upload_id=" + id.toUtf8()});
+        return started;
+    }();
+    response.delayMs += m_delays.value(int(Step::shareBundle));
+    return response;
+}
+
+FakeResponse FakePlay::acceptShared(const FakeRequest &request, const QString &packageName,
+                                    bool resumable) {
+    // Play reads the bundle as for a release (an unreadable one is refused) but takes any
+    // version code, used or not, and a debuggable build.
+    if (!m_versionCode(request))
+        return invalidArgument(QStringLiteral("The Android App Bundle is invalid."));
+    Share share;
+    share.packageName = packageName;
+    share.size = request.bodySize;
+    share.sha256 = request.bodySha256;
+    share.resumable = resumable;
+    share.downloadUrl = QStringLiteral("https://play.google.com/apps/test/%1/ahAO29uNT%2")
+                            .arg(packageName)
+                            .arg(m_shares.size() + 1);
+    m_shares.append(share);
+    return FakeResponse::json(
+        200, QJsonObject{{QStringLiteral("downloadUrl"), share.downloadUrl},
+                         {QStringLiteral("certificateFingerprint"), sharingCertificate(packageName)},
+                         {QStringLiteral("sha256"), QString::fromLatin1(share.sha256)}});
+}
+
 FakeResponse FakePlay::sessionRequest(const FakeRequest &request, const QString &id) {
     const std::shared_ptr<Session> session = m_sessions.value(id);
     if (!session) {
@@ -861,9 +963,6 @@ FakeResponse FakePlay::sessionRequest(const FakeRequest &request, const QString 
     if (session->held < session->size)
         return incomplete();
 
-    auto usable = usableEdit(session->packageName, session->editId);
-    if (auto *answer = std::get_if<FakeResponse>(&usable))
-        return *answer;
     FakeRequest whole;
     whole.method = "PUT";
     whole.target = request.target;
@@ -871,6 +970,14 @@ FakeResponse FakePlay::sessionRequest(const FakeRequest &request, const QString 
     whole.body = session->kept;
     whole.bodySize = session->size;
     whole.bodySha256 = session->sha256->result().toHex();
+    if (session->sharing) {
+        FakeResponse shared = acceptShared(whole, session->packageName, true);
+        session->finalAnswer = shared;
+        return shared;
+    }
+    auto usable = usableEdit(session->packageName, session->editId);
+    if (auto *answer = std::get_if<FakeResponse>(&usable))
+        return *answer;
     FakeResponse answer = acceptBundle(whole, *std::get<Edit *>(usable), true);
     session->finalAnswer = answer;
     return answer;

@@ -42,7 +42,9 @@ public:
         uploadChunk,
         deleteEdit,
         listBundles,
-        listTracks
+        listTracks,
+        // The start of an internal sharing upload (its chunks count as uploadChunk).
+        shareBundle
     };
 
     // How the app's changes reach review: sent automatically (a commit that asks otherwise is
@@ -72,6 +74,16 @@ public:
         qint64 size = 0;
         QByteArray sha256; // hex
         QByteArray contentType;
+        bool resumable = false;
+    };
+
+    // A bundle shared with internal app sharing: no edit, any version code, each upload its own
+    // link.
+    struct Share {
+        QString packageName;
+        qint64 size = 0;
+        QByteArray sha256; // hex
+        QString downloadUrl;
         bool resumable = false;
     };
 
@@ -142,6 +154,10 @@ public:
     [[nodiscard]] int requestCount(Step step) const;
     [[nodiscard]] std::optional<Edit> edit(const QString &id) const;
     [[nodiscard]] QList<Upload> uploads() const;
+    [[nodiscard]] QList<Share> shares() const;
+    // The SHA-256 fingerprint of the certificate Play signs an app's shared bundles with, as
+    // Play gives it (upper-case hex pairs joined by colons).
+    [[nodiscard]] static QString sharingCertificate(const QString &packageName);
 
     // An HTML error page of the given status whose body is exactly `length` bytes long.
     [[nodiscard]] static FakeResponse htmlPage(int status, int length = 1000);
@@ -203,6 +219,12 @@ private:
                                                       const QString &track,
                                                       const QJsonArray &releases) const;
     [[nodiscard]] FakeResponse startSession(const FakeRequest &request, Edit &edit);
+    // Internal app sharing: the upload's start (one request, or a session) for the package.
+    [[nodiscard]] FakeResponse shareBundle(const FakeRequest &request, const Address &address);
+    // A session request (a chunk or a status query) with the faults set for chunks.
+    [[nodiscard]] FakeResponse sessionPut(const FakeRequest &request, const QString &id);
+    [[nodiscard]] FakeResponse acceptShared(const FakeRequest &request, const QString &packageName,
+                                            bool resumable);
     [[nodiscard]] FakeResponse sessionRequest(const FakeRequest &request, const QString &id);
     // Records a whole bundle and answers as Google answers its upload.
     [[nodiscard]] FakeResponse acceptBundle(const FakeRequest &request, Edit &edit, bool resumable);
@@ -229,5 +251,6 @@ private:
     QHash<int, QList<FakeResponse>> m_nextFaults;
     QList<Edit> m_edits;
     QList<Upload> m_uploads;
+    QList<Share> m_shares;
     quint64 m_nextEdit = 0;
 };

@@ -202,6 +202,11 @@ void TestPanels::open(const QString &panel) {
         QTRY_VERIFY(!model.preflight()->isReadingDetails());
         QTRY_VERIFY(findAny(QStringLiteral("subjectValue")));
         QTRY_VERIFY(prop(findAny(QStringLiteral("problemList")), "count").toInt() > 0);
+    } else if (panel == QLatin1String("shareDialog")) {
+        openRowMenu();
+        click(QStringLiteral("shareItem"));
+        // The bundle is unsigned: the dialog ends on the pre-flight's refusal, said in it.
+        QTRY_VERIFY(!model.shareController()->error().isEmpty());
     } else if (panel == QLatin1String("preflightWarningsDialog")) {
         const QStringList warnings{QStringLiteral("Premier avertissement"),
                                    QStringLiteral("Second avertissement")};
@@ -258,6 +263,8 @@ void TestPanels::openCloseResizeReopen_data() {
     QTest::newRow("release dialog, Escape") << "releaseDialog" << "Escape";
     QTest::newRow("bundle details, Fermer") << "bundleDetailsDialog" << "closeDetailsButton";
     QTest::newRow("bundle details, Escape") << "bundleDetailsDialog" << "Escape";
+    QTest::newRow("internal sharing, Fermer") << "shareDialog" << "closeShareButton";
+    QTest::newRow("internal sharing, Escape") << "shareDialog" << "Escape";
     QTest::newRow("pre-flight warnings, Annuler l'envoi")
         << "preflightWarningsDialog" << "cancelSendButton";
     QTest::newRow("pre-flight warnings, Envoyer quand même")

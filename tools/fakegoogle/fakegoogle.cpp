@@ -231,7 +231,8 @@ std::optional<FakePlay::Step> FakeGoogle::stepNamed(const QString &name) {
         {QStringLiteral("uploadChunk"), FakePlay::Step::uploadChunk},
         {QStringLiteral("deleteEdit"), FakePlay::Step::deleteEdit},
         {QStringLiteral("listBundles"), FakePlay::Step::listBundles},
-        {QStringLiteral("listTracks"), FakePlay::Step::listTracks}};
+        {QStringLiteral("listTracks"), FakePlay::Step::listTracks},
+        {QStringLiteral("shareBundle"), FakePlay::Step::shareBundle}};
     for (const auto &[stepName, step] : steps) {
         if (stepName == name)
             return step;

@@ -103,8 +103,8 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption fail(
         QStringLiteral("fail"),
         QStringLiteral("Étape en échec (insertEdit, listings, upload, assignTrack, commit, "
-                       "details, readTrack, uploadChunk, deleteEdit, listBundles, listTracks) et "
-                       "son statut HTTP (répétable)."),
+                       "details, readTrack, uploadChunk, deleteEdit, listBundles, listTracks, "
+                       "shareBundle) et son statut HTTP (répétable)."),
         QStringLiteral("ÉTAPE=STATUT"));
     const QCommandLineOption draftApp(
         QStringLiteral("draft-app"),

@@ -23,6 +23,9 @@ Item {
         case RowStatus.Uploading:
             return m.progressText ? m.progressText : "Envoi…"
         case RowStatus.Sent:
+            // A bundle shared with internal app sharing: a link, no track.
+            if (m.isShare)
+                return "Lien de partage interne créé le " + m.dateText
             // A move of a release already on Play says what it did, and when.
             if (m.isMove)
                 return (m.detail ? m.detail : m.trackText) + " · le " + m.dateText
@@ -193,6 +196,24 @@ Item {
                     Accessible.name: text
                 }
             }
+            // A shared bundle's link, selectable.
+            TextEdit {
+                objectName: "shareLinkText"
+                Layout.fillWidth: true
+                visible: row.model.isShare && !!row.model.shareLink
+                text: row.model.shareLink ? row.model.shareLink : ""
+                readOnly: true
+                selectByMouse: true
+                textFormat: TextEdit.PlainText
+                wrapMode: TextEdit.WrapAnywhere
+                font.family: "monospace"
+                font.pointSize: Theme.caption2
+                color: Theme.palette.windowText
+                selectionColor: Theme.palette.highlight
+                selectedTextColor: Theme.palette.highlightedText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
             ProgressBar {
                 objectName: "uploadBar"
                 Layout.fillWidth: true
@@ -322,6 +343,22 @@ Item {
                             text: "Détails du bundle…"
                             enabled: rowMenu.fileExists
                             onTriggered: row.appModel.preflight.showDetails(row.rowId)
+                        }
+                        MenuEntry {
+                            objectName: "shareItem"
+                            text: "Lien de partage interne…"
+                            visible: !row.model.isMove
+                            height: visible ? implicitHeight : 0
+                            enabled: rowMenu.fileExists && row.appModel.account.isSignedIn
+                                     && !row.appModel.share.isSharing
+                            onTriggered: row.appModel.share.share(row.rowId)
+                        }
+                        MenuEntry {
+                            objectName: "copyShareLinkItem"
+                            text: "Copier le lien de partage"
+                            visible: row.model.isShare && !!row.model.shareLink
+                            height: visible ? implicitHeight : 0
+                            onTriggered: row.appModel.share.copyText(row.model.shareLink)
                         }
                         MenuEntry {
                             objectName: "assignItem"

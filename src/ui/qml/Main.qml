@@ -180,6 +180,9 @@ ApplicationWindow {
     PreflightWarningsDialog {
         preflight: window.appModel.preflight
     }
+    ShareDialog {
+        share: window.appModel.share
+    }
     TracksPanel {
         id: tracksPanel
         appModel: window.appModel
