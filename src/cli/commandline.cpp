@@ -51,6 +51,10 @@ bool CommandLine::isSet(const char *name) const {
     return m_parser.isSet(QString::fromUtf8(name));
 }
 
+QStringList CommandLine::values(const char *name) const {
+    return m_parser.values(QString::fromUtf8(name));
+}
+
 std::optional<QString> CommandLine::value(const char *name) const {
     const QString option = QString::fromUtf8(name);
     if (!m_parser.isSet(option))

@@ -84,6 +84,7 @@ const QStringList knownKeys{
     QStringLiteral("targetSdk"),    QStringLiteral("permissions"),
     QStringLiteral("bundleSize"),   QStringLiteral("sameBundle"),
     QStringLiteral("move"),         QStringLiteral("inAppUpdatePriority"),
+    QStringLiteral("releaseNotesByLanguage"), QStringLiteral("releaseName"),
 };
 
 } // namespace
@@ -134,6 +135,15 @@ QJsonObject BuildItem::toJson() const {
         object.insert(QStringLiteral("move"), *move);
     if (inAppUpdatePriority)
         object.insert(QStringLiteral("inAppUpdatePriority"), *inAppUpdatePriority);
+    if (releaseNotesByLanguage) {
+        QJsonObject notes;
+        for (auto text = releaseNotesByLanguage->cbegin(); text != releaseNotesByLanguage->cend();
+             ++text)
+            notes.insert(text.key(), text.value());
+        object.insert(QStringLiteral("releaseNotesByLanguage"), notes);
+    }
+    if (releaseName)
+        object.insert(QStringLiteral("releaseName"), *releaseName);
     return object;
 }
 
@@ -201,6 +211,24 @@ Presence readTexts(const QJsonObject &object, const char *key, QStringList &out)
         texts.append(element.toString());
     }
     out = texts;
+    return Presence::present;
+}
+
+// Texts by language: an object whose every value is a text.
+Presence readTextsByKey(const QJsonObject &object, const char *key, QMap<QString, QString> &out) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined() || value.isNull())
+        return Presence::absent;
+    if (!value.isObject())
+        return Presence::wrongType;
+    const QJsonObject texts = value.toObject();
+    QMap<QString, QString> read;
+    for (auto text = texts.constBegin(); text != texts.constEnd(); ++text) {
+        if (!text.value().isString())
+            return Presence::wrongType;
+        read.insert(text.key(), text.value().toString());
+    }
+    out = read;
     return Presence::present;
 }
 
@@ -292,7 +320,10 @@ std::optional<BuildItem> BuildItem::fromJson(const QJsonValue &value) {
         !readOptional(object, "permissions", item.permissions, readTexts) ||
         !readOptional(object, "bundleSize", item.bundleSize, readInteger) ||
         !readOptional(object, "sameBundle", item.sameBundle, readBool) ||
-        !readOptional(object, "move", item.move, readString))
+        !readOptional(object, "move", item.move, readString) ||
+        !readOptional(object, "releaseNotesByLanguage", item.releaseNotesByLanguage,
+                      readTextsByKey) ||
+        !readOptional(object, "releaseName", item.releaseName, readString))
         return std::nullopt;
     qint64 priority = 0;
     switch (readInteger(object, "inAppUpdatePriority", priority)) {

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -53,6 +54,11 @@ struct BuildItem {
     // (0 to 5) in the fields above and below. Absent for a send.
     std::optional<QString> move;
     std::optional<int> inAppUpdatePriority;
+    // The notes of the next send in the app's other listing languages (BCP 47 tag -> text),
+    // beside releaseNotes (the default language's, which older versions read alone), and the
+    // release's name (for the developer; absent: Play names it after the version name).
+    std::optional<QMap<QString, QString>> releaseNotesByLanguage;
+    std::optional<QString> releaseName;
     // Keys of the history this version does not know (written by a later one), kept as read
     // and written back.
     QJsonObject otherKeys;

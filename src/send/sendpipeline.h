@@ -89,7 +89,8 @@ enum class Action {
 // draft app, the review choice): Play then holds the bundle already (Options::reuseHeldBundle).
 [[nodiscard]] bool answersCommitRefusal(const BuildItem &row);
 // Whether the track read back holds the release as the send asked it: the version code in a
-// release of the status asked (draft; inProgress with the share asked; else completed).
+// release of the status asked (draft; inProgress with the share asked; else completed), under
+// the name asked when one was.
 [[nodiscard]] bool isOnTrackAsAsked(const QList<TrackRelease> &track, qint64 versionCode,
                                     const ReleaseOptions &release);
 
