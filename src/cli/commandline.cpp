@@ -36,7 +36,8 @@ bool CommandLine::read(const QStringList &arguments) {
     }
     QStringList seen;
     for (const QString &name : m_parser.optionNames()) {
-        if (seen.contains(name)) {
+        const Usage::Option *option = optionNamed(name);
+        if (seen.contains(name) && !(option && option->repeatable)) {
             m_exitCode =
                 usageError(QStringLiteral("L'option --%1 est donnée deux fois.").arg(name));
             return false;

@@ -16,19 +16,19 @@ Read readText(const QString &path) {
         return fails(QStringLiteral("%1 n'est pas un fichier de notes.").arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fails(QStringLiteral("le fichier de notes %1 ne peut pas être lu : vérifie ses "
+        return fails(QStringLiteral("le fichier de notes %1 ne peut pas être lu : vérifie ses "
                                     "droits.")
                          .arg(path));
     const QByteArray bytes = file.read(maxFileSize + 1);
     if (bytes.size() > maxFileSize)
-        return fails(QStringLiteral("le fichier de notes %1 dépasse %2 Kio : ce ne sont pas des notes "
+        return fails(QStringLiteral("le fichier de notes %1 dépasse %2 Kio : ce ne sont pas des notes "
                               "de version.")
             .arg(path)
             .arg(maxFileSize / 1024));
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
-        return fails(QStringLiteral("le fichier de notes %1 n'est pas en UTF-8 : enregistre-le en "
+        return fails(QStringLiteral("le fichier de notes %1 n'est pas en UTF-8 : enregistre-le en "
                               "UTF-8.")
             .arg(path));
     // A byte order mark some editors write is no part of the notes.
@@ -46,7 +46,7 @@ std::optional<QString> addRead(ReleaseRules::NotesByLanguage &notes, const QStri
         return read.problem;
     const QString &text = read.text;
     if (const auto problem = ReleaseRules::addNotes(notes, language, text))
-        return QStringLiteral("%1 : %2").arg(path, *problem);
+        return QStringLiteral("%1 : %2").arg(path, *problem);
     return std::nullopt;
 }
 
@@ -56,7 +56,7 @@ std::optional<QString> addFile(ReleaseRules::NotesByLanguage &notes, const QStri
     const qsizetype equals = argument.indexOf(QLatin1Char('='));
     if (equals <= 0 || equals == argument.size() - 1)
         return QStringLiteral("--notes-file attend LANGUE=FICHIER (par exemple "
-                              "en-US=notes-en.txt), pas « %1 ».")
+                              "en-US=notes-en.txt), pas « %1 ».")
             .arg(argument);
     const QString language = argument.left(equals);
     if (!ReleaseRules::isLanguageTag(language))
@@ -68,9 +68,9 @@ std::optional<QString> addFolder(ReleaseRules::NotesByLanguage &notes, const QSt
                                  std::optional<qint64> versionCode, const QString &track) {
     const QDir root(folder);
     if (!QFileInfo(folder).isDir())
-        return QStringLiteral("--notes-dir : %1 n'est pas un dossier.").arg(folder);
+        return QStringLiteral("--notes-dir : %1 n'est pas un dossier.").arg(folder);
     if (!root.isReadable())
-        return QStringLiteral("--notes-dir : le dossier %1 ne peut pas être lu.").arg(folder);
+        return QStringLiteral("--notes-dir : le dossier %1 ne peut pas être lu.").arg(folder);
     const QStringList languages = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &language : languages) {
         const QDir here(root.filePath(language));
@@ -95,10 +95,10 @@ std::optional<QString> addFolder(ReleaseRules::NotesByLanguage &notes, const QSt
         if (chosen.isEmpty())
             continue;
         if (!ReleaseRules::isLanguageTag(language))
-            return QStringLiteral("--notes-dir : %1")
+            return QStringLiteral("--notes-dir : %1")
                 .arg(*ReleaseRules::languageNotesProblem(language, QString()));
         if (const auto problem = addRead(notes, language, chosen))
-            return QStringLiteral("--notes-dir : ") + *problem;
+            return QStringLiteral("--notes-dir : ") + *problem;
     }
     return std::nullopt;
 }

@@ -62,16 +62,16 @@ std::variant<Options, QString> parse(const CommandLine &line) {
     }
     for (const QString &argument : line.values("notes-file")) {
         if (const auto problem = NotesFiles::addFile(options.notesByLanguage, argument))
-            return QStringLiteral("--notes-file : ") + *problem;
+            return QStringLiteral("--notes-file : ") + *problem;
     }
     options.notesDir = line.value("notes-dir");
     if (options.notesDir && options.notesDir->isEmpty())
         return QStringLiteral("L'option --notes-dir attend le chemin d'un dossier.");
     if (const std::optional<QString> name = line.value("name")) {
         if (!ReleaseRules::nameOf(*name))
-            return QStringLiteral("--name : le nom de la version est vide.");
+            return QStringLiteral("--name : le nom de la version est vide.");
         if (const auto problem = ReleaseRules::nameProblem(*name))
-            return QStringLiteral("--name : ") + *problem;
+            return QStringLiteral("--name : ") + *problem;
         options.name = *name;
     }
     if (rollout) {

@@ -276,9 +276,9 @@ int runPromote(const QStringList &arguments) {
     }
     if (const std::optional<QString> name = line.value("name")) {
         if (!ReleaseRules::nameOf(*name))
-            return line.usageError(QStringLiteral("--name : le nom de la version est vide."));
+            return line.usageError(QStringLiteral("--name : le nom de la version est vide."));
         if (const auto problem = ReleaseRules::nameProblem(*name))
-            return line.usageError(QStringLiteral("--name : ") + *problem);
+            return line.usageError(QStringLiteral("--name : ") + *problem);
         move.name = *name;
     }
     return runMove(move, line.value("service-account"));

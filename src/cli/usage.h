@@ -16,6 +16,8 @@ struct Option {
     // The value's placeholder in the usage, or nullptr for a flag.
     const char *value;
     const char *text;
+    // Whether the option may be given more than once (each value kept).
+    bool repeatable = false;
 };
 
 struct Command {
@@ -47,11 +49,11 @@ inline constexpr Option sendOptions[] = {
     {"track", "CANAL", "le canal : internal, alpha, beta ou production"},
     {"notes", "TEXTE", "les notes de version (500 caractères au plus)"},
     {"notes-file", "LANGUE=FICHIER",
-     "les notes d'une langue de fiche (en-US=notes.txt, UTF-8) ; se répète"},
+     "les notes d'une langue de fiche (en-US=notes.txt, UTF-8) ; se répète", true},
     {"notes-dir", "DOSSIER",
-     "les notes de chaque langue : DOSSIER/LANGUE/changelogs/CODE.txt ou default.txt (fastlane), "
+     "les notes de chaque langue : DOSSIER/LANGUE/changelogs/CODE.txt ou default.txt (fastlane), "
      "DOSSIER/LANGUE/CANAL.txt ou default.txt (plugin Gradle)"},
-    {"name", "NOM", "le nom de la version (50 caractères au plus ; sinon, son nom de version)"},
+    {"name", "NOM", "le nom de la version (50 caractères au plus ; sinon, son nom de version)"},
     {"rollout", "POURCENTAGE", "la part des utilisateurs d'un déploiement progressif (production)"},
     {"priority", "0-5", "la priorité de mise à jour dans l'application"},
     serviceAccount,

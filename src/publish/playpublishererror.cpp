@@ -148,7 +148,7 @@ PlayPublisherError PlayPublisherError::fromGoogle(const GoogleError &error,
     if (error.hasReason("apkRecentChangesAddedForMissingLanguage")) {
         return {Kind::languageWithoutListing,
                 QStringLiteral("Google Play refuse des notes de version dans une langue qui n'a "
-                               "pas de fiche pour %1 : retire les notes de cette langue ou ajoute "
+                               "pas de fiche pour %1 : retire les notes de cette langue ou ajoute "
                                "sa fiche dans la Play Console, puis renvoie.")
                     .arg(packageName.isEmpty() ? QStringLiteral("cette application")
                                                : QStringLiteral("l'application %1").arg(packageName)),
@@ -265,8 +265,8 @@ PlayPublisherError PlayPublisherError::languageWithoutListing(const QStringList 
                               : QStringLiteral("les langues %1 n'ont")
                                     .arg(languages.join(QStringLiteral(", ")));
     return {Kind::languageWithoutListing,
-            QStringLiteral("Notes de version refusées avant l'envoi : %1 pas de fiche sur Google "
-                           "Play (langues de l'application : %2). Retire ces notes ou ajoute la "
+            QStringLiteral("Notes de version refusées avant l'envoi : %1 pas de fiche sur Google "
+                           "Play (langues de l'application : %2). Retire ces notes ou ajoute la "
                            "fiche dans la Play Console, puis renvoie.")
                 .arg(which, listed.join(QStringLiteral(", ")))};
 }

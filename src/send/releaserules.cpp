@@ -92,7 +92,7 @@ std::optional<QString> releaseProblem(const ReleaseOptions &release) {
         if (auto problem = languageNotesProblem(language, text))
             return problem;
         if (seen.contains(language))
-            return QStringLiteral("Deux textes de notes pour la langue %1 : garde-en un seul.")
+            return QStringLiteral("Deux textes de notes pour la langue %1 : garde-en un seul.")
                 .arg(language);
         seen.append(language);
     }
@@ -156,7 +156,7 @@ std::optional<QString> nameProblem(const QString &text) {
     if (length <= maxNameLength)
         return std::nullopt;
     return QStringLiteral("Le nom de la version fait %1 caractères, Google Play en accepte %2 au "
-                          "plus : raccourcis-le.")
+                          "plus : raccourcis-le.")
         .arg(length)
         .arg(maxNameLength);
 }
@@ -168,14 +168,14 @@ bool isLanguageTag(const QString &language) {
 
 std::optional<QString> languageNotesProblem(const QString &language, const QString &text) {
     if (!isLanguageTag(language))
-        return QStringLiteral("« %1 » n'est pas une langue comme Google Play les écrit (fr-FR, "
-                              "en-US…) : corrige-la.")
+        return QStringLiteral("« %1 » n'est pas une langue comme Google Play les écrit (fr-FR, "
+                              "en-US…) : corrige-la.")
             .arg(language);
     const qsizetype length = notesLength(text);
     if (length <= maxNotesLength)
         return std::nullopt;
     return QStringLiteral("Les notes de version en %1 font %2 caractères, Google Play en accepte "
-                          "%3 au plus : raccourcis-les.")
+                          "%3 au plus : raccourcis-les.")
         .arg(language)
         .arg(length)
         .arg(maxNotesLength);
@@ -186,7 +186,7 @@ std::optional<QString> addNotes(NotesByLanguage &notes, const QString &language,
     if (auto problem = languageNotesProblem(language, text))
         return problem;
     if (notes.contains(language))
-        return QStringLiteral("Deux textes de notes pour la langue %1 : garde-en un seul.")
+        return QStringLiteral("Deux textes de notes pour la langue %1 : garde-en un seul.")
             .arg(language);
     notes.insert(language, text);
     return std::nullopt;
@@ -234,7 +234,7 @@ std::variant<ReleaseOptions, QString> forListings(ReleaseOptions release,
         }
         if (release.releaseNotes)
             return QStringLiteral("Deux textes de notes pour %1, la langue par défaut de "
-                                  "l'application : garde-en un seul.")
+                                  "l'application : garde-en un seul.")
                 .arg(language);
         release.releaseNotes = text;
     }

@@ -110,6 +110,7 @@ QCoro::Task<void> SendWork::inEdit(EditTransaction::Edit edit) {
         if (const auto *problem = std::get_if<QString>(&resolved))
             throw PlayPublisherError::invalidRelease(*problem);
         release = std::get<ReleaseOptions>(resolved);
+        m_sent.defaultLanguage = listing.defaultLanguage;
     }
 
     auto listing = play.listBundles(package, editId);
@@ -284,6 +285,12 @@ BuildItem sentRow(BuildItem row, const Sent &sent) {
         row.appName = sent.appName;
     if (sent.details)
         row = Preflight::withDetails(std::move(row), *sent.details);
+    if (sent.defaultLanguage && row.releaseNotesByLanguage && !row.releaseNotes &&
+        row.releaseNotesByLanguage->contains(*sent.defaultLanguage)) {
+        row.releaseNotes = row.releaseNotesByLanguage->take(*sent.defaultLanguage);
+        if (row.releaseNotesByLanguage->isEmpty())
+            row.releaseNotesByLanguage.reset();
+    }
     row.detail.reset();
     row.refusal.reset();
     row.googleMessage.reset();

@@ -60,6 +60,9 @@ struct Sent {
     std::optional<QString> appName;
     // What the pre-flight read from the bundle; sentRow() keeps what the next check compares.
     std::optional<BundleDetails> details;
+    // The app's default language, when the send read its listings: sentRow() keeps that
+    // language's notes under releaseNotes, as older versions read them.
+    std::optional<QString> defaultLanguage;
 };
 
 using Unconfirmed = EditTransaction::Unconfirmed;

@@ -1176,7 +1176,7 @@ void TestPlayPublisher::languagesAndNameReachTheTrackBody() {
     options.releaseNotes = QStringLiteral("Corrections");
     options.notesLanguage = QStringLiteral("fr-FR");
     options.notesByLanguage = {{QStringLiteral("en-US"), QStringLiteral("Fixes")}};
-    options.name = QStringLiteral("Printemps « 4.2 »");
+    options.name = QStringLiteral("Printemps « 4.2 »");
     const PlayPublisher publisher(token);
     const auto assigned = await(publisher.assignTrack(package, editId, 42, "beta", options));
     QVERIFY2(assigned.value, qPrintable(assigned.error.value_or(QString())));
@@ -1187,7 +1187,7 @@ void TestPlayPublisher::languagesAndNameReachTheTrackBody() {
                                     .toArray()
                                     .first()
                                     .toObject();
-    QCOMPARE(release.value("name").toString(), QStringLiteral("Printemps « 4.2 »"));
+    QCOMPARE(release.value("name").toString(), QStringLiteral("Printemps « 4.2 »"));
     QCOMPARE(release.value("releaseNotes").toArray(),
              (QJsonArray{QJsonObject{{"language", "fr-FR"}, {"text", "Corrections"}},
                          QJsonObject{{"language", "en-US"}, {"text", "Fixes"}}}));
@@ -1195,7 +1195,7 @@ void TestPlayPublisher::languagesAndNameReachTheTrackBody() {
     QVERIFY2(committed.value, qPrintable(committed.error.value_or(QString())));
     const auto track = await(publisher.readTrackNow(package, QStringLiteral("beta")));
     QVERIFY(track.value);
-    QCOMPARE(track.value->first().name, std::optional(QStringLiteral("Printemps « 4.2 »")));
+    QCOMPARE(track.value->first().name, std::optional(QStringLiteral("Printemps « 4.2 »")));
     QCOMPARE(track.value->first().releaseNotes.size(), 2);
 }
 
