@@ -151,8 +151,12 @@ std::optional<QString> nameOf(const QString &text) {
     return trimmed;
 }
 
+qsizetype nameLength(const QString &text) {
+    return text.trimmed().toUcs4().size();
+}
+
 std::optional<QString> nameProblem(const QString &text) {
-    const qsizetype length = text.trimmed().toUcs4().size();
+    const qsizetype length = nameLength(text);
     if (length <= maxNameLength)
         return std::nullopt;
     return QStringLiteral("Le nom de la version fait %1 caractères, Google Play en accepte %2 au "

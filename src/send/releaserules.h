@@ -65,6 +65,8 @@ using NotesByLanguage = QMap<QString, QString>;
 inline constexpr int maxNameLength = PlayPublisher::maxReleaseNameLength;
 // The name as it is kept and sent: trimmed; nothing when empty once trimmed.
 [[nodiscard]] std::optional<QString> nameOf(const QString &text);
+// Its length as Play counts it.
+[[nodiscard]] qsizetype nameLength(const QString &text);
 // What is wrong with a release name, in French; nothing when Play takes it.
 [[nodiscard]] std::optional<QString> nameProblem(const QString &text);
 // Whether a text is a language tag as Play writes them (fr-FR, en-US, es-419, fil).
