@@ -8,6 +8,7 @@
 #include "fakeplay.h"
 #include "fakeserver.h"
 #include "googleauth.h"
+#include "liveapp.h"
 #include "storage.h"
 #include "storedsecrets.h"
 
@@ -41,9 +42,11 @@ private slots:
     void twoTextsForTheDefaultLanguageAreRefused();
     void badNotesAndNamesAreUsageErrors_data();
     void badNotesAndNamesAreUsageErrors();
+    void promotionIsNamedAndTracksShowIt();
 
 private:
     CliRunner::Result send(const QStringList &arguments);
+    CliRunner::Result cli(const QStringList &arguments);
     QString writeFiles(const Files &files);
     [[nodiscard]] QJsonObject committedRelease(const QString &track) const;
 
@@ -67,8 +70,6 @@ void TestSendNotes::init() {
     m_play->addApp(package, {{QStringLiteral("fr-FR"), QStringLiteral("Mes notes")},
                              {QStringLiteral("en-US"), QStringLiteral("My notes")}});
     m_play->setVersionCode(57);
-    // Every access token the fake issues opens Play.
-    m_play->setExpectedToken(QStringLiteral("ya29.fake-access-1"));
     StoredSecrets::setString(refreshToken, GoogleAuth::instance().refreshAccount);
     QFile::remove(Storage::filePath());
     m_bundle = AabBuilder::writeBundle(m_dir->filePath("app.aab"), package, 57,
@@ -76,10 +77,17 @@ void TestSendNotes::init() {
 }
 
 CliRunner::Result TestSendNotes::send(const QStringList &arguments) {
+    return cli(QStringList{"send", m_bundle} + arguments);
+}
+
+CliRunner::Result TestSendNotes::cli(const QStringList &arguments) {
+    // The fake numbers the access tokens it issues: the next one opens Play.
+    m_play->setExpectedToken(
+        QStringLiteral("ya29.fake-access-%1").arg(m_oauth->issuedAccessTokens().size() + 1));
     QProcessEnvironment env;
     m_oauth->addTo(env);
     m_play->addTo(env);
-    return CliRunner(CliRunner::Home::test).cli(QStringList{"send", m_bundle} + arguments, env);
+    return CliRunner(CliRunner::Home::test).cli(arguments, env);
 }
 
 QString TestSendNotes::writeFiles(const Files &files) {
@@ -267,6 +275,37 @@ void TestSendNotes::badNotesAndNamesAreUsageErrors() {
     QVERIFY(m_oauth->tokenRequests().isEmpty());
     QCOMPARE(m_server->requests().size(), 0);
     QVERIFY(!QFile::exists(Storage::filePath()));
+}
+
+// `promote --name` names the release on its new track; `tracks` shows the name Play holds.
+void TestSendNotes::promotionIsNamedAndTracksShowIt() {
+    const QString live = QStringLiteral("com.example.live");
+    liveapp::seed(*m_play, live);
+    const CliRunner::Result promoted =
+        cli({"promote", live, "42", "--to", "beta", "--name", " Printemps « bêta » "});
+    QVERIFY2(promoted.exitCode == 0, qPrintable(promoted.errText()));
+    const QJsonArray beta = m_play->publishedTrack(live, QStringLiteral("beta"));
+    QCOMPARE(beta.size(), 1);
+    QCOMPARE(beta.first().toObject().value("name").toString(),
+             QStringLiteral("Printemps « bêta »"));
+    QCOMPARE(Storage::read().value(0).releaseName, std::optional(QStringLiteral("Printemps « bêta »")));
+
+    const CliRunner::Result tracks = cli({"tracks", live});
+    QVERIFY2(tracks.exitCode == 0, qPrintable(tracks.errText()));
+    bool shown = false;
+    for (const QByteArray &line : tracks.out.split('\n')) {
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        if (object.value("track").toString() != QLatin1String("beta"))
+            continue;
+        shown = object.value("releases").toArray().first().toObject().value("name").toString() ==
+                QStringLiteral("Printemps « bêta »");
+    }
+    QVERIFY2(shown, tracks.out.constData());
+
+    const CliRunner::Result tooLong =
+        cli({"promote", live, "42", "--to", "alpha", "--name", QString(51, QLatin1Char('n'))});
+    QCOMPARE(tooLong.exitCode, 2);
+    QVERIFY(tooLong.errText().contains(QStringLiteral("Le nom de la version fait 51 caractères")));
 }
 
 QTEST_GUILESS_MAIN(TestSendNotes)
