@@ -47,7 +47,8 @@ inline constexpr Option serviceAccount{
 
 inline constexpr Option sendOptions[] = {
     {"track", "CANAL", "le canal : internal, alpha, beta ou production"},
-    {"notes", "TEXTE", "les notes de version (500 caractères au plus)"},
+    {"notes", "TEXTE",
+     "les notes de version dans la langue par défaut de l'application (500 caractères au plus)"},
     {"notes-file", "LANGUE=FICHIER",
      "les notes d'une langue de fiche (en-US=notes.txt, UTF-8) ; se répète", true},
     {"notes-dir", "DOSSIER",
