@@ -101,6 +101,7 @@ QCoro::Task<void> SendWork::inEdit(EditTransaction::Edit edit) {
     // edit; a language without one ends the send here, before the upload.
     ReleaseOptions release = m_options.release;
     if (ReleaseRules::needsListings(release)) {
+        edit.say(QStringLiteral("Lecture des langues des fiches…"));
         auto reading = play.fetchListingLanguages(package, editId);
         const ListingLanguages listing = co_await reading;
         const QStringList unlisted = ReleaseRules::unlistedLanguages(release, listing);

@@ -152,6 +152,9 @@ void TestSendNotes::folderLayoutsReachTheRelease() {
     QVERIFY2(result.exitCode == 0, qPrintable(result.errText()));
     QCOMPARE(QJsonDocument::fromJson(result.out).object().value("status").toString(),
              QStringLiteral("sent"));
+    QVERIFY2(result.errText().contains(QStringLiteral("Création d'une révision…\nLecture des "
+                                                       "langues des fiches…\nUpload de l'AAB…")),
+             qPrintable(result.errText()));
 
     // What reached Play: every text under its language, the default one first, and the name
     // trimmed; the read-back found them (the row is sent, not unconfirmed).

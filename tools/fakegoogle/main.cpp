@@ -78,7 +78,7 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption languages(
         QStringLiteral("languages"),
         QStringLiteral("Langues des fiches de l'application, la langue par défaut d'abord "
-                       "(défaut : fr-FR,en-US) (répétable)."),
+                       "(défaut : fr-FR,en-US) (répétable)."),
         QStringLiteral("PAQUET=LANGUE,LANGUE"));
     const QCommandLineOption live(
         QStringLiteral("live"),
@@ -207,7 +207,7 @@ int main(int argc, char *argv[]) {
         const auto [package, list] = pairOf(text, languages.names().first());
         const QStringList tags = list.split(QLatin1Char(','), Qt::SkipEmptyParts);
         if (tags.isEmpty())
-            usageError(QStringLiteral("--languages : aucune langue dans « %1 »").arg(text));
+            usageError(QStringLiteral("--languages : aucune langue dans « %1 »").arg(text));
         options.listingLanguages.insert(package, tags);
     }
     for (const QString &text : parser.values(used)) {
