@@ -36,7 +36,8 @@ bool CommandLine::read(const QStringList &arguments) {
     }
     QStringList seen;
     for (const QString &name : m_parser.optionNames()) {
-        if (seen.contains(name)) {
+        const Usage::Option *option = optionNamed(name);
+        if (seen.contains(name) && !(option && option->repeatable)) {
             m_exitCode =
                 usageError(tr("L'option --%1 est donnée deux fois.").arg(name));
             return false;
@@ -49,6 +50,10 @@ bool CommandLine::read(const QStringList &arguments) {
 
 bool CommandLine::isSet(const char *name) const {
     return m_parser.isSet(QString::fromUtf8(name));
+}
+
+QStringList CommandLine::values(const char *name) const {
+    return m_parser.values(QString::fromUtf8(name));
 }
 
 std::optional<QString> CommandLine::value(const char *name) const {

@@ -33,6 +33,8 @@ public:
     // Whether the option (its name without dashes) was given, and its value when it takes one.
     [[nodiscard]] bool isSet(const char *name) const;
     [[nodiscard]] std::optional<QString> value(const char *name) const;
+    // Every value of an option that may be given more than once, in their order.
+    [[nodiscard]] QStringList values(const char *name) const;
 
     // Says the problem, then the command's usage, on standard error; returns 2, the status of a
     // usage error.

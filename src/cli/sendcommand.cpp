@@ -3,6 +3,7 @@
 #include "commandrun.h"
 #include "commands.h"
 #include "jsonline.h"
+#include "notesfiles.h"
 #include "playtrack.h"
 #include "preflight.h"
 #include "releaserules.h"
@@ -27,6 +28,10 @@ struct Options {
     std::optional<QString> serviceAccountKey;
     // The release's choices, checked by the release rules as the window's are.
     QString notes;
+    // The other languages' notes (--notes-file, --notes-dir) and the release's name.
+    ReleaseRules::NotesByLanguage notesByLanguage;
+    std::optional<QString> notesDir;
+    QString name;
     double rolloutPercent = 100;
     std::optional<int> priority;
 };
@@ -54,6 +59,20 @@ std::variant<Options, QString> parse(const CommandLine &line) {
         if (const auto problem = ReleaseRules::notesProblem(*notes))
             return QStringLiteral("--notes : ") + *problem;
         options.notes = *notes;
+    }
+    for (const QString &argument : line.values("notes-file")) {
+        if (const auto problem = NotesFiles::addFile(options.notesByLanguage, argument))
+            return QStringLiteral("--notes-file : ") + *problem;
+    }
+    options.notesDir = line.value("notes-dir");
+    if (options.notesDir && options.notesDir->isEmpty())
+        return QStringLiteral("L'option --notes-dir attend le chemin d'un dossier.");
+    if (const std::optional<QString> name = line.value("name")) {
+        if (!ReleaseRules::nameOf(*name))
+            return QStringLiteral("--name : le nom de la version est vide.");
+        if (const auto problem = ReleaseRules::nameProblem(*name))
+            return QStringLiteral("--name : ") + *problem;
+        options.name = *name;
     }
     if (rollout) {
         // A rollout on a track that takes none would mean nothing: refused rather than dropped.
@@ -137,8 +156,10 @@ QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cance
                 found = SendPipeline::sendingRow(std::move(found), options.track);
                 found.inAppUpdatePriority = options.priority;
                 // Checked when the command line was read.
-                return std::get<BuildItem>(ReleaseRules::withChoices(
-                    std::move(found), options.notes, options.rolloutPercent));
+                return std::get<BuildItem>(
+                    ReleaseRules::withChoices(std::move(found), options.notes,
+                                              options.notesByLanguage, options.name,
+                                              options.rolloutPercent));
             });
             for (const QString &warning : history.takeWarnings())
                 say(warning);
@@ -188,7 +209,22 @@ int runSend(const QStringList &arguments) {
     const std::variant<Options, QString> parsed = parse(commandLine);
     if (const auto *problem = std::get_if<QString>(&parsed))
         return commandLine.usageError(*problem);
-    const Options &options = std::get<Options>(parsed);
+    Options options = std::get<Options>(parsed);
+    if (options.notesDir) {
+        // fastlane names a version's notes by its version code, read from the bundle; a bundle
+        // that does not read fails the send below as it would without the folder.
+        std::optional<qint64> versionCode;
+        try {
+            versionCode = AABInspector::inspect(QUrl::fromLocalFile(
+                                                    QFileInfo(options.file).absoluteFilePath()))
+                              .versionCode;
+        } catch (const std::exception &) {
+            versionCode.reset();
+        }
+        if (const auto problem = NotesFiles::addFolder(options.notesByLanguage, *options.notesDir,
+                                                       versionCode, options.track))
+            return commandLine.usageError(*problem);
+    }
 
     Outcome outcome;
     // SIGINT and SIGTERM cancel the send: it still ends here, and says so.

@@ -274,6 +274,13 @@ int runPromote(const QStringList &arguments) {
             return line.usageError(QStringLiteral("--notes : ") + *problem);
         move.notes = *notes;
     }
+    if (const std::optional<QString> name = line.value("name")) {
+        if (!ReleaseRules::nameOf(*name))
+            return line.usageError(QStringLiteral("--name : le nom de la version est vide."));
+        if (const auto problem = ReleaseRules::nameProblem(*name))
+            return line.usageError(QStringLiteral("--name : ") + *problem);
+        move.name = *name;
+    }
     return runMove(move, line.value("service-account"));
 }
 

@@ -16,6 +16,8 @@ struct Option {
     // The value's placeholder in the usage, or nullptr for a flag.
     const char *value;
     const char *text;
+    // Whether the option may be given more than once (each value kept).
+    bool repeatable = false;
 };
 
 struct Command {
@@ -45,7 +47,14 @@ inline constexpr Option serviceAccount{
 
 inline constexpr Option sendOptions[] = {
     {"track", "CANAL", "le canal : internal, alpha, beta ou production"},
-    {"notes", "TEXTE", "les notes de version (500 caractères au plus)"},
+    {"notes", "TEXTE",
+     "les notes de version dans la langue par défaut de l'application (500 caractères au plus)"},
+    {"notes-file", "LANGUE=FICHIER",
+     "les notes d'une langue de fiche (en-US=notes.txt, UTF-8) ; se répète", true},
+    {"notes-dir", "DOSSIER",
+     "les notes de chaque langue : DOSSIER/LANGUE/changelogs/CODE.txt ou default.txt (fastlane), "
+     "DOSSIER/LANGUE/CANAL.txt ou default.txt (plugin Gradle)"},
+    {"name", "NOM", "le nom de la version (50 caractères au plus ; sinon, son nom de version)"},
     {"rollout", "POURCENTAGE", "la part des utilisateurs d'un déploiement progressif (production)"},
     {"priority", "0-5", "la priorité de mise à jour dans l'application"},
     serviceAccount,
@@ -57,6 +66,7 @@ inline constexpr Option promoteOptions[] = {
     {"to", "CANAL", "le canal où mettre la version"},
     {"rollout", "POURCENTAGE", "la part des utilisateurs d'un déploiement progressif (production)"},
     {"notes", "TEXTE", "les notes de version (sinon, celles qu'elle avait)"},
+    {"name", "NOM", "le nom de la version (sinon, celui qu'elle avait)"},
     {"priority", "0-5", "la priorité de mise à jour dans l'application"},
     serviceAccount,
 };
@@ -89,7 +99,8 @@ inline constexpr Command commands[] = {
      inspectOptions, "0 si chaque fichier a été lu, 1 si l'un a échoué, 2 pour une erreur d'usage"},
     {"send",
      "send FICHIER.aab --track internal|alpha|beta|production\n"
-     "[--notes TEXTE] [--rollout POURCENTAGE] [--priority 0-5]\n"
+     "[--notes TEXTE] [--notes-file LANGUE=FICHIER]... [--notes-dir DOSSIER]\n"
+     "[--name NOM] [--rollout POURCENTAGE] [--priority 0-5]\n"
      "[--service-account CLÉ.json]",
      "Envoie un bundle sur un canal de Google Play comme « Envoyer » dans la fenêtre. La\n"
      "progression va sur la sortie d'erreur, le résultat en une ligne JSON sur la sortie standard.",
@@ -106,7 +117,7 @@ inline constexpr Command commands[] = {
      tracksOptions, "0 lu, 1 échec, 2 erreur d'usage"},
     {"promote",
      "promote PAQUET CODE_DE_VERSION --to CANAL [--rollout POURCENTAGE]\n"
-     "[--notes TEXTE] [--priority 0-5]\n"
+     "[--notes TEXTE] [--name NOM] [--priority 0-5]\n"
      "[--service-account CLÉ.json]",
      "Met sur un autre canal une version que Google Play a déjà, sans rien envoyer d'autre.",
      promoteOptions, "0 fait, 1 échec, 2 erreur d'usage (rien n'est lu ni envoyé)"},

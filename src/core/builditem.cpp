@@ -86,6 +86,7 @@ const QStringList knownKeys{
     QStringLiteral("move"),         QStringLiteral("inAppUpdatePriority"),
     QStringLiteral("share"),        QStringLiteral("shareDownloadUrl"),
     QStringLiteral("shareCertificateFingerprint"), QStringLiteral("shareSha256"),
+    QStringLiteral("releaseNotesByLanguage"), QStringLiteral("releaseName"),
 };
 
 } // namespace
@@ -144,6 +145,15 @@ QJsonObject BuildItem::toJson() const {
         object.insert(QStringLiteral("shareCertificateFingerprint"), *shareCertificateFingerprint);
     if (shareSha256)
         object.insert(QStringLiteral("shareSha256"), *shareSha256);
+    if (releaseNotesByLanguage) {
+        QJsonObject notes;
+        for (auto text = releaseNotesByLanguage->cbegin(); text != releaseNotesByLanguage->cend();
+             ++text)
+            notes.insert(text.key(), text.value());
+        object.insert(QStringLiteral("releaseNotesByLanguage"), notes);
+    }
+    if (releaseName)
+        object.insert(QStringLiteral("releaseName"), *releaseName);
     return object;
 }
 
@@ -211,6 +221,24 @@ Presence readTexts(const QJsonObject &object, const char *key, QStringList &out)
         texts.append(element.toString());
     }
     out = texts;
+    return Presence::present;
+}
+
+// Texts by language: an object whose every value is a text.
+Presence readTextsByKey(const QJsonObject &object, const char *key, QMap<QString, QString> &out) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined() || value.isNull())
+        return Presence::absent;
+    if (!value.isObject())
+        return Presence::wrongType;
+    const QJsonObject texts = value.toObject();
+    QMap<QString, QString> read;
+    for (auto text = texts.constBegin(); text != texts.constEnd(); ++text) {
+        if (!text.value().isString())
+            return Presence::wrongType;
+        read.insert(text.key(), text.value().toString());
+    }
+    out = read;
     return Presence::present;
 }
 
@@ -307,7 +335,10 @@ std::optional<BuildItem> BuildItem::fromJson(const QJsonValue &value) {
         !readOptional(object, "shareDownloadUrl", item.shareDownloadUrl, readString) ||
         !readOptional(object, "shareCertificateFingerprint", item.shareCertificateFingerprint,
                       readString) ||
-        !readOptional(object, "shareSha256", item.shareSha256, readString))
+        !readOptional(object, "shareSha256", item.shareSha256, readString) ||
+        !readOptional(object, "releaseNotesByLanguage", item.releaseNotesByLanguage,
+                      readTextsByKey) ||
+        !readOptional(object, "releaseName", item.releaseName, readString))
         return std::nullopt;
     qint64 priority = 0;
     switch (readInteger(object, "inAppUpdatePriority", priority)) {

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -64,6 +65,11 @@ struct BuildItem {
     std::optional<QString> shareSha256;
     static inline const QString sharedKind = QStringLiteral("shared");
     [[nodiscard]] bool isShared() const { return share == sharedKind; }
+    // The notes of the next send in the app's other listing languages (BCP 47 tag -> text),
+    // beside releaseNotes (the default language's, which older versions read alone), and the
+    // release's name (for the developer; absent: Play names it after the version name).
+    std::optional<QMap<QString, QString>> releaseNotesByLanguage;
+    std::optional<QString> releaseName;
     // Keys of the history this version does not know (written by a later one), kept as read
     // and written back.
     QJsonObject otherKeys;

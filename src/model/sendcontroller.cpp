@@ -228,3 +228,85 @@ bool SendController::setReleaseChoices(const QUuid &id, const QString &notes,
     Q_EMIT listChanged();
     return true;
 }
+
+QVariantMap SendController::releaseNotesByLanguage(const QString &id) const {
+    const int row = m_items.indexOf(QUuid::fromString(id));
+    QVariantMap byLanguage;
+    if (row < 0 || !m_items.items().at(row).releaseNotesByLanguage)
+        return byLanguage;
+    const QMap<QString, QString> &kept = *m_items.items().at(row).releaseNotesByLanguage;
+    for (auto text = kept.cbegin(); text != kept.cend(); ++text)
+        byLanguage.insert(text.key(), text.value());
+    return byLanguage;
+}
+
+QString SendController::releaseName(const QString &id) const {
+    const int row = m_items.indexOf(QUuid::fromString(id));
+    return row < 0 ? QString() : m_items.items().at(row).releaseName.value_or(QString());
+}
+
+void SendController::readListingLanguages(const QString &id) {
+    const int row = m_items.indexOf(QUuid::fromString(id));
+    if (row < 0)
+        return;
+    if (!m_account.isSignedIn()) {
+        Q_EMIT listingLanguagesRead(id, {},
+                                    QStringLiteral("connecte-toi à Google pour les lire"));
+        return;
+    }
+    runListingLanguages(id, m_items.items().at(row).packageName);
+}
+
+QCoro::Task<> SendController::runListingLanguages(QString id, QString packageName) {
+    QPointer<SendController> self(this);
+    QStringList languages;
+    QString error;
+    bool revoked = false;
+    try {
+        auto asking = RowOperation::tokenSource()();
+        const QString token = co_await asking;
+        const PlayPublisher publisher(token);
+        auto reading = publisher.readListingLanguages(packageName);
+        const ListingLanguages listing = co_await reading;
+        languages = listing.languages;
+    } catch (const std::exception &e) {
+        error = describe(e);
+        revoked = RowOperation::isSignInRevoked(e);
+    }
+    if (!self)
+        co_return;
+    Q_EMIT listingLanguagesRead(id, languages, error);
+    if (revoked)
+        Q_EMIT signInRevoked();
+}
+
+bool SendController::setRelease(const QString &id, const QString &notes,
+                                const QVariantMap &notesByLanguage, const QString &name,
+                                double rolloutPercent) {
+    const int row = m_items.indexOf(QUuid::fromString(id));
+    if (row < 0 || isBusy(QUuid::fromString(id)))
+        return false;
+    const BuildItem &item = m_items.items().at(row);
+    if (item.status == BuildItem::Status::sent || item.status == BuildItem::Status::uploading)
+        return false;
+    ReleaseRules::NotesByLanguage byLanguage;
+    for (auto text = notesByLanguage.cbegin(); text != notesByLanguage.cend(); ++text)
+        byLanguage.insert(text.key(), text.value().toString());
+    const auto chosen = ReleaseRules::withChoices(item, notes, byLanguage, name, rolloutPercent);
+    const auto *changed = std::get_if<BuildItem>(&chosen);
+    if (!changed)
+        return false;
+    if (*changed == item)
+        return true;
+    m_items.replace(row, *changed);
+    Q_EMIT listChanged();
+    return true;
+}
+
+int SendController::maxReleaseNameLength() {
+    return ReleaseRules::maxNameLength;
+}
+
+int SendController::releaseNameLength(const QString &name) {
+    return int(ReleaseRules::nameLength(name));
+}

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QObject>
 #include <QSet>
+#include <QStringList>
+#include <QVariantMap>
 #include <QUuid>
 #include <memory>
 
@@ -32,6 +34,8 @@ class SendController : public QObject {
                    selectedTrackChanged)
     // The longest release notes Play takes, in characters.
     Q_PROPERTY(int maxReleaseNotesLength READ maxReleaseNotesLength CONSTANT)
+    // The longest release name Play takes, in characters.
+    Q_PROPERTY(int maxReleaseNameLength READ maxReleaseNameLength CONSTANT)
 
 public:
     // Sends only while the account is signed in.
@@ -66,6 +70,25 @@ public:
     // The notes' length as Play counts it (ReleaseRules::notesLength).
     Q_INVOKABLE [[nodiscard]] static int releaseNotesLength(const QString &notes);
 
+    // The release dialog's notes per language and name.
+    // The row's notes in its app's other languages (language -> text) and its release name, as
+    // the dialog shows them.
+    Q_INVOKABLE [[nodiscard]] QVariantMap releaseNotesByLanguage(const QString &id) const;
+    Q_INVOKABLE [[nodiscard]] QString releaseName(const QString &id) const;
+    // Reads the listing languages of the row's app on Play, in an edit of its own, without
+    // waiting: listingLanguagesRead(id, languages, error) follows, the default language first, or
+    // no languages and a French text saying why.
+    Q_INVOKABLE void readListingLanguages(const QString &id);
+    // All the release choices of the row's next send: the default language's notes, the others'
+    // by language (empty ones dropped), the name (empty: none) and the rollout. False, and nothing
+    // changed, for choices the release rules refuse, a row being sent or already sent.
+    Q_INVOKABLE bool setRelease(const QString &id, const QString &notes,
+                                const QVariantMap &notesByLanguage, const QString &name,
+                                double rolloutPercent);
+    [[nodiscard]] static int maxReleaseNameLength();
+    // The name's length as Play counts it, trimmed.
+    Q_INVOKABLE [[nodiscard]] static int releaseNameLength(const QString &name);
+
     // "Envoyer" in C++: the row to the selected track, when signed in.
     void send(const QUuid &id);
     // Starts sending the row with this id to the track; returns at once. The pipeline reads
@@ -91,6 +114,9 @@ Q_SIGNALS:
     // Google no longer honours the stored sign-in (expired or revoked): the account is to be
     // signed out, so that the window offers to sign in again.
     void signInRevoked();
+    // The answer to readListingLanguages().
+    void listingLanguagesRead(const QString &id, const QStringList &languages,
+                              const QString &error);
 
 private:
     [[nodiscard]] QString selectedTrackRaw() const { return m_selectedTrack.apiName(); }
@@ -98,6 +124,7 @@ private:
     void setProgress(const QUuid &id, const std::optional<QString> &text);
     QCoro::Task<> run(BuildItem snapshot, SendPipeline::Options options);
     QCoro::Task<> runVerify(BuildItem snapshot);
+    QCoro::Task<> runListingLanguages(QString id, QString packageName);
 
     BuildListModel &m_items;
     const AccountController &m_account;

@@ -362,14 +362,22 @@ QCoro::Task<void> PlayPublisher::assignTrack(QString packageName, QString editId
     release.insert(QLatin1String("versionCodes"), QJsonArray{QString::number(versionCode)});
     if (options.inAppUpdatePriority)
         release.insert(QLatin1String("inAppUpdatePriority"), *options.inAppUpdatePriority);
+    QJsonArray releaseNotes;
     if (!notes.isEmpty()) {
         QString language = options.notesLanguage;
         if (language.isEmpty())
             language = co_await fetchDefaultLanguage(packageName, editId);
-        release.insert(QLatin1String("releaseNotes"),
-                       QJsonArray{QJsonObject{{QStringLiteral("language"), language},
-                                              {QStringLiteral("text"), notes}}});
+        releaseNotes.append(QJsonObject{{QStringLiteral("language"), language},
+                                        {QStringLiteral("text"), notes}});
     }
+    for (const auto &[language, text] : std::as_const(options.notesByLanguage)) {
+        releaseNotes.append(QJsonObject{{QStringLiteral("language"), language},
+                                        {QStringLiteral("text"), text}});
+    }
+    if (!releaseNotes.isEmpty())
+        release.insert(QLatin1String("releaseNotes"), releaseNotes);
+    if (options.name)
+        release.insert(QLatin1String("name"), *options.name);
     QJsonObject body;
     body.insert(QLatin1String("track"), track);
     body.insert(QLatin1String("releases"), QJsonArray{release});
@@ -531,4 +539,49 @@ QCoro::Task<void> PlayPublisher::updateTrack(QString packageName, QString editId
     body.insert(QLatin1String("releases"), list);
     const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
     co_await send(addressOf(address), "PUT", json, true, packageName);
+}
+
+// The listing languages: the details' default language first, then every listing's in Play's
+// order. An answer that does not read is Play's fault, not an app without listings.
+QCoro::Task<ListingLanguages> PlayPublisher::fetchListingLanguages(QString packageName,
+                                                                   QString editId) const {
+    auto asking = fetchDefaultLanguage(packageName, editId);
+    ListingLanguages found;
+    found.defaultLanguage = co_await asking;
+    found.languages.append(found.defaultLanguage);
+    const QByteArray address = editAddress(packageName, editId) + "/listings";
+    const QByteArray answer =
+        co_await send(addressOf(address), "GET", std::nullopt, true, packageName);
+    const QJsonDocument document = QJsonDocument::fromJson(answer);
+    const QString unreadable = QStringLiteral("fiches de l'application illisibles");
+    if (!document.isObject())
+        throw PlayPublisherError::unexpectedResponse(unreadable);
+    // Google leaves an empty list out.
+    const QJsonValue listings = document.object().value(QLatin1String("listings"));
+    if (!listings.isUndefined() && !listings.isArray())
+        throw PlayPublisherError::unexpectedResponse(unreadable);
+    for (const QJsonValue &listing : listings.toArray()) {
+        const QJsonValue language = listing.toObject().value(QLatin1String("language"));
+        if (!language.isString() || language.toString().isEmpty())
+            throw PlayPublisherError::unexpectedResponse(unreadable);
+        if (!found.languages.contains(language.toString()))
+            found.languages.append(language.toString());
+    }
+    co_return found;
+}
+
+QCoro::Task<ListingLanguages> PlayPublisher::readListingLanguages(QString packageName) const {
+    const QString editId = co_await insertEdit(packageName);
+    std::optional<ListingLanguages> languages;
+    std::exception_ptr failure;
+    try {
+        languages = co_await fetchListingLanguages(packageName, editId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    auto discarding = discardEdit(packageName, editId);
+    co_await discarding;
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return *languages;
 }

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <optional>
@@ -27,6 +28,20 @@ struct ReleaseOptions {
     // How strongly the app asks its users to update in the app (0 to 5); absent: Play's
     // default (0).
     std::optional<int> inAppUpdatePriority;
+    // "What's new" in the app's other listing languages (BCP 47 tag, text), one text per
+    // language, beside releaseNotes (the default language's).
+    QList<QPair<QString, QString>> notesByLanguage;
+    // The release's name, for the developer (at most maxReleaseNameLength characters); absent:
+    // Play names it after the bundle's version name.
+    std::optional<QString> name;
+};
+
+// The languages of an app's store listings as an edit sees them: the default language
+// (edits.details) and every listing's (edits.listings), the default one first.
+struct ListingLanguages {
+    QString defaultLanguage;
+    QStringList languages;
+    bool operator==(const ListingLanguages &) const = default;
 };
 
 // One release of a track as Play holds it.
@@ -68,6 +83,7 @@ struct InternalSharingArtifact {
 class PlayPublisher {
 public:
     static constexpr int maxReleaseNotesLength = 500;
+    static constexpr int maxReleaseNameLength = 50;
     // No bound: the whole rest of the bundle in each request.
     static constexpr qint64 defaultChunkSize = 0;
     // What a row shows while a step waits before trying again.
@@ -164,6 +180,12 @@ public:
     // Play takes any version code and a debuggable bundle there; nothing is published.
     [[nodiscard]] QCoro::Task<InternalSharingArtifact>
     shareBundle(QUrl aab, QString packageName, Http::UploadProgress onProgress = {}) const;
+    // The app's listing languages, the default first (edits.details, then edits.listings in
+    // Play's order). Reads: repeated after a passing failure.
+    [[nodiscard]] QCoro::Task<ListingLanguages> fetchListingLanguages(QString packageName,
+                                                                      QString editId) const;
+    // The same, read in an edit of its own that is deleted again.
+    [[nodiscard]] QCoro::Task<ListingLanguages> readListingLanguages(QString packageName) const;
 
 private:
     // One authorised JSON request; the answer's body once check() accepted its status. With

@@ -143,6 +143,17 @@ PlayPublisherError PlayPublisherError::fromGoogle(const GoogleError &error,
                                "automatiquement : valide-les sans demander l'envoi manuel."),
                 message};
     }
+    // Play's own refusal of notes in a language without a listing (at the commit), known by its
+    // reason whatever its status says.
+    if (error.hasReason("apkRecentChangesAddedForMissingLanguage")) {
+        return {Kind::languageWithoutListing,
+                QStringLiteral("Google Play refuse des notes de version dans une langue qui n'a "
+                               "pas de fiche pour %1 : retire les notes de cette langue ou ajoute "
+                               "sa fiche dans la Play Console, puis renvoie.")
+                    .arg(packageName.isEmpty() ? QStringLiteral("cette application")
+                                               : QStringLiteral("l'application %1").arg(packageName)),
+                message};
+    }
     static const QRegularExpression usedCode(
         QStringLiteral("[Vv]ersion code (\\d+) has already been used"));
     const QRegularExpressionMatch used = usedCode.match(message);
@@ -245,4 +256,17 @@ PlayPublisherError PlayPublisherError::commitUnconfirmed(const QString &lastFail
 
 PlayPublisherError PlayPublisherError::invalidRelease(const QString &description) {
     return {Kind::invalidRelease, description};
+}
+
+PlayPublisherError PlayPublisherError::languageWithoutListing(const QStringList &languages,
+                                                              const QStringList &listed) {
+    const QString which = languages.size() == 1
+                              ? QStringLiteral("la langue %1 n'a").arg(languages.first())
+                              : QStringLiteral("les langues %1 n'ont")
+                                    .arg(languages.join(QStringLiteral(", ")));
+    return {Kind::languageWithoutListing,
+            QStringLiteral("Notes de version refusées avant l'envoi : %1 pas de fiche sur Google "
+                           "Play (langues de l'application : %2). Retire ces notes ou ajoute la "
+                           "fiche dans la Play Console, puis renvoie.")
+                .arg(which, listed.join(QStringLiteral(", ")))};
 }

@@ -4,6 +4,7 @@
 #include "googleerror.h"
 
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <optional>
 
@@ -29,6 +30,7 @@ public:
         rateLimited,          // Google asked to wait (a quota, Retry-After) longer than the bound
         unavailable,          // Play's servers failed (5xx) for longer than the retry bound
         signInRefused,        // Play did not take the access token (401)
+        languageWithoutListing, // release notes in a language the app has no listing in
     };
 
     // api: a French description written by the program (no words of Google's).
@@ -54,6 +56,10 @@ public:
     static PlayPublisherError uploadSessionExpired();
     static PlayPublisherError commitUnconfirmed(const QString &lastFailure);
     static PlayPublisherError invalidRelease(const QString &description);
+    // Notes in languages the app has no store listing in, found before anything was uploaded:
+    // names them and the languages Play has.
+    static PlayPublisherError languageWithoutListing(const QStringList &languages,
+                                                     const QStringList &listed);
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     // Google's own message (or the network layer's text), empty when there is none.

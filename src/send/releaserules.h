@@ -3,7 +3,9 @@
 #include "builditem.h"
 #include "playpublisher.h"
 
+#include <QMap>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <variant>
 
@@ -55,6 +57,46 @@ inline constexpr int maxUpdatePriority = 5;
 // The row with these choices for its next send, or what is wrong with them.
 [[nodiscard]] std::variant<BuildItem, QString> withChoices(BuildItem row, const QString &notes,
                                                            double rolloutPercent);
+
+// Notes in the app's other listing languages (BCP 47 tag -> text), and the release's name.
+using NotesByLanguage = QMap<QString, QString>;
+
+// The longest release name Play takes, in characters (code points), trimmed.
+inline constexpr int maxNameLength = PlayPublisher::maxReleaseNameLength;
+// The name as it is kept and sent: trimmed; nothing when empty once trimmed.
+[[nodiscard]] std::optional<QString> nameOf(const QString &text);
+// Its length as Play counts it.
+[[nodiscard]] qsizetype nameLength(const QString &text);
+// What is wrong with a release name, in French; nothing when Play takes it.
+[[nodiscard]] std::optional<QString> nameProblem(const QString &text);
+// Whether a text is a language tag as Play writes them (fr-FR, en-US, es-419, fil).
+[[nodiscard]] bool isLanguageTag(const QString &language);
+// What is wrong with the notes of one language, naming it, in French; nothing when they can
+// be sent.
+[[nodiscard]] std::optional<QString> languageNotesProblem(const QString &language,
+                                                          const QString &text);
+// Adds one language's notes: one text per language, so a language given twice is refused, in
+// French, and nothing changes.
+[[nodiscard]] std::optional<QString> addNotes(NotesByLanguage &notes, const QString &language,
+                                              const QString &text);
+
+// The row with all its release choices: the default language's notes, the others' by language
+// (empty texts dropped), the name and the rollout; or what is wrong with them.
+[[nodiscard]] std::variant<BuildItem, QString>
+withChoices(BuildItem row, const QString &notes, const NotesByLanguage &notesByLanguage,
+            const QString &name, double rolloutPercent);
+
+// The languages of the release's notes that the app has no listing in, in the release's order.
+[[nodiscard]] QStringList unlistedLanguages(const ReleaseOptions &release,
+                                            const ListingLanguages &listing);
+// The release as the app's listings make it: the default language's notes sent under its tag;
+// notes given under the default language's own tag are the default text. What is wrong (two
+// texts for the default language) in French.
+[[nodiscard]] std::variant<ReleaseOptions, QString> forListings(ReleaseOptions release,
+                                                                const ListingLanguages &listing);
+// Whether a send must read the app's listing languages before its upload: notes in any language
+// other than the default one's field.
+[[nodiscard]] bool needsListings(const ReleaseOptions &release);
 
 // The release as the row's choices make it for the row's track: the notes when there are any,
 // the rollout on a track that takes one, a draft when the row asks for one.

@@ -97,6 +97,23 @@ QCoro::Task<void> SendWork::inEdit(EditTransaction::Edit edit) {
         m_sent.appName.reset();
     }
 
+    // Notes in several languages: each must have a listing on Play, which is known only in the
+    // edit; a language without one ends the send here, before the upload.
+    ReleaseOptions release = m_options.release;
+    if (ReleaseRules::needsListings(release)) {
+        edit.say(QStringLiteral("Lecture des langues des fiches…"));
+        auto reading = play.fetchListingLanguages(package, editId);
+        const ListingLanguages listing = co_await reading;
+        const QStringList unlisted = ReleaseRules::unlistedLanguages(release, listing);
+        if (!unlisted.isEmpty())
+            throw PlayPublisherError::languageWithoutListing(unlisted, listing.languages);
+        auto resolved = ReleaseRules::forListings(release, listing);
+        if (const auto *problem = std::get_if<QString>(&resolved))
+            throw PlayPublisherError::invalidRelease(*problem);
+        release = std::get<ReleaseOptions>(resolved);
+        m_sent.defaultLanguage = listing.defaultLanguage;
+    }
+
     auto listing = play.listBundles(package, editId);
     const QList<PlayBundle> onPlay = co_await listing;
     // Only a warning depends on the track: a track that cannot be read does not stop the send,
@@ -173,7 +190,7 @@ QCoro::Task<void> SendWork::inEdit(EditTransaction::Edit edit) {
 
     edit.say(QStringLiteral("Assignation au canal ") + trackLabel + QStringLiteral("…"));
     auto assigning =
-        play.assignTrack(package, editId, m_sent.versionCode, m_row.track, m_options.release);
+        play.assignTrack(package, editId, m_sent.versionCode, m_row.track, release);
     co_await assigning;
 }
 
@@ -221,6 +238,9 @@ bool isOnTrackAsAsked(const QList<TrackRelease> &track, qint64 versionCode,
     for (const TrackRelease &held : track) {
         if (!held.versionCodes.contains(versionCode))
             continue;
+        // A name asked for is the one Play shows; without one, Play names the release itself.
+        if (release.name && held.name != release.name)
+            return false;
         if (release.draft)
             return held.status == QLatin1String("draft");
         if (!share)
@@ -266,6 +286,12 @@ BuildItem sentRow(BuildItem row, const Sent &sent) {
         row.appName = sent.appName;
     if (sent.details)
         row = Preflight::withDetails(std::move(row), *sent.details);
+    if (sent.defaultLanguage && row.releaseNotesByLanguage && !row.releaseNotes &&
+        row.releaseNotesByLanguage->contains(*sent.defaultLanguage)) {
+        row.releaseNotes = row.releaseNotesByLanguage->take(*sent.defaultLanguage);
+        if (row.releaseNotesByLanguage->isEmpty())
+            row.releaseNotesByLanguage.reset();
+    }
     row.detail.reset();
     row.refusal.reset();
     row.googleMessage.reset();

@@ -60,6 +60,9 @@ struct Sent {
     std::optional<QString> appName;
     // What the pre-flight read from the bundle; sentRow() keeps what the next check compares.
     std::optional<BundleDetails> details;
+    // The app's default language, when the send read its listings: sentRow() keeps that
+    // language's notes under releaseNotes, as older versions read them.
+    std::optional<QString> defaultLanguage;
 };
 
 using Unconfirmed = EditTransaction::Unconfirmed;
@@ -89,7 +92,8 @@ enum class Action {
 // draft app, the review choice): Play then holds the bundle already (Options::reuseHeldBundle).
 [[nodiscard]] bool answersCommitRefusal(const BuildItem &row);
 // Whether the track read back holds the release as the send asked it: the version code in a
-// release of the status asked (draft; inProgress with the share asked; else completed).
+// release of the status asked (draft; inProgress with the share asked; else completed), under
+// the name asked when one was.
 [[nodiscard]] bool isOnTrackAsAsked(const QList<TrackRelease> &track, qint64 versionCode,
                                     const ReleaseOptions &release);
 

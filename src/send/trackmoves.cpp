@@ -103,6 +103,10 @@ std::optional<QString> problemOf(const Move &move) {
         if (const auto problem = ReleaseRules::notesProblem(*move.notes))
             return problem;
     }
+    if (move.name) {
+        if (const auto problem = ReleaseRules::nameProblem(*move.name))
+            return problem;
+    }
     return std::nullopt;
 }
 
@@ -137,6 +141,8 @@ releasesAfter(const Move &move, const QList<TrackRelease> &before, const QList<A
             promoted.versionCodes = {move.versionCode};
         if (move.priority)
             promoted.inAppUpdatePriority = move.priority;
+        if (move.name && ReleaseRules::nameOf(*move.name))
+            promoted.name = ReleaseRules::nameOf(*move.name);
         const std::optional<double> share = ReleaseRules::rolloutOf(move.percent);
         promoted.status = share ? inProgress : completed;
         if (share)
@@ -204,6 +210,9 @@ bool isDone(const Move &move, const QList<TrackRelease> &after) {
     const std::optional<double> share = ReleaseRules::rolloutOf(move.percent);
     for (const TrackRelease &release : after) {
         if (move.versionCode <= 0 || !release.versionCodes.contains(move.versionCode))
+            continue;
+        if (move.kind == Kind::promote && move.name && ReleaseRules::nameOf(*move.name) &&
+            release.name != ReleaseRules::nameOf(*move.name))
             continue;
         bool asked = false;
         switch (move.kind) {
@@ -416,6 +425,8 @@ BuildItem rowOf(const Move &move, const QList<TrackRelease> &before) {
         if (move.notes)
             row.releaseNotes = ReleaseRules::notesOf(*move.notes);
         row.inAppUpdatePriority = move.priority;
+        if (move.name)
+            row.releaseName = ReleaseRules::nameOf(*move.name);
     }
     if (move.changesNotSentForReview)
         row.changesNotSentForReview = true;
@@ -457,6 +468,7 @@ std::optional<Move> moveOf(const BuildItem &row) {
     move.versionCode = row.versionCode.value_or(0);
     move.notes = row.releaseNotes;
     move.priority = row.inAppUpdatePriority;
+    move.name = row.releaseName;
     move.changesNotSentForReview = row.changesNotSentForReview.value_or(false);
     return move;
 }

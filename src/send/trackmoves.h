@@ -39,6 +39,8 @@ struct Move {
     // update priority (else the one it had).
     std::optional<QString> notes;
     std::optional<int> priority;
+    // promote: the release's name (else the one it had).
+    std::optional<QString> name;
     // How the commit asks for review, as for a send.
     bool changesNotSentForReview = false;
 };

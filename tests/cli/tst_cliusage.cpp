@@ -23,9 +23,9 @@ struct Command {
 
 const QList<Command> commands = {
     {"inspect", {"--details"}},
-    {"send", {"--track", "--notes", "--rollout", "--priority", "--service-account"}},
+    {"send", {"--track", "--notes", "--notes-file", "--notes-dir", "--name", "--rollout", "--priority", "--service-account"}},
     {"tracks", {"--service-account"}},
-    {"promote", {"--to", "--rollout", "--notes", "--priority", "--service-account"}},
+    {"promote", {"--to", "--rollout", "--notes", "--name", "--priority", "--service-account"}},
     {"rollout", {"--track", "--to", "--halt", "--resume", "--complete", "--service-account"}},
     {"doctor", {"--json", "--service-account"}},
     {"share", {"--service-account", "--json"}},

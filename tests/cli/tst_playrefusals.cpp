@@ -117,6 +117,9 @@ void TestPlayRefusals::sendMeetsRefusal_data() {
     QTest::newRow("anything else, with Google's words beside")
         << Step::assignTrack << always << Refusal::invalidArgument << QByteArray()
         << Expected{false, {}, QStringLiteral("Google Play a refusé la requête (HTTP 400)")};
+    QTest::newRow("notes in a language without a listing, at the commit")
+        << Step::commit << always << Refusal::languageWithoutListing << QByteArray()
+        << Expected{false, {}, QStringLiteral("retire les notes de cette langue ou ajoute sa fiche")};
     QTest::newRow("an HTML page, dropped")
         << Step::commit << always << Refusal::htmlPage << QByteArray()
         << Expected{false, {}, QStringLiteral("indisponible pour le moment (HTTP 502)")};

@@ -229,6 +229,12 @@ private slots:
         whole.changesNotSentForReview = true;
         whole.releaseNotes = QString();
         QTest::newRow("rollout 100, flags the other way") << whole;
+        BuildItem languages = minimalItem();
+        languages.releaseNotes = u"Corrections"_qs;
+        languages.releaseNotesByLanguage =
+            QMap<QString, QString>{{u"en-US"_qs, u"Fixes"_qs}, {u"de-DE"_qs, u"Korrekturen 🚀"_qs}};
+        languages.releaseName = u"Printemps « 4.2 »"_qs;
+        QTest::newRow("notes per language and a name") << languages;
         QTest::newRow("shared bundle") << sharedItem();
     }
 
@@ -309,6 +315,18 @@ private slots:
             << row(R"(,"releaseNotes":null,"rolloutPercent":null,"sendAsDraft":null,)"
                    R"("changesNotSentForReview":null,"refusal":null,"googleMessage":null)")
             << minimalItem();
+        // The default language's notes stay where older versions read them; the others and the
+        // name are keys of their own.
+        BuildItem languages = minimalItem();
+        languages.releaseNotes = u"Corrections"_qs;
+        languages.releaseNotesByLanguage = QMap<QString, QString>{{u"en-US"_qs, u"Fixes"_qs}};
+        languages.releaseName = u"Printemps"_qs;
+        QTest::newRow("notes per language and a name")
+            << row(R"(,"releaseNotes":"Corrections","releaseNotesByLanguage":{"en-US":"Fixes"},)"
+                   R"("releaseName":"Printemps")")
+            << languages;
+        QTest::newRow("notes per language and name null")
+            << row(R"(,"releaseNotesByLanguage":null,"releaseName":null)") << minimalItem();
         BuildItem smallest = minimalItem();
         smallest.rolloutPercent = 0.01;
         QTest::newRow("rollout a fraction") << row(R"(,"rolloutPercent":0.01)") << smallest;
@@ -399,6 +417,10 @@ private slots:
             QTest::addRow("%s a string", key) << rowWith(key, "\"true\"");
             QTest::addRow("%s a number", key) << rowWith(key, "1");
         }
+        QTest::newRow("notes per language a text") << rowWith("releaseNotesByLanguage", "\"x\"");
+        QTest::newRow("notes per language, a number inside")
+            << rowWith("releaseNotesByLanguage", R"({"en-US":3})");
+        QTest::newRow("name a number") << rowWith("releaseName", "5");
         QTest::newRow("rollout as string") << rowWith("rolloutPercent", "\"20\"");
         QTest::newRow("rollout 0") << rowWith("rolloutPercent", "0");
         QTest::newRow("rollout negative") << rowWith("rolloutPercent", "-5");

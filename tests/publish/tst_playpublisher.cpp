@@ -73,6 +73,12 @@ private Q_SLOTS:
     void bundleListAsPlayGivesIt_data();
     void bundleListAsPlayGivesIt();
     void safeStepsRetryPassingFailures();
+    void listingLanguagesAsPlayGivesThem_data();
+    void listingLanguagesAsPlayGivesThem();
+    void listingLanguagesReadInAnEditOfTheirOwn();
+    void languagesAndNameReachTheTrackBody();
+    void playRefusesWhatThePreCheckWouldHave_data();
+    void playRefusesWhatThePreCheckWouldHave();
 
 private:
     // Opens an edit and uploads a bundle of version code 42 into it; the edit's id.
@@ -333,6 +339,9 @@ void TestPlayPublisher::refusalsOfPlay_data() {
                          << QStringLiteral("reconnecte-toi à Google");
     QTest::newRow("anything else") << Refusal::invalidArgument << int(Kind::api)
                                    << QStringLiteral("Google Play a refusé la requête (HTTP 400)");
+    QTest::newRow("language without a listing")
+        << Refusal::languageWithoutListing << int(Kind::languageWithoutListing)
+        << QStringLiteral("retire les notes de cette langue ou ajoute sa fiche");
     QTest::newRow("HTML page") << Refusal::htmlPage << int(Kind::unavailable)
                                << QStringLiteral("indisponible pour le moment (HTTP 502)");
 }
@@ -1081,3 +1090,151 @@ void TestPlayPublisher::safeStepsRetryPassingFailures() {
 
 QTEST_GUILESS_MAIN(TestPlayPublisher)
 #include "tst_playpublisher.moc"
+
+Q_DECLARE_METATYPE(ListingLanguages)
+
+// The default language first, then every listing's in Play's order, once each; an answer that
+// does not read is an error, never an app with fewer languages.
+void TestPlayPublisher::listingLanguagesAsPlayGivesThem_data() {
+    QTest::addColumn<QByteArray>("details");
+    QTest::addColumn<QByteArray>("listings");
+    QTest::addColumn<std::optional<QStringList>>("languages"); // nothing: unexpectedResponse
+
+    const QByteArray frDefault = R"({"defaultLanguage":"fr-FR","contactEmail":"a@b.c"})";
+    QTest::newRow("default first, listing order kept")
+        << frDefault
+        << QByteArray(R"({"listings":[{"language":"en-US","title":"A"},)"
+                      R"({"language":"fr-FR","title":"B"},{"language":"de-DE","title":"C"}]})")
+        << std::optional(QStringList{"fr-FR", "en-US", "de-DE"});
+    QTest::newRow("no listings at all: the default alone")
+        << frDefault << QByteArray(R"({"kind":"androidpublisher#listingsListResponse"})")
+        << std::optional(QStringList{"fr-FR"});
+    QTest::newRow("listing without a language")
+        << frDefault << QByteArray(R"({"listings":[{"title":"A"}]})")
+        << std::optional<QStringList>();
+    QTest::newRow("listings not a list")
+        << frDefault << QByteArray(R"({"listings":{"language":"en-US"}})")
+        << std::optional<QStringList>();
+    QTest::newRow("not JSON") << frDefault << QByteArray("<html>") << std::optional<QStringList>();
+    QTest::newRow("details without a default language")
+        << QByteArray(R"({"contactEmail":"a@b.c"})")
+        << QByteArray(R"({"listings":[{"language":"en-US"}]})") << std::optional<QStringList>();
+}
+
+void TestPlayPublisher::listingLanguagesAsPlayGivesThem() {
+    QFETCH(QByteArray, details);
+    QFETCH(QByteArray, listings);
+    QFETCH(std::optional<QStringList>, languages);
+    m_play->setOverride(FakePlay::Step::details,
+                        FakeResponse::text(200, "application/json", details));
+    m_play->setOverride(FakePlay::Step::listings,
+                        FakeResponse::text(200, "application/json", listings));
+    const PlayPublisher publisher(token);
+    const auto outcome = await(publisher.fetchListingLanguages(package, QStringLiteral("7")));
+    if (!languages) {
+        QVERIFY(!outcome.value);
+        QCOMPARE(outcome.kind, std::optional(PlayPublisherError::Kind::unexpectedResponse));
+        return;
+    }
+    QVERIFY2(outcome.value, qPrintable(outcome.error.value_or(QString())));
+    QCOMPARE(outcome.value->defaultLanguage, languages->first());
+    QCOMPARE(outcome.value->languages, *languages);
+    // The two reads of edits.details.get and edits.listings.list, nothing else.
+    const QList<FakeRequest> requests = m_server->requests();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests.at(0).method, QByteArray("GET"));
+    QCOMPARE(requests.at(0).target,
+             QByteArray("/androidpublisher/v3/applications/com.example.app/edits/7/details"));
+    QCOMPARE(requests.at(1).method, QByteArray("GET"));
+    QCOMPARE(requests.at(1).target,
+             QByteArray("/androidpublisher/v3/applications/com.example.app/edits/7/listings"));
+}
+
+// Read for the window's dialog: an edit opened for it and deleted again, also when Play is
+// busy for a moment (a read is asked again).
+void TestPlayPublisher::listingLanguagesReadInAnEditOfTheirOwn() {
+    m_play->setDefaultLanguage(package, QStringLiteral("fr-FR"));
+    m_play->failNext(FakePlay::Step::listings, 1, FakePlay::refusal(FakePlay::Refusal::backendError));
+    PlayPublisher publisher(token);
+    publisher.retry.firstWait = std::chrono::milliseconds(1);
+    const auto outcome = await(publisher.readListingLanguages(package));
+    QVERIFY2(outcome.value, qPrintable(outcome.error.value_or(QString())));
+    QCOMPARE(outcome.value->languages, (QStringList{"fr-FR", "en-US"}));
+    QCOMPARE(m_play->requestCount(FakePlay::Step::listings), 2);
+    QCOMPARE(m_play->edits().size(), 1);
+    QCOMPARE(m_play->openEdits(), 0);
+    QVERIFY(!m_play->edits().first().committed);
+}
+
+// Every language's text in one release, the default language's first, with the name; the
+// fake keeps it as Play would and the commit takes it.
+void TestPlayPublisher::languagesAndNameReachTheTrackBody() {
+    const QString editId = editWithBundle();
+    QVERIFY(!editId.isEmpty());
+    m_server->clearRequests();
+    ReleaseOptions options;
+    options.releaseNotes = QStringLiteral("Corrections");
+    options.notesLanguage = QStringLiteral("fr-FR");
+    options.notesByLanguage = {{QStringLiteral("en-US"), QStringLiteral("Fixes")}};
+    options.name = QStringLiteral("Printemps « 4.2 »");
+    const PlayPublisher publisher(token);
+    const auto assigned = await(publisher.assignTrack(package, editId, 42, "beta", options));
+    QVERIFY2(assigned.value, qPrintable(assigned.error.value_or(QString())));
+    QCOMPARE(m_server->requests().size(), 1);
+    const QJsonObject release = QJsonDocument::fromJson(m_server->requests().last().body)
+                                    .object()
+                                    .value("releases")
+                                    .toArray()
+                                    .first()
+                                    .toObject();
+    QCOMPARE(release.value("name").toString(), QStringLiteral("Printemps « 4.2 »"));
+    QCOMPARE(release.value("releaseNotes").toArray(),
+             (QJsonArray{QJsonObject{{"language", "fr-FR"}, {"text", "Corrections"}},
+                         QJsonObject{{"language", "en-US"}, {"text", "Fixes"}}}));
+    const auto committed = await(publisher.commit(package, editId));
+    QVERIFY2(committed.value, qPrintable(committed.error.value_or(QString())));
+    const auto track = await(publisher.readTrackNow(package, QStringLiteral("beta")));
+    QVERIFY(track.value);
+    QCOMPARE(track.value->first().name, std::optional(QStringLiteral("Printemps « 4.2 »")));
+    QCOMPARE(track.value->first().releaseNotes.size(), 2);
+}
+
+// What the program refuses before any request, Play refuses too when it gets it: notes in a
+// language the app has no listing in (at the commit), a name over 50 characters (on the track).
+void TestPlayPublisher::playRefusesWhatThePreCheckWouldHave_data() {
+    QTest::addColumn<ReleaseOptions>("release");
+    QTest::addColumn<bool>("atCommit");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("google");
+
+    ReleaseOptions unlisted;
+    unlisted.notesByLanguage = {{QStringLiteral("it-IT"), QStringLiteral("Correzioni")}};
+    QTest::newRow("language without a listing")
+        << unlisted << true << int(PlayPublisherError::Kind::languageWithoutListing)
+        << QStringLiteral("for language it-IT. Language is not associated with the app.");
+    ReleaseOptions named;
+    named.name = QString(51, QLatin1Char('n'));
+    QTest::newRow("name of 51 characters")
+        << named << false << int(PlayPublisherError::Kind::api)
+        << QStringLiteral("Release name cannot be longer than 50 characters.");
+}
+
+void TestPlayPublisher::playRefusesWhatThePreCheckWouldHave() {
+    QFETCH(ReleaseOptions, release);
+    QFETCH(bool, atCommit);
+    QFETCH(int, kind);
+    QFETCH(QString, google);
+    const QString editId = editWithBundle();
+    QVERIFY(!editId.isEmpty());
+    const PlayPublisher publisher(token);
+    const auto assigned = await(publisher.assignTrack(package, editId, 42, "beta", release));
+    publishtest::Outcome<void> refused = assigned;
+    if (atCommit) {
+        QVERIFY2(assigned.value, qPrintable(assigned.error.value_or(QString())));
+        refused = await(publisher.commit(package, editId));
+    }
+    QVERIFY(!refused.value);
+    QCOMPARE(int(refused.kind.value_or(PlayPublisherError::Kind::unexpectedResponse)), kind);
+    QVERIFY2(refused.googleMessage.contains(google), qPrintable(refused.googleMessage));
+    QVERIFY(!m_play->edit(editId)->committed);
+}

@@ -273,6 +273,9 @@ QString FakePlay::refusalMessage(Refusal refusal) {
         return QStringLiteral("Invalid value at 'track.releases[0].user_fraction' (TYPE_DOUBLE).");
     case Refusal::htmlPage:
         return {};
+    case Refusal::languageWithoutListing:
+        return QStringLiteral("Tried to set recent changes text for APK version 42 for language "
+                              "de-DE. Language is not associated with the app.");
     }
     return {};
 }
@@ -312,6 +315,8 @@ FakeResponse FakePlay::refusal(Refusal refusal) {
             return {400, "INVALID_ARGUMENT", "badRequest", nullptr};
         case Refusal::htmlPage:
             return {502, nullptr, nullptr, nullptr};
+        case Refusal::languageWithoutListing:
+            return {403, "PERMISSION_DENIED", "apkRecentChangesAddedForMissingLanguage", nullptr};
         }
         return {500, nullptr, nullptr, nullptr};
     }();
@@ -599,6 +604,10 @@ FakeResponse FakePlay::assignTrack(const FakeRequest &request, Edit &edit, const
                 return invalidArgument(
                     QStringLiteral("Release notes cannot be longer than 500 characters."));
         }
+        const QJsonValue name = release.value(QStringLiteral("name"));
+        if (!name.isUndefined() && (!name.isString() || name.toString().toUcs4().size() > 50))
+            return invalidArgument(
+                QStringLiteral("Release name cannot be longer than 50 characters."));
         const QJsonValue priority = release.value(QStringLiteral("inAppUpdatePriority"));
         if (!priority.isUndefined() &&
             !(priority.isDouble() && priority.toDouble() == std::floor(priority.toDouble()) &&
@@ -658,6 +667,9 @@ FakeResponse FakePlay::commit(const Address &address, Edit &edit) {
             }
         }
     }
+    // Play takes notes only in the languages the app has a listing in, and says so at the commit.
+    if (const auto refused = unlistedNotes(edit))
+        return *refused;
     const bool notSent = address.query.queryItemValue(QStringLiteral("changesNotSentForReview")) ==
                          QLatin1String("true");
     if (notSent && app.review == ReviewMode::automatic) {
@@ -687,6 +699,30 @@ FakeResponse FakePlay::commit(const Address &address, Edit &edit) {
     for (auto track = edit.tracks.cbegin(); track != edit.tracks.cend(); ++track)
         app.tracks.insert(track.key(), track.value());
     return FakeResponse::json(200, editResource(edit.id));
+}
+
+std::optional<FakeResponse> FakePlay::unlistedNotes(const Edit &edit) const {
+    QStringList listed{m_state.value(edit.packageName).defaultLanguage};
+    for (const Listing &listing : m_apps.value(edit.packageName))
+        listed.append(listing.language);
+    for (auto track = edit.trackReleases.cbegin(); track != edit.trackReleases.cend(); ++track) {
+        for (const QJsonValue &release : edit.tracks.value(track.key())) {
+            const QJsonObject object = release.toObject();
+            for (const QJsonValue &note : object.value(QStringLiteral("releaseNotes")).toArray()) {
+                const QString language = note.toObject().value(QStringLiteral("language")).toString();
+                if (listed.contains(language))
+                    continue;
+                const QString message =
+                    QStringLiteral("Tried to set recent changes text for APK version %1 for "
+                                   "language %2. Language is not associated with the app.")
+                        .arg(object.value(QStringLiteral("versionCodes")).toArray().first().toString(),
+                             language);
+                return googleError(403, message, QStringLiteral("PERMISSION_DENIED"),
+                                   QStringLiteral("apkRecentChangesAddedForMissingLanguage"));
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 // The app's bundles on Play and those uploaded into this edit, oldest first, as Google lists

@@ -178,6 +178,7 @@ public:
         unauthenticated,    // 401 UNAUTHENTICATED
         invalidArgument,    // 400 INVALID_ARGUMENT, badRequest: a refusal no table knows
         htmlPage,           // 502 with an HTML page, as a front end of Google's answers
+        languageWithoutListing, // 403, apkRecentChangesAddedForMissingLanguage (at the commit)
     };
     static constexpr const char *refusalProject = "projects/604983341123";
     // Google's sentence of a refusal (empty for the HTML page).
@@ -208,6 +209,8 @@ private:
                                            const QString &track);
     [[nodiscard]] FakeResponse commit(const Address &address, Edit &edit);
     void keepBundlesOf(const Edit &edit);
+    // Play's refusal of release notes in a language the app has no listing in, if any.
+    [[nodiscard]] std::optional<FakeResponse> unlistedNotes(const Edit &edit) const;
     [[nodiscard]] FakeResponse details(const Edit &edit) const;
     [[nodiscard]] FakeResponse readTrack(const Edit &edit, const QString &track) const;
     [[nodiscard]] FakeResponse listBundles(const Edit &edit) const;

@@ -87,8 +87,12 @@ FakeGoogle::FakeGoogle(FakeGoogleOptions options, QObject *parent)
         connect(&m_server, &FakeServer::requestReceived, this, &FakeGoogle::settleReview);
 
     for (const auto &[package, title] : std::as_const(m_options.apps)) {
-        m_play.addApp(package,
-                      {{QStringLiteral("fr-FR"), title}, {QStringLiteral("en-US"), title}});
+        const QStringList languages = m_options.listingLanguages.value(
+            package, QStringList{QStringLiteral("fr-FR"), QStringLiteral("en-US")});
+        QList<FakePlay::Listing> listings;
+        for (const QString &language : languages)
+            listings.append({language, title});
+        m_play.addApp(package, listings);
     }
     for (const auto &[package, versionCode] : std::as_const(m_options.usedVersionCodes))
         m_play.markVersionCodeUsed(package, versionCode);

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QHash>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -27,6 +29,9 @@ struct FakeGoogleOptions {
     QList<QPair<QString, QString>> apps;
     // Version codes each app already has on Play.
     QList<QPair<QString, qint64>> usedVersionCodes;
+    // The store listing languages of an app, its default language first (otherwise fr-FR and
+    // en-US): the release dialog shows a field for each, and Play refuses notes in any other.
+    QHash<QString, QStringList> listingLanguages;
     // Apps live on Play: production serves 41 ("4.1") to everyone but the 10 % who get 42
     // ("4.2", a staged rollout), and internal testers have 43 ("4.3").
     QStringList liveApps;

@@ -75,6 +75,11 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption used(QStringLiteral("used"),
                                   QStringLiteral("Code de version déjà publié (répétable)."),
                                   QStringLiteral("PAQUET=CODE"));
+    const QCommandLineOption languages(
+        QStringLiteral("languages"),
+        QStringLiteral("Langues des fiches de l'application, la langue par défaut d'abord "
+                       "(défaut : fr-FR,en-US) (répétable)."),
+        QStringLiteral("PAQUET=LANGUE,LANGUE"));
     const QCommandLineOption live(
         QStringLiteral("live"),
         QStringLiteral("Application en ligne sur Play (répétable) : production sert 41 à tous "
@@ -165,7 +170,7 @@ int main(int argc, char *argv[]) {
          noSamples,    used,        feedVersion, feedArchive,     signingKey,   slowUpload,
          uploadDelay,  stallUpload, fail,        draftApp,        reviewManual, reviewManualOnce,
          loseReleases, cutUpload,   uploadBusy,  uploadRateLimit, uploadDown,   writeSamples,
-         tls,          tlsFlaw,     drip,        serviceAccount, live});
+         tls,          tlsFlaw,     drip,        serviceAccount, live,        languages});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         usageError(
@@ -197,6 +202,13 @@ int main(int argc, char *argv[]) {
     for (const QString &package : parser.values(live)) {
         if (!options.liveApps.contains(package))
             options.liveApps.append(package);
+    }
+    for (const QString &text : parser.values(languages)) {
+        const auto [package, list] = pairOf(text, languages.names().first());
+        const QStringList tags = list.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (tags.isEmpty())
+            usageError(QStringLiteral("--languages : aucune langue dans « %1 »").arg(text));
+        options.listingLanguages.insert(package, tags);
     }
     for (const QString &text : parser.values(used)) {
         const auto [package, code] = pairOf(text, used.names().first());
