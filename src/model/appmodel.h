@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accesscheckcontroller.h"
 #include "accountcontroller.h"
 #include "builditem.h"
 #include "buildlistmodel.h"
@@ -26,8 +27,8 @@
 // actions. Lives on the interface thread; its state is only read and written there. It holds
 // the list, the message line and the filter, and writes the rows changed into the history after
 // every change, on a thread of its own, taking in what other programs (a send from the command
-// line, a move) wrote there meanwhile; the work is done by five controllers, which the window
-// reaches directly as `account`, `send`, `update`, `intake` and `tracks`.
+// line, a move) wrote there meanwhile; the work is done by six controllers, which the window
+// reaches directly as `account`, `send`, `update`, `intake`, `tracks` and `accessCheck`.
 class AppModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(AccountController *account READ account CONSTANT)
@@ -38,6 +39,8 @@ class AppModel : public QObject {
     Q_PROPERTY(PreflightController *preflight READ preflight CONSTANT)
     // The tracks panel of one app: what Play serves, and the moves of its releases.
     Q_PROPERTY(TracksController *tracks READ tracksController CONSTANT)
+    // "Vérifier l'accès…": the set-up check before a release, step by step.
+    Q_PROPERTY(AccessCheckController *accessCheck READ accessCheck CONSTANT)
     Q_PROPERTY(BuildListModel *items READ itemsModel CONSTANT)
     // The rows of the filter's package, or all of them.
     Q_PROPERTY(FilteredBuildList *filteredItems READ filteredItemsModel CONSTANT)
@@ -75,6 +78,7 @@ public:
     [[nodiscard]] FilteredBuildList *filteredItemsModel() { return &m_filtered; }
     [[nodiscard]] PackageListModel *packageListModel() { return &m_packages; }
     [[nodiscard]] TracksController *tracksController() { return &m_tracks; }
+    [[nodiscard]] AccessCheckController *accessCheck() { return &m_accessCheck; }
 
     [[nodiscard]] QList<BuildItem> items() const { return m_items.items(); }
     [[nodiscard]] bool isLoadingHistory() const { return m_loadingHistory; }
@@ -176,6 +180,7 @@ private:
     SendController m_send;
     IntakeController m_intake;
     TracksController m_tracks;
+    AccessCheckController m_accessCheck;
     std::optional<QString> m_message;
     std::optional<QString> m_filterPackage;
 };
