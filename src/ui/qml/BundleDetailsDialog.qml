@@ -68,13 +68,17 @@ Dialog {
         Layout.fillWidth: true
         implicitHeight: printText.implicitHeight
 
-        FontMetrics {
+        // Ten pairs laid out as the value is: the advance the text really takes (the font's
+        // metrics, hinted, differ from it by a few percent, enough to shift a break).
+        Text {
             id: pitch
+            visible: false
             font: printText.font
+            text: "AA:AA:AA:AA:AA:AA:AA:AA:AA:AA:"
         }
         Value {
             id: printText
-            readonly property real pairWidth: pitch.advanceWidth("AA:")
+            readonly property real pairWidth: pitch.contentWidth / 10
             width: pairWidth > 0 ? Math.max(1, Math.floor((print.width - 1) / pairWidth))
                                    * pairWidth + 1
                                  : print.width
