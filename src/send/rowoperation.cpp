@@ -74,6 +74,10 @@ QCoro::Task<Outcome> send(TokenSource token, std::function<SendStart()> start, W
             auto reading = SendPipeline::checkBundle(*checked, observer);
             details = co_await reading;
             checking = false;
+            // The token comes next, which may wait on the credential store (an unlock prompt):
+            // the row says so rather than still reading the bundle.
+            if (observer.progress)
+                observer.progress(QStringLiteral("Préparation…"));
         }
         if (cancel && cancel->isCancelled())
             throw Http::Cancelled();

@@ -188,6 +188,7 @@ private Q_SLOTS:
         QCOMPARE(
             m_progressSeen,
             (QStringList{QStringLiteral("Préparation…"), QStringLiteral("Vérification du bundle…"),
+                         QStringLiteral("Préparation…"),
                          QStringLiteral("Création d'une révision…"),
                          QStringLiteral("Upload de l'AAB…"),
                          QStringLiteral("Assignation au canal Test ouvert (bêta)…"),
