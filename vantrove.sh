@@ -15,10 +15,11 @@ PACKAGES=(
     qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
     qml6-module-qt-labs-folderlistmodel qml6-module-qtqml-workerscript qml6-module-qtqml-models
     qt6-qpa-plugins qt6-translations-l10n qt6-tools-dev qt6-l10n-tools fonts-dejavu-core
+    fonts-noto-color-emoji
     unzip zip openssl libssl-dev libcurl4-openssl-dev
 )
 TEST_PACKAGES=(gnome-keyring dbus curl xvfb strace python3 nghttp2-server openjdk-17-jdk-headless
-    desktop-file-utils appstream xdg-utils shared-mime-info libglib2.0-bin xdotool nghttp2-proxy binutils mesa-utils jq)
+    desktop-file-utils appstream xdg-utils shared-mime-info libglib2.0-bin xdotool nghttp2-proxy binutils mesa-utils jq fonts-noto-color-emoji)
 # What `deb` needs besides the build (dpkg-shlibdeps, lintian), and the test of the package on a
 # bare Debian system (debootstrap).
 DEB_PACKAGES=(dpkg-dev lintian debootstrap)

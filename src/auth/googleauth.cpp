@@ -37,6 +37,42 @@ GoogleAuthError GoogleAuthError::oauthError(const QString &detail) {
     return {Kind::oauthError, QStringLiteral("Autorisation refusée ou invalide (%1)").arg(detail)};
 }
 
+GoogleAuthError GoogleAuthError::refusedInBrowser(const QString &code) {
+    QString text;
+    if (code == QLatin1String("access_denied")) {
+        text = QStringLiteral("l'accès a été refusé sur la page de Google ; reconnecte-toi et "
+                              "accepte l'accès demandé, avec un compte qui a accès à la Play "
+                              "Console.");
+    } else if (code == QLatin1String("admin_policy_enforced")) {
+        text = QStringLiteral("l'administrateur de ton compte Google bloque cette application ; "
+                              "demande-lui d'autoriser le client OAuth de Vantrove, ou connecte-toi "
+                              "avec un autre compte.");
+    } else if (code == QLatin1String("org_internal")) {
+        text = QStringLiteral("ce client OAuth est réservé aux comptes de son organisation ; "
+                              "connecte-toi avec un compte de l'organisation, ou passe le client en "
+                              "« Externe » dans la console Google Cloud (Écran de consentement "
+                              "OAuth).");
+    } else if (code == QLatin1String("invalid_client") ||
+               code == QLatin1String("unauthorized_client")) {
+        text = QStringLiteral("Google n'accepte pas ce client OAuth pour la connexion ; vérifie "
+                              "dans « Vantrove ▸ Client OAuth… » qu'il s'agit d'un client de type "
+                              "« Application de bureau » de ton projet.");
+    } else if (code == QLatin1String("invalid_scope")) {
+        text = QStringLiteral("Google refuse l'accès à Google Play demandé pour ce client ; "
+                              "active l'API Google Play Android Developer dans le projet Google "
+                              "Cloud du client, puis reconnecte-toi.");
+    } else if (code == QLatin1String("server_error") ||
+               code == QLatin1String("temporarily_unavailable")) {
+        text = QStringLiteral("le service de connexion de Google a eu un problème passager ; "
+                              "réessaie dans quelques minutes.");
+    } else {
+        text = QStringLiteral("Google a refusé la demande de connexion ; réessaie, et si cela "
+                              "recommence, vérifie le client OAuth dans « Vantrove ▸ Client "
+                              "OAuth… ».");
+    }
+    return {Kind::oauthError, text, code};
+}
+
 GoogleAuthError GoogleAuthError::badTokenResponse(const QString &detail) {
     return {Kind::badTokenResponse,
             QStringLiteral("Réponse du serveur de tokens invalide (%1)").arg(detail)};
@@ -306,7 +342,7 @@ QCoro::Task<void> GoogleAuth::signIn(std::shared_ptr<SignInAttempt> attempt) con
     auto redirect = receiver.waitForRedirect();
     const LoopbackAuthReceiver::Callback callback = co_await redirect;
     if (!callback.error.isEmpty())
-        throw GoogleAuthError::oauthError(callback.error);
+        throw GoogleAuthError::refusedInBrowser(callback.error);
     const QString code = callback.code;
 
     const QJsonObject tokens = co_await exchangeCode(code, verifier, redirectUri, *client);

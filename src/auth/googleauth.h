@@ -27,6 +27,9 @@ public:
 
     static GoogleAuthError listenerFailed(const QString &detail);
     static GoogleAuthError oauthError(const QString &detail);
+    // The consent page sent back an OAuth error code (access_denied, admin_policy_enforced, …):
+    // a French sentence that says what happened and what to do, the code as Google's words.
+    static GoogleAuthError refusedInBrowser(const QString &code);
     static GoogleAuthError badTokenResponse(const QString &detail);
     static GoogleAuthError notSignedIn();
     static GoogleAuthError credentialStore();

@@ -168,9 +168,12 @@ QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cance
             started.options.lastSent = history.lastSentOf(sending);
             return started;
         };
+        // The bundle's own checks come before the token: an unsigned bundle is refused as such
+        // even when signed out.
+        const BuildItem planned = SendPipeline::sendingRow(row, options.track);
         auto sending = RowOperation::send(RowOperation::tokenSource(options.serviceAccountKey),
                                           start, RowOperation::WriteRow::afterToken, observer,
-                                          cancel);
+                                          cancel, planned);
         const RowOperation::Outcome done = co_await sending;
         if (!done.keep)
             throw Error(done.error);

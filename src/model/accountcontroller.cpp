@@ -198,6 +198,9 @@ QCoro::Task<> AccountController::runSignIn(std::shared_ptr<SignInAttempt> attemp
     } catch (const GoogleAuthError &e) {
         noClient = e.kind() == GoogleAuthError::Kind::notConfigured;
         failure = e.description();
+        // Google's code (access_denied, …) beside the sentence, never in its place.
+        if (!e.googleMessage().isEmpty())
+            *failure += QStringLiteral(" (Google : « %1 »)").arg(e.googleMessage());
     } catch (const std::exception &e) {
         failure = describe(e);
     }

@@ -25,7 +25,8 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
     , m_send(m_items, m_account)
     , m_intake(m_items)
     , m_tracks(m_items)
-    , m_share(m_items) {
+    , m_share(m_items)
+    , m_accessCheck(m_items) {
     QQmlEngine::setObjectOwnership(&m_preflight, QQmlEngine::CppOwnership);
     m_send.setPreflight(&m_preflight);
     connect(&m_intake, &IntakeController::rowAdded, &m_preflight, &PreflightController::check);
@@ -55,6 +56,7 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
     QQmlEngine::setObjectOwnership(&m_send, QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(&m_update, QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(&m_intake, QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(&m_accessCheck, QQmlEngine::CppOwnership);
 
     m_historyPieces.setInterval(1);
     m_historyPieces.setTimerType(Qt::PreciseTimer);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accesscheckcontroller.h"
 #include "accountcontroller.h"
 #include "builditem.h"
 #include "buildlistmodel.h"
@@ -27,8 +28,8 @@
 // actions. Lives on the interface thread; its state is only read and written there. It holds
 // the list, the message line and the filter, and writes the rows changed into the history after
 // every change, on a thread of its own, taking in what other programs (a send from the command
-// line, a move) wrote there meanwhile; the work is done by five controllers, which the window
-// reaches directly as `account`, `send`, `update`, `intake` and `tracks`.
+// line, a move) wrote there meanwhile; the work is done by six controllers, which the window
+// reaches directly as `account`, `send`, `update`, `intake`, `tracks` and `accessCheck`.
 class AppModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(AccountController *account READ account CONSTANT)
@@ -41,6 +42,8 @@ class AppModel : public QObject {
     Q_PROPERTY(TracksController *tracks READ tracksController CONSTANT)
     // "Lien de partage interne…": a row's bundle shared with internal app sharing.
     Q_PROPERTY(ShareController *share READ shareController CONSTANT)
+    // "Vérifier l'accès…": the set-up check before a release, step by step.
+    Q_PROPERTY(AccessCheckController *accessCheck READ accessCheck CONSTANT)
     Q_PROPERTY(BuildListModel *items READ itemsModel CONSTANT)
     // The rows of the filter's package, or all of them.
     Q_PROPERTY(FilteredBuildList *filteredItems READ filteredItemsModel CONSTANT)
@@ -79,6 +82,7 @@ public:
     [[nodiscard]] PackageListModel *packageListModel() { return &m_packages; }
     [[nodiscard]] TracksController *tracksController() { return &m_tracks; }
     [[nodiscard]] ShareController *shareController() { return &m_share; }
+    [[nodiscard]] AccessCheckController *accessCheck() { return &m_accessCheck; }
 
     [[nodiscard]] QList<BuildItem> items() const { return m_items.items(); }
     [[nodiscard]] bool isLoadingHistory() const { return m_loadingHistory; }
@@ -181,6 +185,7 @@ private:
     IntakeController m_intake;
     TracksController m_tracks;
     ShareController m_share;
+    AccessCheckController m_accessCheck;
     std::optional<QString> m_message;
     std::optional<QString> m_filterPackage;
 };

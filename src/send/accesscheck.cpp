@@ -114,7 +114,8 @@ struct Opened {
 
 // Opens an edit on the package, reading Google's refusal itself (its reasons and metadata say
 // what to do, which PlayPublisher's errors do not keep).
-QCoro::Task<Opened> openEdit(QString token, QString packageName, QString account) {
+QCoro::Task<Opened> openEdit(QString token, QString packageName, QString account,
+                             std::shared_ptr<Http::CancelToken> cancel) {
     const QByteArray address = QUrl(Settings::playApiBase()).toEncoded() + "/applications/" +
                                QUrl::toPercentEncoding(packageName) + "/edits";
     Http::Request request = Http::makeRequest(QUrl::fromEncoded(address, QUrl::StrictMode), 30);
@@ -122,6 +123,7 @@ QCoro::Task<Opened> openEdit(QString token, QString packageName, QString account
     request.repeatable = false;
     request.maxBodyBytes = 256 * 1024;
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    request.cancel = cancel;
     Opened opened;
     Http::Response response;
     try {
@@ -134,6 +136,8 @@ QCoro::Task<Opened> openEdit(QString token, QString packageName, QString account
                                                "(dernière étape).")
                                     .arg(packageName, e.description()),
                                 e.detail());
+        co_return opened;
+    } catch (const Http::Cancelled &) {
         co_return opened;
     }
     const int status = response.status.value_or(0);
@@ -155,11 +159,22 @@ QCoro::Task<Opened> openEdit(QString token, QString packageName, QString account
     co_return opened;
 }
 
-QCoro::Task<Line> checkPackage(QString token, QString packageName, QString account) {
-    auto opening = openEdit(token, packageName, account);
+QCoro::Task<std::optional<Line>> checkPackage(QString token, QString packageName,
+                                              QString account,
+                                              std::shared_ptr<Http::CancelToken> cancel) {
+    auto opening = openEdit(token, packageName, account, cancel);
     const Opened opened = co_await opening;
+    if (cancel && cancel->isCancelled()) {
+        if (opened.editId) {
+            const PlayPublisher publisher(token);
+            auto discarding = publisher.discardEdit(packageName, *opened.editId);
+            co_await discarding;
+        }
+        co_return std::nullopt;
+    }
     if (opened.failure)
         co_return *opened.failure;
+    // The delete is not cancelled: the edit opened goes again whatever happens meanwhile.
     PlayPublisher publisher(token);
     publisher.requestBoundSeconds = apiBoundSeconds;
     std::optional<QString> notDeleted;
@@ -349,6 +364,8 @@ QCoro::Task<QList<Line>> run(Options options, std::function<void(const Line &)> 
             onLine(line);
     };
     const bool serviceAccount = options.serviceAccountKey.has_value();
+    const std::shared_ptr<Http::CancelToken> cancel = options.cancel;
+    const auto cancelled = [&cancel] { return cancel && cancel->isCancelled(); };
     QString account;
 
     // 1. The credential store.
@@ -369,6 +386,9 @@ QCoro::Task<QList<Line>> run(Options options, std::function<void(const Line &)> 
             add(failed(Step::credentialStore, describe(e)));
         }
     }
+
+    if (cancelled())
+        co_return lines;
 
     // 2. The OAuth client, or the service account's key.
     std::optional<ServiceAccount::Key> key;
@@ -415,6 +435,9 @@ QCoro::Task<QList<Line>> run(Options options, std::function<void(const Line &)> 
         }
     }
 
+    if (cancelled())
+        co_return lines;
+
     // 3. The token.
     std::optional<QString> token;
     if (!clientUsable) {
@@ -439,21 +462,29 @@ QCoro::Task<QList<Line>> run(Options options, std::function<void(const Line &)> 
         }
     }
 
+    if (cancelled())
+        co_return lines;
+
     // 4. The API, on each app.
     if (!token) {
         add(skipped(Step::api, QStringLiteral("API Google Play non vérifiée : il faut d'abord "
                                               "un jeton")));
     } else if (options.packages.isEmpty()) {
         add(skipped(Step::api, QStringLiteral("API Google Play non vérifiée : aucune application "
-                                              "dans l'historique ; donne son paquet "
-                                              "(vantrove-cli doctor PAQUET)")));
+                                              "dans l'historique ; ") +
+                                   options.noAppsAdvice));
     } else {
         for (const QString &packageName : std::as_const(options.packages)) {
-            auto checking = checkPackage(*token, packageName, account);
-            const Line line = co_await checking;
-            add(line);
+            auto checking = checkPackage(*token, packageName, account, cancel);
+            const std::optional<Line> line = co_await checking;
+            if (!line)
+                co_return lines;
+            add(*line);
         }
     }
+
+    if (cancelled())
+        co_return lines;
 
     // 5. The proxy and the authorities.
     add(networkLine(QProcessEnvironment::systemEnvironment()));

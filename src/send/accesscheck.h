@@ -10,7 +10,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace Http {
+class CancelToken;
+}
 
 // What stands between this set-up and a send to Play, found before one: the credential store,
 // the OAuth client (or a service account's key), the token, the API on each app (an edit opened
@@ -41,6 +46,12 @@ struct Options {
     std::optional<QString> serviceAccountKey;
     // The apps whose API access is checked; empty: the API step is skipped and says why.
     QStringList packages;
+    // What the skipped API step tells to do when no app is named (the command's argument, the
+    // window's bundles).
+    QString noAppsAdvice = QStringLiteral("donne son paquet (vantrove-cli doctor PAQUET)");
+    // Cancels the check: the request in flight ends, no later step runs, and an edit already
+    // opened is still deleted.
+    std::shared_ptr<Http::CancelToken> cancel;
 };
 
 // The apps of a history to check when none is named: the most recently used first, at most
@@ -49,7 +60,8 @@ inline constexpr int maxHistoryPackages = 3;
 [[nodiscard]] QStringList packagesOf(const QList<BuildItem> &history);
 
 // Runs every step in order; `onLine` is called with each line as it is known. Touches nothing
-// on Play but an edit it opens and deletes again, and writes nothing.
+// on Play but an edit it opens and deletes again, and writes nothing. Once cancelled it returns
+// the lines known so far (a request cut off gives no line).
 [[nodiscard]] QCoro::Task<QList<Line>> run(Options options,
                                            std::function<void(const Line &)> onLine = {});
 

@@ -57,14 +57,32 @@ BuildItem cancelledRow(BuildItem row) {
 
 QCoro::Task<Outcome> send(TokenSource token, std::function<SendStart()> start, WriteRow when,
                           SendPipeline::Observer observer,
-                          std::shared_ptr<Http::CancelToken> cancel) {
+                          std::shared_ptr<Http::CancelToken> cancel,
+                          std::optional<BuildItem> planned) {
     Outcome outcome;
     std::optional<SendStart> started;
     if (when == WriteRow::beforeToken)
         started = start();
+    // While the bundle's own checks run: their failure writes the row as a later one would.
+    bool checking = false;
     try {
+        // The file itself first: what it says needs no request, the token's neither.
+        const std::optional<BuildItem> checked = started ? started->row : planned;
+        std::shared_ptr<const BundleDetails> details;
+        if (checked) {
+            checking = true;
+            auto reading = SendPipeline::checkBundle(*checked, observer);
+            details = co_await reading;
+            checking = false;
+            // The token comes next, which may wait on the credential store (an unlock prompt):
+            // the row says so rather than still reading the bundle.
+            if (observer.progress)
+                observer.progress(QStringLiteral("Préparation…"));
+        }
+        if (cancel && cancel->isCancelled())
+            throw Http::Cancelled();
         // Waits for the credential store as long as it takes (an unlock prompt): the row keeps
-        // "Préparation…" meanwhile.
+        // its text meanwhile.
         auto asking = token();
         const QString access = co_await asking;
         if (cancel && cancel->isCancelled())
@@ -73,12 +91,16 @@ QCoro::Task<Outcome> send(TokenSource token, std::function<SendStart()> start, W
             started = start();
         SendPipeline::Options options = started->options;
         options.cancel = cancel;
+        if (details && started->row.filePath == checked->filePath)
+            options.checkedDetails = details;
         auto sending = SendPipeline::publish(access, started->row, observer, options);
         const SendPipeline::Sent sent = co_await sending;
         outcome.sent = sent;
         outcome.end = End::done;
         outcome.row = SendPipeline::sentRow(started->row, sent);
     } catch (const std::exception &e) {
+        if (checking && !started && !isCancel(e))
+            started = start();
         outcome.end = isCancel(e) ? End::cancelled : End::failed;
         outcome.error = isCancel(e) ? cancelledText() : describe(e);
         outcome.googleMessage = TrackMoves::googleMessageOf(e);

@@ -79,9 +79,14 @@ struct SendStart {
 // the command line once the token is there (a sign-in that fails leaves the history as it was).
 enum class WriteRow { beforeToken, afterToken };
 
+// The bundle's own checks come first, before the token (SendPipeline::checkBundle), on the row
+// start() gives (beforeToken) or on `planned`, the row as it will be sent (afterToken; without
+// it the checks wait for the token); a refusal there writes the row as a refusal after the
+// token would.
 [[nodiscard]] QCoro::Task<Outcome> send(TokenSource token, std::function<SendStart()> start,
                                         WriteRow when, SendPipeline::Observer observer,
-                                        std::shared_ptr<Http::CancelToken> cancel);
+                                        std::shared_ptr<Http::CancelToken> cancel,
+                                        std::optional<BuildItem> planned = std::nullopt);
 
 // Makes the move. `history` is the app's history, for the review choice of the commit.
 [[nodiscard]] QCoro::Task<Outcome> move(TokenSource token, TrackMoves::Move move,

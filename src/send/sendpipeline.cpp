@@ -208,10 +208,16 @@ QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer, Optio
     if (const auto problem = ReleaseRules::releaseProblem(options.release))
         throw PlayPublisherError::invalidRelease(*problem);
 
-    // What Play would refuse only after the whole upload is looked for first.
-    post(QStringLiteral("Vérification du bundle…"));
-    auto reading = Preflight::readDetails(QUrl::fromLocalFile(row.filePath));
-    const BundleDetails details = co_await reading;
+    // What Play would refuse only after the whole upload is looked for first (already, when
+    // the front checked the bundle before the token).
+    BundleDetails details;
+    if (options.checkedDetails) {
+        details = *options.checkedDetails;
+    } else {
+        post(QStringLiteral("Vérification du bundle…"));
+        auto reading = Preflight::readDetails(QUrl::fromLocalFile(row.filePath));
+        details = co_await reading;
+    }
     EditTransaction::throwIfCancelled(publisher);
     Preflight::Findings findings =
         Preflight::ofBundle(details, options.lastSent, QDateTime::currentDateTimeUtc().date(), row.track);
@@ -229,6 +235,20 @@ QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer, Optio
     Sent sent = work.sent();
     sent.details = details;
     co_return sent;
+}
+
+QCoro::Task<std::shared_ptr<const BundleDetails>> checkBundle(BuildItem row, Observer observer) {
+    if (observer.progress)
+        observer.progress(QStringLiteral("Vérification du bundle…"));
+    auto reading = Preflight::readDetails(QUrl::fromLocalFile(row.filePath));
+    BundleDetails read = co_await reading;
+    auto details = std::make_shared<const BundleDetails>(std::move(read));
+    // The problems of the bundle itself: none of them depends on the history or on Play.
+    const Preflight::Findings findings = Preflight::ofBundle(
+        *details, std::nullopt, QDateTime::currentDateTimeUtc().date(), row.track);
+    if (!findings.problems.isEmpty())
+        throw Preflight::Refused(findings.problems);
+    co_return details;
 }
 
 bool isOnTrackAsAsked(const QList<TrackRelease> &track, qint64 versionCode,

@@ -52,6 +52,8 @@ struct Options {
     // The package's last bundle sent from the history (Preflight::lastSentOf), which the
     // pre-flight's warnings compare with.
     std::optional<BuildItem> lastSent;
+    // The bundle as checkBundle() read it, before the token: not read a second time.
+    std::shared_ptr<const BundleDetails> checkedDetails;
 };
 
 struct Sent {
@@ -84,6 +86,13 @@ enum class Action {
 // Http::Cancelled and Unconfirmed; the observer's callbacks may be empty.
 [[nodiscard]] QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer,
                                         Options options);
+
+// The pre-flight's checks of the file itself ("Vérification du bundle…"), which need no
+// request: run before the token is asked for, so that an unsigned, tampered or truncated bundle
+// is refused as such even when signed out. Throws Preflight::Refused and the inspection's
+// errors; gives what it read, for publish() (Options::checkedDetails).
+[[nodiscard]] QCoro::Task<std::shared_ptr<const BundleDetails>> checkBundle(BuildItem row,
+                                                                           Observer observer);
 
 // A send of the row as its choices ask (ReleaseRules::releaseOf, the review choice), read back
 // on the track.

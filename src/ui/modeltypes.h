@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accesscheckcontroller.h"
 #include "accountcontroller.h"
 #include "appmodel.h"
 #include "buildlistmodel.h"
@@ -88,4 +89,11 @@ struct TracksControllerForeign {
     QML_FOREIGN(TracksController)
     QML_NAMED_ELEMENT(TracksController)
     QML_UNCREATABLE("Le panneau des canaux appartient au modèle.")
+};
+
+struct AccessCheckControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(AccessCheckController)
+    QML_NAMED_ELEMENT(AccessCheckController)
+    QML_UNCREATABLE("La vérification de l'accès appartient au modèle.")
 };

@@ -196,7 +196,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("before"); // put in front of the real query
         QTest::addColumn<QString>("after");  // put after it
         QTest::addColumn<QString>("error");  // empty for a sign-in that succeeds
-        const QString refused = QStringLiteral("Autorisation refusée ou invalide (%1)");
+        const QString denied = QStringLiteral("l'accès a été refusé sur la page de Google ; reconnecte-toi et accepte l'accès demandé, avec un compte qui a accès à la Play Console.");
         QTest::newRow("state: real one first") << ""
                                                << "&state=forged"
                                                << "";
@@ -210,7 +210,7 @@ private Q_SLOTS:
                                                 << "&error=access_denied"
                                                 << "";
         QTest::newRow("error: real one first") << "error=access_denied&"
-                                               << "&error=" << refused.arg("access_denied");
+                                               << "&error=" << denied;
     }
 
     void repeatedRedirectItemsUseTheFirst() {
@@ -233,10 +233,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QString>("error");
         const QString refused = QStringLiteral("Autorisation refusée ou invalide (%1)");
+        const QString denied = QStringLiteral("l'accès a été refusé sur la page de Google ; reconnecte-toi et accepte l'accès demandé, avec un compte qui a accès à la Play Console.");
         const QString badTokens = QStringLiteral("Réponse du serveur de tokens invalide (%1)");
-        QTest::newRow("access denied") << "deny" << refused.arg("access_denied");
+        // A refusal on the consent page is a sentence; its code is Google's words beside it.
+        QTest::newRow("access denied") << "deny" << denied;
         QTest::newRow("error wins over a valid code")
-            << "error with code" << refused.arg("access_denied");
+            << "error with code" << denied;
         QTest::newRow("code unknown to the server")
             << "code changed" << badTokens.arg("Malformed auth code.");
         QTest::newRow("invalid_grant without description")

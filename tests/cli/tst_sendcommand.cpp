@@ -152,7 +152,8 @@ void TestSendCommand::sendsWithStoredSignIn() {
     // The row's progress texts, in order, then the outcome.
     const QStringList lines = result.err.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines,
-             (QStringList{"Préparation…", "Vérification du bundle…", "Création d'une révision…",
+             (QStringList{"Préparation…", "Vérification du bundle…", "Préparation…",
+                          "Création d'une révision…",
                           "Upload de l'AAB…",
                           "Assignation au canal Test ouvert (bêta)…", "Validation…",
                           "Vérification sur Google Play…", "Envoyé."}));

@@ -344,6 +344,7 @@ void TestEndToEnd::twoBundlesFromIntakeToPlayAndBack() {
 
         const QStringList stages{QStringLiteral("Préparation…"),
                                  QStringLiteral("Vérification du bundle…"),
+                                 QStringLiteral("Préparation…"),
                                  QStringLiteral("Création d'une révision…"),
                                  QStringLiteral("Upload de l'AAB…"),
                                  QStringLiteral("Assignation au canal Test fermé (alpha)…"),

@@ -271,7 +271,9 @@ private Q_SLOTS:
         QVERIFY(!model.account()->isSignedIn());
         QCOMPARE(model.message(),
                  std::optional<QString>(QStringLiteral(
-                     "Connexion échouée : Autorisation refusée ou invalide (access_denied)")));
+                     "Connexion échouée : l'accès a été refusé sur la page de Google ; "
+                     "reconnecte-toi et accepte l'accès demandé, avec un compte qui a accès à la "
+                     "Play Console. (Google : « access_denied »)")));
         QVERIFY(!StoredSecrets::get(GoogleAuth::instance().refreshAccount));
     }
 

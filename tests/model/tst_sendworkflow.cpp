@@ -174,7 +174,9 @@ private Q_SLOTS:
 
         QCOMPARE(row(item.id).status, BuildItem::Status::uploading);
         QCOMPARE(row(item.id).track, QStringLiteral("beta"));
-        QCOMPARE(m_model->itemsModel()->progress().value(item.id), QStringLiteral("Préparation…"));
+        // The bundle's own checks come first, before the token.
+        QCOMPARE(m_model->itemsModel()->progress().value(item.id),
+                 QStringLiteral("Vérification du bundle…"));
         // Saved as uploading before any work: a send cut off comes back as interrupted.
         QCOMPARE(savedRows().at(0).toObject().value("status").toString(),
                  QStringLiteral("uploading"));
@@ -186,6 +188,7 @@ private Q_SLOTS:
         QCOMPARE(
             m_progressSeen,
             (QStringList{QStringLiteral("Préparation…"), QStringLiteral("Vérification du bundle…"),
+                         QStringLiteral("Préparation…"),
                          QStringLiteral("Création d'une révision…"),
                          QStringLiteral("Upload de l'AAB…"),
                          QStringLiteral("Assignation au canal Test ouvert (bêta)…"),

@@ -110,6 +110,28 @@ in_root 300 apt-get update -q >"$work/apt.log" 2>&1 || fail "apt-get update : $(
 in_root 900 apt-get install -y -q --no-install-recommends "/tmp/$(basename "$deb")" >>"$work/apt.log" 2>&1 ||
     fail "apt-get install : $(tail -n 30 "$work/apt.log")"
 
+step "les dépendances du paquet installées"
+# Every package its Depends names (alternatives: one of them), the run-time needs of
+# packaging/runtime-depends among them: the emoji font, without which "⛔" and the emoji of the
+# texts are empty boxes.
+depends=$(dpkg-deb -f "$deb" Depends)
+while read -r alternatives; do
+    [ -n "$alternatives" ] || continue
+    found=
+    for choice in ${alternatives//|/ }; do
+        [ "${choice:0:1}" = "(" ] && continue
+        case "$choice" in *')') continue ;; esac
+        if in_root 30 dpkg-query -W -f='${db:Status-Status}\n' "${choice%%:*}" 2>/dev/null | grep -qx installed; then
+            found=$choice
+            break
+        fi
+    done
+    [ -n "$found" ] || fail "dépendance non installée : $alternatives"
+done < <(tr ',' '\n' <<<"$depends" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//')
+grep -qw fonts-noto-color-emoji <<<"$depends" || fail "le paquet ne dépend pas de fonts-noto-color-emoji"
+[ -s "$target/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf" ] ||
+    fail "la police des emoji (NotoColorEmoji.ttf) manque après l'installation"
+
 step "vantrove-cli --version"
 reported=$(in_root 30 vantrove-cli --version) || fail "vantrove-cli --version a échoué"
 [ "$reported" = "vantrove-cli $version" ] || fail "vantrove-cli --version dit « $reported »"

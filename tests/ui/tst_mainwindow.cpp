@@ -659,8 +659,15 @@ void TestMainWindow::quitAsksWhileSending_data() {
 
 void TestMainWindow::quitAsksWhileSending() {
     QFETCH(QString, how);
-    WindowHarness harness(
-        {historyItem(QStringLiteral("com.example.one"), BuildItem::Status::ready)});
+    // A bundle the pre-flight lets through: the send goes on to its token request.
+    QTemporaryDir files;
+    BuildItem sendable = historyItem(QStringLiteral("com.example.one"), BuildItem::Status::ready);
+    sendable.filePath = AabBuilder::writeSignedBundleWith(
+        files.filePath(QStringLiteral("one.aab")),
+        AabBuilder::manifestFor(sendable.packageName, 1, QStringLiteral("1.0")), {},
+        TestSigner::Key::release);
+    QVERIFY(!sendable.filePath.isEmpty());
+    WindowHarness harness({sendable});
     harness.model().updates()->setPendingUpdate(Updater::Manifest{
         QStringLiteral("99.0"), QStringLiteral("http://127.0.0.1:9/v.zip"), std::nullopt, {}});
     QSignalSpy quit(&harness.engine(), &QQmlEngine::quit);

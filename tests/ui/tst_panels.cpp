@@ -213,6 +213,13 @@ void TestPanels::open(const QString &panel) {
         m_confirming.emplace(model.preflight()->confirm(model.items().at(0).id, warnings));
     } else if (panel == QLatin1String("oauthClientDialog")) {
         QMetaObject::invokeMethod(findAny(QStringLiteral("oauthClientItem")), "triggered");
+    } else if (panel == QLatin1String("accessCheckDialog")) {
+        // From the account menu; the check's lines are what a closing takes down.
+        click(QStringLiteral("accountMenuButton"));
+        QTRY_VERIFY(isOpen(QStringLiteral("accountMenu")));
+        click(QStringLiteral("accessCheckItem"));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.accessCheck()->isRunning(), 20000);
+        QTRY_VERIFY(findAny(QStringLiteral("accessCheckLine4")));
     } else if (panel == QLatin1String("aboutDialog")) {
         QMetaObject::invokeMethod(findAny(QStringLiteral("aboutItem")), "triggered");
     } else if (panel == QLatin1String("quitDialog")) {
@@ -272,6 +279,8 @@ void TestPanels::openCloseResizeReopen_data() {
     QTest::newRow("pre-flight warnings, Escape") << "preflightWarningsDialog" << "Escape";
     QTest::newRow("OAuth client, Fermer") << "oauthClientDialog" << "closeOAuthClientButton";
     QTest::newRow("OAuth client, Escape") << "oauthClientDialog" << "Escape";
+    QTest::newRow("access check, Fermer") << "accessCheckDialog" << "closeAccessCheckButton";
+    QTest::newRow("access check, Escape") << "accessCheckDialog" << "Escape";
     QTest::newRow("about, OK") << "aboutDialog" << "okButton";
     QTest::newRow("about, Escape") << "aboutDialog" << "Escape";
     QTest::newRow("quit question, Annuler") << "quitDialog" << "cancelQuitButton";

@@ -6,7 +6,8 @@ import Vantrove
 // The Google account, in one of four forms: nothing while the stored sign-in has not been read
 // yet (so a signed-in user never sees the sign-in button flash; after a while "En attente du
 // trousseau…", as the store may be asking for its password), the account's menu when signed
-// in, a spinner with "Annuler" while signing in, else the sign-in button. The control is as wide
+// in (with "Vérifier l'accès…", the check before a release, and "Se déconnecter"), a spinner
+// with "Annuler" while signing in, else the sign-in button. The control is as wide
 // as its form wants; given less, its text elides, the whole text staying in the tooltip and the
 // accessible name.
 Item {
@@ -73,6 +74,11 @@ Item {
             y: accountButton.height
 
             MenuEntry {
+                objectName: "accessCheckItem"
+                text: "Vérifier l'accès…"
+                onTriggered: accessCheckDialog.start()
+            }
+            MenuEntry {
                 objectName: "signOutItem"
                 text: "Se déconnecter"
                 palette.windowText: Theme.red
@@ -80,6 +86,11 @@ Item {
                 onTriggered: control.appModel.account.signOut()
             }
         }
+    }
+
+    AccessCheckDialog {
+        id: accessCheckDialog
+        appModel: control.appModel
     }
 
     RowLayout {

@@ -56,6 +56,35 @@ Dialog {
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
+    // A certificate fingerprint (AA:BB:…): its lines break after a colon, never inside a pair.
+    // In a fixed-pitch font each pair and its colon take three advances; the text is given a
+    // width of whole pairs (and a pixel to spare), so that breaking anywhere breaks there. The
+    // text stays as it is, for the selection and the copy.
+    component Fingerprint: Item {
+        id: print
+        property alias text: printText.text
+        property alias edit: printText
+        property alias editName: printText.objectName
+        Layout.fillWidth: true
+        implicitHeight: printText.implicitHeight
+
+        // Ten pairs laid out as the value is: the advance the text really takes (the font's
+        // metrics, hinted, differ from it by a few percent, enough to shift a break).
+        Text {
+            id: pitch
+            visible: false
+            font: printText.font
+            text: "AA:AA:AA:AA:AA:AA:AA:AA:AA:AA:"
+        }
+        Value {
+            id: printText
+            readonly property real pairWidth: pitch.contentWidth / 10
+            width: pairWidth > 0 ? Math.max(1, Math.floor((print.width - 1) / pairWidth))
+                                   * pairWidth + 1
+                                 : print.width
+            font.family: "monospace"
+        }
+    }
     component Name: Label {
         Layout.alignment: Qt.AlignTop
         color: Theme.secondary
@@ -202,27 +231,25 @@ Dialog {
                         Name { text: "Expire le" }
                         Value { text: dialog.details.notAfter !== undefined ? dialog.details.notAfter : "" }
                         Name { text: "SHA-256" }
-                        Value {
-                            id: sha256Value
-                            objectName: "certSha256Value"
-                            font.family: "monospace"
+                        Fingerprint {
+                            id: sha256Print
+                            editName: "certSha256Value"
                             text: dialog.details.certSha256 !== undefined ? dialog.details.certSha256 : ""
                         }
                         Name { text: "SHA-1" }
-                        Value {
-                            objectName: "certSha1Value"
-                            font.family: "monospace"
+                        Fingerprint {
+                            editName: "certSha1Value"
                             text: dialog.details.certSha1 !== undefined ? dialog.details.certSha1 : ""
                         }
                     }
                     FlatButton {
                         objectName: "copySha256Button"
-                        visible: sha256Value.text.length > 0
+                        visible: sha256Print.text.length > 0
                         text: "Copier l'empreinte SHA-256"
                         onClicked: {
-                            sha256Value.selectAll()
-                            sha256Value.copy()
-                            sha256Value.deselect()
+                            sha256Print.edit.selectAll()
+                            sha256Print.edit.copy()
+                            sha256Print.edit.deselect()
                         }
                     }
                 }

@@ -1,9 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import Vantrove
 
-// A borderless button that screen readers can press (see PushButton.qml). With opensMenu set it
-// is exposed as a menu button: Qt 6.4 controls ignore a role given in QML, so the button hides
-// itself from screen readers and an item of its size speaks for it with that role.
+// A light button that screen readers can press (see PushButton.qml). It reads as a button at
+// rest, with a thin frame (the style's tool button shows nothing until hovered, which makes it
+// read as plain text), fills when hovered and pressed, and draws the focus ring when reached
+// with the keyboard. With opensMenu set it is exposed as a menu button: Qt 6.4 controls ignore a
+// role given in QML, so the button hides itself from screen readers and an item of its size
+// speaks for it with that role.
 ToolButton {
     id: control
 
@@ -16,6 +20,22 @@ ToolButton {
             control.action.trigger(control)
         else
             control.clicked()
+    }
+
+    horizontalPadding: 8
+
+    background: Rectangle {
+        objectName: control.objectName.length > 0 ? control.objectName + "Frame" : ""
+        implicitWidth: 20
+        implicitHeight: 24
+        radius: 4
+        color: control.down || control.checked ? Theme.withAlpha(control.palette.windowText, 0.16)
+             : control.enabled && control.hovered ? Theme.withAlpha(control.palette.windowText, 0.09)
+                                                  : Theme.withAlpha(control.palette.windowText, 0.03)
+        border.width: control.visualFocus ? 2 : 1
+        border.color: control.visualFocus ? control.palette.highlight
+                    : Theme.withAlpha(control.palette.windowText,
+                                      control.enabled && control.hovered ? 0.45 : 0.25)
     }
 
     Accessible.ignored: opensMenu
