@@ -87,6 +87,8 @@ QVariant BuildListModel::data(const QModelIndex &index, int role) const {
         return item.move.has_value();
     case CanAssignRole:
         return TracksController::canAssign(item);
+    case IsBlockedRole:
+        return item.status == BuildItem::Status::ready && m_preflightSummary.contains(item.id);
     default:
         return {};
     }
@@ -120,6 +122,7 @@ QHash<int, QByteArray> BuildListModel::roleNames() const {
         {PreflightSummaryRole, "preflightSummary"},
         {IsMoveRole, "isMove"},
         {CanAssignRole, "canAssign"},
+        {IsBlockedRole, "isBlocked"},
     };
 }
 
@@ -213,7 +216,13 @@ void BuildListModel::setPreflightSummary(const QUuid &id, const std::optional<QS
         m_preflightSummary.insert(id, *summary);
     else
         m_preflightSummary.remove(id);
-    rowChanged(id, {PreflightSummaryRole});
+    rowChanged(id, {PreflightSummaryRole, IsBlockedRole});
+}
+
+bool BuildListModel::isBlocked(const QUuid &id) const {
+    const int row = indexOf(id);
+    return row >= 0 && m_items.at(row).status == BuildItem::Status::ready &&
+           m_preflightSummary.contains(id);
 }
 
 void BuildListModel::setUploadFraction(const QUuid &id, std::optional<double> fraction) {

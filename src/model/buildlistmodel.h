@@ -42,6 +42,7 @@ public:
         PreflightSummaryRole, // string or null: what the pre-flight would refuse ("Non signé")
         IsMoveRole,         // a move of a release already on Play, not a send of a file
         CanAssignRole,      // refused for a version code Play has: "Assigner au canal"
+        IsBlockedRole,      // ready, but the pre-flight found what Play would refuse: "Bloqué"
     };
     Q_ENUM(Role)
 
@@ -83,6 +84,9 @@ public:
     void setPreflightSummary(const QUuid &id, const std::optional<QString> &summary);
     void setUploadFraction(const QUuid &id, std::optional<double> fraction);
     [[nodiscard]] const QHash<QUuid, QString> &progress() const { return m_progress; }
+    // A ready row whose bundle the pre-flight found Play would refuse: it is not sent until a
+    // new check of its bundle finds nothing.
+    [[nodiscard]] bool isBlocked(const QUuid &id) const;
 
     // The fr_FR date text of a sent row.
     [[nodiscard]] static QString formatted(const QDateTime &date);

@@ -259,7 +259,13 @@ QString summaryOf(const QList<Problem> &problems) {
             parts.append(QStringLiteral("Code de version déjà utilisé"));
             break;
         case Kind::targetSdkTooLow:
-            parts.append(QStringLiteral("targetSdk trop bas"));
+            // The two levels, so that the row says what to change without opening the details.
+            parts.append(found.targetSdk
+                             ? QStringLiteral("targetSdk %1 trop bas (Google Play exige %2)")
+                                   .arg(*found.targetSdk)
+                                   .arg(found.requiredTargetSdk)
+                             : QStringLiteral("targetSdk absent (Google Play exige %1)")
+                                   .arg(found.requiredTargetSdk));
             break;
         case Kind::pageSize16k:
             parts.append(QStringLiteral("Pages de 16 Kio non prises en charge"));

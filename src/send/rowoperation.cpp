@@ -13,6 +13,11 @@ bool isCancel(const std::exception &failure) {
     return dynamic_cast<const Http::Cancelled *>(&failure) != nullptr;
 }
 
+// The user said no to the pre-flight's warnings: a cancel of theirs, not a failure.
+bool isDeclined(const std::exception &failure) {
+    return dynamic_cast<const Preflight::Declined *>(&failure) != nullptr;
+}
+
 QCoro::Task<QString> googleToken() {
     auto asking = GoogleAuth::instance().accessToken();
     const QString token = co_await asking;
@@ -79,8 +84,11 @@ QCoro::Task<Outcome> send(TokenSource token, std::function<SendStart()> start, W
         outcome.end = End::done;
         outcome.row = SendPipeline::sentRow(started->row, sent);
     } catch (const std::exception &e) {
-        outcome.end = isCancel(e) ? End::cancelled : End::failed;
-        outcome.error = isCancel(e) ? cancelledText() : describe(e);
+        // A cancel asked while the warnings waited for their answer is a cancel all the same.
+        const bool cancelled = isCancel(e) || (cancel && cancel->isCancelled());
+        const bool declined = !cancelled && isDeclined(e);
+        outcome.end = cancelled || declined ? End::cancelled : End::failed;
+        outcome.error = cancelled ? cancelledText() : describe(e);
         outcome.googleMessage = TrackMoves::googleMessageOf(e);
         if (const auto *refused = dynamic_cast<const Preflight::Refused *>(&e))
             outcome.problems = refused->problems();
@@ -88,8 +96,12 @@ QCoro::Task<Outcome> send(TokenSource token, std::function<SendStart()> start, W
         // The refusal and Google's words go with the row, so that it offers its action
         // ("Envoyer en brouillon", "Vérifier sur Google Play", …).
         if (started) {
-            outcome.row =
-                isCancel(e) ? cancelledRow(started->row) : SendPipeline::failedRow(started->row, e);
+            if (cancelled || declined) {
+                outcome.row = cancelledRow(started->row);
+                outcome.row.detail = outcome.error;
+            } else {
+                outcome.row = SendPipeline::failedRow(started->row, e);
+            }
         }
     }
     // A send's row stays in the history once written.

@@ -62,7 +62,8 @@ struct Hooks {
 
 // The row's text after a cancel: nothing was committed.
 [[nodiscard]] QString cancelledText();
-// The row as a cancel before the commit leaves it: back to ready, saying so.
+// The row as a cancel before the commit leaves it: back to ready, saying so. The pre-flight's
+// warnings declined (Preflight::Declined) leave it so too, with the decline's text.
 [[nodiscard]] BuildItem cancelledRow(BuildItem row);
 
 // The row a send starts from, marked as sending (SendPipeline::sendingRow) and written to the
