@@ -100,6 +100,23 @@ QStringList TracksController::trackNames() const {
     return names;
 }
 
+QStringList TracksController::trackLabels() const {
+    QStringList labels;
+    for (const QString &name : trackNames())
+        labels.append(PlayTrack::label(name));
+    return labels;
+}
+
+QString TracksController::promotionTarget(qint64 versionCode) const {
+    for (const QString &name : trackNames()) {
+        if (problem(TrackMoves::historyName(TrackMoves::Kind::promote), name, 100, versionCode,
+                    QString(), -1)
+                .isEmpty())
+            return name;
+    }
+    return {};
+}
+
 QString TracksController::readTimeText() const {
     if (!m_readAt.isValid())
         return {};
@@ -123,6 +140,7 @@ void TracksController::open(const QString &packageName) {
 }
 
 void TracksController::close() {
+    m_pendingAssign.reset();
     m_package.clear();
     m_tracks.clear();
     m_readAt = {};
@@ -174,6 +192,8 @@ QCoro::Task<> TracksController::read(QString package) {
         m_googleMessage = google == error ? QString() : google;
     }
     Q_EMIT changed();
+    // Asked after a failed read too: the confirmation then says what it can.
+    askPendingAssign();
     if (revoked)
         Q_EMIT signInRevoked();
 }
@@ -241,9 +261,18 @@ void TracksController::askAssign(const QString &rowId) {
     const BuildItem row = m_items.items().at(index);
     if (!canAssign(row))
         return;
+    m_pendingAssign = Confirmation{TrackMoves::historyName(TrackMoves::Kind::promote), row.track,
+                                   ReleaseRules::releaseOf(row).rolloutPercent, *row.versionCode};
     open(row.packageName);
-    Q_EMIT confirmationRequested(TrackMoves::historyName(TrackMoves::Kind::promote), row.track,
-                                 ReleaseRules::releaseOf(row).rolloutPercent, *row.versionCode);
+    if (!m_loading)
+        askPendingAssign();
+}
+
+void TracksController::askPendingAssign() {
+    if (!m_pendingAssign)
+        return;
+    const Confirmation asked = *std::exchange(m_pendingAssign, std::nullopt);
+    Q_EMIT confirmationRequested(asked.kind, asked.track, asked.percent, asked.versionCode);
 }
 
 void TracksController::cancel(const QString &rowId) {

@@ -8,6 +8,7 @@
 #include "googleauth.h"
 #include "liveapp.h"
 #include "storedsecrets.h"
+#include "playtrack.h"
 #include "windowharness.h"
 
 #include <QJsonArray>
@@ -76,6 +77,8 @@ private Q_SLOTS:
     void cleanup();
     void movesByClicks();
     void assignOffersThePromotion();
+    void assignToTheTrackItIsOnCannotBeConfirmed();
+    void promotionOpensOnATrackItCanGoTo();
     void cancelOnTheMoveRowStopsIt_data();
     void cancelOnTheMoveRowStopsIt();
     void panelInsideTheWindow_data();
@@ -300,9 +303,80 @@ void TestTracksPanel::assignOffersThePromotion() {
     QTRY_COMPARE(harness.model().itemCount(), 2);
 }
 
+// The row's version is on its track already (another program put it there since): the
+// confirmation opens once the tracks are read, says so and cannot be confirmed; nothing is asked
+// of Play beyond the read.
+void TestTracksPanel::assignToTheTrackItIsOnCannotBeConfirmed() {
+    BuildItem refused = historyItem(package, BuildItem::Status::failed, QStringLiteral("production"));
+    refused.versionCode = 42;
+    refused.refusal = Refusal::versionCodeUsed;
+    refused.sameBundle = true;
+    refused.detail = QStringLiteral("Google Play a déjà ce bundle.");
+    WindowHarness harness({refused});
+    QTRY_VERIFY(harness.model().account()->isSignedIn());
+    harness.settle();
+    QQuickItem *row = harness.row(0);
+    clickItem(harness.window(), qobject_cast<QQuickItem *>(
+                                    WindowHarness::inRow(row, QStringLiteral("rowMenuButton"))));
+    QTRY_VERIFY(prop(WindowHarness::inRow(row, QStringLiteral("rowMenu")), "opened").toBool());
+    harness.settle();
+    clickItem(harness.window(),
+              qobject_cast<QQuickItem *>(WindowHarness::inRow(row, QStringLiteral("assignItem"))));
+    QObject *dialog = findAny(harness, QStringLiteral("moveDialog"));
+    QTRY_VERIFY(prop(dialog, "opened").toBool());
+    // Asked once the tracks are known, not before.
+    QVERIFY(!harness.model().tracksController()->isLoading());
+    harness.settle();
+    QCOMPARE(prop(dialog, "targetTrack").toString(), QStringLiteral("production"));
+    QCOMPARE(prop(findAny(harness, QStringLiteral("moveProblem")), "text").toString(),
+             QStringLiteral("La version 42 est déjà sur le canal Production."));
+    QVERIFY(!prop(findAny(harness, QStringLiteral("confirmMoveButton")), "enabled").toBool());
+    clickItem(harness.window(),
+              qobject_cast<QQuickItem *>(findAny(harness, QStringLiteral("cancelMoveButton"))));
+    QTRY_VERIFY(!prop(dialog, "visible").toBool());
+    QCOMPARE(harness.model().itemCount(), 1);
+    QCOMPARE(harness.model().items().first().status, BuildItem::Status::failed);
+    QCOMPARE(m_play->requestCount(FakePlay::Step::commit), 0);
+}
+
+// "Promouvoir vers…" of a release: the tracks by their labels, and the choice made at opening
+// one the release can go to, never the track it is on.
+void TestTracksPanel::promotionOpensOnATrackItCanGoTo() {
+    WindowHarness harness(
+        {historyItem(package, BuildItem::Status::sent, QStringLiteral("production"))});
+    openFromRow(harness);
+    QObject *releaseItem = findAny(harness, QStringLiteral("release_production_42"));
+    clickItem(harness.window(),
+              releaseItem->findChild<QQuickItem *>(QStringLiteral("releaseActionsButton")));
+    QTRY_VERIFY(prop(releaseItem->findChild<QObject *>(QStringLiteral("releaseActionsMenu")), "opened")
+                    .toBool());
+    harness.settle();
+    clickItem(harness.window(), releaseItem->findChild<QQuickItem *>(QStringLiteral("promoteItem")));
+    QObject *dialog = findAny(harness, QStringLiteral("moveDialog"));
+    QTRY_VERIFY(prop(dialog, "opened").toBool());
+    harness.settle();
+    QObject *target = findAny(harness, QStringLiteral("moveTargetBox"));
+    const QStringList names =
+        prop(harness.model().tracksController(), "trackNames").toStringList();
+    QStringList labels;
+    for (const QString &name : names)
+        labels.append(PlayTrack::label(name));
+    QCOMPARE(prop(target, "model").toStringList(), labels);
+    QVERIFY(labels.contains(QStringLiteral("Production")));
+    QVERIFY(!labels.contains(QStringLiteral("production")));
+    QVERIFY(prop(dialog, "targetTrack").toString() != QLatin1String("production"));
+    QCOMPARE(prop(target, "displayText").toString(),
+             PlayTrack::label(prop(dialog, "targetTrack").toString()));
+    QCOMPARE(prop(findAny(harness, QStringLiteral("moveProblem")), "text").toString(), QString());
+    QVERIFY(prop(findAny(harness, QStringLiteral("confirmMoveButton")), "enabled").toBool());
+}
+
 void TestTracksPanel::panelInsideTheWindow_data() {
     QTest::addColumn<QSize>("size");
     QTest::newRow("narrowest") << QSize(460, 560);
+    QTest::newRow("narrowest, 640 high") << QSize(460, 640);
+    QTest::newRow("default width") << QSize(620, 680);
+    QTest::newRow("wide") << QSize(1000, 700);
     QTest::newRow("large") << QSize(1200, 900);
 }
 
@@ -322,8 +396,15 @@ void TestTracksPanel::panelInsideTheWindow() {
     QVERIFY(panel);
     QQuickItem *popupItem = panel->parentItem();
     QVERIFY(popupItem);
-    const QRectF window(0, 0, harness.window()->width(), harness.window()->height());
-    QVERIFY(window.contains(sceneRect(popupItem)));
+    // Inside the content area: below the menu bar, which stays reachable.
+    auto *menuBar = qobject_cast<QQuickItem *>(harness.find(QStringLiteral("menuBar")));
+    QVERIFY(menuBar && menuBar->height() > 0);
+    const qreal top = sceneRect(menuBar).bottom();
+    const QRectF window(0, top, harness.window()->width(), harness.window()->height() - top);
+    QVERIFY2(window.contains(sceneRect(popupItem)),
+             qPrintable(QStringLiteral("panel at y %1, menu bar down to %2")
+                            .arg(sceneRect(popupItem).top())
+                            .arg(top)));
     QList<QQuickItem *> named_;
     collectNamed(popupItem, named_);
     QVERIFY(named_.size() > 5);
