@@ -84,6 +84,7 @@ const QStringList knownKeys{
     QStringLiteral("targetSdk"),    QStringLiteral("permissions"),
     QStringLiteral("bundleSize"),   QStringLiteral("sameBundle"),
     QStringLiteral("move"),         QStringLiteral("inAppUpdatePriority"),
+    QStringLiteral("halted"),
 };
 
 } // namespace
@@ -134,6 +135,8 @@ QJsonObject BuildItem::toJson() const {
         object.insert(QStringLiteral("move"), *move);
     if (inAppUpdatePriority)
         object.insert(QStringLiteral("inAppUpdatePriority"), *inAppUpdatePriority);
+    if (halted)
+        object.insert(QStringLiteral("halted"), *halted);
     return object;
 }
 
@@ -292,7 +295,8 @@ std::optional<BuildItem> BuildItem::fromJson(const QJsonValue &value) {
         !readOptional(object, "permissions", item.permissions, readTexts) ||
         !readOptional(object, "bundleSize", item.bundleSize, readInteger) ||
         !readOptional(object, "sameBundle", item.sameBundle, readBool) ||
-        !readOptional(object, "move", item.move, readString))
+        !readOptional(object, "move", item.move, readString) ||
+        !readOptional(object, "halted", item.halted, readBool))
         return std::nullopt;
     qint64 priority = 0;
     switch (readInteger(object, "inAppUpdatePriority", priority)) {

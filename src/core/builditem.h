@@ -53,6 +53,8 @@ struct BuildItem {
     // (0 to 5) in the fields above and below. Absent for a send.
     std::optional<QString> move;
     std::optional<int> inAppUpdatePriority;
+    // Of a sent staged release: a later move halted it on Play (it reaches no new users).
+    std::optional<bool> halted;
     // Keys of the history this version does not know (written by a later one), kept as read
     // and written back.
     QJsonObject otherKeys;

@@ -254,11 +254,14 @@ QString BuildListModel::trackText(const BuildItem &item) {
     const ReleaseOptions release = ReleaseRules::releaseOf(item);
     if (release.draft)
         return label + QStringLiteral(" · brouillon");
+    // A later move of the release (TrackMoves::movedSendRow) halted it.
+    const QString halted =
+        item.halted.value_or(false) ? QStringLiteral(" · suspendu") : QString();
     if (release.rolloutPercent >= 100)
-        return label;
+        return label + halted;
     const QLocale french(QLocale::French, QLocale::France);
     return label + QStringLiteral(" · ") + french.toString(release.rolloutPercent, 'g', 6) +
-           QStringLiteral(" %");
+           QStringLiteral(" %") + halted;
 }
 
 BuildListModel::RowAction BuildListModel::rowAction(const BuildItem &item) {

@@ -347,6 +347,12 @@ QCoro::Task<> TracksController::run(TrackMoves::Move move) {
         const int index = m_items.indexOf(outcome.row.id);
         if (index >= 0)
             m_items.replace(index, outcome.row);
+        // The send's row says what its release is now ("Production · 50 %").
+        if (outcome.movedSend) {
+            const int sent = m_items.indexOf(outcome.movedSend->id);
+            if (sent >= 0)
+                m_items.replace(sent, *outcome.movedSend);
+        }
         Q_EMIT listChanged();
     }
     Q_EMIT changed();

@@ -126,7 +126,8 @@ QCoro::Task<Outcome> move(TokenSource token, TrackMoves::Move move, QList<BuildI
 
         // Written before the first request, as a send's row is: a move cut off after Play
         // committed it comes back "interrompu", with "Vérifier sur Google Play".
-        BuildItem row = TrackMoves::doneRow(move, before);
+        // Named as the history knows the app and the version.
+        BuildItem row = TrackMoves::namedFrom(TrackMoves::doneRow(move, before), history);
         row.status = BuildItem::Status::uploading;
         row.detail.reset();
         outcome.row = row;
@@ -135,10 +136,11 @@ QCoro::Task<Outcome> move(TokenSource token, TrackMoves::Move move, QList<BuildI
 
         TrackMoves::Observer observer;
         observer.progress = hooks.progress;
-        observer.trackRead = [&before, &outcome, &hooks, &move](const QList<TrackRelease> &read) {
+        observer.trackRead = [&before, &outcome, &hooks, &move,
+                              &history](const QList<TrackRelease> &read) {
             before = read;
             // The version code the move is about, as soon as it is known.
-            BuildItem known = TrackMoves::doneRow(move, read);
+            BuildItem known = TrackMoves::namedFrom(TrackMoves::doneRow(move, read), history);
             known.id = outcome.row.id;
             known.date = outcome.row.date;
             known.status = BuildItem::Status::uploading;
@@ -148,10 +150,11 @@ QCoro::Task<Outcome> move(TokenSource token, TrackMoves::Move move, QList<BuildI
         };
         auto moving = TrackMoves::apply(access, move, observer, cancel);
         outcome.track = co_await moving;
-        BuildItem done = TrackMoves::doneRow(move, before);
+        BuildItem done = TrackMoves::namedFrom(TrackMoves::doneRow(move, before), history);
         done.id = outcome.row.id;
         outcome.row = done;
         outcome.end = End::done;
+        outcome.movedSend = TrackMoves::movedSendRow(done, history);
     } catch (const std::exception &e) {
         outcome.signInRevoked = isSignInRevoked(e);
         if (isCancel(e)) {
@@ -165,7 +168,8 @@ QCoro::Task<Outcome> move(TokenSource token, TrackMoves::Move move, QList<BuildI
             const QString google = TrackMoves::googleMessageOf(e);
             outcome.googleMessage = google == outcome.error ? QString() : google;
             if (outcome.keep) {
-                BuildItem failed = TrackMoves::failedRow(move, before, e);
+                BuildItem failed =
+                    TrackMoves::namedFrom(TrackMoves::failedRow(move, before, e), history);
                 failed.id = outcome.row.id;
                 failed.date = outcome.row.date;
                 // A commit that may have gone is looked for with the code Play was asked about.

@@ -50,6 +50,9 @@ struct Outcome {
     // A send: what Play gave; a move: the track as read back.
     std::optional<SendPipeline::Sent> sent;
     std::optional<QList<TrackRelease>> track;
+    // A move done: the row of the send whose release it changed, as the move leaves it
+    // (TrackMoves::movedSendRow), for the front to write beside the move's own row.
+    std::optional<BuildItem> movedSend;
 };
 
 // How the row's state reaches the front while the operation runs.

@@ -461,4 +461,55 @@ std::optional<Move> moveOf(const BuildItem &row) {
     return move;
 }
 
+BuildItem namedFrom(BuildItem row, const QList<BuildItem> &history) {
+    for (const BuildItem &known : history) {
+        if (known.packageName != row.packageName || known.id == row.id)
+            continue;
+        if (!row.appName && known.appName)
+            row.appName = known.appName;
+        if (!row.versionName && known.versionName && row.versionCode &&
+            known.versionCode == row.versionCode)
+            row.versionName = known.versionName;
+        if (row.appName && (row.versionName || !row.versionCode))
+            break;
+    }
+    return row;
+}
+
+std::optional<BuildItem> movedSendRow(const BuildItem &done, const QList<BuildItem> &history) {
+    const std::optional<Move> made = moveOf(done);
+    if (!made || made->kind == Kind::promote || done.status != BuildItem::Status::sent ||
+        !done.versionCode)
+        return std::nullopt;
+    for (const BuildItem &row : history) {
+        if (row.move || row.status != BuildItem::Status::sent ||
+            row.packageName != done.packageName || row.track != done.track ||
+            row.versionCode != done.versionCode)
+            continue;
+        BuildItem moved = row;
+        switch (made->kind) {
+        case Kind::rollout:
+            moved.rolloutPercent = ReleaseRules::rolloutOf(made->percent);
+            moved.halted.reset();
+            break;
+        case Kind::complete:
+            moved.rolloutPercent.reset();
+            moved.halted.reset();
+            break;
+        case Kind::halt:
+            moved.halted = true;
+            break;
+        case Kind::resume:
+            moved.halted.reset();
+            break;
+        case Kind::promote:
+            break;
+        }
+        if (moved == row)
+            return std::nullopt;
+        return moved;
+    }
+    return std::nullopt;
+}
+
 } // namespace TrackMoves

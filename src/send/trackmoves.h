@@ -95,5 +95,13 @@ apply(QString token, Move move, Observer observer = {},
                                   const std::exception &failure);
 // The move a row records, when it is a move's row.
 [[nodiscard]] std::optional<Move> moveOf(const BuildItem &row);
+// A move's row with the store title and the version name the app's history knows for its
+// version code (newest first), so that it reads as the send rows do: "Mon appli 4.3 (43)".
+[[nodiscard]] BuildItem namedFrom(BuildItem row, const QList<BuildItem> &history);
+// The history's row of the send whose release the move changed (a rollout's share, completed,
+// halted or resumed), as the move leaves it; nothing when no sent row of the app holds that
+// version on that track, or when the row already says so. `done` is the move's row once done.
+[[nodiscard]] std::optional<BuildItem> movedSendRow(const BuildItem &done,
+                                                    const QList<BuildItem> &history);
 
 } // namespace TrackMoves

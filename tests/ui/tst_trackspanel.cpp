@@ -9,6 +9,7 @@
 #include "liveapp.h"
 #include "storedsecrets.h"
 #include "playtrack.h"
+#include "storage.h"
 #include "windowharness.h"
 
 #include <QJsonArray>
@@ -181,8 +182,17 @@ void TestTracksPanel::confirmMove(WindowHarness &harness, const QString &release
 }
 
 void TestTracksPanel::movesByClicks() {
-    WindowHarness harness(
-        {historyItem(package, BuildItem::Status::sent, QStringLiteral("production"))});
+    BuildItem sent = historyItem(package, BuildItem::Status::sent, QStringLiteral("production"));
+    sent.appName = QStringLiteral("Mon appli");
+    sent.rolloutPercent = 10;
+    WindowHarness harness({sent});
+    // The send's row follows what the moves make of its release.
+    const auto sendRowText = [&harness] {
+        harness.settle();
+        QQuickItem *last = harness.row(harness.model().itemCount() - 1);
+        return prop(WindowHarness::inRow(last, QStringLiteral("statusText")), "text").toString();
+    };
+    QCOMPARE(sendRowText(), QStringLiteral("Envoyé le 3 mai 2024 09:41 · Production · 10 %"));
     openFromRow(harness);
     QCOMPARE(prop(findAny(harness, QStringLiteral("release_production_42"))
                       ->findChild<QObject *>(QStringLiteral("releaseText")),
@@ -203,6 +213,7 @@ void TestTracksPanel::movesByClicks() {
                     QCOMPARE(m_play->edits().size(), 1); // only the read so far
                 });
     QCOMPARE(productionShape(), QStringLiteral("41:completed 42:inProgress:50"));
+    QCOMPARE(sendRowText(), QStringLiteral("Envoyé le 3 mai 2024 09:41 · Production · 50 %"));
     QTRY_COMPARE(prop(findAny(harness, QStringLiteral("release_production_42"))
                           ->findChild<QObject *>(QStringLiteral("releaseText")),
                       "text")
@@ -235,10 +246,20 @@ void TestTracksPanel::movesByClicks() {
 
     confirmMove(harness, QStringLiteral("release_production_42"), QStringLiteral("haltItem"));
     QCOMPARE(productionShape(), QStringLiteral("41:completed 42:halted:50"));
+    QCOMPARE(sendRowText(),
+             QStringLiteral("Envoyé le 3 mai 2024 09:41 · Production · 50 % · suspendu"));
     confirmMove(harness, QStringLiteral("release_production_42"), QStringLiteral("resumeItem"));
     QCOMPARE(productionShape(), QStringLiteral("41:completed 42:inProgress:50"));
+    QCOMPARE(sendRowText(), QStringLiteral("Envoyé le 3 mai 2024 09:41 · Production · 50 %"));
     confirmMove(harness, QStringLiteral("release_production_42"), QStringLiteral("completeItem"));
     QCOMPARE(productionShape(), QStringLiteral("42:completed"));
+    QCOMPARE(sendRowText(), QStringLiteral("Envoyé le 3 mai 2024 09:41 · Production"));
+    // Saved so, for the next start and the other programs.
+    QVERIFY(harness.model().waitUntilSaved(std::chrono::seconds(10)));
+    const QList<BuildItem> saved = Storage::load().items;
+    QCOMPARE(saved.last().id, sent.id);
+    QVERIFY(!saved.last().rolloutPercent);
+    QVERIFY(!saved.last().halted);
 
     // Promoted to beta, chosen in the confirmation: no upload.
     confirmMove(harness, QStringLiteral("release_production_42"), QStringLiteral("promoteItem"),
@@ -263,6 +284,15 @@ void TestTracksPanel::movesByClicks() {
     QVERIFY2(shown.startsWith(QStringLiteral("Déploiement de la version 42 sur Production : de "
                                              "10 % à 50 % · le ")),
              qPrintable(shown));
+    // Named as the send rows are: the store title and the version, not "build 42".
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(prop(WindowHarness::inRow(harness.row(i), QStringLiteral("nameText")), "text")
+                     .toString(),
+                 QStringLiteral("Mon appli"));
+        QCOMPARE(prop(WindowHarness::inRow(harness.row(i), QStringLiteral("versionText")), "text")
+                     .toString(),
+                 QStringLiteral("1.4.2 (42)"));
+    }
     // A move's row is never sent again.
     QVERIFY(!prop(WindowHarness::inRow(harness.row(0), QStringLiteral("sendButtonArea")), "visible")
                  .toBool());
