@@ -188,7 +188,8 @@ QCoro::Task<> TracksController::read(QString package) {
         m_error.clear();
         m_googleMessage.clear();
     } else {
-        m_error = QStringLiteral("Lecture des canaux impossible : ") + error;
+        // The failure's text says what happened and what to do, with its own colon.
+        m_error = QStringLiteral("Les canaux n'ont pas pu être lus. ") + error;
         m_googleMessage = google == error ? QString() : google;
     }
     Q_EMIT changed();
@@ -208,7 +209,7 @@ QString TracksController::summary(const QString &kind, const QString &track, dou
         if (appTrack.track == track)
             before = appTrack.releases;
     }
-    return TrackMoves::summaryOf(
+    return TrackMoves::announcementOf(
         moveOf(*named, m_package, track, percent, versionCode, notes, priority), before);
 }
 
@@ -341,7 +342,7 @@ QCoro::Task<> TracksController::run(TrackMoves::Move move) {
                       refusal->kind() == Refusal::reviewIsAutomatic);
     }
     m_moveText = outcome.end == RowOperation::End::done
-                     ? QStringLiteral("Fait : ") + outcome.row.detail.value_or(QString())
+                     ? QStringLiteral("Fait. ") + outcome.row.detail.value_or(QString())
                      : QString();
     if (outcome.keep) {
         const int index = m_items.indexOf(outcome.row.id);

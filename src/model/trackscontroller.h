@@ -74,7 +74,8 @@ public:
     Q_INVOKABLE void refresh();
     // A move as the panel names it: kind "rollout", "complete", "halt", "resume" or "promote";
     // percent the new share (rollout) or the promotion's; priority -1 for none.
-    // What it will change, in French, for the confirmation.
+    // What it will change, in French, announced for the confirmation
+    // (TrackMoves::announcementOf).
     Q_INVOKABLE [[nodiscard]] QString summary(const QString &kind, const QString &track,
                                               double percent, qint64 versionCode,
                                               const QString &notes, int priority) const;

@@ -116,11 +116,12 @@ Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &
 
     if (!lastSent)
         return findings;
+    // "1.0 (1)" already holds parentheses: it is named after a comma, not inside others.
     const QString version = lastSent->versionLabel();
     if (lastSent->certSha256 && !signing.certSha256.isEmpty() &&
         lastSent->certSha256->compare(signing.certSha256, Qt::CaseInsensitive) != 0) {
         findings.warnings.append(
-            QStringLiteral("Certificat de signature différent de celui du dernier envoi (%1) : "
+            QStringLiteral("Certificat de signature différent de celui du dernier envoi, %1 : "
                            "Play refusera ce bundle si la clé d'importation n'a pas changé.")
                 .arg(version));
     }
@@ -132,7 +133,7 @@ Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &
         }
         if (!added.isEmpty())
             findings.warnings.append(
-                QStringLiteral("Nouvelles autorisations depuis le dernier envoi (%1) : %2.")
+                QStringLiteral("Nouvelles autorisations depuis le dernier envoi, %1 : %2.")
                     .arg(version, added.join(QStringLiteral(", "))));
     }
     if (lastSent->minSdk && details.manifest.minSdk && *details.manifest.minSdk > *lastSent->minSdk) {

@@ -396,6 +396,48 @@ bool reviewChoiceOf(const QList<BuildItem> &history, const QString &packageName)
     return false;
 }
 
+QString announcementOf(const Move &move, const QList<TrackRelease> &before) {
+    const QString label = PlayTrack::label(move.track);
+    const TrackRelease *staged = stagedOf(before);
+    const QString which =
+        staged ? QStringLiteral(" de la version %1").arg(codesText(staged->versionCodes))
+               : QString();
+    const QString at = staged
+                           ? QStringLiteral(" à %1").arg(percentText(percentOfRelease(*staged)))
+                           : QString();
+    switch (move.kind) {
+    case Kind::rollout: {
+        if (!ReleaseRules::rolloutOf(move.percent))
+            return QStringLiteral("Terminer le déploiement%1 sur %2 : 100 % des utilisateurs")
+                .arg(which, label);
+        const QString from =
+            staged ? QStringLiteral("de %1 à ").arg(percentText(percentOfRelease(*staged)))
+                   : QStringLiteral("à ");
+        return QStringLiteral("Passer le déploiement%1 sur %2 %3%4")
+            .arg(which, label, from, percentText(move.percent));
+    }
+    case Kind::complete:
+        return QStringLiteral("Terminer le déploiement%1 sur %2 : 100 % des utilisateurs")
+            .arg(which, label);
+    case Kind::halt:
+        return QStringLiteral("Suspendre le déploiement%1 sur %2%3").arg(which, label, at);
+    case Kind::resume:
+        return QStringLiteral("Reprendre le déploiement%1 sur %2%3").arg(which, label, at);
+    case Kind::promote: {
+        QString text =
+            QStringLiteral("Promouvoir la version %1 vers %2").arg(move.versionCode).arg(label);
+        if (ReleaseRules::rolloutOf(move.percent))
+            text += QStringLiteral(" à %1").arg(percentText(move.percent));
+        if (move.priority)
+            text += QStringLiteral(", priorité de mise à jour %1").arg(*move.priority);
+        if (move.notes && ReleaseRules::notesOf(*move.notes))
+            text += QStringLiteral(", avec des notes de version");
+        return text;
+    }
+    }
+    return {};
+}
+
 namespace {
 
 BuildItem rowOf(const Move &move, const QList<TrackRelease> &before) {

@@ -70,6 +70,9 @@ releasesAfter(const Move &move, const QList<TrackRelease> &before,
 // What the move changes, in French, for the confirmation and the history ("Déploiement de la
 // version 42 sur Production : de 10 % à 50 %").
 [[nodiscard]] QString summaryOf(const Move &move, const QList<TrackRelease> &before = {});
+// The same change announced, for the confirmation before it is made ("Passer le déploiement de
+// la version 42 sur Production de 10 % à 50 %").
+[[nodiscard]] QString announcementOf(const Move &move, const QList<TrackRelease> &before = {});
 
 // Makes the move, as the work of one edit (EditTransaction). Returns the track as read back.
 // Throws PlayPublisherError, the HTTP client's errors, Error for a track that does not allow

@@ -208,7 +208,7 @@ void TestTracksPanel::movesByClicks() {
                     harness.settle();
                     QCOMPARE(
                         prop(findAny(harness, QStringLiteral("moveSummary")), "text").toString(),
-                        QStringLiteral("Déploiement de la version 42 sur Production : de "
+                        QStringLiteral("Passer le déploiement de la version 42 sur Production de "
                                        "10 % à 50 %"));
                     QCOMPARE(m_play->edits().size(), 1); // only the read so far
                 });
@@ -324,7 +324,7 @@ void TestTracksPanel::assignOffersThePromotion() {
     harness.settle();
     QCOMPARE(prop(dialog, "targetTrack").toString(), QStringLiteral("beta"));
     QTRY_COMPARE(prop(findAny(harness, QStringLiteral("moveSummary")), "text").toString(),
-                 QStringLiteral("Version 42 promue vers Test ouvert (bêta)"));
+                 QStringLiteral("Promouvoir la version 42 vers Test ouvert (bêta)"));
     clickItem(harness.window(),
               qobject_cast<QQuickItem *>(findAny(harness, QStringLiteral("confirmMoveButton"))));
     QTRY_COMPARE_WITH_TIMEOUT(shapeOf(m_play->publishedTrack(package, QStringLiteral("beta"))),
