@@ -438,6 +438,17 @@ void TestTracksPanel::panelInsideTheWindow() {
     QList<QQuickItem *> named_;
     collectNamed(popupItem, named_);
     QVERIFY(named_.size() > 5);
+    // "Actions" acts: it is drawn as a button, with its frame, not as plain text.
+    int actions = 0;
+    for (QQuickItem *item : named_) {
+        if (item->objectName() != QLatin1String("releaseActionsButton"))
+            continue;
+        ++actions;
+        auto *background = prop(item, "background").value<QQuickItem *>();
+        QVERIFY(!prop(item, "flat").toBool());
+        QVERIFY(background && background->isVisible());
+    }
+    QVERIFY(actions > 0);
     const QRectF inside = sceneRect(popupItem).adjusted(-1, -1, 1, 1);
     for (QQuickItem *item : named_) {
         const QRectF rect = sceneRect(item);

@@ -198,14 +198,27 @@ Dialog {
                                             wrapMode: Text.Wrap
                                             font.pointSize: Theme.caption
                                         }
-                                        FlatButton {
+                                        // A control that acts looks like a button, framed.
+                                        PushButton {
                                             id: actionsButton
                                             objectName: "releaseActionsButton"
                                             text: "Actions"
                                             enabled: !panel.tracks.isMoving && !panel.tracks.isLoading
-                                            opensMenu: true
                                             onClicked: actionsMenu.open()
                                             Accessible.name: "Actions sur " + releaseItem.modelData.versionCodes
+                                            // Read as a menu button (see FlatButton.qml).
+                                            Accessible.ignored: true
+                                            Item {
+                                                objectName: "releaseActionsButtonAccessible"
+                                                anchors.fill: parent
+                                                Accessible.role: Accessible.ButtonMenu
+                                                Accessible.name: actionsButton.Accessible.name
+                                                Accessible.focusable: true
+                                                Accessible.onPressAction: {
+                                                    if (actionsButton.enabled)
+                                                        actionsButton.clicked()
+                                                }
+                                            }
 
                                             Menu {
                                                 id: actionsMenu
