@@ -196,8 +196,10 @@ Item {
                     textFormat: Text.PlainText
                     font.pointSize: Theme.caption2
                     color: Theme.orange
+                    // Two lines: the levels of "targetSdk … trop bas" must stay readable.
+                    wrapMode: Text.Wrap
                     elide: Text.ElideRight
-                    maximumLineCount: 1
+                    maximumLineCount: 2
                     text: row.preflightSummary + " : Google Play le refusera"
                     Accessible.name: text
                 }
