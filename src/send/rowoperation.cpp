@@ -84,8 +84,10 @@ QCoro::Task<Outcome> send(TokenSource token, std::function<SendStart()> start, W
         outcome.end = End::done;
         outcome.row = SendPipeline::sentRow(started->row, sent);
     } catch (const std::exception &e) {
-        // A cancel asked while the warnings waited for their answer is a cancel all the same.
-        const bool cancelled = isCancel(e) || (cancel && cancel->isCancelled());
+        // The warnings answered no because the send was cancelled while they waited: a cancel.
+        // (A cancel once the commit has left is Unconfirmed, a failure that offers the check.)
+        const bool cancelled =
+            isCancel(e) || (isDeclined(e) && cancel && cancel->isCancelled());
         const bool declined = !cancelled && isDeclined(e);
         outcome.end = cancelled || declined ? End::cancelled : End::failed;
         outcome.error = cancelled ? cancelledText() : describe(e);

@@ -408,7 +408,7 @@ QString announcementOf(const Move &move, const QList<TrackRelease> &before) {
     switch (move.kind) {
     case Kind::rollout: {
         if (!ReleaseRules::rolloutOf(move.percent))
-            return QStringLiteral("Terminer le déploiement%1 sur %2 : 100 % des utilisateurs")
+            return QStringLiteral("Terminer le déploiement%1 sur %2 : 100 % des utilisateurs")
                 .arg(which, label);
         const QString from =
             staged ? QStringLiteral("de %1 à ").arg(percentText(percentOfRelease(*staged)))
@@ -417,7 +417,7 @@ QString announcementOf(const Move &move, const QList<TrackRelease> &before) {
             .arg(which, label, from, percentText(move.percent));
     }
     case Kind::complete:
-        return QStringLiteral("Terminer le déploiement%1 sur %2 : 100 % des utilisateurs")
+        return QStringLiteral("Terminer le déploiement%1 sur %2 : 100 % des utilisateurs")
             .arg(which, label);
     case Kind::halt:
         return QStringLiteral("Suspendre le déploiement%1 sur %2%3").arg(which, label, at);

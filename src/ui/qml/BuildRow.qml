@@ -38,7 +38,7 @@ Item {
         return ""
     }
     readonly property string sendHint: !appModel.account.isSignedIn ? "Connecte-toi à Google d'abord"
-        : blocked ? "Google Play refusera ce bundle : vois « Détails du bundle… »" : ""
+        : blocked ? "Google Play refusera ce bundle : vois « Détails du bundle… »" : ""
     // A failed row's answer to Play's refusal replaces "Réessayer".
     readonly property bool hasAction: status === RowStatus.Failed
                                       && model.action !== BuildListModel.NoAction
