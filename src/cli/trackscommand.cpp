@@ -124,6 +124,9 @@ QCoro::Task<void> makeMove(TrackMoves::Move move, std::optional<QString> key,
         if (done.keep) {
             outcome.versionCode = done.row.versionCode;
             history.finish(done.row);
+            // The send's row says what its release is now.
+            if (done.movedSend)
+                history.finish(*done.movedSend);
             for (const QString &warning : history.takeWarnings())
                 say(warning);
             if (!recorded) {

@@ -87,6 +87,7 @@ const QStringList knownKeys{
     QStringLiteral("share"),        QStringLiteral("shareDownloadUrl"),
     QStringLiteral("shareCertificateFingerprint"), QStringLiteral("shareSha256"),
     QStringLiteral("releaseNotesByLanguage"), QStringLiteral("releaseName"),
+    QStringLiteral("halted"),
 };
 
 } // namespace
@@ -154,6 +155,8 @@ QJsonObject BuildItem::toJson() const {
     }
     if (releaseName)
         object.insert(QStringLiteral("releaseName"), *releaseName);
+    if (halted)
+        object.insert(QStringLiteral("halted"), *halted);
     return object;
 }
 
@@ -338,7 +341,8 @@ std::optional<BuildItem> BuildItem::fromJson(const QJsonValue &value) {
         !readOptional(object, "shareSha256", item.shareSha256, readString) ||
         !readOptional(object, "releaseNotesByLanguage", item.releaseNotesByLanguage,
                       readTextsByKey) ||
-        !readOptional(object, "releaseName", item.releaseName, readString))
+        !readOptional(object, "releaseName", item.releaseName, readString) ||
+        !readOptional(object, "halted", item.halted, readBool))
         return std::nullopt;
     qint64 priority = 0;
     switch (readInteger(object, "inAppUpdatePriority", priority)) {

@@ -70,6 +70,8 @@ struct BuildItem {
     // release's name (for the developer; absent: Play names it after the version name).
     std::optional<QMap<QString, QString>> releaseNotesByLanguage;
     std::optional<QString> releaseName;
+    // Of a sent staged release: a later move halted it on Play (it reaches no new users).
+    std::optional<bool> halted;
     // Keys of the history this version does not know (written by a later one), kept as read
     // and written back.
     QJsonObject otherKeys;

@@ -91,6 +91,8 @@ QVariant BuildListModel::data(const QModelIndex &index, int role) const {
         return item.isShared();
     case ShareLinkRole:
         return optionalText(item.shareDownloadUrl);
+    case IsBlockedRole:
+        return item.status == BuildItem::Status::ready && m_preflightSummary.contains(item.id);
     default:
         return {};
     }
@@ -126,6 +128,7 @@ QHash<int, QByteArray> BuildListModel::roleNames() const {
         {CanAssignRole, "canAssign"},
         {IsShareRole, "isShare"},
         {ShareLinkRole, "shareLink"},
+        {IsBlockedRole, "isBlocked"},
     };
 }
 
@@ -219,7 +222,13 @@ void BuildListModel::setPreflightSummary(const QUuid &id, const std::optional<QS
         m_preflightSummary.insert(id, *summary);
     else
         m_preflightSummary.remove(id);
-    rowChanged(id, {PreflightSummaryRole});
+    rowChanged(id, {PreflightSummaryRole, IsBlockedRole});
+}
+
+bool BuildListModel::isBlocked(const QUuid &id) const {
+    const int row = indexOf(id);
+    return row >= 0 && m_items.at(row).status == BuildItem::Status::ready &&
+           m_preflightSummary.contains(id);
 }
 
 void BuildListModel::setUploadFraction(const QUuid &id, std::optional<double> fraction) {
@@ -251,11 +260,14 @@ QString BuildListModel::trackText(const BuildItem &item) {
     const ReleaseOptions release = ReleaseRules::releaseOf(item);
     if (release.draft)
         return label + QStringLiteral(" · brouillon");
+    // A later move of the release (TrackMoves::movedSendRow) halted it.
+    const QString halted =
+        item.halted.value_or(false) ? QStringLiteral(" · suspendu") : QString();
     if (release.rolloutPercent >= 100)
-        return label;
+        return label + halted;
     const QLocale french(QLocale::French, QLocale::France);
     return label + QStringLiteral(" · ") + french.toString(release.rolloutPercent, 'g', 6) +
-           QStringLiteral(" %");
+           QStringLiteral(" %") + halted;
 }
 
 BuildListModel::RowAction BuildListModel::rowAction(const BuildItem &item) {

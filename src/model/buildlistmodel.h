@@ -44,6 +44,7 @@ public:
         CanAssignRole,      // refused for a version code Play has: "Assigner au canal"
         IsShareRole,        // a bundle shared with internal app sharing, not a send
         ShareLinkRole,      // string or null: the link Play gave for a shared bundle
+        IsBlockedRole,      // ready, but the pre-flight found what Play would refuse: "Bloqué"
     };
     Q_ENUM(Role)
 
@@ -85,6 +86,9 @@ public:
     void setPreflightSummary(const QUuid &id, const std::optional<QString> &summary);
     void setUploadFraction(const QUuid &id, std::optional<double> fraction);
     [[nodiscard]] const QHash<QUuid, QString> &progress() const { return m_progress; }
+    // A ready row whose bundle the pre-flight found Play would refuse: it is not sent until a
+    // new check of its bundle finds nothing.
+    [[nodiscard]] bool isBlocked(const QUuid &id) const;
 
     // The fr_FR date text of a sent row.
     [[nodiscard]] static QString formatted(const QDateTime &date);

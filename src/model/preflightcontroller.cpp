@@ -92,6 +92,9 @@ QCoro::Task<> PreflightController::runDetails(QUuid id) {
         if (!self)
             co_return;
         shown = detailsOf(id, details);
+        // What it finds now is what the row says: a bundle rebuilt in place is no longer
+        // blocked by what its earlier build had.
+        m_items.setPreflightSummary(id, shown.value(QStringLiteral("summary")).toString());
     } catch (const std::exception &e) {
         shown.insert(QStringLiteral("error"), describe(e));
         shown.insert(QStringLiteral("file"), item.filePath);
@@ -157,6 +160,7 @@ QVariantMap PreflightController::detailsOf(const QUuid &id, const BundleDetails 
                    : QString());
     map.insert(QStringLiteral("debugCertificate"), signing.debugCertificate);
     map.insert(QStringLiteral("problems"), textsOf(findings.problems));
+    map.insert(QStringLiteral("summary"), Preflight::summaryOf(findings.problems));
     map.insert(QStringLiteral("warnings"), findings.warnings);
     map.insert(QStringLiteral("information"), findings.information);
 
@@ -199,16 +203,22 @@ QVariantMap PreflightController::detailsOf(const QUuid &id, const BundleDetails 
 QCoro::Task<bool> PreflightController::confirm(QUuid id, QStringList warnings) {
     QPointer<PreflightController> self(this);
     // One question at a time: wait for the one shown to be answered.
-    while (!m_pendingWarnings.isEmpty()) {
+    while (!m_pendingWarnings.isEmpty() && !m_withdrawn.contains(id)) {
+        m_waiting.insert(id);
         co_await qCoro(this, &PreflightController::pendingWarningsChanged);
         if (!self)
             co_return false;
     }
+    m_waiting.remove(id);
+    if (m_withdrawn.remove(id))
+        co_return false;
     const int row = m_items.indexOf(id);
     if (row < 0)
         co_return false;
     const BuildItem &item = m_items.items().at(row);
-    m_pendingTitle = item.packageName + QStringLiteral(" ") + item.versionLabel();
+    m_pendingTitle = item.appName.value_or(item.packageName) + QStringLiteral(" ") +
+                     item.versionLabel();
+    m_pendingRow = id;
     m_pendingWarnings = warnings;
     Q_EMIT pendingWarningsChanged();
     const bool proceed = co_await qCoro(this, &PreflightController::warningsAnswered);
@@ -220,7 +230,20 @@ void PreflightController::answerWarnings(bool proceed) {
         return;
     m_pendingWarnings.clear();
     m_pendingTitle.clear();
+    m_pendingRow = QUuid();
     // The waiting send hears the answer first, then any other send may ask.
     Q_EMIT warningsAnswered(proceed);
     Q_EMIT pendingWarningsChanged();
+}
+
+void PreflightController::withdraw(const QUuid &id) {
+    if (!m_pendingWarnings.isEmpty() && m_pendingRow == id) {
+        answerWarnings(false);
+        return;
+    }
+    // Waiting its turn behind another question: it stops waiting, answered no.
+    if (m_waiting.contains(id)) {
+        m_withdrawn.insert(id);
+        Q_EMIT pendingWarningsChanged();
+    }
 }

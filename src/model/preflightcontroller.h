@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QQueue>
+#include <QSet>
 #include <QStringList>
 #include <QUuid>
 #include <QVariantMap>
@@ -44,6 +45,8 @@ public:
     // Asks the window to confirm a send's warnings; true to go on. One question at a time: a
     // second send waits for the first answer.
     [[nodiscard]] QCoro::Task<bool> confirm(QUuid id, QStringList warnings);
+    // The row's send was cancelled: its question, shown or waiting its turn, is answered no.
+    void withdraw(const QUuid &id);
 
     // What the dialog shows of a bundle, its problems and warnings (for the row `id`).
     [[nodiscard]] QVariantMap detailsOf(const QUuid &id, const BundleDetails &details) const;
@@ -63,5 +66,9 @@ private:
     QUuid m_detailsRow;
     QVariantMap m_details;
     QStringList m_pendingWarnings;
+    QUuid m_pendingRow;
+    // The sends whose question waits its turn, and those of them cancelled meanwhile.
+    QSet<QUuid> m_waiting;
+    QSet<QUuid> m_withdrawn;
     QString m_pendingTitle;
 };

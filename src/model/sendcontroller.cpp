@@ -14,8 +14,8 @@
 
 namespace {
 
-QCoro::Task<bool> goOn() {
-    co_return true;
+QCoro::Task<bool> answered(bool proceed) {
+    co_return proceed;
 }
 
 } // namespace
@@ -60,9 +60,18 @@ void SendController::verify(const QString &id) {
 }
 
 void SendController::cancel(const QString &id) {
-    const auto found = m_cancels.constFind(QUuid::fromString(id));
-    if (found != m_cancels.constEnd())
-        (*found)->cancel();
+    const QUuid uuid = QUuid::fromString(id);
+    const auto found = m_cancels.constFind(uuid);
+    if (found == m_cancels.constEnd())
+        return;
+    (*found)->cancel();
+    // A question the send still waits on goes with it.
+    if (m_preflight)
+        m_preflight->withdraw(uuid);
+}
+
+QString SendController::waitingText() {
+    return QStringLiteral("En attente de ta confirmation…");
 }
 
 bool SendController::setReleaseChoices(const QString &id, const QString &notes,
@@ -86,7 +95,8 @@ void SendController::setProgress(const QUuid &id, const std::optional<QString> &
 
 void SendController::send(const QUuid &id, PlayTrack track) {
     const int row = m_items.indexOf(id);
-    if (row < 0 || isBusy(id) || !SendPipeline::canSendAgain(m_items.items().at(row)))
+    if (row < 0 || isBusy(id) || !SendPipeline::canSendAgain(m_items.items().at(row)) ||
+        m_items.isBlocked(id))
         return;
     const BuildItem sending = SendPipeline::sendingRow(m_items.items().at(row), track.apiName());
     SendPipeline::Options options = SendPipeline::optionsOf(sending);
@@ -122,9 +132,14 @@ QCoro::Task<> SendController::run(BuildItem snapshot, SendPipeline::Options opti
     observer.progress = post;
     observer.uploadFraction = fraction;
     if (m_preflight) {
-        observer.confirmWarnings = [preflight = QPointer<PreflightController>(m_preflight),
-                                    id](QStringList warnings) {
-            return preflight ? preflight->confirm(id, std::move(warnings)) : goOn();
+        observer.confirmWarnings = [self, preflight = QPointer<PreflightController>(m_preflight),
+                                    id, cancel](QStringList warnings) {
+            if (cancel->isCancelled())
+                return answered(false);
+            // The row says what it waits for: nothing more goes to Play before the answer.
+            if (self)
+                self->setProgress(id, waitingText());
+            return preflight ? preflight->confirm(id, std::move(warnings)) : answered(true);
         };
     }
     options.lastSent = Preflight::lastSentOf(m_items.items(), snapshot);

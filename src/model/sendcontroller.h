@@ -67,6 +67,8 @@ public:
     Q_INVOKABLE bool setReleaseChoices(const QString &id, const QString &notes,
                                        double rolloutPercent);
     [[nodiscard]] static int maxReleaseNotesLength();
+    // The row's progress text while the send waits for the user's answer to a dialog.
+    [[nodiscard]] static QString waitingText();
     // The notes' length as Play counts it (ReleaseRules::notesLength).
     Q_INVOKABLE [[nodiscard]] static int releaseNotesLength(const QString &notes);
 

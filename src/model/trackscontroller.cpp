@@ -100,6 +100,23 @@ QStringList TracksController::trackNames() const {
     return names;
 }
 
+QStringList TracksController::trackLabels() const {
+    QStringList labels;
+    for (const QString &name : trackNames())
+        labels.append(PlayTrack::label(name));
+    return labels;
+}
+
+QString TracksController::promotionTarget(qint64 versionCode) const {
+    for (const QString &name : trackNames()) {
+        if (problem(TrackMoves::historyName(TrackMoves::Kind::promote), name, 100, versionCode,
+                    QString(), -1)
+                .isEmpty())
+            return name;
+    }
+    return {};
+}
+
 QString TracksController::readTimeText() const {
     if (!m_readAt.isValid())
         return {};
@@ -123,6 +140,7 @@ void TracksController::open(const QString &packageName) {
 }
 
 void TracksController::close() {
+    m_pendingAssign.reset();
     m_package.clear();
     m_tracks.clear();
     m_readAt = {};
@@ -170,10 +188,13 @@ QCoro::Task<> TracksController::read(QString package) {
         m_error.clear();
         m_googleMessage.clear();
     } else {
-        m_error = QStringLiteral("Lecture des canaux impossible : ") + error;
+        // The failure's text says what happened and what to do, with its own colon.
+        m_error = QStringLiteral("Les canaux n'ont pas pu être lus. ") + error;
         m_googleMessage = google == error ? QString() : google;
     }
     Q_EMIT changed();
+    // Asked after a failed read too: the confirmation then says what it can.
+    askPendingAssign();
     if (revoked)
         Q_EMIT signInRevoked();
 }
@@ -188,7 +209,7 @@ QString TracksController::summary(const QString &kind, const QString &track, dou
         if (appTrack.track == track)
             before = appTrack.releases;
     }
-    return TrackMoves::summaryOf(
+    return TrackMoves::announcementOf(
         moveOf(*named, m_package, track, percent, versionCode, notes, priority), before);
 }
 
@@ -241,9 +262,18 @@ void TracksController::askAssign(const QString &rowId) {
     const BuildItem row = m_items.items().at(index);
     if (!canAssign(row))
         return;
+    m_pendingAssign = Confirmation{TrackMoves::historyName(TrackMoves::Kind::promote), row.track,
+                                   ReleaseRules::releaseOf(row).rolloutPercent, *row.versionCode};
     open(row.packageName);
-    Q_EMIT confirmationRequested(TrackMoves::historyName(TrackMoves::Kind::promote), row.track,
-                                 ReleaseRules::releaseOf(row).rolloutPercent, *row.versionCode);
+    if (!m_loading)
+        askPendingAssign();
+}
+
+void TracksController::askPendingAssign() {
+    if (!m_pendingAssign)
+        return;
+    const Confirmation asked = *std::exchange(m_pendingAssign, std::nullopt);
+    Q_EMIT confirmationRequested(asked.kind, asked.track, asked.percent, asked.versionCode);
 }
 
 void TracksController::cancel(const QString &rowId) {
@@ -312,12 +342,18 @@ QCoro::Task<> TracksController::run(TrackMoves::Move move) {
                       refusal->kind() == Refusal::reviewIsAutomatic);
     }
     m_moveText = outcome.end == RowOperation::End::done
-                     ? QStringLiteral("Fait : ") + outcome.row.detail.value_or(QString())
+                     ? QStringLiteral("Fait. ") + outcome.row.detail.value_or(QString())
                      : QString();
     if (outcome.keep) {
         const int index = m_items.indexOf(outcome.row.id);
         if (index >= 0)
             m_items.replace(index, outcome.row);
+        // The send's row says what its release is now ("Production · 50 %").
+        if (outcome.movedSend) {
+            const int sent = m_items.indexOf(outcome.movedSend->id);
+            if (sent >= 0)
+                m_items.replace(sent, *outcome.movedSend);
+        }
         Q_EMIT listChanged();
     }
     Q_EMIT changed();

@@ -31,8 +31,10 @@ class TracksController : public QObject {
     // One map per track: track (raw), label, releases (each: versionCode, versionCodes (text),
     // name, status, statusText, percent, canRaise, canComplete, canHalt, canResume).
     Q_PROPERTY(QVariantList tracks READ tracks NOTIFY changed)
-    // The raw names of the app's tracks, for "Promouvoir vers…".
+    // The raw names of the app's tracks, for "Promouvoir vers…", and their labels in the same
+    // order (PlayTrack::label), which is what the window shows.
     Q_PROPERTY(QStringList trackNames READ trackNames NOTIFY changed)
+    Q_PROPERTY(QStringList trackLabels READ trackLabels NOTIFY changed)
     // "Lu à 09:41:07", empty before the first read.
     Q_PROPERTY(QString readTimeText READ readTimeText NOTIFY changed)
     // The last failure (reading or a move), in French; Google's own words beside it.
@@ -54,6 +56,10 @@ public:
     [[nodiscard]] bool isLoading() const { return m_loading; }
     [[nodiscard]] QVariantList tracks() const;
     [[nodiscard]] QStringList trackNames() const;
+    [[nodiscard]] QStringList trackLabels() const;
+    // The first of the app's tracks (trackNames) the version can be promoted to as the tracks
+    // were last read; empty when there is none.
+    Q_INVOKABLE [[nodiscard]] QString promotionTarget(qint64 versionCode) const;
     [[nodiscard]] QString readTimeText() const;
     [[nodiscard]] QString error() const { return m_error; }
     [[nodiscard]] QString googleMessage() const { return m_googleMessage; }
@@ -68,7 +74,8 @@ public:
     Q_INVOKABLE void refresh();
     // A move as the panel names it: kind "rollout", "complete", "halt", "resume" or "promote";
     // percent the new share (rollout) or the promotion's; priority -1 for none.
-    // What it will change, in French, for the confirmation.
+    // What it will change, in French, announced for the confirmation
+    // (TrackMoves::announcementOf).
     Q_INVOKABLE [[nodiscard]] QString summary(const QString &kind, const QString &track,
                                               double percent, qint64 versionCode,
                                               const QString &notes, int priority) const;
@@ -85,8 +92,8 @@ public:
     Q_INVOKABLE void cancel(const QString &rowId);
     Q_INVOKABLE void cancelMove();
     // "Assigner au canal" of a row Play refused for a version code it already has: opens the
-    // panel of its app and asks to confirm the promotion of that version code to the row's
-    // track.
+    // panel of its app and, once its tracks are read, asks to confirm the promotion of that
+    // version code to the row's track (the confirmation then knows whether it is there already).
     Q_INVOKABLE void askAssign(const QString &rowId);
     // Whether a row offers "Assigner au canal".
     [[nodiscard]] static bool canAssign(const BuildItem &row);
@@ -103,6 +110,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<> read(QString package);
     QCoro::Task<> run(TrackMoves::Move move);
+    void askPendingAssign();
 
     BuildListModel &m_items;
     QString m_package;
@@ -118,6 +126,14 @@ private:
     // The running move's row and its cancel.
     QUuid m_moveRow;
     std::shared_ptr<Http::CancelToken> m_cancel;
+    // The confirmation "Assigner au canal" asks for once the tracks are read.
+    struct Confirmation {
+        QString kind;
+        QString track;
+        double percent = 100;
+        qint64 versionCode = 0;
+    };
+    std::optional<Confirmation> m_pendingAssign;
     // Each read counts: an answer for an app the panel left is dropped.
     quint64 m_generation = 0;
 };

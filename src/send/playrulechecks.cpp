@@ -66,7 +66,8 @@ void checkPageSize(const BundleDetails &details, QDate today, Findings &findings
         if (!abis.contains(library.abi))
             continue;
         if (!library.align)
-            unreadable.append(QStringLiteral("%1 (%2)").arg(library.path, library.problem));
+            // Inside the warning's own parentheses: "(lib/x.so : tronqué)", not nested ones.
+            unreadable.append(QStringLiteral("%1 : %2").arg(library.path, library.problem));
         else if (*library.align < minimum) {
             below.append(library.path);
             described.append(QStringLiteral("%1 : %2").arg(library.path, alignment(*library.align)));

@@ -121,11 +121,12 @@ Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &
 
     if (!lastSent || !release)
         return findings;
+    // "1.0 (1)" already holds parentheses: it is named after a comma, not inside others.
     const QString version = lastSent->versionLabel();
     if (lastSent->certSha256 && !signing.certSha256.isEmpty() &&
         lastSent->certSha256->compare(signing.certSha256, Qt::CaseInsensitive) != 0) {
         findings.warnings.append(
-            QStringLiteral("Certificat de signature différent de celui du dernier envoi (%1) : "
+            QStringLiteral("Certificat de signature différent de celui du dernier envoi, %1 : "
                            "Play refusera ce bundle si la clé d'importation n'a pas changé.")
                 .arg(version));
     }
@@ -137,7 +138,7 @@ Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &
         }
         if (!added.isEmpty())
             findings.warnings.append(
-                QStringLiteral("Nouvelles autorisations depuis le dernier envoi (%1) : %2.")
+                QStringLiteral("Nouvelles autorisations depuis le dernier envoi, %1 : %2.")
                     .arg(version, added.join(QStringLiteral(", "))));
     }
     if (lastSent->minSdk && details.manifest.minSdk && *details.manifest.minSdk > *lastSent->minSdk) {
@@ -265,7 +266,13 @@ QString summaryOf(const QList<Problem> &problems) {
             parts.append(QStringLiteral("Code de version déjà utilisé"));
             break;
         case Kind::targetSdkTooLow:
-            parts.append(QStringLiteral("targetSdk trop bas"));
+            // The two levels, so that the row says what to change without opening the details.
+            parts.append(found.targetSdk
+                             ? QStringLiteral("targetSdk %1 trop bas (Google Play exige %2)")
+                                   .arg(*found.targetSdk)
+                                   .arg(found.requiredTargetSdk)
+                             : QStringLiteral("targetSdk absent (Google Play exige %1)")
+                                   .arg(found.requiredTargetSdk));
             break;
         case Kind::pageSize16k:
             parts.append(QStringLiteral("Pages de 16 Kio non prises en charge"));

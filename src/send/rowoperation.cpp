@@ -13,6 +13,11 @@ bool isCancel(const std::exception &failure) {
     return dynamic_cast<const Http::Cancelled *>(&failure) != nullptr;
 }
 
+// The user said no to the pre-flight's warnings: a cancel of theirs, not a failure.
+bool isDeclined(const std::exception &failure) {
+    return dynamic_cast<const Preflight::Declined *>(&failure) != nullptr;
+}
+
 QCoro::Task<QString> googleToken() {
     auto asking = GoogleAuth::instance().accessToken();
     const QString token = co_await asking;
@@ -99,10 +104,15 @@ QCoro::Task<Outcome> send(TokenSource token, std::function<SendStart()> start, W
         outcome.end = End::done;
         outcome.row = SendPipeline::sentRow(started->row, sent);
     } catch (const std::exception &e) {
-        if (checking && !started && !isCancel(e))
+        // The warnings answered no because the send was cancelled while they waited: a cancel.
+        // (A cancel once the commit has left is Unconfirmed, a failure that offers the check.)
+        const bool cancelled =
+            isCancel(e) || (isDeclined(e) && cancel && cancel->isCancelled());
+        const bool declined = !cancelled && isDeclined(e);
+        if (checking && !started && !cancelled)
             started = start();
-        outcome.end = isCancel(e) ? End::cancelled : End::failed;
-        outcome.error = isCancel(e) ? cancelledText() : describe(e);
+        outcome.end = cancelled || declined ? End::cancelled : End::failed;
+        outcome.error = cancelled ? cancelledText() : describe(e);
         outcome.googleMessage = TrackMoves::googleMessageOf(e);
         if (const auto *refused = dynamic_cast<const Preflight::Refused *>(&e))
             outcome.problems = refused->problems();
@@ -110,8 +120,12 @@ QCoro::Task<Outcome> send(TokenSource token, std::function<SendStart()> start, W
         // The refusal and Google's words go with the row, so that it offers its action
         // ("Envoyer en brouillon", "Vérifier sur Google Play", …).
         if (started) {
-            outcome.row =
-                isCancel(e) ? cancelledRow(started->row) : SendPipeline::failedRow(started->row, e);
+            if (cancelled || declined) {
+                outcome.row = cancelledRow(started->row);
+                outcome.row.detail = outcome.error;
+            } else {
+                outcome.row = SendPipeline::failedRow(started->row, e);
+            }
         }
     }
     // A send's row stays in the history once written.
@@ -136,7 +150,8 @@ QCoro::Task<Outcome> move(TokenSource token, TrackMoves::Move move, QList<BuildI
 
         // Written before the first request, as a send's row is: a move cut off after Play
         // committed it comes back "interrompu", with "Vérifier sur Google Play".
-        BuildItem row = TrackMoves::doneRow(move, before);
+        // Named as the history knows the app and the version.
+        BuildItem row = TrackMoves::namedFrom(TrackMoves::doneRow(move, before), history);
         row.status = BuildItem::Status::uploading;
         row.detail.reset();
         outcome.row = row;
@@ -145,10 +160,11 @@ QCoro::Task<Outcome> move(TokenSource token, TrackMoves::Move move, QList<BuildI
 
         TrackMoves::Observer observer;
         observer.progress = hooks.progress;
-        observer.trackRead = [&before, &outcome, &hooks, &move](const QList<TrackRelease> &read) {
+        observer.trackRead = [&before, &outcome, &hooks, &move,
+                              &history](const QList<TrackRelease> &read) {
             before = read;
             // The version code the move is about, as soon as it is known.
-            BuildItem known = TrackMoves::doneRow(move, read);
+            BuildItem known = TrackMoves::namedFrom(TrackMoves::doneRow(move, read), history);
             known.id = outcome.row.id;
             known.date = outcome.row.date;
             known.status = BuildItem::Status::uploading;
@@ -158,10 +174,11 @@ QCoro::Task<Outcome> move(TokenSource token, TrackMoves::Move move, QList<BuildI
         };
         auto moving = TrackMoves::apply(access, move, observer, cancel);
         outcome.track = co_await moving;
-        BuildItem done = TrackMoves::doneRow(move, before);
+        BuildItem done = TrackMoves::namedFrom(TrackMoves::doneRow(move, before), history);
         done.id = outcome.row.id;
         outcome.row = done;
         outcome.end = End::done;
+        outcome.movedSend = TrackMoves::movedSendRow(done, history);
     } catch (const std::exception &e) {
         outcome.signInRevoked = isSignInRevoked(e);
         if (isCancel(e)) {
@@ -175,7 +192,8 @@ QCoro::Task<Outcome> move(TokenSource token, TrackMoves::Move move, QList<BuildI
             const QString google = TrackMoves::googleMessageOf(e);
             outcome.googleMessage = google == outcome.error ? QString() : google;
             if (outcome.keep) {
-                BuildItem failed = TrackMoves::failedRow(move, before, e);
+                BuildItem failed =
+                    TrackMoves::namedFrom(TrackMoves::failedRow(move, before, e), history);
                 failed.id = outcome.row.id;
                 failed.date = outcome.row.date;
                 // A commit that may have gone is looked for with the code Play was asked about.

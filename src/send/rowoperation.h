@@ -53,6 +53,9 @@ struct Outcome {
     std::optional<QList<TrackRelease>> track;
     // A share: the link, certificate and SHA-256 Play gave.
     std::optional<InternalSharingArtifact> shared;
+    // A move done: the row of the send whose release it changed, as the move leaves it
+    // (TrackMoves::movedSendRow), for the front to write beside the move's own row.
+    std::optional<BuildItem> movedSend;
 };
 
 // How the row's state reaches the front while the operation runs.
@@ -65,7 +68,8 @@ struct Hooks {
 
 // The row's text after a cancel: nothing was committed.
 [[nodiscard]] QString cancelledText();
-// The row as a cancel before the commit leaves it: back to ready, saying so.
+// The row as a cancel before the commit leaves it: back to ready, saying so. The pre-flight's
+// warnings declined (Preflight::Declined) leave it so too, with the decline's text.
 [[nodiscard]] BuildItem cancelledRow(BuildItem row);
 
 // The row a send starts from, marked as sending (SendPipeline::sendingRow) and written to the

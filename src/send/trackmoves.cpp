@@ -405,6 +405,48 @@ bool reviewChoiceOf(const QList<BuildItem> &history, const QString &packageName)
     return false;
 }
 
+QString announcementOf(const Move &move, const QList<TrackRelease> &before) {
+    const QString label = PlayTrack::label(move.track);
+    const TrackRelease *staged = stagedOf(before);
+    const QString which =
+        staged ? QStringLiteral(" de la version %1").arg(codesText(staged->versionCodes))
+               : QString();
+    const QString at = staged
+                           ? QStringLiteral(" à %1").arg(percentText(percentOfRelease(*staged)))
+                           : QString();
+    switch (move.kind) {
+    case Kind::rollout: {
+        if (!ReleaseRules::rolloutOf(move.percent))
+            return QStringLiteral("Terminer le déploiement%1 sur %2 : 100 % des utilisateurs")
+                .arg(which, label);
+        const QString from =
+            staged ? QStringLiteral("de %1 à ").arg(percentText(percentOfRelease(*staged)))
+                   : QStringLiteral("à ");
+        return QStringLiteral("Passer le déploiement%1 sur %2 %3%4")
+            .arg(which, label, from, percentText(move.percent));
+    }
+    case Kind::complete:
+        return QStringLiteral("Terminer le déploiement%1 sur %2 : 100 % des utilisateurs")
+            .arg(which, label);
+    case Kind::halt:
+        return QStringLiteral("Suspendre le déploiement%1 sur %2%3").arg(which, label, at);
+    case Kind::resume:
+        return QStringLiteral("Reprendre le déploiement%1 sur %2%3").arg(which, label, at);
+    case Kind::promote: {
+        QString text =
+            QStringLiteral("Promouvoir la version %1 vers %2").arg(move.versionCode).arg(label);
+        if (ReleaseRules::rolloutOf(move.percent))
+            text += QStringLiteral(" à %1").arg(percentText(move.percent));
+        if (move.priority)
+            text += QStringLiteral(", priorité de mise à jour %1").arg(*move.priority);
+        if (move.notes && ReleaseRules::notesOf(*move.notes))
+            text += QStringLiteral(", avec des notes de version");
+        return text;
+    }
+    }
+    return {};
+}
+
 namespace {
 
 BuildItem rowOf(const Move &move, const QList<TrackRelease> &before) {
@@ -471,6 +513,57 @@ std::optional<Move> moveOf(const BuildItem &row) {
     move.name = row.releaseName;
     move.changesNotSentForReview = row.changesNotSentForReview.value_or(false);
     return move;
+}
+
+BuildItem namedFrom(BuildItem row, const QList<BuildItem> &history) {
+    for (const BuildItem &known : history) {
+        if (known.packageName != row.packageName || known.id == row.id)
+            continue;
+        if (!row.appName && known.appName)
+            row.appName = known.appName;
+        if (!row.versionName && known.versionName && row.versionCode &&
+            known.versionCode == row.versionCode)
+            row.versionName = known.versionName;
+        if (row.appName && (row.versionName || !row.versionCode))
+            break;
+    }
+    return row;
+}
+
+std::optional<BuildItem> movedSendRow(const BuildItem &done, const QList<BuildItem> &history) {
+    const std::optional<Move> made = moveOf(done);
+    if (!made || made->kind == Kind::promote || done.status != BuildItem::Status::sent ||
+        !done.versionCode)
+        return std::nullopt;
+    for (const BuildItem &row : history) {
+        if (row.move || row.status != BuildItem::Status::sent ||
+            row.packageName != done.packageName || row.track != done.track ||
+            row.versionCode != done.versionCode)
+            continue;
+        BuildItem moved = row;
+        switch (made->kind) {
+        case Kind::rollout:
+            moved.rolloutPercent = ReleaseRules::rolloutOf(made->percent);
+            moved.halted.reset();
+            break;
+        case Kind::complete:
+            moved.rolloutPercent.reset();
+            moved.halted.reset();
+            break;
+        case Kind::halt:
+            moved.halted = true;
+            break;
+        case Kind::resume:
+            moved.halted.reset();
+            break;
+        case Kind::promote:
+            break;
+        }
+        if (moved == row)
+            return std::nullopt;
+        return moved;
+    }
+    return std::nullopt;
 }
 
 } // namespace TrackMoves

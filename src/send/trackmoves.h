@@ -72,6 +72,9 @@ releasesAfter(const Move &move, const QList<TrackRelease> &before,
 // What the move changes, in French, for the confirmation and the history ("Déploiement de la
 // version 42 sur Production : de 10 % à 50 %").
 [[nodiscard]] QString summaryOf(const Move &move, const QList<TrackRelease> &before = {});
+// The same change announced, for the confirmation before it is made ("Passer le déploiement de
+// la version 42 sur Production de 10 % à 50 %").
+[[nodiscard]] QString announcementOf(const Move &move, const QList<TrackRelease> &before = {});
 
 // Makes the move, as the work of one edit (EditTransaction). Returns the track as read back.
 // Throws PlayPublisherError, the HTTP client's errors, Error for a track that does not allow
@@ -97,5 +100,13 @@ apply(QString token, Move move, Observer observer = {},
                                   const std::exception &failure);
 // The move a row records, when it is a move's row.
 [[nodiscard]] std::optional<Move> moveOf(const BuildItem &row);
+// A move's row with the store title and the version name the app's history knows for its
+// version code (newest first), so that it reads as the send rows do: "Mon appli 4.3 (43)".
+[[nodiscard]] BuildItem namedFrom(BuildItem row, const QList<BuildItem> &history);
+// The history's row of the send whose release the move changed (a rollout's share, completed,
+// halted or resumed), as the move leaves it; nothing when no sent row of the app holds that
+// version on that track, or when the row already says so. `done` is the move's row once done.
+[[nodiscard]] std::optional<BuildItem> movedSendRow(const BuildItem &done,
+                                                    const QList<BuildItem> &history);
 
 } // namespace TrackMoves

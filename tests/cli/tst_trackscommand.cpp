@@ -149,15 +149,30 @@ void TestTracksCommand::tracksShowsWhatEachTrackServes() {
 }
 
 void TestTracksCommand::rolloutMovesFromOutside() {
+    // The send that put 42 out to 10 %, in the history: each move says so on its row too.
+    BuildItem sent;
+    sent.id = QUuid::createUuid();
+    sent.packageName = package;
+    sent.appName = QStringLiteral("Mon appli");
+    sent.versionCode = 42;
+    sent.versionName = QStringLiteral("4.2");
+    sent.filePath = QStringLiteral("/nonexistent/app.aab");
+    sent.track = QStringLiteral("production");
+    sent.status = BuildItem::Status::sent;
+    sent.date = QDateTime(QDate(2024, 5, 3), QTime(9, 41, 7), Qt::UTC);
+    sent.rolloutPercent = 10;
+    Storage::save({sent});
     struct Step {
         QStringList arguments;
         QString expected;
+        std::optional<double> sentShare; // what the send's row then says
+        bool sentHalted;
     };
     const QList<Step> steps{
-        {{"--to", "50"}, "41:completed 42:inProgress:50"},
-        {{"--halt"}, "41:completed 42:halted:50"},
-        {{"--resume"}, "41:completed 42:inProgress:50"},
-        {{"--complete"}, "42:completed"},
+        {{"--to", "50"}, "41:completed 42:inProgress:50", 50, false},
+        {{"--halt"}, "41:completed 42:halted:50", 50, true},
+        {{"--resume"}, "41:completed 42:inProgress:50", 50, false},
+        {{"--complete"}, "42:completed", std::nullopt, false},
     };
     for (const Step &step : steps) {
         const Run result = run(QStringLiteral("rollout"),
@@ -171,12 +186,20 @@ void TestTracksCommand::rolloutMovesFromOutside() {
         // The track as read back after the commit.
         QCOMPARE(shapeOf(line.value("releases").toArray()), step.expected);
         QVERIFY(result.err.endsWith(QStringLiteral("Vérification sur Google Play…\nFait.\n")));
+        const BuildItem moved = Storage::read().last();
+        QCOMPARE(moved.id, sent.id);
+        QCOMPARE(moved.rolloutPercent, step.sentShare);
+        QCOMPARE(moved.halted.value_or(false), step.sentHalted);
     }
-    const QList<BuildItem> history = Storage::read();
-    QCOMPARE(history.size(), 4);
+    QList<BuildItem> history = Storage::read();
+    QCOMPARE(history.size(), 5);
+    history.removeLast();
     QStringList moves;
     for (const BuildItem &row : history) {
         moves.append(row.move.value_or(QString()));
+        // Named as the send's row: "Mon appli 4.2 (42)".
+        QCOMPARE(row.appName, sent.appName);
+        QCOMPARE(row.versionLabel(), QStringLiteral("4.2 (42)"));
         QCOMPARE(row.status, BuildItem::Status::sent);
         QCOMPARE(row.track, QStringLiteral("production"));
     }

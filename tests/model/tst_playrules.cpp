@@ -404,6 +404,9 @@ void TestPlayRules::targetLevelByFormFactor() {
     }
     QCOMPARE(kindsOf(findings.problems), QList<Kind>{Kind::targetSdkTooLow});
     QCOMPARE(findings.problems.first().requiredTargetSdk, required);
+    // The row's summary gives both levels, the form factor's own minimum included.
+    QCOMPARE(Preflight::summaryOf(findings.problems),
+             QStringLiteral("targetSdk %1 trop bas (Google Play exige %2)").arg(target).arg(required));
 }
 
 // Dex code without a mapping file is only said in the details.

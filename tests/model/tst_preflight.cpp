@@ -48,6 +48,7 @@ BuildItem lastSent() {
     row.id = QUuid::createUuid();
     row.packageName = package;
     row.versionCode = 11;
+    row.versionName = "1.0";
     row.status = BuildItem::Status::sent;
     row.date = QDateTime(QDate(2026, 12, 1), QTime(9, 0), QTimeZone::utc());
     row.certSha256 = "AA:BB";
@@ -284,9 +285,14 @@ void TestPreflight::warningsAgainstLastSent() {
     const Preflight::Findings findings = Preflight::ofBundle(details, lastSent(), today);
     QVERIFY(findings.problems.isEmpty());
     QCOMPARE(findings.warnings.size(), expected.size());
-    for (qsizetype i = 0; i < expected.size(); ++i)
+    for (qsizetype i = 0; i < expected.size(); ++i) {
         QVERIFY2(findings.warnings.at(i).contains(expected.at(i)),
                  qPrintable(findings.warnings.at(i)));
+        // The last send's version is named once, its own parentheses not inside others.
+        QVERIFY2(!findings.warnings.at(i).contains(u"(1.0 (11))"_qs) &&
+                     !findings.warnings.at(i).contains(u"))"_qs),
+                 qPrintable(findings.warnings.at(i)));
+    }
 
     // A row of an older history, without the keys, is compared with nothing.
     BuildItem older = lastSent();

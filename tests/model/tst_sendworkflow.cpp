@@ -122,6 +122,13 @@ private:
             return {};
         return QJsonDocument::fromJson(file.readAll()).array();
     }
+    [[nodiscard]] QJsonObject savedRow(const QUuid &id) const {
+        for (const QJsonValue &value : savedRows()) {
+            if (value.toObject().value("id").toString() == id.toString(QUuid::WithoutBraces).toUpper())
+                return value.toObject();
+        }
+        return {};
+    }
 
 private Q_SLOTS:
     void init() {
@@ -243,14 +250,50 @@ private Q_SLOTS:
             QCOMPARE(preflight->pendingWarnings().size(), 2);
             QVERIFY(preflight->pendingWarnings().first().contains("clé d'importation"));
             QCOMPARE(row(second.id).status, BuildItem::Status::uploading);
+            // The row says it waits for the answer, not the step before it.
+            QCOMPARE(m_model->itemsModel()->progress().value(second.id),
+                     SendController::waitingText());
             QCOMPARE(m_play->uploads().size(), 1);
+            QCOMPARE(m_play->requestCount(FakePlay::Step::commit), 1);
             preflight->answerWarnings(accept);
             QVERIFY(preflight->pendingWarnings().isEmpty());
             QTRY_VERIFY_WITH_TIMEOUT(row(second.id).status != BuildItem::Status::uploading, 20000);
-            QCOMPARE(row(second.id).status,
-                     accept ? BuildItem::Status::sent : BuildItem::Status::failed);
             QCOMPARE(m_play->uploads().size(), accept ? 2 : 1);
+            QCOMPARE(m_play->openEdits(), 0);
+            if (accept) {
+                QCOMPARE(row(second.id).status, BuildItem::Status::sent);
+                continue;
+            }
+            // Declined: a cancel of the user's, not a failure. Ready to send again, saved so.
+            const BuildItem declined = row(second.id);
+            QCOMPARE(declined.status, BuildItem::Status::ready);
+            QVERIFY(!declined.refusal);
+            QVERIFY(declined.detail && declined.detail->startsWith(u"Envoi annulé"_qs));
+            QCOMPARE(m_play->requestCount(FakePlay::Step::commit), 1);
+            QCOMPARE(savedRow(second.id).value("status").toString(), QStringLiteral("ready"));
         }
+    }
+
+    // "Annuler" on the row while its warnings wait for an answer: the question goes, nothing is
+    // uploaded or committed, and the row reads as cancelled, not failed.
+    void cancelWhileTheWarningsWait() {
+        const BuildItem first = takeIn(QStringLiteral("first.aab"));
+        QCOMPARE(sendAndWait(first.id).status, BuildItem::Status::sent);
+        BuildItem other = row(first.id);
+        other.certSha256 = QStringLiteral("00:11");
+        m_model->itemsModel()->replace(m_model->itemsModel()->indexOf(first.id), other);
+        const BuildItem second = takeIn(QStringLiteral("second.aab"));
+        m_play->setVersionCode(58);
+        m_model->sending()->send(second.id);
+        PreflightController *preflight = m_model->preflight();
+        QTRY_VERIFY_WITH_TIMEOUT(!preflight->pendingWarnings().isEmpty(), 20000);
+        m_model->sending()->cancel(second.id.toString());
+        QVERIFY(preflight->pendingWarnings().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(row(second.id).status != BuildItem::Status::uploading, 20000);
+        QCOMPARE(row(second.id).status, BuildItem::Status::ready);
+        QCOMPARE(row(second.id).detail, std::optional<QString>(QStringLiteral("Envoi annulé")));
+        QCOMPARE(m_play->uploads().size(), 1);
+        QCOMPARE(m_play->openEdits(), 0);
     }
 
     void isSendingCoversOverlappingSends() {

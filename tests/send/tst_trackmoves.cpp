@@ -54,6 +54,8 @@ private Q_SLOTS:
     void cleanup();
 
     void listsEveryTrackAndDeletesItsEdit();
+    void moveChangesOnlyTheSendItMoved_data();
+    void moveChangesOnlyTheSendItMoved();
     void listingThatFailsStillDeletesTheEdit();
     void appWithoutTracksReadsAsNoTracks();
     void movesLeavePlayAsExpected_data();
@@ -475,6 +477,58 @@ void TestTrackMoves::moveRowsKeepTheirKeysAndOthers() {
     QVERIFY(send);
     QVERIFY(!send->move);
     QVERIFY(send->otherKeys.isEmpty());
+}
+
+void TestTrackMoves::moveChangesOnlyTheSendItMoved_data() {
+    QTest::addColumn<QString>("field"); // what the history's send differs in
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("the send of that version on that track") << QString() << true;
+    QTest::newRow("another track") << "track" << false;
+    QTest::newRow("another version code") << "versionCode" << false;
+    QTest::newRow("another app") << "packageName" << false;
+    QTest::newRow("a failed send") << "status" << false;
+    QTest::newRow("already so") << "same" << false;
+}
+
+// A rollout to 50 % of 42 on production changes the row of the send that put 42 there, and only
+// it; its title and version name name the move's row.
+void TestTrackMoves::moveChangesOnlyTheSendItMoved() {
+    QFETCH(QString, field);
+    QFETCH(bool, changed);
+    BuildItem sent;
+    sent.id = QUuid::createUuid();
+    sent.packageName = package;
+    sent.appName = QStringLiteral("Mon appli");
+    sent.versionCode = 42;
+    sent.versionName = QStringLiteral("4.2");
+    sent.track = production;
+    sent.status = BuildItem::Status::sent;
+    sent.rolloutPercent = 10;
+    if (field == QLatin1String("track"))
+        sent.track = QStringLiteral("beta");
+    else if (field == QLatin1String("versionCode"))
+        sent.versionCode = 41;
+    else if (field == QLatin1String("packageName"))
+        sent.packageName = QStringLiteral("com.example.other");
+    else if (field == QLatin1String("status"))
+        sent.status = BuildItem::Status::failed;
+    else if (field == QLatin1String("same"))
+        sent.rolloutPercent = 50;
+    TrackRelease staged;
+    staged.status = QStringLiteral("inProgress");
+    staged.versionCodes = {42};
+    staged.userFraction = 0.1;
+    const QList<TrackRelease> before{staged};
+    const BuildItem done = TrackMoves::namedFrom(
+        TrackMoves::doneRow(moveOf(TrackMoves::Kind::rollout, production, 50), before), {sent});
+    const std::optional<BuildItem> moved = TrackMoves::movedSendRow(done, {sent});
+    QCOMPARE(moved.has_value(), changed);
+    if (changed) {
+        QCOMPARE(moved->id, sent.id);
+        QCOMPARE(moved->rolloutPercent, std::optional<double>(50));
+        QCOMPARE(done.appName, sent.appName);
+        QCOMPARE(done.versionLabel(), QStringLiteral("4.2 (42)"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTrackMoves)

@@ -177,6 +177,27 @@ int main(int argc, char *argv[]) {
                  secret->setProperty("text", QStringLiteral("GOCSPX-secret"));
          },
          {460, 700}},
+        // A ready row the pre-flight refuses: "Bloqué", "Envoyer" disabled, the details offered.
+        {QStringLiteral("12-narrow-blocked-row"),
+         fourStatuses(),
+         [](WindowHarness &harness) {
+             signInAs(harness, QStringLiteral("dev@exemple.fr"));
+             harness.model().itemsModel()->setPreflightSummary(
+                 harness.model().items().first().id,
+                 QStringLiteral("Certificat de débogage · targetSdk 33 trop bas (Google Play "
+                                "exige 35)"));
+         },
+         {460, 640}},
+        // The tracks panel at the smallest window, below the menu bar (its read fails here).
+        {QStringLiteral("13-narrow-tracks-panel"),
+         fourStatuses(),
+         [](WindowHarness &harness) {
+             signInAs(harness, QStringLiteral("dev@exemple.fr"));
+             harness.model().tracksController()->open(QStringLiteral("com.quendral.notes"));
+             QTest::qWaitFor([&] { return !harness.model().tracksController()->isLoading(); },
+                             10000);
+         },
+         {460, 640}},
     };
 
     // A sign-in that never ends, for the spinner state.

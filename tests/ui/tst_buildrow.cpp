@@ -10,6 +10,8 @@
 
 #include <QAccessible>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QFontMetricsF>
 #include <QQmlContext>
 #include <QQmlProperty>
@@ -50,6 +52,7 @@ private Q_SLOTS:
     void releaseDialog();
     void debugSignedBundleSaysSoBeforeSending();
     void cancelButtonStopsTheSend();
+    void declinedWarningsAreNoFailure();
 
 private:
     std::unique_ptr<QTemporaryDir> m_data;
@@ -557,12 +560,30 @@ void TestBuildRow::debugSignedBundleSaysSoBeforeSending() {
     harness.model().intake()->takeIn(QList<QUrl>{QUrl::fromLocalFile(release), QUrl::fromLocalFile(bundle)});
     QTRY_COMPARE(harness.model().itemCount(), 2);
     QQuickItem *debugRow = harness.row(1);
+    QVERIFY(storeSignIn(*harness.model().account(), true, QStringLiteral("1//refresh")));
     QTRY_VERIFY(shownInRow(debugRow, QStringLiteral("preflightLine")));
     QCOMPARE(rowText(debugRow, QStringLiteral("preflightText")),
              QStringLiteral("Certificat de débogage : Google Play le refusera"));
+    // Not "Prêt" next to "Google Play le refusera": blocked, "Envoyer" disabled though signed
+    // in, and the way out offered on the row.
+    QCOMPARE(rowText(debugRow, QStringLiteral("statusText")), QStringLiteral("Bloqué"));
     QVERIFY(shownInRow(debugRow, QStringLiteral("sendButtonArea")));
+    QVERIFY(!prop(WindowHarness::inRow(debugRow, QStringLiteral("sendButton")), "enabled").toBool());
+    QVERIFY(shownInRow(debugRow, QStringLiteral("blockedDetailsButton")));
+    // Nor does the model send it when asked all the same.
+    harness.model().sending()->send(harness.model().items().at(1).id);
+    QCOMPARE(harness.model().items().at(1).status, BuildItem::Status::ready);
     // The rows are checked in order: the release bundle's check is over, and found nothing.
     QVERIFY(!shownInRow(harness.row(0), QStringLiteral("preflightLine")));
+    QCOMPARE(rowText(harness.row(0), QStringLiteral("statusText")), QStringLiteral("Prêt"));
+    QVERIFY(!shownInRow(harness.row(0), QStringLiteral("blockedDetailsButton")));
+    QVERIFY(prop(WindowHarness::inRow(harness.row(0), QStringLiteral("sendButton")), "enabled").toBool());
+
+    clickItem(harness.window(), qobject_cast<QQuickItem *>(WindowHarness::inRow(
+                                    debugRow, QStringLiteral("blockedDetailsButton"))));
+    QTRY_VERIFY(harness.isShown(QStringLiteral("certSha256Value")));
+    clickItem(harness.window(), harness.item(QStringLiteral("closeDetailsButton")));
+    QTRY_VERIFY(!harness.isShown(QStringLiteral("bundleDetailsDialog")));
 
     clickItem(harness.window(), qobject_cast<QQuickItem *>(
                                     WindowHarness::inRow(debugRow, QStringLiteral("rowMenuButton"))));
@@ -635,6 +656,65 @@ void TestBuildRow::cancelButtonStopsTheSend() {
     QVERIFY(!shownInRow(row, QStringLiteral("cancelButton")));
     QCOMPARE(play.requestCount(FakePlay::Step::commit), 0);
     QCOMPARE(play.openEdits(), 0);
+}
+
+// "Annuler l'envoi" in the real warnings dialog of a send: while the dialog waits the row says
+// so and nothing is uploaded; declined, the row is ready to send again, in the ready row's
+// colours, and Play keeps no edit open.
+void TestBuildRow::declinedWarningsAreNoFailure() {
+    FakeServer server;
+    QVERIFY(server.listen());
+    FakeOAuth oauth(server, QStringLiteral("client-id"), QStringLiteral("client-secret"));
+    oauth.addRefreshToken(QStringLiteral("1//refresh"));
+    const QString token = QStringLiteral("play-access-token");
+    oauth.setTokenOverride(
+        FakeResponse::json(200, QJsonObject{{"access_token", token}, {"expires_in", 3599}}));
+    FakePlay play(server);
+    play.setExpectedToken(token);
+    const QString package = QStringLiteral("com.example.warned");
+    play.addApp(package);
+    // The internal track serves 40 already: a bundle numbered 7 is warned about.
+    play.setPublishedTrack(package, QStringLiteral("internal"),
+                           QJsonArray{QJsonObject{{"status", "completed"},
+                                                  {"versionCodes", QJsonArray{"40"}}}});
+    oauth.becomeGoogleForThisProcess();
+    play.becomePlayForThisProcess();
+    const QString bundle =
+        AabBuilder::writeBundle(m_data->filePath(QStringLiteral("warned.aab")), package, 7);
+
+    WindowHarness harness;
+    QVERIFY(storeSignIn(*harness.model().account(), true, QStringLiteral("1//refresh")));
+    harness.model().intake()->takeIn(QList<QUrl>{QUrl::fromLocalFile(bundle)});
+    QTRY_COMPARE(harness.model().items().size(), 1);
+    harness.settle();
+    QQuickItem *row = harness.row(0);
+    clickItem(harness.window(),
+              qobject_cast<QQuickItem *>(WindowHarness::inRow(row, QStringLiteral("sendButton"))));
+    QTRY_VERIFY_WITH_TIMEOUT(!harness.model().preflight()->pendingWarnings().isEmpty() ||
+                                 harness.model().items().first().status !=
+                                     BuildItem::Status::uploading,
+                             15000);
+    QVERIFY2(!harness.model().preflight()->pendingWarnings().isEmpty(),
+             qPrintable(harness.model().items().first().detail.value_or(QString())));
+    QTRY_VERIFY(prop(harness.find(QStringLiteral("preflightWarningsDialog")), "opened").toBool());
+    harness.settle();
+    QCOMPARE(rowText(row, QStringLiteral("statusText")),
+             QStringLiteral("En attente de ta confirmation…"));
+    QCOMPARE(play.requestCount(FakePlay::Step::upload), 0);
+    QCOMPARE(play.requestCount(FakePlay::Step::uploadChunk), 0);
+
+    clickItem(harness.window(), harness.item(QStringLiteral("cancelSendButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(harness.model().items().first().status, BuildItem::Status::ready,
+                              5000);
+    harness.settle();
+    QVERIFY(rowText(row, QStringLiteral("statusText")).startsWith(u"Envoi annulé"_qs));
+    QCOMPARE(prop(WindowHarness::inRow(row, QStringLiteral("statusIcon")), "symbol").toString(),
+             QStringLiteral("circle.fill"));
+    QCOMPARE(rowText(row, QStringLiteral("sendButton")), QStringLiteral("Envoyer"));
+    QVERIFY(prop(WindowHarness::inRow(row, QStringLiteral("sendButton")), "enabled").toBool());
+    QCOMPARE(play.requestCount(FakePlay::Step::upload), 0);
+    QCOMPARE(play.requestCount(FakePlay::Step::commit), 0);
+    QTRY_COMPARE(play.openEdits(), 0);
 }
 
 QTEST_MAIN(TestBuildRow)

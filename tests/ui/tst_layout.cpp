@@ -277,7 +277,7 @@ void TestLayout::controlsInsideContentArea_data() {
              for (const BuildItem &item : harness.model().items())
                  harness.model().itemsModel()->setPreflightSummary(
                      item.id, QStringLiteral("Non signé · Débogable · Certificat de débogage · "
-                                             "targetSdk trop bas"));
+                                             "targetSdk 33 trop bas (Google Play exige 35)"));
              harness.settle();
          }},
         {"every status, banners, signed in", everyStatus(),

@@ -8,6 +8,8 @@
 #include "googleauth.h"
 #include "liveapp.h"
 #include "storedsecrets.h"
+#include "playtrack.h"
+#include "storage.h"
 #include "windowharness.h"
 
 #include <QJsonArray>
@@ -76,6 +78,8 @@ private Q_SLOTS:
     void cleanup();
     void movesByClicks();
     void assignOffersThePromotion();
+    void assignToTheTrackItIsOnCannotBeConfirmed();
+    void promotionOpensOnATrackItCanGoTo();
     void cancelOnTheMoveRowStopsIt_data();
     void cancelOnTheMoveRowStopsIt();
     void panelInsideTheWindow_data();
@@ -178,8 +182,17 @@ void TestTracksPanel::confirmMove(WindowHarness &harness, const QString &release
 }
 
 void TestTracksPanel::movesByClicks() {
-    WindowHarness harness(
-        {historyItem(package, BuildItem::Status::sent, QStringLiteral("production"))});
+    BuildItem sent = historyItem(package, BuildItem::Status::sent, QStringLiteral("production"));
+    sent.appName = QStringLiteral("Mon appli");
+    sent.rolloutPercent = 10;
+    WindowHarness harness({sent});
+    // The send's row follows what the moves make of its release.
+    const auto sendRowText = [&harness] {
+        harness.settle();
+        QQuickItem *last = harness.row(harness.model().itemCount() - 1);
+        return prop(WindowHarness::inRow(last, QStringLiteral("statusText")), "text").toString();
+    };
+    QCOMPARE(sendRowText(), QStringLiteral("Envoyé le 3 mai 2024 09:41 · Production · 10 %"));
     openFromRow(harness);
     QCOMPARE(prop(findAny(harness, QStringLiteral("release_production_42"))
                       ->findChild<QObject *>(QStringLiteral("releaseText")),
@@ -195,11 +208,12 @@ void TestTracksPanel::movesByClicks() {
                     harness.settle();
                     QCOMPARE(
                         prop(findAny(harness, QStringLiteral("moveSummary")), "text").toString(),
-                        QStringLiteral("Déploiement de la version 42 sur Production : de "
+                        QStringLiteral("Passer le déploiement de la version 42 sur Production de "
                                        "10 % à 50 %"));
                     QCOMPARE(m_play->edits().size(), 1); // only the read so far
                 });
     QCOMPARE(productionShape(), QStringLiteral("41:completed 42:inProgress:50"));
+    QCOMPARE(sendRowText(), QStringLiteral("Envoyé le 3 mai 2024 09:41 · Production · 50 %"));
     QTRY_COMPARE(prop(findAny(harness, QStringLiteral("release_production_42"))
                           ->findChild<QObject *>(QStringLiteral("releaseText")),
                       "text")
@@ -232,10 +246,20 @@ void TestTracksPanel::movesByClicks() {
 
     confirmMove(harness, QStringLiteral("release_production_42"), QStringLiteral("haltItem"));
     QCOMPARE(productionShape(), QStringLiteral("41:completed 42:halted:50"));
+    QCOMPARE(sendRowText(),
+             QStringLiteral("Envoyé le 3 mai 2024 09:41 · Production · 50 % · suspendu"));
     confirmMove(harness, QStringLiteral("release_production_42"), QStringLiteral("resumeItem"));
     QCOMPARE(productionShape(), QStringLiteral("41:completed 42:inProgress:50"));
+    QCOMPARE(sendRowText(), QStringLiteral("Envoyé le 3 mai 2024 09:41 · Production · 50 %"));
     confirmMove(harness, QStringLiteral("release_production_42"), QStringLiteral("completeItem"));
     QCOMPARE(productionShape(), QStringLiteral("42:completed"));
+    QCOMPARE(sendRowText(), QStringLiteral("Envoyé le 3 mai 2024 09:41 · Production"));
+    // Saved so, for the next start and the other programs.
+    QVERIFY(harness.model().waitUntilSaved(std::chrono::seconds(10)));
+    const QList<BuildItem> saved = Storage::load().items;
+    QCOMPARE(saved.last().id, sent.id);
+    QVERIFY(!saved.last().rolloutPercent);
+    QVERIFY(!saved.last().halted);
 
     // Promoted to beta, chosen in the confirmation: no upload.
     confirmMove(harness, QStringLiteral("release_production_42"), QStringLiteral("promoteItem"),
@@ -260,6 +284,15 @@ void TestTracksPanel::movesByClicks() {
     QVERIFY2(shown.startsWith(QStringLiteral("Déploiement de la version 42 sur Production : de "
                                              "10 % à 50 % · le ")),
              qPrintable(shown));
+    // Named as the send rows are: the store title and the version, not "build 42".
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(prop(WindowHarness::inRow(harness.row(i), QStringLiteral("nameText")), "text")
+                     .toString(),
+                 QStringLiteral("Mon appli"));
+        QCOMPARE(prop(WindowHarness::inRow(harness.row(i), QStringLiteral("versionText")), "text")
+                     .toString(),
+                 QStringLiteral("1.4.2 (42)"));
+    }
     // A move's row is never sent again.
     QVERIFY(!prop(WindowHarness::inRow(harness.row(0), QStringLiteral("sendButtonArea")), "visible")
                  .toBool());
@@ -291,7 +324,7 @@ void TestTracksPanel::assignOffersThePromotion() {
     harness.settle();
     QCOMPARE(prop(dialog, "targetTrack").toString(), QStringLiteral("beta"));
     QTRY_COMPARE(prop(findAny(harness, QStringLiteral("moveSummary")), "text").toString(),
-                 QStringLiteral("Version 42 promue vers Test ouvert (bêta)"));
+                 QStringLiteral("Promouvoir la version 42 vers Test ouvert (bêta)"));
     clickItem(harness.window(),
               qobject_cast<QQuickItem *>(findAny(harness, QStringLiteral("confirmMoveButton"))));
     QTRY_COMPARE_WITH_TIMEOUT(shapeOf(m_play->publishedTrack(package, QStringLiteral("beta"))),
@@ -300,9 +333,80 @@ void TestTracksPanel::assignOffersThePromotion() {
     QTRY_COMPARE(harness.model().itemCount(), 2);
 }
 
+// The row's version is on its track already (another program put it there since): the
+// confirmation opens once the tracks are read, says so and cannot be confirmed; nothing is asked
+// of Play beyond the read.
+void TestTracksPanel::assignToTheTrackItIsOnCannotBeConfirmed() {
+    BuildItem refused = historyItem(package, BuildItem::Status::failed, QStringLiteral("production"));
+    refused.versionCode = 42;
+    refused.refusal = Refusal::versionCodeUsed;
+    refused.sameBundle = true;
+    refused.detail = QStringLiteral("Google Play a déjà ce bundle.");
+    WindowHarness harness({refused});
+    QTRY_VERIFY(harness.model().account()->isSignedIn());
+    harness.settle();
+    QQuickItem *row = harness.row(0);
+    clickItem(harness.window(), qobject_cast<QQuickItem *>(
+                                    WindowHarness::inRow(row, QStringLiteral("rowMenuButton"))));
+    QTRY_VERIFY(prop(WindowHarness::inRow(row, QStringLiteral("rowMenu")), "opened").toBool());
+    harness.settle();
+    clickItem(harness.window(),
+              qobject_cast<QQuickItem *>(WindowHarness::inRow(row, QStringLiteral("assignItem"))));
+    QObject *dialog = findAny(harness, QStringLiteral("moveDialog"));
+    QTRY_VERIFY(prop(dialog, "opened").toBool());
+    // Asked once the tracks are known, not before.
+    QVERIFY(!harness.model().tracksController()->isLoading());
+    harness.settle();
+    QCOMPARE(prop(dialog, "targetTrack").toString(), QStringLiteral("production"));
+    QCOMPARE(prop(findAny(harness, QStringLiteral("moveProblem")), "text").toString(),
+             QStringLiteral("La version 42 est déjà sur le canal Production."));
+    QVERIFY(!prop(findAny(harness, QStringLiteral("confirmMoveButton")), "enabled").toBool());
+    clickItem(harness.window(),
+              qobject_cast<QQuickItem *>(findAny(harness, QStringLiteral("cancelMoveButton"))));
+    QTRY_VERIFY(!prop(dialog, "visible").toBool());
+    QCOMPARE(harness.model().itemCount(), 1);
+    QCOMPARE(harness.model().items().first().status, BuildItem::Status::failed);
+    QCOMPARE(m_play->requestCount(FakePlay::Step::commit), 0);
+}
+
+// "Promouvoir vers…" of a release: the tracks by their labels, and the choice made at opening
+// one the release can go to, never the track it is on.
+void TestTracksPanel::promotionOpensOnATrackItCanGoTo() {
+    WindowHarness harness(
+        {historyItem(package, BuildItem::Status::sent, QStringLiteral("production"))});
+    openFromRow(harness);
+    QObject *releaseItem = findAny(harness, QStringLiteral("release_production_42"));
+    clickItem(harness.window(),
+              releaseItem->findChild<QQuickItem *>(QStringLiteral("releaseActionsButton")));
+    QTRY_VERIFY(prop(releaseItem->findChild<QObject *>(QStringLiteral("releaseActionsMenu")), "opened")
+                    .toBool());
+    harness.settle();
+    clickItem(harness.window(), releaseItem->findChild<QQuickItem *>(QStringLiteral("promoteItem")));
+    QObject *dialog = findAny(harness, QStringLiteral("moveDialog"));
+    QTRY_VERIFY(prop(dialog, "opened").toBool());
+    harness.settle();
+    QObject *target = findAny(harness, QStringLiteral("moveTargetBox"));
+    const QStringList names =
+        prop(harness.model().tracksController(), "trackNames").toStringList();
+    QStringList labels;
+    for (const QString &name : names)
+        labels.append(PlayTrack::label(name));
+    QCOMPARE(prop(target, "model").toStringList(), labels);
+    QVERIFY(labels.contains(QStringLiteral("Production")));
+    QVERIFY(!labels.contains(QStringLiteral("production")));
+    QVERIFY(prop(dialog, "targetTrack").toString() != QLatin1String("production"));
+    QCOMPARE(prop(target, "displayText").toString(),
+             PlayTrack::label(prop(dialog, "targetTrack").toString()));
+    QCOMPARE(prop(findAny(harness, QStringLiteral("moveProblem")), "text").toString(), QString());
+    QVERIFY(prop(findAny(harness, QStringLiteral("confirmMoveButton")), "enabled").toBool());
+}
+
 void TestTracksPanel::panelInsideTheWindow_data() {
     QTest::addColumn<QSize>("size");
     QTest::newRow("narrowest") << QSize(460, 560);
+    QTest::newRow("narrowest, 640 high") << QSize(460, 640);
+    QTest::newRow("default width") << QSize(620, 680);
+    QTest::newRow("wide") << QSize(1000, 700);
     QTest::newRow("large") << QSize(1200, 900);
 }
 
@@ -322,11 +426,29 @@ void TestTracksPanel::panelInsideTheWindow() {
     QVERIFY(panel);
     QQuickItem *popupItem = panel->parentItem();
     QVERIFY(popupItem);
-    const QRectF window(0, 0, harness.window()->width(), harness.window()->height());
-    QVERIFY(window.contains(sceneRect(popupItem)));
+    // Inside the content area: below the menu bar, which stays reachable.
+    auto *menuBar = qobject_cast<QQuickItem *>(harness.find(QStringLiteral("menuBar")));
+    QVERIFY(menuBar && menuBar->height() > 0);
+    const qreal top = sceneRect(menuBar).bottom();
+    const QRectF window(0, top, harness.window()->width(), harness.window()->height() - top);
+    QVERIFY2(window.contains(sceneRect(popupItem)),
+             qPrintable(QStringLiteral("panel at y %1, menu bar down to %2")
+                            .arg(sceneRect(popupItem).top())
+                            .arg(top)));
     QList<QQuickItem *> named_;
     collectNamed(popupItem, named_);
     QVERIFY(named_.size() > 5);
+    // "Actions" acts: it is drawn as a button, with its frame, not as plain text.
+    int actions = 0;
+    for (QQuickItem *item : named_) {
+        if (item->objectName() != QLatin1String("releaseActionsButton"))
+            continue;
+        ++actions;
+        auto *background = prop(item, "background").value<QQuickItem *>();
+        QVERIFY(!prop(item, "flat").toBool());
+        QVERIFY(background && background->isVisible());
+    }
+    QVERIFY(actions > 0);
     const QRectF inside = sceneRect(popupItem).adjusted(-1, -1, 1, 1);
     for (QQuickItem *item : named_) {
         const QRectF rect = sceneRect(item);

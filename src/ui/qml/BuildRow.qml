@@ -14,8 +14,12 @@ Item {
     readonly property int status: RowStatus.fromRaw(model.status)
     readonly property bool canSend: (status === RowStatus.Ready || status === RowStatus.Failed)
                                     && model.canSendAgain
+    // Ready, but the check of its bundle found what Google Play would refuse: not sent as it is.
+    readonly property bool blocked: status === RowStatus.Ready && model.isBlocked === true
     readonly property string statusText: {
         const m = row.model
+        if (row.blocked)
+            return "Bloqué"
         switch (row.status) {
         case RowStatus.Ready:
             // A send cancelled before its commit says so ("Envoi annulé").
@@ -36,7 +40,8 @@ Item {
         }
         return ""
     }
-    readonly property string sendHint: appModel.account.isSignedIn ? "" : "Connecte-toi à Google d'abord"
+    readonly property string sendHint: !appModel.account.isSignedIn ? "Connecte-toi à Google d'abord"
+        : blocked ? "Google Play refusera ce bundle : vois « Détails du bundle… »" : ""
     // A failed row's answer to Play's refusal replaces "Réessayer".
     readonly property bool hasAction: status === RowStatus.Failed
                                       && model.action !== BuildListModel.NoAction
@@ -116,6 +121,8 @@ Item {
                 spacing: row.status === RowStatus.Uploading ? 6 : 4
 
                 readonly property color tint: {
+                    if (row.blocked)
+                        return Theme.orange
                     switch (row.status) {
                     case RowStatus.Ready: return Theme.blue
                     case RowStatus.Sent: return Theme.green
@@ -130,6 +137,8 @@ Item {
                     Layout.topMargin: 1
                     visible: row.status !== RowStatus.Uploading
                     symbol: {
+                        if (row.blocked)
+                            return "exclamationmark.triangle.fill"
                         switch (row.status) {
                         case RowStatus.Ready: return "circle.fill"
                         case RowStatus.Sent: return "checkmark.circle.fill"
@@ -190,8 +199,10 @@ Item {
                     textFormat: Text.PlainText
                     font.pointSize: Theme.caption2
                     color: Theme.orange
+                    // Two lines: the levels of "targetSdk … trop bas" must stay readable.
+                    wrapMode: Text.Wrap
                     elide: Text.ElideRight
-                    maximumLineCount: 1
+                    maximumLineCount: 2
                     text: row.preflightSummary + " : Google Play le refusera"
                     Accessible.name: text
                 }
@@ -213,6 +224,14 @@ Item {
                 selectedTextColor: Theme.palette.highlightedText
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
+            }
+            // The way out of "Bloqué": what is wrong, and what to do.
+            PushButton {
+                objectName: "blockedDetailsButton"
+                visible: row.blocked
+                text: "Détails du bundle…"
+                font.pointSize: Theme.caption
+                onClicked: row.appModel.preflight.showDetails(row.rowId)
             }
             ProgressBar {
                 objectName: "uploadBar"
@@ -245,7 +264,7 @@ Item {
                     anchors.fill: parent
                     text: row.hasAction ? row.model.actionText
                                         : row.status === RowStatus.Failed ? "Réessayer" : "Envoyer"
-                    enabled: row.appModel.account.isSignedIn
+                    enabled: row.appModel.account.isSignedIn && !row.blocked
                     onClicked: row.hasAction ? row.appModel.send.runAction(row.rowId)
                                              : row.appModel.send.send(row.rowId)
                     Accessible.description: row.sendHint

@@ -186,6 +186,7 @@ ApplicationWindow {
     TracksPanel {
         id: tracksPanel
         appModel: window.appModel
+        barHeight: window.menuBar ? window.menuBar.height : 0
     }
 
     OAuthClientDialog {

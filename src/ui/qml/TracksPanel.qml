@@ -12,12 +12,17 @@ Dialog {
     required property AppModel appModel
     readonly property TracksController tracks: appModel.tracks
 
+    // The height of the window's menu bar: the overlay covers it, the panel stays below it.
+    property real barHeight: 0
+    readonly property real roomHeight: parent ? parent.height - barHeight : 480
+
     title: "Google Play · " + tracks.packageName
     modal: true
     parent: Overlay.overlay
-    anchors.centerIn: parent
     width: parent ? Math.min(560, parent.width - 24) : 420
-    height: parent ? Math.min(620, parent.height - 24) : 480
+    height: Math.min(620, roomHeight - 24)
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: Math.round(barHeight + (roomHeight - height) / 2)
     closePolicy: Popup.CloseOnEscape
     onClosed: {
         if (tracks.isOpen)
@@ -193,14 +198,27 @@ Dialog {
                                             wrapMode: Text.Wrap
                                             font.pointSize: Theme.caption
                                         }
-                                        FlatButton {
+                                        // A control that acts looks like a button, framed.
+                                        PushButton {
                                             id: actionsButton
                                             objectName: "releaseActionsButton"
                                             text: "Actions"
                                             enabled: !panel.tracks.isMoving && !panel.tracks.isLoading
-                                            opensMenu: true
                                             onClicked: actionsMenu.open()
                                             Accessible.name: "Actions sur " + releaseItem.modelData.versionCodes
+                                            // Read as a menu button (see FlatButton.qml).
+                                            Accessible.ignored: true
+                                            Item {
+                                                objectName: "releaseActionsButtonAccessible"
+                                                anchors.fill: parent
+                                                Accessible.role: Accessible.ButtonMenu
+                                                Accessible.name: actionsButton.Accessible.name
+                                                Accessible.focusable: true
+                                                Accessible.onPressAction: {
+                                                    if (actionsButton.enabled)
+                                                        actionsButton.clicked()
+                                                }
+                                            }
 
                                             Menu {
                                                 id: actionsMenu
@@ -272,7 +290,8 @@ Dialog {
         property real startPercent: 100
 
         readonly property bool promoting: kind === "promote"
-        readonly property string targetTrack: promoting ? targetBox.currentText : track
+        readonly property string targetTrack: promoting
+            ? (panel.tracks.trackNames[targetBox.currentIndex] ?? "") : track
         readonly property bool staged: (kind === "rollout")
                                        || (promoting && RowStatus.isProductionTrack(targetTrack))
         readonly property real percent: staged ? percentBox.value : 100
@@ -286,16 +305,21 @@ Dialog {
         title: promoting ? "Promouvoir la version " + versionCode : "Confirmer le changement"
         modal: true
         parent: Overlay.overlay
-        anchors.centerIn: parent
         width: parent ? Math.min(420, parent.width - 40) : 380
+        x: parent ? Math.round((parent.width - width) / 2) : 0
+        y: Math.round(panel.barHeight + Math.max(0, (panel.roomHeight - height) / 2))
 
         onAboutToShow: {
             percentBox.value = Math.max(1, Math.min(100, Math.round(moveDialog.startPercent)))
             notesField.text = ""
             priorityBox.currentIndex = 0
             if (moveDialog.promoting) {
+                // The track asked for ("Assigner au canal"), else the first the version can go
+                // to: never its own track, where it already is.
                 const names = panel.tracks.trackNames
-                const wanted = moveDialog.track.length > 0 ? names.indexOf(moveDialog.track) : -1
+                const target = moveDialog.track.length > 0
+                        ? moveDialog.track : panel.tracks.promotionTarget(moveDialog.versionCode)
+                const wanted = names.indexOf(target)
                 targetBox.currentIndex = wanted >= 0 ? wanted : 0
             }
         }
@@ -331,7 +355,8 @@ Dialog {
                     id: targetBox
                     objectName: "moveTargetBox"
                     Layout.fillWidth: true
-                    model: panel.tracks.trackNames
+                    // The labels, in the order of trackNames.
+                    model: panel.tracks.trackLabels
                     Accessible.name: "Canal de destination"
                 }
             }
