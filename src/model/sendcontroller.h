@@ -62,6 +62,13 @@ public:
     Q_INVOKABLE void cancel(const QString &id);
     Q_INVOKABLE bool setReleaseChoices(const QString &id, const QString &notes,
                                        double rolloutPercent);
+    // "Vérifier sans publier": the row's whole send to the selected track, Play's own checks in
+    // place of the commit, then the edit deleted. The row is busy meanwhile and left as it was;
+    // what Play said comes as a row of its own at the top (status validated).
+    Q_INVOKABLE void validate(const QString &id);
+    // Whether the row offers "Vérifier sans publier": a bundle's row (not a move's, not a dry
+    // run's) that is not busy.
+    Q_INVOKABLE [[nodiscard]] bool canValidate(const QString &id) const;
     [[nodiscard]] static int maxReleaseNotesLength();
     // The notes' length as Play counts it (ReleaseRules::notesLength).
     Q_INVOKABLE [[nodiscard]] static int releaseNotesLength(const QString &notes);
@@ -81,6 +88,8 @@ public:
     // send. False, and nothing changed, for notes over Play's length, a rollout outside
     // (0, 100], a row being sent or already sent.
     bool setReleaseChoices(const QUuid &id, const QString &notes, double rolloutPercent);
+    // The dry run of the row to the track; returns at once.
+    void validate(const QUuid &id, PlayTrack track);
 
 Q_SIGNALS:
     void isSendingChanged();
@@ -98,6 +107,7 @@ private:
     void setProgress(const QUuid &id, const std::optional<QString> &text);
     QCoro::Task<> run(BuildItem snapshot, SendPipeline::Options options);
     QCoro::Task<> runVerify(BuildItem snapshot);
+    QCoro::Task<> runValidate(BuildItem source, BuildItem dryRun, SendPipeline::Options options);
 
     BuildListModel &m_items;
     const AccountController &m_account;

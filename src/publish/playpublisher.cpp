@@ -527,3 +527,8 @@ QCoro::Task<void> PlayPublisher::updateTrack(QString packageName, QString editId
     const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
     co_await send(addressOf(address), "PUT", json, true, packageName);
 }
+
+QCoro::Task<void> PlayPublisher::validateEdit(QString packageName, QString editId) const {
+    const QByteArray address = editAddress(packageName, editId) + ":validate";
+    co_await send(addressOf(address), "POST", std::nullopt, true, packageName);
+}

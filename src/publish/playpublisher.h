@@ -150,6 +150,11 @@ public:
     [[nodiscard]] QCoro::Task<void> updateTrack(QString packageName, QString editId, QString track,
                                                 QList<TrackRelease> releases) const;
 
+    // Play's own checks of the edit as it would be committed (edits.validate), without
+    // committing it: a refusal is thrown as the commit's would be. Changes nothing on Play, so
+    // it is asked again after a passing failure.
+    [[nodiscard]] QCoro::Task<void> validateEdit(QString packageName, QString editId) const;
+
 private:
     // One authorised JSON request; the answer's body once check() accepted its status. With
     // repeatable set, passing failures are retried under `retry`.

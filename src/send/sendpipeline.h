@@ -52,6 +52,9 @@ struct Options {
     // The package's last bundle sent from the history (Preflight::lastSentOf), which the
     // pre-flight's warnings compare with.
     std::optional<BuildItem> lastSent;
+    // A dry run ("Vérifier sans publier", --validate-only): the whole send, then Play's own
+    // checks (edits.validate) in place of the commit; the edit is deleted, nothing published.
+    bool validateOnly = false;
 };
 
 struct Sent {
@@ -110,6 +113,16 @@ enum class Action {
 [[nodiscard]] BuildItem sentRow(BuildItem row, const Sent &sent);
 [[nodiscard]] BuildItem failedRow(BuildItem row, const QString &failure);
 [[nodiscard]] BuildItem failedRow(BuildItem row, const std::exception &failure);
+
+// A dry run's row of its own, made from the row it checks: a new id, dated now, to the track
+// asked, marked as sending (it is shown while the dry run goes, never written before its end).
+[[nodiscard]] BuildItem dryRunRow(BuildItem row, const QString &track);
+// The dry run's row as it ends: validated, with the version code Play gave; or validated with
+// what Play (or the pre-flight, or the network) said against it as its detail and refusal.
+[[nodiscard]] BuildItem validatedRow(BuildItem row, const Sent &sent);
+[[nodiscard]] BuildItem validatedRow(BuildItem row, const std::exception &failure);
+// What the row of a dry run says when Play accepted it.
+[[nodiscard]] QString validatedText();
 
 // The refusal a failure stands for, when the row can do something about it.
 [[nodiscard]] std::optional<Refusal> refusalOf(const std::exception &failure);
