@@ -12,6 +12,7 @@
 #include "serviceaccount.h"
 #include "signalcancel.h"
 #include "storage.h"
+#include "trackchoice.h"
 #include "windowhandoff.h"
 
 #include <QCoro/QCoroTask>
@@ -29,6 +30,8 @@ struct Options {
     QString notes;
     double rolloutPercent = 100;
     std::optional<int> priority;
+    // --validate-only: the whole send, Play's checks in place of the commit.
+    bool validateOnly = false;
 };
 
 // The options, or a French text saying what is wrong with the command line.
@@ -47,8 +50,11 @@ std::variant<Options, QString> parse(const CommandLine &line) {
         return QStringLiteral("Le fichier .aab à envoyer manque.");
     if (!track)
         return QStringLiteral("Le canal manque (--track).");
+    // Any name Play may give a track; whether the app has it is asked of Play once the bundle
+    // names the app (TrackChoice).
     if (!PlayTrack::fromApiName(*track))
-        return QStringLiteral("Canal inconnu : « %1 » (internal, alpha, beta ou production).")
+        return QStringLiteral("Canal invalide : « %1 » (internal, alpha, beta, production ou le "
+                              "nom d'un canal de l'application).")
             .arg(*track);
     if (notes) {
         if (const auto problem = ReleaseRules::notesProblem(*notes))
@@ -78,6 +84,7 @@ std::variant<Options, QString> parse(const CommandLine &line) {
         return QStringLiteral("L'option --service-account attend le chemin d'une clé JSON.");
     options.file = *file;
     options.track = *track;
+    options.validateOnly = line.isSet("validate-only");
     return options;
 }
 
@@ -92,6 +99,8 @@ struct Outcome {
     // The pre-flight's blocking problems, when it refused the bundle.
     QList<Preflight::Problem> problems;
     bool cancelled = false;
+    // The track named is not one Play has for the app: a usage error, naming those it has.
+    std::optional<QString> unknownTrack;
 };
 
 // One send, on the event loop where the HTTP client and the credential store live. Every
@@ -113,6 +122,13 @@ QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cance
         row.filePath = info.fileURL.toLocalFile();
 
         say(QStringLiteral("Préparation…"));
+        // A track other than the four standard ones is looked for among the app's, once.
+        auto checking = TrackChoice::unknownTrackProblem(
+            RowOperation::tokenSource(options.serviceAccountKey), row.packageName, options.track,
+            cancel);
+        outcome.unknownTrack = co_await checking;
+        if (outcome.unknownTrack)
+            co_return;
         SendHistory history;
         bool recorded = true;
         SendPipeline::Observer observer;
@@ -128,6 +144,18 @@ QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cance
             if (!recorded)
                 say(QStringLiteral("Vantrove est ouvert sur cet historique : la ligne de cet "
                                    "envoi sera remise à sa fenêtre à la fin."));
+            if (options.validateOnly) {
+                // A dry run leaves the bundle's own row as it is: its row of its own is written
+                // once Play has answered.
+                BuildItem dryRun = SendPipeline::dryRunRow(inspected, options.track);
+                dryRun.inAppUpdatePriority = options.priority;
+                dryRun = std::get<BuildItem>(ReleaseRules::withChoices(
+                    std::move(dryRun), options.notes, options.rolloutPercent));
+                RowOperation::SendStart started{dryRun, SendPipeline::optionsOf(dryRun)};
+                started.options.validateOnly = true;
+                started.options.lastSent = history.lastSentOf(dryRun);
+                return started;
+            }
             // The row as the window would send it: the command's track and release choices,
             // kept on the row with the answers it remembers to Play's earlier refusals.
             bool answers = false;
@@ -151,6 +179,7 @@ QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cance
                                           start, RowOperation::WriteRow::afterToken, observer,
                                           cancel);
         const RowOperation::Outcome done = co_await sending;
+        outcome.cancelled = done.end == RowOperation::End::cancelled;
         if (!done.keep)
             throw Error(done.error);
         if (done.sent)
@@ -160,7 +189,10 @@ QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cance
         outcome.cancelled = done.end == RowOperation::End::cancelled;
         outcome.problems = done.problems;
         row = done.row;
-        history.finish(row);
+        if (options.validateOnly)
+            history.record(row);
+        else
+            history.finish(row);
         for (const QString &warning : history.takeWarnings())
             say(warning);
         if (!recorded) {
@@ -174,9 +206,12 @@ QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cance
     } catch (const std::exception &e) {
         outcome.error = describe(e);
     }
-    say(outcome.cancelled ? *outcome.error
-        : outcome.error   ? QStringLiteral("Échec : ") + *outcome.error
-                          : QStringLiteral("Envoyé."));
+    if (outcome.unknownTrack)
+        co_return;
+    say(outcome.cancelled      ? *outcome.error
+        : outcome.error        ? QStringLiteral("Échec : ") + *outcome.error
+        : options.validateOnly ? SendPipeline::validatedText() + QStringLiteral(".")
+                               : QStringLiteral("Envoyé."));
 }
 
 } // namespace
@@ -194,6 +229,8 @@ int runSend(const QStringList &arguments) {
     // SIGINT and SIGTERM cancel the send: it still ends here, and says so.
     SignalCancel interruption;
     CommandRun::untilDone(send(options, interruption.token(), outcome));
+    if (outcome.unknownTrack && interruption.signal() == 0)
+        return commandLine.usageError(*outcome.unknownTrack);
 
     JsonLine line;
     line.add("file", options.file);
@@ -202,9 +239,12 @@ int runSend(const QStringList &arguments) {
     if (outcome.versionCode)
         line.add("versionCode", *outcome.versionCode);
     line.add("track", options.track);
-    line.add("status", outcome.cancelled ? QStringLiteral("cancelled")
-                       : outcome.error   ? QStringLiteral("failed")
-                                         : QStringLiteral("sent"));
+    line.add("status", outcome.cancelled      ? QStringLiteral("cancelled")
+                       : outcome.error        ? QStringLiteral("failed")
+                       : options.validateOnly ? QStringLiteral("validated")
+                                              : QStringLiteral("sent"));
+    if (options.validateOnly)
+        line.add("validateOnly", true);
     if (outcome.error)
         line.add("error", *outcome.error);
     if (!outcome.problems.isEmpty()) {

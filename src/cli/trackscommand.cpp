@@ -11,6 +11,7 @@
 #include "sendpipeline.h"
 #include "signalcancel.h"
 #include "storage.h"
+#include "trackchoice.h"
 #include "trackmoves.h"
 #include "windowhandoff.h"
 
@@ -87,12 +88,21 @@ struct MoveOutcome {
     QString googleMessage;
     std::optional<qint64> versionCode;
     bool cancelled = false;
+    // The track named is not one Play has for the app: a usage error, naming those it has.
+    std::optional<QString> unknownTrack;
 };
 
 QCoro::Task<void> makeMove(TrackMoves::Move move, std::optional<QString> key,
                            std::shared_ptr<Http::CancelToken> cancel, MoveOutcome &outcome) {
     try {
         say(QStringLiteral("Préparation…"));
+        if (move.kind == TrackMoves::Kind::promote) {
+            auto checking = TrackChoice::unknownTrackProblem(RowOperation::tokenSource(key),
+                                                             move.packageName, move.track, cancel);
+            outcome.unknownTrack = co_await checking;
+            if (outcome.unknownTrack)
+                co_return;
+        }
         SendHistory history;
         const bool recorded = history.open();
         for (const QString &warning : history.takeWarnings())
@@ -144,11 +154,14 @@ QCoro::Task<void> makeMove(TrackMoves::Move move, std::optional<QString> key,
                           : QStringLiteral("Fait."));
 }
 
-int runMove(const TrackMoves::Move &move, const std::optional<QString> &key) {
+int runMove(const TrackMoves::Move &move, const std::optional<QString> &key,
+            const CommandLine &commandLine) {
     MoveOutcome outcome;
     // SIGINT and SIGTERM cancel the move: it still ends here, and says so.
     SignalCancel interruption;
     CommandRun::untilDone(makeMove(move, key, interruption.token(), outcome));
+    if (outcome.unknownTrack && interruption.signal() == 0)
+        return commandLine.usageError(QStringLiteral("--to : ") + *outcome.unknownTrack);
 
     JsonLine line;
     line.add("applicationId", move.packageName);
@@ -274,7 +287,7 @@ int runPromote(const QStringList &arguments) {
             return line.usageError(QStringLiteral("--notes : ") + *problem);
         move.notes = *notes;
     }
-    return runMove(move, line.value("service-account"));
+    return runMove(move, line.value("service-account"), line);
 }
 
 int runRollout(const QStringList &arguments) {
@@ -312,5 +325,5 @@ int runRollout(const QStringList &arguments) {
     } else {
         move.kind = TrackMoves::Kind::complete;
     }
-    return runMove(move, line.value("service-account"));
+    return runMove(move, line.value("service-account"), line);
 }

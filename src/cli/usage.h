@@ -44,10 +44,15 @@ inline constexpr Option serviceAccount{
     "se connecte avec la clé d'un compte de service (sinon, avec le compte de la fenêtre)"};
 
 inline constexpr Option sendOptions[] = {
-    {"track", "CANAL", "le canal : internal, alpha, beta ou production"},
+    {"track", "CANAL",
+     "le canal : internal, alpha, beta, production ou tout canal que Google Play a pour "
+     "l'application (un canal de test fermé, wear:production…)"},
     {"notes", "TEXTE", "les notes de version (500 caractères au plus)"},
     {"rollout", "POURCENTAGE", "la part des utilisateurs d'un déploiement progressif (production)"},
     {"priority", "0-5", "la priorité de mise à jour dans l'application"},
+    {"validate-only", nullptr,
+     "vérifie l'envoi sans publier : tout sauf la validation, Google Play contrôle la "
+     "révision, qui est ensuite supprimée"},
     serviceAccount,
 };
 
@@ -81,12 +86,14 @@ inline constexpr Command commands[] = {
      "versionCode et versionName, ou error.",
      inspectOptions, "0 si chaque fichier a été lu, 1 si l'un a échoué, 2 pour une erreur d'usage"},
     {"send",
-     "send FICHIER.aab --track internal|alpha|beta|production\n"
-     "[--notes TEXTE] [--rollout POURCENTAGE] [--priority 0-5]\n"
+     "send FICHIER.aab --track CANAL\n"
+     "[--notes TEXTE] [--rollout POURCENTAGE] [--priority 0-5] [--validate-only]\n"
      "[--service-account CLÉ.json]",
      "Envoie un bundle sur un canal de Google Play comme « Envoyer » dans la fenêtre. La\n"
      "progression va sur la sortie d'erreur, le résultat en une ligne JSON sur la sortie standard.",
-     sendOptions, "0 envoyé, 1 échec, 2 erreur d'usage (rien n'est lu ni envoyé)"},
+     sendOptions,
+     "0 envoyé (ou vérifié avec --validate-only), 1 échec, 2 erreur d'usage (rien n'est envoyé ;\n"
+     "un canal que Google Play n'a pas est dit après une lecture des canaux)"},
     {"tracks", "tracks PAQUET [--service-account CLÉ.json]",
      "Écrit ce que sert chaque canal de l'application sur Google Play, une ligne JSON par canal,\n"
      "sans rien changer.",

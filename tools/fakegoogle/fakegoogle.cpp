@@ -89,6 +89,9 @@ FakeGoogle::FakeGoogle(FakeGoogleOptions options, QObject *parent)
     for (const auto &[package, title] : std::as_const(m_options.apps)) {
         m_play.addApp(package,
                       {{QStringLiteral("fr-FR"), title}, {QStringLiteral("en-US"), title}});
+        // A closed-testing track of the developer's and a Wear OS one, for the track choice.
+        m_play.addTrack(package, QStringLiteral("qa"));
+        m_play.addTrack(package, QStringLiteral("wear:production"));
     }
     for (const auto &[package, versionCode] : std::as_const(m_options.usedVersionCodes))
         m_play.markVersionCodeUsed(package, versionCode);
@@ -231,7 +234,8 @@ std::optional<FakePlay::Step> FakeGoogle::stepNamed(const QString &name) {
         {QStringLiteral("uploadChunk"), FakePlay::Step::uploadChunk},
         {QStringLiteral("deleteEdit"), FakePlay::Step::deleteEdit},
         {QStringLiteral("listBundles"), FakePlay::Step::listBundles},
-        {QStringLiteral("listTracks"), FakePlay::Step::listTracks}};
+        {QStringLiteral("listTracks"), FakePlay::Step::listTracks},
+        {QStringLiteral("validate"), FakePlay::Step::validate}};
     for (const auto &[stepName, step] : steps) {
         if (stepName == name)
             return step;
