@@ -123,9 +123,10 @@ QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cance
 
         say(QStringLiteral("Préparation…"));
         // A track other than the four standard ones is looked for among the app's, once.
-        auto checking = TrackChoice::unknownTrackProblem(
-            RowOperation::tokenSource(options.serviceAccountKey), row.packageName, options.track,
-            cancel);
+        const RowOperation::TokenSource token =
+            TrackChoice::askedOnce(RowOperation::tokenSource(options.serviceAccountKey));
+        auto checking =
+            TrackChoice::unknownTrackProblem(token, row.packageName, options.track, cancel);
         outcome.unknownTrack = co_await checking;
         if (outcome.unknownTrack)
             co_return;
@@ -175,8 +176,7 @@ QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cance
             started.options.lastSent = history.lastSentOf(sending);
             return started;
         };
-        auto sending = RowOperation::send(RowOperation::tokenSource(options.serviceAccountKey),
-                                          start, RowOperation::WriteRow::afterToken, observer,
+        auto sending = RowOperation::send(token, start, RowOperation::WriteRow::afterToken, observer,
                                           cancel);
         const RowOperation::Outcome done = co_await sending;
         outcome.cancelled = done.end == RowOperation::End::cancelled;

@@ -5,6 +5,25 @@
 
 namespace TrackChoice {
 
+namespace {
+
+QCoro::Task<QString> keptToken(RowOperation::TokenSource source,
+                               std::shared_ptr<std::optional<QString>> kept) {
+    if (*kept)
+        co_return **kept;
+    auto asking = source();
+    const QString token = co_await asking;
+    *kept = token;
+    co_return token;
+}
+
+} // namespace
+
+RowOperation::TokenSource askedOnce(RowOperation::TokenSource source) {
+    auto kept = std::make_shared<std::optional<QString>>();
+    return [source = std::move(source), kept] { return keptToken(source, kept); };
+}
+
 QString unknownTrackText(const QString &track, const QStringList &known) {
     return QStringLiteral("Canal inconnu de Google Play pour cette application : « %1 ». Ses "
                           "canaux : %2.")

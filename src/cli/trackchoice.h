@@ -19,6 +19,10 @@ namespace TrackChoice {
 unknownTrackProblem(RowOperation::TokenSource token, QString packageName, QString track,
                     std::shared_ptr<Http::CancelToken> cancel);
 
+// The same account's token for the whole command, asked for once: the track's check and the
+// operation after it share it (a token lasts an hour).
+[[nodiscard]] RowOperation::TokenSource askedOnce(RowOperation::TokenSource source);
+
 // The usage error for a track the app does not have, naming the tracks it has.
 [[nodiscard]] QString unknownTrackText(const QString &track, const QStringList &known);
 

@@ -96,9 +96,11 @@ QCoro::Task<void> makeMove(TrackMoves::Move move, std::optional<QString> key,
                            std::shared_ptr<Http::CancelToken> cancel, MoveOutcome &outcome) {
     try {
         say(QStringLiteral("Préparation…"));
+        const RowOperation::TokenSource token =
+            TrackChoice::askedOnce(RowOperation::tokenSource(key));
         if (move.kind == TrackMoves::Kind::promote) {
-            auto checking = TrackChoice::unknownTrackProblem(RowOperation::tokenSource(key),
-                                                             move.packageName, move.track, cancel);
+            auto checking = TrackChoice::unknownTrackProblem(token, move.packageName, move.track,
+                                                             cancel);
             outcome.unknownTrack = co_await checking;
             if (outcome.unknownTrack)
                 co_return;
@@ -124,7 +126,7 @@ QCoro::Task<void> makeMove(TrackMoves::Move move, std::optional<QString> key,
                 say(warning);
         };
         auto moving =
-            RowOperation::move(RowOperation::tokenSource(key), move, history.items(), cancel, hooks);
+            RowOperation::move(token, move, history.items(), cancel, hooks);
         const RowOperation::Outcome done = co_await moving;
         outcome.after = done.track;
         if (done.end != RowOperation::End::done)
@@ -161,7 +163,7 @@ int runMove(const TrackMoves::Move &move, const std::optional<QString> &key,
     SignalCancel interruption;
     CommandRun::untilDone(makeMove(move, key, interruption.token(), outcome));
     if (outcome.unknownTrack && interruption.signal() == 0)
-        return commandLine.usageError(QStringLiteral("--to : ") + *outcome.unknownTrack);
+        return commandLine.usageError(QStringLiteral("--to : ") + *outcome.unknownTrack);
 
     JsonLine line;
     line.add("applicationId", move.packageName);

@@ -23,7 +23,8 @@ struct Command {
 
 const QList<Command> commands = {
     {"inspect", {"--details"}},
-    {"send", {"--track", "--notes", "--rollout", "--priority", "--service-account"}},
+    {"send",
+     {"--track", "--notes", "--rollout", "--priority", "--validate-only", "--service-account"}},
     {"tracks", {"--service-account"}},
     {"promote", {"--to", "--rollout", "--notes", "--priority", "--service-account"}},
     {"rollout", {"--track", "--to", "--halt", "--resume", "--complete", "--service-account"}},
