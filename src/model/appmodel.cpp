@@ -238,7 +238,9 @@ void AppModel::listChanged() {
 }
 
 void AppModel::takeInFinishedRow(const BuildItem &row) {
-    if (row.status != BuildItem::Status::sent && row.status != BuildItem::Status::failed)
+    // A finished send or move, or a dry run's row of its own.
+    if (row.status != BuildItem::Status::sent && row.status != BuildItem::Status::failed &&
+        row.status != BuildItem::Status::validated)
         return;
     // The row it replaces may be among those still being read.
     if (m_loadingHistory) {

@@ -343,8 +343,10 @@ void TracksController::know(const QString &package, const QList<AppTrack> &track
 }
 
 void TracksController::learnTracks(const QString &packageName) {
+    // The panel's read of the same app, in flight, tells the choice as well.
+    const bool panelReads = m_loading && packageName == m_package;
     if (packageName.isEmpty() || m_knownTracks.contains(packageName) ||
-        m_learning.contains(packageName))
+        m_learning.contains(packageName) || panelReads)
         return;
     learn(packageName);
 }
