@@ -27,6 +27,7 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
     , m_tracks(m_items) {
     QQmlEngine::setObjectOwnership(&m_preflight, QQmlEngine::CppOwnership);
     m_send.setPreflight(&m_preflight);
+    m_send.setTracks(&m_tracks);
     connect(&m_intake, &IntakeController::rowAdded, &m_preflight, &PreflightController::check);
     // The list models are members; QML must never take them over.
     QQmlEngine::setObjectOwnership(&m_items, QQmlEngine::CppOwnership);

@@ -8,6 +8,7 @@
 #include "releaserules.h"
 #include "rowoperation.h"
 #include "sendpipeline.h"
+#include "trackscontroller.h"
 
 #include <QPointer>
 #include <exception>
@@ -88,6 +89,12 @@ void SendController::send(const QUuid &id, PlayTrack track) {
     const int row = m_items.indexOf(id);
     if (row < 0 || isBusy(id) || !SendPipeline::canSendAgain(m_items.items().at(row)))
         return;
+    if (const auto problem = trackProblem(m_items.items().at(row), track)) {
+        // Nothing asked of Play: the row keeps its track and says which ones the app has.
+        m_items.replace(row, SendPipeline::failedRow(m_items.items().at(row), *problem));
+        Q_EMIT listChanged();
+        return;
+    }
     const BuildItem sending = SendPipeline::sendingRow(m_items.items().at(row), track.apiName());
     SendPipeline::Options options = SendPipeline::optionsOf(sending);
     options.reuseHeldBundle = SendPipeline::answersCommitRefusal(m_items.items().at(row));
@@ -251,6 +258,11 @@ void SendController::validate(const QUuid &id, PlayTrack track) {
     const int row = m_items.indexOf(id);
     const BuildItem item = m_items.items().at(row);
     const BuildItem dryRun = SendPipeline::dryRunRow(item, track.apiName());
+    if (const auto problem = trackProblem(item, track)) {
+        m_items.insertAtFront(SendPipeline::validatedRow(dryRun, Error(*problem)));
+        Q_EMIT listChanged();
+        return;
+    }
     SendPipeline::Options options = SendPipeline::optionsOf(dryRun);
     options.validateOnly = true;
     options.lastSent = Preflight::lastSentOf(m_items.items(), dryRun);
@@ -305,4 +317,11 @@ QCoro::Task<> SendController::runValidate(BuildItem source, BuildItem dryRun,
     m_cancels.remove(id);
     if (outcome.signInRevoked)
         Q_EMIT signInRevoked();
+}
+
+std::optional<QString> SendController::trackProblem(const BuildItem &row,
+                                                    const PlayTrack &track) const {
+    if (!m_tracks)
+        return std::nullopt;
+    return m_tracks->unknownTrackProblem(row.packageName, track.apiName());
 }

@@ -19,6 +19,7 @@ struct Options;
 class AccountController;
 class BuildListModel;
 class PreflightController;
+class TracksController;
 
 // Sends rows of the build list to Play, each as one row operation (RowOperation): token, edit,
 // title, upload, track, commit, read-back; cancellable from its row. The row is marked uploading, and that is saved, before any work
@@ -40,6 +41,9 @@ public:
     // Asked to confirm a send's pre-flight warnings before its upload; without it, the send goes
     // on after them.
     void setPreflight(PreflightController *preflight) { m_preflight = preflight; }
+    // Where the tracks Play holds for each app are known: a send or a dry run to a track the
+    // row's app does not have ends at once, saying which tracks it has.
+    void setTracks(const TracksController *tracks) { m_tracks = tracks; }
 
     // True while at least one send runs.
     [[nodiscard]] bool isSending() const { return !m_running.isEmpty(); }
@@ -108,11 +112,15 @@ private:
     QCoro::Task<> run(BuildItem snapshot, SendPipeline::Options options);
     QCoro::Task<> runVerify(BuildItem snapshot);
     QCoro::Task<> runValidate(BuildItem source, BuildItem dryRun, SendPipeline::Options options);
+    // The track the row's app does not have, in French, when known (setTracks).
+    [[nodiscard]] std::optional<QString> trackProblem(const BuildItem &row,
+                                                      const PlayTrack &track) const;
 
     BuildListModel &m_items;
     const AccountController &m_account;
     PlayTrack m_selectedTrack = PlayTrack::internalTest;
     PreflightController *m_preflight = nullptr;
+    const TracksController *m_tracks = nullptr;
     QSet<QUuid> m_running;
     QHash<QUuid, std::shared_ptr<Http::CancelToken>> m_cancels;
     // Rows whose track is being looked at: not a send (quitting cuts nothing off), but the row

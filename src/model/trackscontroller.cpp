@@ -371,3 +371,16 @@ QCoro::Task<> TracksController::learn(QString package) {
     if (tracks)
         know(package, *tracks);
 }
+
+std::optional<QString> TracksController::unknownTrackProblem(const QString &packageName,
+                                                             const QString &track) const {
+    const QStringList known = m_knownTracks.value(packageName);
+    if (known.isEmpty() || known.contains(track))
+        return std::nullopt;
+    QStringList labels;
+    for (const QString &name : known)
+        labels.append(PlayTrack::label(name));
+    return QStringLiteral("Google Play n'a pas de canal « %1 » pour %2 : choisis l'un de ses "
+                          "canaux (%3).")
+        .arg(PlayTrack::label(track), packageName, labels.join(QStringLiteral(", ")));
+}

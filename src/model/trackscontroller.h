@@ -99,6 +99,10 @@ public:
     // Reads the app's tracks for the track choice, once per app while the program runs: nothing
     // when they are known or being read. A failed read is tried again at the next call.
     Q_INVOKABLE void learnTracks(const QString &packageName);
+    // What is wrong with sending to the track, in French, when the app's tracks are known and
+    // Play holds no track of that name for it; nothing otherwise (Play's answer then tells).
+    [[nodiscard]] std::optional<QString> unknownTrackProblem(const QString &packageName,
+                                                             const QString &track) const;
 
 Q_SIGNALS:
     void changed();

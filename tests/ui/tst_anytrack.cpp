@@ -53,8 +53,11 @@ private Q_SLOTS:
     void chooserOffersTheAppsTracks();
     void validateWithoutPublishing_data();
     void validateWithoutPublishing();
+    void trackAnotherAppLacksAsksNothing();
 
 private:
+    // Opens the track choice and clicks the entry with this label.
+    void pick(WindowHarness &harness, const QString &label);
     // Signed in, with the bundle taken in: its row is the only one.
     void takeInSignedIn(WindowHarness &harness);
 
@@ -94,6 +97,16 @@ void TestAnyTrack::cleanup() {
     m_oauth.reset();
     m_server.reset();
     m_data.reset();
+}
+
+void TestAnyTrack::pick(WindowHarness &harness, const QString &label) {
+    harness.settle();
+    clickItem(harness.window(), harness.item(QStringLiteral("trackPicker")));
+    QQuickItem *entry = nullptr;
+    QTRY_VERIFY((entry = shownEntry(harness.window()->contentItem(), label)));
+    harness.settle();
+    clickItem(harness.window(), entry);
+    harness.settle();
 }
 
 void TestAnyTrack::takeInSignedIn(WindowHarness &harness) {
@@ -199,6 +212,46 @@ void TestAnyTrack::validateWithoutPublishing() {
     QVERIFY(!inRowItem(dryRow, QStringLiteral("sendButton"))->isVisible());
     // The bundle's own row still offers its send.
     QVERIFY(inRowItem(harness.row(1), QStringLiteral("sendButton"))->isVisible());
+}
+
+// The track chosen for one app ("qa") is not one of another app's: once that app's tracks are
+// known, its row's send asks nothing of Play and says which tracks the app has.
+void TestAnyTrack::trackAnotherAppLacksAsksNothing() {
+    const QString other = QStringLiteral("com.example.other");
+    m_play->addApp(other);
+    const QString otherBundle =
+        AabBuilder::writeBundle(m_data->filePath(QStringLiteral("other.aab")), other, 3);
+    WindowHarness harness;
+    takeInSignedIn(harness);
+    QObject *picker = harness.find(QStringLiteral("trackPicker"));
+    QTRY_COMPARE_WITH_TIMEOUT(prop(picker, "count").toInt(), 6, 10000);
+    pick(harness, QStringLiteral("qa"));
+    QCOMPARE(harness.model().sending()->property("selectedTrack").toString(), QStringLiteral("qa"));
+
+    harness.model().intake()->takeIn(QList<QUrl>{QUrl::fromLocalFile(otherBundle)});
+    QTRY_COMPARE(harness.model().items().size(), 2);
+    harness.model().setFilterPackage(other);
+    // The other app's four tracks are read; "qa" is no longer offered.
+    QTRY_COMPARE_WITH_TIMEOUT(m_play->requestCount(FakePlay::Step::listTracks), 2, 10000);
+    QTRY_COMPARE(prop(picker, "count").toInt(), 4);
+    const int edits = m_play->requestCount(FakePlay::Step::insertEdit);
+    harness.settle();
+    QQuickItem *row = harness.row(0);
+    clickItem(harness.window(), inRowItem(row, QStringLiteral("sendButton")));
+    QTRY_COMPARE(harness.model().items().first().status, BuildItem::Status::failed);
+    const BuildItem failed = harness.model().items().first();
+    QCOMPARE(failed.packageName, other);
+    QCOMPARE(failed.detail,
+             std::optional<QString>(QStringLiteral(
+                 "Google Play n'a pas de canal «\u00a0qa\u00a0» pour com.example.other\u00a0: "
+                 "choisis l'un de ses canaux (Test interne, Test fermé (alpha), Test ouvert "
+                 "(bêta), Production).")));
+    QCOMPARE(failed.track, QStringLiteral("internal"));
+    QCOMPARE(m_play->requestCount(FakePlay::Step::insertEdit), edits);
+    QCOMPARE(m_play->requestCount(FakePlay::Step::upload), 0);
+    harness.settle();
+    QVERIFY(rowText(row, QStringLiteral("statusText")).startsWith(QStringLiteral("Google Play n'a pas")));
+    QVERIFY(inRowItem(row, QStringLiteral("sendButton"))->isVisible());
 }
 
 QTEST_MAIN(TestAnyTrack)
