@@ -13,6 +13,7 @@
 #include "serviceaccount.h"
 #include "signalcancel.h"
 #include "storage.h"
+#include "trackchoice.h"
 #include "windowhandoff.h"
 
 #include <QCoro/QCoroTask>
@@ -34,6 +35,8 @@ struct Options {
     QString name;
     double rolloutPercent = 100;
     std::optional<int> priority;
+    // --validate-only: the whole send, Play's checks in place of the commit.
+    bool validateOnly = false;
 };
 
 // The options, or a French text saying what is wrong with the command line.
@@ -52,8 +55,11 @@ std::variant<Options, QString> parse(const CommandLine &line) {
         return QStringLiteral("Le fichier .aab à envoyer manque.");
     if (!track)
         return QStringLiteral("Le canal manque (--track).");
+    // Any name Play may give a track; whether the app has it is asked of Play once the bundle
+    // names the app (TrackChoice).
     if (!PlayTrack::fromApiName(*track))
-        return QStringLiteral("Canal inconnu : « %1 » (internal, alpha, beta ou production).")
+        return QStringLiteral("Canal invalide : « %1 » (internal, alpha, beta, production ou le "
+                              "nom d'un canal de l'application).")
             .arg(*track);
     if (notes) {
         if (const auto problem = ReleaseRules::notesProblem(*notes))
@@ -97,6 +103,7 @@ std::variant<Options, QString> parse(const CommandLine &line) {
         return QStringLiteral("L'option --service-account attend le chemin d'une clé JSON.");
     options.file = *file;
     options.track = *track;
+    options.validateOnly = line.isSet("validate-only");
     return options;
 }
 
@@ -111,6 +118,8 @@ struct Outcome {
     // The pre-flight's blocking problems, when it refused the bundle.
     QList<Preflight::Problem> problems;
     bool cancelled = false;
+    // The track named is not one Play has for the app: a usage error, naming those it has.
+    std::optional<QString> unknownTrack;
 };
 
 // One send, on the event loop where the HTTP client and the credential store live. Every
@@ -132,6 +141,14 @@ QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cance
         row.filePath = info.fileURL.toLocalFile();
 
         say(QStringLiteral("Préparation…"));
+        // A track other than the four standard ones is looked for among the app's, once.
+        const RowOperation::TokenSource token =
+            TrackChoice::askedOnce(RowOperation::tokenSource(options.serviceAccountKey));
+        auto checking =
+            TrackChoice::unknownTrackProblem(token, row.packageName, options.track, cancel);
+        outcome.unknownTrack = co_await checking;
+        if (outcome.unknownTrack)
+            co_return;
         SendHistory history;
         bool recorded = true;
         SendPipeline::Observer observer;
@@ -147,6 +164,19 @@ QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cance
             if (!recorded)
                 say(QStringLiteral("Vantrove est ouvert sur cet historique : la ligne de cet "
                                    "envoi sera remise à sa fenêtre à la fin."));
+            if (options.validateOnly) {
+                // A dry run leaves the bundle's own row as it is: its row of its own is written
+                // once Play has answered.
+                BuildItem dryRun = SendPipeline::dryRunRow(inspected, options.track);
+                dryRun.inAppUpdatePriority = options.priority;
+                dryRun = std::get<BuildItem>(ReleaseRules::withChoices(
+                    std::move(dryRun), options.notes, options.notesByLanguage, options.name,
+                    options.rolloutPercent));
+                RowOperation::SendStart started{dryRun, SendPipeline::optionsOf(dryRun)};
+                started.options.validateOnly = true;
+                started.options.lastSent = history.lastSentOf(dryRun);
+                return started;
+            }
             // The row as the window would send it: the command's track and release choices,
             // kept on the row with the answers it remembers to Play's earlier refusals.
             bool answers = false;
@@ -171,10 +201,10 @@ QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cance
         // The bundle's own checks come before the token: an unsigned bundle is refused as such
         // even when signed out.
         const BuildItem planned = SendPipeline::sendingRow(row, options.track);
-        auto sending = RowOperation::send(RowOperation::tokenSource(options.serviceAccountKey),
-                                          start, RowOperation::WriteRow::afterToken, observer,
-                                          cancel, planned);
+        auto sending = RowOperation::send(token, start, RowOperation::WriteRow::afterToken,
+                                          observer, cancel, planned);
         const RowOperation::Outcome done = co_await sending;
+        outcome.cancelled = done.end == RowOperation::End::cancelled;
         if (!done.keep)
             throw Error(done.error);
         if (done.sent)
@@ -184,7 +214,10 @@ QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cance
         outcome.cancelled = done.end == RowOperation::End::cancelled;
         outcome.problems = done.problems;
         row = done.row;
-        history.finish(row);
+        if (options.validateOnly)
+            history.record(row);
+        else
+            history.finish(row);
         for (const QString &warning : history.takeWarnings())
             say(warning);
         if (!recorded) {
@@ -198,9 +231,12 @@ QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cance
     } catch (const std::exception &e) {
         outcome.error = describe(e);
     }
-    say(outcome.cancelled ? *outcome.error
-        : outcome.error   ? QStringLiteral("Échec : ") + *outcome.error
-                          : QStringLiteral("Envoyé."));
+    if (outcome.unknownTrack)
+        co_return;
+    say(outcome.cancelled      ? *outcome.error
+        : outcome.error        ? QStringLiteral("Échec : ") + *outcome.error
+        : options.validateOnly ? SendPipeline::validatedText() + QStringLiteral(".")
+                               : QStringLiteral("Envoyé."));
 }
 
 } // namespace
@@ -233,6 +269,8 @@ int runSend(const QStringList &arguments) {
     // SIGINT and SIGTERM cancel the send: it still ends here, and says so.
     SignalCancel interruption;
     CommandRun::untilDone(send(options, interruption.token(), outcome));
+    if (outcome.unknownTrack && interruption.signal() == 0)
+        return commandLine.usageError(*outcome.unknownTrack);
 
     JsonLine line;
     line.add("file", options.file);
@@ -241,9 +279,12 @@ int runSend(const QStringList &arguments) {
     if (outcome.versionCode)
         line.add("versionCode", *outcome.versionCode);
     line.add("track", options.track);
-    line.add("status", outcome.cancelled ? QStringLiteral("cancelled")
-                       : outcome.error   ? QStringLiteral("failed")
-                                         : QStringLiteral("sent"));
+    line.add("status", outcome.cancelled      ? QStringLiteral("cancelled")
+                       : outcome.error        ? QStringLiteral("failed")
+                       : options.validateOnly ? QStringLiteral("validated")
+                                              : QStringLiteral("sent"));
+    if (options.validateOnly)
+        line.add("validateOnly", true);
     if (outcome.error)
         line.add("error", *outcome.error);
     if (!outcome.problems.isEmpty()) {

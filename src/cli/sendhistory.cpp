@@ -24,9 +24,11 @@ BuildItem SendHistory::begin(const BuildItem &inspected,
                              const std::function<BuildItem(BuildItem)> &sending) {
     BuildItem row = inspected;
     bool found = false;
-    // Newest first: the row the window would show at the top for this very bundle.
+    // Newest first: the row the window would show at the top for this very bundle. A dry run's
+    // row is never sent itself.
     for (const BuildItem &item : std::as_const(m_items)) {
-        if (item.filePath == inspected.filePath && item.packageName == inspected.packageName &&
+        if (item.status != BuildItem::Status::validated && item.filePath == inspected.filePath &&
+            item.packageName == inspected.packageName &&
             item.versionCode == inspected.versionCode) {
             row = item;
             found = true;

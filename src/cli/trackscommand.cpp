@@ -11,6 +11,7 @@
 #include "sendpipeline.h"
 #include "signalcancel.h"
 #include "storage.h"
+#include "trackchoice.h"
 #include "trackmoves.h"
 #include "windowhandoff.h"
 
@@ -87,12 +88,23 @@ struct MoveOutcome {
     QString googleMessage;
     std::optional<qint64> versionCode;
     bool cancelled = false;
+    // The track named is not one Play has for the app: a usage error, naming those it has.
+    std::optional<QString> unknownTrack;
 };
 
 QCoro::Task<void> makeMove(TrackMoves::Move move, std::optional<QString> key,
                            std::shared_ptr<Http::CancelToken> cancel, MoveOutcome &outcome) {
     try {
         say(QStringLiteral("Préparation…"));
+        const RowOperation::TokenSource token =
+            TrackChoice::askedOnce(RowOperation::tokenSource(key));
+        if (move.kind == TrackMoves::Kind::promote) {
+            auto checking = TrackChoice::unknownTrackProblem(token, move.packageName, move.track,
+                                                             cancel);
+            outcome.unknownTrack = co_await checking;
+            if (outcome.unknownTrack)
+                co_return;
+        }
         SendHistory history;
         const bool recorded = history.open();
         for (const QString &warning : history.takeWarnings())
@@ -114,7 +126,7 @@ QCoro::Task<void> makeMove(TrackMoves::Move move, std::optional<QString> key,
                 say(warning);
         };
         auto moving =
-            RowOperation::move(RowOperation::tokenSource(key), move, history.items(), cancel, hooks);
+            RowOperation::move(token, move, history.items(), cancel, hooks);
         const RowOperation::Outcome done = co_await moving;
         outcome.after = done.track;
         if (done.end != RowOperation::End::done)
@@ -147,11 +159,14 @@ QCoro::Task<void> makeMove(TrackMoves::Move move, std::optional<QString> key,
                           : QStringLiteral("Fait."));
 }
 
-int runMove(const TrackMoves::Move &move, const std::optional<QString> &key) {
+int runMove(const TrackMoves::Move &move, const std::optional<QString> &key,
+            const CommandLine &commandLine) {
     MoveOutcome outcome;
     // SIGINT and SIGTERM cancel the move: it still ends here, and says so.
     SignalCancel interruption;
     CommandRun::untilDone(makeMove(move, key, interruption.token(), outcome));
+    if (outcome.unknownTrack && interruption.signal() == 0)
+        return commandLine.usageError(QStringLiteral("--to : ") + *outcome.unknownTrack);
 
     JsonLine line;
     line.add("applicationId", move.packageName);
@@ -284,7 +299,7 @@ int runPromote(const QStringList &arguments) {
             return line.usageError(QStringLiteral("--name : ") + *problem);
         move.name = *name;
     }
-    return runMove(move, line.value("service-account"));
+    return runMove(move, line.value("service-account"), line);
 }
 
 int runRollout(const QStringList &arguments) {
@@ -322,5 +337,5 @@ int runRollout(const QStringList &arguments) {
     } else {
         move.kind = TrackMoves::Kind::complete;
     }
-    return runMove(move, line.value("service-account"));
+    return runMove(move, line.value("service-account"), line);
 }

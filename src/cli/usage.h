@@ -46,7 +46,9 @@ inline constexpr Option serviceAccount{
     "se connecte avec la clé d'un compte de service (sinon, avec le compte de la fenêtre)"};
 
 inline constexpr Option sendOptions[] = {
-    {"track", "CANAL", "le canal : internal, alpha, beta ou production"},
+    {"track", "CANAL",
+     "le canal : internal, alpha, beta, production ou tout canal que Google Play a pour "
+     "l'application (un canal de test fermé, wear:production…)"},
     {"notes", "TEXTE",
      "les notes de version dans la langue par défaut de l'application (500 caractères au plus)"},
     {"notes-file", "LANGUE=FICHIER",
@@ -57,6 +59,9 @@ inline constexpr Option sendOptions[] = {
     {"name", "NOM", "le nom de la version (50 caractères au plus ; sinon, son nom de version)"},
     {"rollout", "POURCENTAGE", "la part des utilisateurs d'un déploiement progressif (production)"},
     {"priority", "0-5", "la priorité de mise à jour dans l'application"},
+    {"validate-only", nullptr,
+     "vérifie l'envoi sans publier : tout sauf la validation, Google Play contrôle la "
+     "révision, qui est ensuite supprimée"},
     serviceAccount,
 };
 
@@ -98,13 +103,15 @@ inline constexpr Command commands[] = {
      "versionCode et versionName, ou error.",
      inspectOptions, "0 si chaque fichier a été lu, 1 si l'un a échoué, 2 pour une erreur d'usage"},
     {"send",
-     "send FICHIER.aab --track internal|alpha|beta|production\n"
+     "send FICHIER.aab --track CANAL\n"
      "[--notes TEXTE] [--notes-file LANGUE=FICHIER]... [--notes-dir DOSSIER]\n"
-     "[--name NOM] [--rollout POURCENTAGE] [--priority 0-5]\n"
+     "[--name NOM] [--rollout POURCENTAGE] [--priority 0-5] [--validate-only]\n"
      "[--service-account CLÉ.json]",
      "Envoie un bundle sur un canal de Google Play comme « Envoyer » dans la fenêtre. La\n"
      "progression va sur la sortie d'erreur, le résultat en une ligne JSON sur la sortie standard.",
-     sendOptions, "0 envoyé, 1 échec, 2 erreur d'usage (rien n'est lu ni envoyé)"},
+     sendOptions,
+     "0 envoyé (ou vérifié avec --validate-only), 1 échec, 2 erreur d'usage (rien n'est envoyé ;\n"
+     "un canal que Google Play n'a pas est dit après une lecture des canaux)"},
     {"share", "share FICHIER.aab [--service-account CLÉ.json] [--json]",
      "Partage un bundle en partage interne d'applications comme « Lien de partage interne… »\n"
      "dans la fenêtre : Google Play répond un lien qui l'installe sur les appareils des testeurs,\n"

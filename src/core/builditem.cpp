@@ -42,12 +42,15 @@ QString BuildItem::historyName(Status status) {
         return QStringLiteral("sent");
     case Status::failed:
         return QStringLiteral("failed");
+    case Status::validated:
+        return QStringLiteral("validated");
     }
     return {};
 }
 
 std::optional<BuildItem::Status> BuildItem::statusFromHistoryName(const QString &raw) {
-    for (const Status status : {Status::ready, Status::uploading, Status::sent, Status::failed}) {
+    for (const Status status :
+         {Status::ready, Status::uploading, Status::sent, Status::failed, Status::validated}) {
         if (historyName(status) == raw)
             return status;
     }

@@ -13,7 +13,9 @@
 // One row of the build list: a bundle that was taken in, and the outcome of its last send.
 // The list of rows is also the history kept on disk.
 struct BuildItem {
-    enum class Status { ready, uploading, sent, failed };
+    // validated: a dry run's row of its own ("Vérifier sans publier"): Play checked the send
+    // without its commit; never sent itself. Its detail, when present, is what Play refused.
+    enum class Status { ready, uploading, sent, failed, validated };
 
     QUuid id;
     QString packageName;

@@ -29,6 +29,7 @@ AppModel::AppModel(Updater::InstallTarget installTarget, QObject *parent)
     , m_accessCheck(m_items) {
     QQmlEngine::setObjectOwnership(&m_preflight, QQmlEngine::CppOwnership);
     m_send.setPreflight(&m_preflight);
+    m_send.setTracks(&m_tracks);
     connect(&m_intake, &IntakeController::rowAdded, &m_preflight, &PreflightController::check);
     // The list models are members; QML must never take them over.
     QQmlEngine::setObjectOwnership(&m_items, QQmlEngine::CppOwnership);
@@ -244,7 +245,9 @@ void AppModel::listChanged() {
 }
 
 void AppModel::takeInFinishedRow(const BuildItem &row) {
-    if (row.status != BuildItem::Status::sent && row.status != BuildItem::Status::failed)
+    // A finished send or move, or a dry run's row of its own.
+    if (row.status != BuildItem::Status::sent && row.status != BuildItem::Status::failed &&
+        row.status != BuildItem::Status::validated)
         return;
     // The row it replaces may be among those still being read.
     if (m_loadingHistory) {

@@ -8,6 +8,7 @@
 #include "releaserules.h"
 #include "rowoperation.h"
 #include "sendpipeline.h"
+#include "trackscontroller.h"
 
 #include <QPointer>
 #include <exception>
@@ -98,6 +99,12 @@ void SendController::send(const QUuid &id, PlayTrack track) {
     if (row < 0 || isBusy(id) || !SendPipeline::canSendAgain(m_items.items().at(row)) ||
         m_items.isBlocked(id))
         return;
+    if (const auto problem = trackProblem(m_items.items().at(row), track)) {
+        // Nothing asked of Play: the row keeps its track and says which ones the app has.
+        m_items.replace(row, SendPipeline::failedRow(m_items.items().at(row), *problem));
+        Q_EMIT listChanged();
+        return;
+    }
     const BuildItem sending = SendPipeline::sendingRow(m_items.items().at(row), track.apiName());
     SendPipeline::Options options = SendPipeline::optionsOf(sending);
     options.reuseHeldBundle = SendPipeline::answersCommitRefusal(m_items.items().at(row));
@@ -324,4 +331,94 @@ int SendController::maxReleaseNameLength() {
 
 int SendController::releaseNameLength(const QString &name) {
     return int(ReleaseRules::nameLength(name));
+}
+
+void SendController::validate(const QString &id) {
+    const QUuid uuid = QUuid::fromString(id);
+    if (!uuid.isNull() && m_account.isSignedIn())
+        validate(uuid, m_selectedTrack);
+}
+
+bool SendController::canValidate(const QString &id) const {
+    const QUuid uuid = QUuid::fromString(id);
+    const int row = m_items.indexOf(uuid);
+    if (row < 0 || isBusy(uuid))
+        return false;
+    const BuildItem &item = m_items.items().at(row);
+    return !item.move && item.status != BuildItem::Status::validated &&
+           item.status != BuildItem::Status::uploading;
+}
+
+void SendController::validate(const QUuid &id, PlayTrack track) {
+    if (!canValidate(id.toString(QUuid::WithoutBraces)))
+        return;
+    const int row = m_items.indexOf(id);
+    const BuildItem item = m_items.items().at(row);
+    const BuildItem dryRun = SendPipeline::dryRunRow(item, track.apiName());
+    if (const auto problem = trackProblem(item, track)) {
+        m_items.insertAtFront(SendPipeline::validatedRow(dryRun, Error(*problem)));
+        Q_EMIT listChanged();
+        return;
+    }
+    SendPipeline::Options options = SendPipeline::optionsOf(dryRun);
+    options.validateOnly = true;
+    options.lastSent = Preflight::lastSentOf(m_items.items(), dryRun);
+    // The row checked is shown busy, not saved: a quit meanwhile leaves it on disk as it was,
+    // and nothing of the dry run.
+    BuildItem looking = item;
+    looking.status = BuildItem::Status::uploading;
+    m_items.replace(row, looking);
+    m_verifying.insert(id);
+    setProgress(id, QStringLiteral("Préparation…"));
+    runValidate(item, dryRun, std::move(options));
+}
+
+QCoro::Task<> SendController::runValidate(BuildItem source, BuildItem dryRun,
+                                          SendPipeline::Options options) {
+    QPointer<SendController> self(this);
+    const QUuid id = source.id;
+    auto cancel = std::make_shared<Http::CancelToken>();
+    m_cancels.insert(id, cancel);
+    SendPipeline::Observer observer;
+    observer.progress = [self, id](const QString &text) {
+        if (self)
+            self->setProgress(id, text);
+    };
+    observer.uploadFraction = [self, id](std::optional<double> value) {
+        if (self)
+            self->m_items.setUploadFraction(id, value);
+    };
+    if (m_preflight) {
+        observer.confirmWarnings = [preflight = QPointer<PreflightController>(m_preflight),
+                                    id](QStringList warnings) {
+            return preflight ? preflight->confirm(id, std::move(warnings)) : answered(true);
+        };
+    }
+    auto start = [dryRun, options] { return RowOperation::SendStart{dryRun, options}; };
+    auto checking = RowOperation::send(RowOperation::tokenSource(), start,
+                                       RowOperation::WriteRow::beforeToken, observer, cancel);
+    const RowOperation::Outcome outcome = co_await checking;
+    if (!self)
+        co_return;
+
+    m_items.setUploadFraction(id, std::nullopt);
+    const int row = m_items.indexOf(id);
+    if (row >= 0)
+        m_items.replace(row, source);
+    if (outcome.keep)
+        m_items.insertAtFront(outcome.row);
+    if (row >= 0 || outcome.keep)
+        Q_EMIT listChanged();
+    setProgress(id, std::nullopt);
+    m_verifying.remove(id);
+    m_cancels.remove(id);
+    if (outcome.signInRevoked)
+        Q_EMIT signInRevoked();
+}
+
+std::optional<QString> SendController::trackProblem(const BuildItem &row,
+                                                    const PlayTrack &track) const {
+    if (!m_tracks)
+        return std::nullopt;
+    return m_tracks->unknownTrackProblem(row.packageName, track.apiName());
 }

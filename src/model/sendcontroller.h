@@ -21,6 +21,7 @@ struct Options;
 class AccountController;
 class BuildListModel;
 class PreflightController;
+class TracksController;
 
 // Sends rows of the build list to Play, each as one row operation (RowOperation): token, edit,
 // title, upload, track, commit, read-back; cancellable from its row. The row is marked uploading, and that is saved, before any work
@@ -44,6 +45,9 @@ public:
     // Asked to confirm a send's pre-flight warnings before its upload; without it, the send goes
     // on after them.
     void setPreflight(PreflightController *preflight) { m_preflight = preflight; }
+    // Where the tracks Play holds for each app are known: a send or a dry run to a track the
+    // row's app does not have ends at once, saying which tracks it has.
+    void setTracks(const TracksController *tracks) { m_tracks = tracks; }
 
     // True while at least one send runs.
     [[nodiscard]] bool isSending() const { return !m_running.isEmpty(); }
@@ -66,6 +70,13 @@ public:
     Q_INVOKABLE void cancel(const QString &id);
     Q_INVOKABLE bool setReleaseChoices(const QString &id, const QString &notes,
                                        double rolloutPercent);
+    // "Vérifier sans publier": the row's whole send to the selected track, Play's own checks in
+    // place of the commit, then the edit deleted. The row is busy meanwhile and left as it was;
+    // what Play said comes as a row of its own at the top (status validated).
+    Q_INVOKABLE void validate(const QString &id);
+    // Whether the row offers "Vérifier sans publier": a bundle's row (not a move's, not a dry
+    // run's) that is not busy.
+    Q_INVOKABLE [[nodiscard]] bool canValidate(const QString &id) const;
     [[nodiscard]] static int maxReleaseNotesLength();
     // The row's progress text while the send waits for the user's answer to a dialog.
     [[nodiscard]] static QString waitingText();
@@ -106,6 +117,8 @@ public:
     // send. False, and nothing changed, for notes over Play's length, a rollout outside
     // (0, 100], a row being sent or already sent.
     bool setReleaseChoices(const QUuid &id, const QString &notes, double rolloutPercent);
+    // The dry run of the row to the track; returns at once.
+    void validate(const QUuid &id, PlayTrack track);
 
 Q_SIGNALS:
     void isSendingChanged();
@@ -127,11 +140,16 @@ private:
     QCoro::Task<> run(BuildItem snapshot, SendPipeline::Options options);
     QCoro::Task<> runVerify(BuildItem snapshot);
     QCoro::Task<> runListingLanguages(QString id, QString packageName);
+    QCoro::Task<> runValidate(BuildItem source, BuildItem dryRun, SendPipeline::Options options);
+    // The track the row's app does not have, in French, when known (setTracks).
+    [[nodiscard]] std::optional<QString> trackProblem(const BuildItem &row,
+                                                      const PlayTrack &track) const;
 
     BuildListModel &m_items;
     const AccountController &m_account;
     PlayTrack m_selectedTrack = PlayTrack::internalTest;
     PreflightController *m_preflight = nullptr;
+    const TracksController *m_tracks = nullptr;
     QSet<QUuid> m_running;
     QHash<QUuid, std::shared_ptr<Http::CancelToken>> m_cancels;
     // Rows whose track is being looked at: not a send (quitting cuts nothing off), but the row

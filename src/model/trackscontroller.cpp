@@ -183,6 +183,7 @@ QCoro::Task<> TracksController::read(QString package) {
         co_return;
     m_loading = false;
     if (tracks) {
+        know(package, *tracks);
         m_tracks = *tracks;
         m_readAt = QDateTime::currentDateTimeUtc();
         m_error.clear();
@@ -361,4 +362,61 @@ QCoro::Task<> TracksController::run(TrackMoves::Move move) {
         Q_EMIT signInRevoked();
     else if (outcome.end == RowOperation::End::done && m_package == move.packageName)
         refresh(); // what the tracks serve now; a failure stays shown until "Actualiser"
+}
+
+QStringList TracksController::knownTrackNames(const QString &packageName) const {
+    return m_knownTracks.value(packageName);
+}
+
+void TracksController::know(const QString &package, const QList<AppTrack> &tracks) {
+    QStringList names;
+    for (const AppTrack &track : tracks)
+        names.append(track.track);
+    if (names.isEmpty() || m_knownTracks.value(package) == names)
+        return;
+    m_knownTracks.insert(package, names);
+    Q_EMIT knownTracksChanged(package);
+}
+
+void TracksController::learnTracks(const QString &packageName) {
+    // The panel's read of the same app, in flight, tells the choice as well.
+    const bool panelReads = m_loading && packageName == m_package;
+    if (packageName.isEmpty() || m_knownTracks.contains(packageName) ||
+        m_learning.contains(packageName) || panelReads)
+        return;
+    learn(packageName);
+}
+
+QCoro::Task<> TracksController::learn(QString package) {
+    QPointer<TracksController> self(this);
+    m_learning.insert(package);
+    std::optional<QList<AppTrack>> tracks;
+    try {
+        auto asking = RowOperation::tokenSource()();
+        const QString token = co_await asking;
+        const PlayPublisher publisher(token);
+        auto reading = publisher.listTracks(package);
+        tracks = co_await reading;
+    } catch (const std::exception &) {
+        // The choice keeps the standard tracks; the panel says what went wrong when opened.
+        tracks.reset();
+    }
+    if (!self)
+        co_return;
+    m_learning.remove(package);
+    if (tracks)
+        know(package, *tracks);
+}
+
+std::optional<QString> TracksController::unknownTrackProblem(const QString &packageName,
+                                                             const QString &track) const {
+    const QStringList known = m_knownTracks.value(packageName);
+    if (known.isEmpty() || known.contains(track))
+        return std::nullopt;
+    QStringList labels;
+    for (const QString &name : known)
+        labels.append(PlayTrack::label(name));
+    return QStringLiteral("Google Play n'a pas de canal « %1 » pour %2 : choisis l'un de ses "
+                          "canaux (%3).")
+        .arg(PlayTrack::label(track), packageName, labels.join(QStringLiteral(", ")));
 }

@@ -5,6 +5,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QUuid>
 #include <QVariantList>
@@ -98,6 +100,17 @@ public:
     // Whether a row offers "Assigner au canal".
     [[nodiscard]] static bool canAssign(const BuildItem &row);
 
+    // The names of the tracks Play holds for the app, as last read while the program runs (by
+    // the panel or for the track choice), in Play's order; empty before any read.
+    [[nodiscard]] QStringList knownTrackNames(const QString &packageName) const;
+    // Reads the app's tracks for the track choice, once per app while the program runs: nothing
+    // when they are known or being read. A failed read is tried again at the next call.
+    Q_INVOKABLE void learnTracks(const QString &packageName);
+    // What is wrong with sending to the track, in French, when the app's tracks are known and
+    // Play holds no track of that name for it; nothing otherwise (Play's answer then tells).
+    [[nodiscard]] std::optional<QString> unknownTrackProblem(const QString &packageName,
+                                                             const QString &track) const;
+
 Q_SIGNALS:
     void changed();
     // A move's row was added to the list: it is to be saved.
@@ -106,11 +119,15 @@ Q_SIGNALS:
     // The panel is to ask the user to confirm this move.
     void confirmationRequested(const QString &kind, const QString &track, double percent,
                                qint64 versionCode);
+    // The tracks known for the app changed (knownTrackNames).
+    void knownTracksChanged(const QString &packageName);
 
 private:
     QCoro::Task<> read(QString package);
     QCoro::Task<> run(TrackMoves::Move move);
     void askPendingAssign();
+    QCoro::Task<> learn(QString package);
+    void know(const QString &package, const QList<AppTrack> &tracks);
 
     BuildListModel &m_items;
     QString m_package;
@@ -136,4 +153,7 @@ private:
     std::optional<Confirmation> m_pendingAssign;
     // Each read counts: an answer for an app the panel left is dropped.
     quint64 m_generation = 0;
+    // The names of each app's tracks as last read, and the apps being read for the choice.
+    QHash<QString, QStringList> m_knownTracks;
+    QSet<QString> m_learning;
 };

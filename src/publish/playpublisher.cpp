@@ -585,3 +585,8 @@ QCoro::Task<ListingLanguages> PlayPublisher::readListingLanguages(QString packag
         std::rethrow_exception(failure);
     co_return *languages;
 }
+
+QCoro::Task<void> PlayPublisher::validateEdit(QString packageName, QString editId) const {
+    const QByteArray address = editAddress(packageName, editId) + ":validate";
+    co_await send(addressOf(address), "POST", std::nullopt, true, packageName);
+}

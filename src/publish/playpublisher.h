@@ -186,6 +186,10 @@ public:
                                                                       QString editId) const;
     // The same, read in an edit of its own that is deleted again.
     [[nodiscard]] QCoro::Task<ListingLanguages> readListingLanguages(QString packageName) const;
+    // Play's own checks of the edit as it would be committed (edits.validate), without
+    // committing it: a refusal is thrown as the commit's would be. Changes nothing on Play, so
+    // it is asked again after a passing failure.
+    [[nodiscard]] QCoro::Task<void> validateEdit(QString packageName, QString editId) const;
 
 private:
     // One authorised JSON request; the answer's body once check() accepted its status. With

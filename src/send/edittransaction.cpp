@@ -60,6 +60,23 @@ QCoro::Task<QList<TrackRelease>> run(PlayPublisher play, Options options, Work &
         } catch (...) {
             failure = std::current_exception();
         }
+        if (!failure && options.validateOnly) {
+            // The dry run's ending: Play's checks, then the edit goes whatever they said.
+            say(QStringLiteral("Vérification par Google Play…"));
+            try {
+                auto validating = play.validateEdit(package, editId);
+                co_await validating;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            auto discarding = play.discardEdit(package, editId);
+            co_await discarding;
+            if (!failure)
+                co_return QList<TrackRelease>{};
+            if (attempt == 0 && isEditConflict(failure))
+                continue;
+            std::rethrow_exception(failure);
+        }
         if (!failure) {
             say(QStringLiteral("Validation…"));
             try {

@@ -74,12 +74,16 @@ struct Options {
     bool changesNotSentForReview = false;
     // Read the track back after the commit (a send asked for by older code may do without).
     bool readBack = true;
+    // A dry run: the edit is checked by Play (edits.validate) in place of the commit, then
+    // deleted whatever Play said; nothing is committed and nothing read back.
+    bool validateOnly = false;
     std::function<void(const QString &)> progress;
 };
 
-// Runs the work in one edit. Returns the track as read back (empty without read-back). Throws
-// the work's and the publisher's errors, Http::Cancelled for a cancel before the commit (the
-// edit deleted), and Unconfirmed once the commit has left.
+// Runs the work in one edit. Returns the track as read back (empty without read-back or for a
+// dry run). Throws the work's and the publisher's errors (for a dry run, Play's refusal of the
+// validation), Http::Cancelled for a cancel before the commit (the edit deleted), and
+// Unconfirmed once the commit has left.
 [[nodiscard]] QCoro::Task<QList<TrackRelease>> run(PlayPublisher play, Options options, Work &work);
 
 // Throws Http::Cancelled when the publisher's cancel was asked: between steps that do not go

@@ -20,7 +20,9 @@ qsizetype notesLength(const QString &text) {
 }
 
 bool takesRollout(const QString &track) {
-    return track == PlayTrack(PlayTrack::production).apiName();
+    // The production track of every form factor ("production", "wear:production").
+    const auto named = PlayTrack::fromApiName(track);
+    return named && named->nameInFormFactor() == PlayTrack(PlayTrack::production).apiName();
 }
 
 std::optional<double> rolloutOf(double percent) {

@@ -22,8 +22,8 @@ inline constexpr int maxNotesLength = PlayPublisher::maxReleaseNotesLength;
 [[nodiscard]] std::optional<QString> notesOf(const QString &text);
 // Their length as Play counts it.
 [[nodiscard]] qsizetype notesLength(const QString &text);
-// Whether a track takes a staged rollout: production only; the test tracks always reach all
-// their testers.
+// Whether a track takes a staged rollout: the production track of each form factor
+// ("production", "wear:production") only; the test tracks always reach all their testers.
 [[nodiscard]] bool takesRollout(const QString &track);
 // A rollout as it is kept: to a hundredth of a percent, nothing for 100 (everyone).
 [[nodiscard]] std::optional<double> rolloutOf(double percent);

@@ -102,7 +102,8 @@ QCoro::Task<Outcome> send(TokenSource token, std::function<SendStart()> start, W
         const SendPipeline::Sent sent = co_await sending;
         outcome.sent = sent;
         outcome.end = End::done;
-        outcome.row = SendPipeline::sentRow(started->row, sent);
+        outcome.row = options.validateOnly ? SendPipeline::validatedRow(started->row, sent)
+                                           : SendPipeline::sentRow(started->row, sent);
     } catch (const std::exception &e) {
         // The warnings answered no because the send was cancelled while they waited: a cancel.
         // (A cancel once the commit has left is Unconfirmed, a failure that offers the check.)
@@ -119,7 +120,11 @@ QCoro::Task<Outcome> send(TokenSource token, std::function<SendStart()> start, W
         outcome.signInRevoked = isSignInRevoked(e);
         // The refusal and Google's words go with the row, so that it offers its action
         // ("Envoyer en brouillon", "Vérifier sur Google Play", …).
-        if (started) {
+        if (started && started->options.validateOnly) {
+            // A dry run says what stood in its way on a row of its own; a cancelled one has
+            // nothing to say and leaves no row.
+            outcome.row = SendPipeline::validatedRow(started->row, e);
+        } else if (started) {
             if (cancelled || declined) {
                 outcome.row = cancelledRow(started->row);
                 outcome.row.detail = outcome.error;
@@ -128,8 +133,9 @@ QCoro::Task<Outcome> send(TokenSource token, std::function<SendStart()> start, W
             }
         }
     }
-    // A send's row stays in the history once written.
-    outcome.keep = started.has_value();
+    // A send's row stays in the history once written; a dry run's once it has something to say.
+    outcome.keep = started.has_value() &&
+                   !(started->options.validateOnly && outcome.end == End::cancelled);
     co_return outcome;
 }
 

@@ -228,6 +228,7 @@ QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer, Optio
     transaction.packageName = row.packageName;
     transaction.changesNotSentForReview = options.changesNotSentForReview;
     transaction.readBack = options.confirmOnTrack;
+    transaction.validateOnly = options.validateOnly;
     transaction.progress = observer.progress;
     SendWork work(row, observer, options, details, std::move(findings));
     auto running = EditTransaction::run(publisher, transaction, work);
@@ -349,6 +350,32 @@ BuildItem failedRow(BuildItem row, const std::exception &failure) {
     return row;
 }
 
+BuildItem dryRunRow(BuildItem row, const QString &track) {
+    row = sendingRow(std::move(row), track);
+    row.id = QUuid::createUuid();
+    row.date = BuildItem::nowToTheSecond();
+    row.detail.reset();
+    row.sameBundle.reset();
+    return row;
+}
+
+BuildItem validatedRow(BuildItem row, const Sent &sent) {
+    row = sentRow(std::move(row), sent);
+    row.status = BuildItem::Status::validated;
+    return row;
+}
+
+BuildItem validatedRow(BuildItem row, const std::exception &failure) {
+    row = failedRow(std::move(row), failure);
+    row.status = BuildItem::Status::validated;
+    row.date = BuildItem::nowToTheSecond();
+    return row;
+}
+
+QString validatedText() {
+    return QStringLiteral("Google Play accepterait cet envoi (rien n'a été publié)");
+}
+
 std::optional<Refusal> refusalOf(const std::exception &failure) {
     if (const auto *open = dynamic_cast<const Unconfirmed *>(&failure))
         return open->refusal();
@@ -413,7 +440,9 @@ Action actionFor(const BuildItem &row) {
 }
 
 bool canSendAgain(const BuildItem &row) {
-    if (row.move)
+    // A dry run's row only says what Play would have said: the bundle's own row is the one
+    // to send.
+    if (row.move || row.status == BuildItem::Status::validated)
         return false;
     // Play never takes a version code twice: the same bundle can only be refused again. An app
     // Play does not know must first be created in the Play Console: sending again changes

@@ -54,6 +54,9 @@ struct Options {
     std::optional<BuildItem> lastSent;
     // The bundle as checkBundle() read it, before the token: not read a second time.
     std::shared_ptr<const BundleDetails> checkedDetails;
+    // A dry run ("Vérifier sans publier", --validate-only): the whole send, then Play's own
+    // checks (edits.validate) in place of the commit; the edit is deleted, nothing published.
+    bool validateOnly = false;
 };
 
 struct Sent {
@@ -123,6 +126,16 @@ enum class Action {
 [[nodiscard]] BuildItem sentRow(BuildItem row, const Sent &sent);
 [[nodiscard]] BuildItem failedRow(BuildItem row, const QString &failure);
 [[nodiscard]] BuildItem failedRow(BuildItem row, const std::exception &failure);
+
+// A dry run's row of its own, made from the row it checks: a new id, dated now, to the track
+// asked, marked as sending (it is shown while the dry run goes, never written before its end).
+[[nodiscard]] BuildItem dryRunRow(BuildItem row, const QString &track);
+// The dry run's row as it ends: validated, with the version code Play gave; or validated with
+// what Play (or the pre-flight, or the network) said against it as its detail and refusal.
+[[nodiscard]] BuildItem validatedRow(BuildItem row, const Sent &sent);
+[[nodiscard]] BuildItem validatedRow(BuildItem row, const std::exception &failure);
+// What the row of a dry run says when Play accepted it.
+[[nodiscard]] QString validatedText();
 
 // The refusal a failure stands for, when the row can do something about it.
 [[nodiscard]] std::optional<Refusal> refusalOf(const std::exception &failure);

@@ -16,6 +16,8 @@ RowStatus::Value RowStatus::fromRaw(const QString &raw) {
         return Sent;
     case BuildItem::Status::failed:
         return Failed;
+    case BuildItem::Status::validated:
+        return Validated;
     }
     return Unknown;
 }

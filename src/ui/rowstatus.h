@@ -10,7 +10,7 @@ class RowStatus : public QObject {
     QML_ELEMENT
     QML_SINGLETON
 public:
-    enum Value { Unknown, Ready, Uploading, Sent, Failed };
+    enum Value { Unknown, Ready, Uploading, Sent, Failed, Validated };
     Q_ENUM(Value)
 
     explicit RowStatus(QObject *parent = nullptr)

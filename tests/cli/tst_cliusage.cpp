@@ -23,7 +23,9 @@ struct Command {
 
 const QList<Command> commands = {
     {"inspect", {"--details"}},
-    {"send", {"--track", "--notes", "--notes-file", "--notes-dir", "--name", "--rollout", "--priority", "--service-account"}},
+    {"send",
+     {"--track", "--notes", "--notes-file", "--notes-dir", "--name", "--rollout", "--priority",
+      "--validate-only", "--service-account"}},
     {"tracks", {"--service-account"}},
     {"promote", {"--to", "--rollout", "--notes", "--name", "--priority", "--service-account"}},
     {"rollout", {"--track", "--to", "--halt", "--resume", "--complete", "--service-account"}},

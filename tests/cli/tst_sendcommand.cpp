@@ -371,8 +371,9 @@ void TestSendCommand::usageErrors_data() {
     const QString f = QStringLiteral("x.aab");
     QTest::newRow("nothing") << QStringList{} << "Le fichier .aab à envoyer manque.";
     QTest::newRow("no track") << QStringList{f} << "Le canal manque (--track).";
-    QTest::newRow("unknown track")
-        << QStringList{f, "--track", "internalTest"} << "Canal inconnu : « internalTest »";
+    // No track is named so; whether the app has a well-formed name is asked of Play.
+    QTest::newRow("not a track name")
+        << QStringList{f, "--track", "wear:"} << "Canal invalide : « wear: »";
     QTest::newRow("track without value")
         << QStringList{f, "--track"} << "L'option --track attend une valeur.";
     QTest::newRow("unknown option")

@@ -152,16 +152,67 @@ private slots:
         }
     }
 
-    void unknownTrackText_data() {
+    // Names Play may give a track: the developer's own keep their name as label (no case
+    // folding: "Internal" is not "internal"); a form factor's standard tracks get the device's
+    // name before the French label.
+    void trackNames_data() {
         QTest::addColumn<QString>("raw");
-        QTest::newRow("capital") << u"Internal"_qs;
-        QTest::newRow("empty") << u""_qs;
-        QTest::newRow("case name") << u"internalTest"_qs;
-        QTest::newRow("other") << u"qa"_qs;
-        QTest::newRow("padded") << u" beta"_qs;
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("formFactor");
+        QTest::addColumn<QString>("inFormFactor");
+        QTest::addColumn<bool>("standard");
+        QTest::newRow("capital") << u"Internal"_qs << u"Internal"_qs << u""_qs << u"Internal"_qs
+                                 << false;
+        QTest::newRow("case name") << u"internalTest"_qs << u"internalTest"_qs << u""_qs
+                                   << u"internalTest"_qs << false;
+        QTest::newRow("closed track") << u"qa"_qs << u"qa"_qs << u""_qs << u"qa"_qs << false;
+        QTest::newRow("spaces inside") << u"Testeurs maison"_qs << u"Testeurs maison"_qs << u""_qs
+                                       << u"Testeurs maison"_qs << false;
+        QTest::newRow("wear production") << u"wear:production"_qs << u"Wear OS · Production"_qs
+                                         << u"wear"_qs << u"production"_qs << true;
+        QTest::newRow("automotive beta")
+            << u"automotive:beta"_qs << u"Android Automotive OS · Test ouvert (bêta)"_qs
+            << u"automotive"_qs << u"beta"_qs << true;
+        QTest::newRow("tv internal") << u"tv:internal"_qs << u"Android TV · Test interne"_qs
+                                     << u"tv"_qs << u"internal"_qs << true;
+        QTest::newRow("wear closed track") << u"wear:qa"_qs << u"wear:qa"_qs << u"wear"_qs
+                                           << u"qa"_qs << false;
+        QTest::newRow("unknown form factor")
+            << u"glasses:alpha"_qs << u"glasses · Test fermé (alpha)"_qs << u"glasses"_qs
+            << u"alpha"_qs << true;
+        QTest::newRow("colon in own name") << u"Lot 2: bêta"_qs << u"Lot 2: bêta"_qs << u""_qs
+                                           << u"Lot 2: bêta"_qs << false;
     }
 
-    void unknownTrackText() {
+    void trackNames() {
+        QFETCH(QString, raw);
+        QFETCH(QString, label);
+        QFETCH(QString, formFactor);
+        QFETCH(QString, inFormFactor);
+        QFETCH(bool, standard);
+        const auto track = PlayTrack::fromApiName(raw);
+        QVERIFY(track);
+        QCOMPARE(track->apiName(), raw);
+        QCOMPARE(track->label(), label);
+        QCOMPARE(PlayTrack::label(raw), label);
+        QCOMPARE(track->formFactor(), formFactor);
+        QCOMPARE(track->nameInFormFactor(), inFormFactor);
+        QCOMPARE(track->isStandard(), standard);
+        QVERIFY(!PlayTrack::all().contains(*track));
+    }
+
+    // Texts no track is named: the label is the text itself, as a history row keeps it.
+    void notTrackNames_data() {
+        QTest::addColumn<QString>("raw");
+        QTest::newRow("empty") << u""_qs;
+        QTest::newRow("padded") << u" beta"_qs;
+        QTest::newRow("trailing space") << u"beta "_qs;
+        QTest::newRow("form factor alone") << u"wear:"_qs;
+        QTest::newRow("new line") << u"qa\nbeta"_qs;
+        QTest::newRow("too long") << QString(PlayTrack::maxNameLength + 1, u'q');
+    }
+
+    void notTrackNames() {
         QFETCH(QString, raw);
         QVERIFY(!PlayTrack::fromApiName(raw));
         QCOMPARE(PlayTrack::label(raw), raw);

@@ -131,6 +131,11 @@ void FakePlay::setPublishedTrack(const QString &packageName, const QString &trac
     }
 }
 
+void FakePlay::addTrack(const QString &packageName, const QString &track) {
+    if (!m_state[packageName].tracks.contains(track))
+        m_state[packageName].tracks.insert(track, QJsonArray());
+}
+
 QJsonArray FakePlay::publishedTrack(const QString &packageName, const QString &track) const {
     return m_state.value(packageName).tracks.value(track);
 }
@@ -389,6 +394,10 @@ FakeResponse FakePlay::dispatch(const FakeRequest &request, const Address &addre
                request.method == "POST") {
         step = Step::commit;
         editId = decoded(raw[2].chopped(int(qstrlen(":commit"))));
+    } else if (!address.upload && n == 3 && underEdits && raw[2].endsWith(":validate") &&
+               request.method == "POST") {
+        step = Step::validate;
+        editId = decoded(raw[2].chopped(int(qstrlen(":validate"))));
     } else if (!address.upload && n == 4 && underEdits && raw[3] == "listings" &&
                request.method == "GET") {
         step = Step::listings;
@@ -481,6 +490,8 @@ FakeResponse FakePlay::dispatch(const FakeRequest &request, const Address &addre
             return listBundles(edit);
         case Step::listTracks:
             return listTracks(edit);
+        case Step::validate:
+            return validate(edit);
         case Step::deleteEdit:
             edit.deleted = true;
             return FakeResponse::text(204, {}, {});
@@ -650,22 +661,36 @@ void FakePlay::keepBundlesOf(const Edit &edit) {
     }
 }
 
-FakeResponse FakePlay::commit(const Address &address, Edit &edit) {
-    AppState &app = m_state[edit.packageName];
-    if (app.draft) {
-        for (auto track = edit.tracks.cbegin(); track != edit.tracks.cend(); ++track) {
-            for (const QJsonValue &release : track.value()) {
-                if (release.toObject().value(QStringLiteral("status")).toString() !=
-                    QLatin1String("draft")) {
-                    keepBundlesOf(edit);
-                    return googleError(
-                        400,
-                        QStringLiteral(
-                            "Only releases with status draft may be created on draft app."),
-                        QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("badRequest"));
-                }
+std::optional<FakeResponse> FakePlay::draftRefusal(const Edit &edit) const {
+    if (!m_state.value(edit.packageName).draft)
+        return std::nullopt;
+    for (auto track = edit.tracks.cbegin(); track != edit.tracks.cend(); ++track) {
+        for (const QJsonValue &release : track.value()) {
+            if (release.toObject().value(QStringLiteral("status")).toString() !=
+                QLatin1String("draft")) {
+                return googleError(
+                    400, QStringLiteral("Only releases with status draft may be created on draft app."),
+                    QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("badRequest"));
             }
         }
+    }
+    return std::nullopt;
+}
+
+FakeResponse FakePlay::validate(Edit &edit) {
+    // Play checks what the commit would, and leaves the edit as it was: open, uncommitted.
+    if (const auto refused = draftRefusal(edit))
+        return *refused;
+    if (const auto refused = unlistedNotes(edit))
+        return *refused;
+    return FakeResponse::json(200, editResource(edit.id));
+}
+
+FakeResponse FakePlay::commit(const Address &address, Edit &edit) {
+    AppState &app = m_state[edit.packageName];
+    if (const auto refused = draftRefusal(edit)) {
+        keepBundlesOf(edit);
+        return *refused;
     }
     // Play takes notes only in the languages the app has a listing in, and says so at the commit.
     if (const auto refused = unlistedNotes(edit))

@@ -44,7 +44,8 @@ public:
         listBundles,
         listTracks,
         // The start of an internal sharing upload (its chunks count as uploadChunk).
-        shareBundle
+        shareBundle,
+        validate
     };
 
     // How the app's changes reach review: sent automatically (a commit that asks otherwise is
@@ -124,6 +125,10 @@ public:
     void setPublishedTrack(const QString &packageName, const QString &track,
                            const QJsonArray &releases);
     [[nodiscard]] QJsonArray publishedTrack(const QString &packageName, const QString &track) const;
+    // A track of the app's own that holds nothing yet: a closed-testing track the developer
+    // made ("qa") or a form factor's track ("wear:production", "tv:beta"). A track the app does
+    // not hold is refused (404) when a release is put on it or it is read.
+    void addTrack(const QString &packageName, const QString &track);
 
     // Faults of resumable sessions. A cut: the chunk that reaches this offset of the bundle
     // keeps the bytes before it and the connection closes without an answer (once per call);
@@ -208,6 +213,10 @@ private:
     [[nodiscard]] FakeResponse assignTrack(const FakeRequest &request, Edit &edit,
                                            const QString &track);
     [[nodiscard]] FakeResponse commit(const Address &address, Edit &edit);
+    // edits.validate: what the commit would refuse in the edit's releases, without committing.
+    [[nodiscard]] FakeResponse validate(Edit &edit);
+    // The draft app's refusal of releases that are not drafts, or nothing.
+    [[nodiscard]] std::optional<FakeResponse> draftRefusal(const Edit &edit) const;
     void keepBundlesOf(const Edit &edit);
     // Play's refusal of release notes in a language the app has no listing in, if any.
     [[nodiscard]] std::optional<FakeResponse> unlistedNotes(const Edit &edit) const;

@@ -30,6 +30,8 @@ NOISE = [
     # ships; models derived from it (TrackOptions) are then reported as unresolved.
     r"QAbstractItemModel was not found",
     r"Type TrackOptions is used but it is not resolved",
+    # The same, once for each property the scene sets on it (source, packageName).
+    r"\x27TrackOptions\x27 is used but it is not resolved",
     # IconImage comes from QtQuick.Controls.impl, whose type file 6.4 does not install:
     # the properties SymbolIcon sets on it (sourceSize, width, height) are reported unknown.
     r"SymbolIcon\.qml:.*(sourceSize|Binding assigned to \"(width|height)\")",

@@ -210,7 +210,10 @@ void TestTracksPanel::movesByClicks() {
                         prop(findAny(harness, QStringLiteral("moveSummary")), "text").toString(),
                         QStringLiteral("Passer le déploiement de la version 42 sur Production de "
                                        "10 % à 50 %"));
-                    QCOMPARE(m_play->edits().size(), 1); // only the read so far
+                    // Only reads so far (the panel's, the track choice's): nothing committed.
+                    for (const FakePlay::Edit &edit : m_play->edits())
+                        QVERIFY(!edit.committed);
+                    QCOMPARE(m_play->openEdits(), 0);
                 });
     QCOMPARE(productionShape(), QStringLiteral("41:completed 42:inProgress:50"));
     QCOMPARE(sendRowText(), QStringLiteral("Envoyé le 3 mai 2024 09:41 · Production · 50 %"));

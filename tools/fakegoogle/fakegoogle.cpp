@@ -93,6 +93,9 @@ FakeGoogle::FakeGoogle(FakeGoogleOptions options, QObject *parent)
         for (const QString &language : languages)
             listings.append({language, title});
         m_play.addApp(package, listings);
+        // A closed-testing track of the developer's and a Wear OS one, for the track choice.
+        m_play.addTrack(package, QStringLiteral("qa"));
+        m_play.addTrack(package, QStringLiteral("wear:production"));
     }
     for (const auto &[package, versionCode] : std::as_const(m_options.usedVersionCodes))
         m_play.markVersionCodeUsed(package, versionCode);
@@ -236,7 +239,8 @@ std::optional<FakePlay::Step> FakeGoogle::stepNamed(const QString &name) {
         {QStringLiteral("deleteEdit"), FakePlay::Step::deleteEdit},
         {QStringLiteral("listBundles"), FakePlay::Step::listBundles},
         {QStringLiteral("listTracks"), FakePlay::Step::listTracks},
-        {QStringLiteral("shareBundle"), FakePlay::Step::shareBundle}};
+        {QStringLiteral("shareBundle"), FakePlay::Step::shareBundle},
+        {QStringLiteral("validate"), FakePlay::Step::validate}};
     for (const auto &[stepName, step] : steps) {
         if (stepName == name)
             return step;

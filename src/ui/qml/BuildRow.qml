@@ -37,6 +37,10 @@ Item {
                     + (m.heldForReview ? " · à envoyer en examen depuis la Console" : "")
         case RowStatus.Failed:
             return m.detail ? m.detail : "Échec"
+        case RowStatus.Validated:
+            // A dry run: what Play would have said, on the track it was checked for.
+            return (m.detail ? m.detail : "Google Play accepterait cet envoi (rien n'a été publié)")
+                    + " · " + m.trackText + " · le " + m.dateText
         }
         return ""
     }
@@ -127,6 +131,7 @@ Item {
                     case RowStatus.Ready: return Theme.blue
                     case RowStatus.Sent: return Theme.green
                     case RowStatus.Failed: return Theme.red
+                    case RowStatus.Validated: return row.model.detail ? Theme.red : Theme.green
                     default: return Theme.secondary
                     }
                 }
@@ -143,6 +148,8 @@ Item {
                         case RowStatus.Ready: return "circle.fill"
                         case RowStatus.Sent: return "checkmark.circle.fill"
                         case RowStatus.Failed: return "xmark.octagon.fill"
+                        case RowStatus.Validated:
+                            return row.model.detail ? "xmark.octagon.fill" : "checkmark.circle.fill"
                         default: return ""
                         }
                     }
@@ -356,6 +363,15 @@ Item {
                             height: visible ? implicitHeight : 0
                             enabled: row.appModel.account.isSignedIn
                             onTriggered: row.appModel.send.verify(row.rowId)
+                        }
+                        MenuEntry {
+                            objectName: "validateItem"
+                            text: "Vérifier sans publier"
+                            visible: row.canSend || row.status === RowStatus.Sent
+                                     && !row.model.isMove
+                            height: visible ? implicitHeight : 0
+                            enabled: row.appModel.account.isSignedIn && rowMenu.fileExists
+                            onTriggered: row.appModel.send.validate(row.rowId)
                         }
                         MenuEntry {
                             objectName: "bundleDetailsItem"

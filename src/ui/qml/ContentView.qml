@@ -95,11 +95,24 @@ DropArea {
                 accessibleName: "Canal"
                 textRole: "text"
                 valueRole: "value"
+                // Every track Play holds for the app the filter shows (or the only app listed),
+                // read once while signed in; the standard ones otherwise.
                 model: TrackOptions {
                     id: tracks
+                    source: root.appModel.tracks
+                    packageName: {
+                        if (!root.appModel.account.isSignedIn)
+                            return ""
+                        const filter = root.appModel.filterPackage
+                        if (filter !== null && filter !== undefined)
+                            return String(filter)
+                        const list = root.appModel.packageList
+                        return list.packageCount === 1 ? String(list.valueAt(1)) : ""
+                    }
                 }
                 // Bound by hand: indexOfValue() does not notify when the model is set.
-                currentIndex: tracks.indexOfValue(root.appModel.send.selectedTrack)
+                currentIndex: tracks.revision >= 0
+                              ? tracks.indexOfValue(root.appModel.send.selectedTrack) : -1
                 onActivated: index => root.appModel.send.selectedTrack = tracks.valueAt(index)
             }
             Item {
