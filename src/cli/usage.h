@@ -110,7 +110,7 @@ inline constexpr Command commands[] = {
      "Envoie un bundle sur un canal de Google Play comme « Envoyer » dans la fenêtre. La\n"
      "progression va sur la sortie d'erreur, le résultat en une ligne JSON sur la sortie standard.",
      sendOptions,
-     "0 envoyé (ou vérifié avec --validate-only), 1 échec, 2 erreur d'usage (rien n'est envoyé ;\n"
+     "0 envoyé (ou vérifié avec --validate-only), 1 échec, 2 erreur d'usage (rien n'est envoyé ;\n"
      "un canal que Google Play n'a pas est dit après une lecture des canaux)"},
     {"share", "share FICHIER.aab [--service-account CLÉ.json] [--json]",
      "Partage un bundle en partage interne d'applications comme « Lien de partage interne… »\n"

@@ -96,11 +96,14 @@ private:
     // Opens the dialog by clicks, from the account menu.
     void openFromMenu(WindowHarness &harness);
     void waitForTheEnd(WindowHarness &harness);
+    void waitForTheTrackChoice(WindowHarness &harness, int reads);
 
     std::unique_ptr<QTemporaryDir> m_data;
     std::unique_ptr<FakeServer> m_server;
     std::unique_ptr<FakeOAuth> m_oauth;
     std::unique_ptr<FakePlay> m_play;
+    // The edits opened before the check: the track choice's reads of the tracks.
+    int m_editsBefore = 0;
 };
 
 void TestAccessCheckDialog::init() {
@@ -144,6 +147,16 @@ void TestAccessCheckDialog::openFromMenu(WindowHarness &harness) {
     QCOMPARE(prop(entry, "text").toString(), QStringLiteral("Vérifier l'accès…"));
     clickItem(harness.window(), entry);
     QTRY_VERIFY(prop(harness.find(QStringLiteral("accessCheckDialog")), "opened").toBool());
+}
+
+// Signed in, the window reads the tracks of the app it shows for its track choice, in an edit of
+// its own: waited for, so that the check's edits are counted from here, and held back or refused
+// only once it is done.
+void TestAccessCheckDialog::waitForTheTrackChoice(WindowHarness &harness, int reads) {
+    QTRY_VERIFY(harness.model().account()->isSignedIn());
+    QTRY_COMPARE(m_play->requestCount(FakePlay::Step::insertEdit), reads);
+    QTRY_COMPARE(m_play->openEdits(), 0);
+    m_editsBefore = m_play->requestCount(FakePlay::Step::insertEdit);
 }
 
 void TestAccessCheckDialog::waitForTheEnd(WindowHarness &harness) {
@@ -194,6 +207,8 @@ void TestAccessCheckDialog::eachSetUpAtItsStep() {
     QFETCH(QString, apiMark);
     QFETCH(QStringList, apiWords);
     QFETCH(QString, outcome);
+    WindowHarness harness({historyItem(historyPackage, BuildItem::Status::sent)});
+    waitForTheTrackChoice(harness, 1);
     // Play's answer to the edit is held back a moment, so that the dialog is seen mid-way.
     m_play->setDelay(FakePlay::Step::insertEdit, 1500);
     if (refusal) {
@@ -201,11 +216,10 @@ void TestAccessCheckDialog::eachSetUpAtItsStep() {
         refused.delayMs = 1500;
         m_play->setOverride(FakePlay::Step::insertEdit, refused);
     }
-    WindowHarness harness({historyItem(historyPackage, BuildItem::Status::sent)});
     openFromMenu(harness);
 
     // While it runs: the spinner, the lines known so far, "Annuler".
-    QTRY_VERIFY(m_play->requestCount(FakePlay::Step::insertEdit) == 1);
+    QTRY_VERIFY(m_play->requestCount(FakePlay::Step::insertEdit) == m_editsBefore + 1);
     harness.settle();
     QVERIFY(harness.model().accessCheck()->isRunning());
     QVERIFY(isShownInScene(findItem(harness, QStringLiteral("accessCheckBusy"))));
@@ -248,10 +262,11 @@ void TestAccessCheckDialog::checksTheFiltersApp() {
     WindowHarness harness({historyItem(package, BuildItem::Status::sent),
                            historyItem(otherPackage, BuildItem::Status::sent)});
     harness.model().setFilterPackage(otherPackage);
+    waitForTheTrackChoice(harness, 1);
     openFromMenu(harness);
     waitForTheEnd(harness);
-    QCOMPARE(m_play->requestCount(FakePlay::Step::insertEdit), 1);
-    QCOMPARE(m_play->edits().first().packageName, otherPackage);
+    QCOMPARE(m_play->requestCount(FakePlay::Step::insertEdit), m_editsBefore + 1);
+    QCOMPARE(m_play->edits().last().packageName, otherPackage);
     QVERIFY(prop(findItem(harness, QStringLiteral("accessCheckIntro")), "text")
                 .toString()
                 .contains(QStringLiteral("l'app ") + otherPackage));
@@ -261,7 +276,7 @@ void TestAccessCheckDialog::checksTheFiltersApp() {
     clickItem(harness.window(), findItem(harness, QStringLiteral("repeatAccessCheckButton")));
     QTRY_VERIFY(harness.model().accessCheck()->isRunning());
     waitForTheEnd(harness);
-    QCOMPARE(m_play->requestCount(FakePlay::Step::insertEdit), 3);
+    QCOMPARE(m_play->requestCount(FakePlay::Step::insertEdit), m_editsBefore + 3);
     QCOMPARE(shownLines(harness).size(), 6);
     QCOMPARE(m_play->openEdits(), 0);
 }
@@ -269,10 +284,12 @@ void TestAccessCheckDialog::checksTheFiltersApp() {
 // "Annuler" ends the check at once, while its request waits for Play: no more lines come in
 // from it, and a check started again runs to its end on its own.
 void TestAccessCheckDialog::cancelStopsTheCheck() {
-    m_play->setDelay(FakePlay::Step::insertEdit, 30000);
     WindowHarness harness({historyItem(package, BuildItem::Status::sent)});
+    waitForTheTrackChoice(harness, 1);
+    m_play->setDelay(FakePlay::Step::insertEdit, 30000);
     openFromMenu(harness);
-    QTRY_COMPARE_WITH_TIMEOUT(m_play->requestCount(FakePlay::Step::insertEdit), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_play->requestCount(FakePlay::Step::insertEdit), m_editsBefore + 1,
+                              10000);
     harness.settle();
     clickItem(harness.window(), findItem(harness, QStringLiteral("cancelAccessCheckButton")));
     QTRY_VERIFY(!harness.model().accessCheck()->isRunning());
@@ -308,9 +325,10 @@ void TestAccessCheckDialog::laidOutInsideTheWindow_data() {
 
 void TestAccessCheckDialog::laidOutInsideTheWindow() {
     QFETCH(QSize, size);
+    WindowHarness harness({historyItem(package, BuildItem::Status::sent)}, size);
+    waitForTheTrackChoice(harness, 1);
     m_play->setOverride(FakePlay::Step::insertEdit,
                         FakePlay::refusal(FakePlay::Refusal::apiDisabled));
-    WindowHarness harness({historyItem(package, BuildItem::Status::sent)}, size);
     openFromMenu(harness);
     waitForTheEnd(harness);
     auto *dialog = harness.find(QStringLiteral("accessCheckDialog"));

@@ -168,6 +168,11 @@ void TestShareDialog::shareFromRow(WindowHarness &harness) {
 void TestShareDialog::linkShownAndCopied() {
     const BuildItem source = bundleRow();
     WindowHarness harness({source});
+    // Signed in, the window reads the app's tracks for its track choice (an edit of its own,
+    // deleted): the share itself adds none.
+    QTRY_COMPARE(m_play->requestCount(FakePlay::Step::listTracks), 1);
+    QTRY_COMPARE(m_play->openEdits(), 0);
+    const int editsBefore = m_play->requestCount(FakePlay::Step::insertEdit);
     // The upload's answer is held back for a moment: the progress bar shows meanwhile.
     m_play->setDelay(FakePlay::Step::uploadChunk, 1500);
     shareFromRow(harness);
@@ -212,7 +217,8 @@ void TestShareDialog::linkShownAndCopied() {
     }
 
     // Nothing of an edit on Play; the share's row at the top, with its link.
-    QVERIFY(m_play->edits().isEmpty());
+    QCOMPARE(m_play->requestCount(FakePlay::Step::insertEdit), editsBefore);
+    QCOMPARE(m_play->openEdits(), 0);
     QCOMPARE(harness.model().itemCount(), 2);
     const BuildItem shared = harness.model().items().first();
     QVERIFY(shared.isShared());
