@@ -107,7 +107,12 @@ QJsonObject BuildItem::toJson() const {
         object.insert(QStringLiteral("versionName"), *versionName);
     object.insert(QStringLiteral("filePath"), filePath);
     object.insert(QStringLiteral("track"), track);
-    object.insert(QStringLiteral("status"), historyName(status));
+    // A dry run's row is written as a failed row (nothing was published) with its kind beside,
+    // so that a version that does not know dry runs still reads the history.
+    object.insert(QStringLiteral("status"),
+                  historyName(status == Status::validated ? Status::failed : status));
+    if (status == Status::validated)
+        object.insert(QStringLiteral("dryRun"), dryRunKind);
     object.insert(QStringLiteral("date"), formatDate(date));
     if (detail)
         object.insert(QStringLiteral("detail"), *detail);
@@ -362,6 +367,11 @@ std::optional<BuildItem> BuildItem::fromJson(const QJsonValue &value) {
     for (auto key = object.constBegin(); key != object.constEnd(); ++key) {
         if (!knownKeys.contains(key.key()))
             item.otherKeys.insert(key.key(), key.value());
+    }
+    // A kind of dry run this version does not know stays an unknown key on a failed row.
+    if (item.otherKeys.value(QLatin1String("dryRun")) == QJsonValue(dryRunKind)) {
+        item.status = Status::validated;
+        item.otherKeys.remove(QStringLiteral("dryRun"));
     }
     switch (readString(object, "refusal", text)) {
     case Presence::wrongType:

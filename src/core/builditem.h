@@ -15,7 +15,10 @@
 struct BuildItem {
     // validated: a dry run's row of its own ("Vérifier sans publier"): Play checked the send
     // without its commit; never sent itself. Its detail, when present, is what Play refused.
+    // validated: a dry run's answer (Play's checks without a commit), a row of its own never sent;
+    // in the history a failed row with the key dryRun: "validated" (dryRunKind).
     enum class Status { ready, uploading, sent, failed, validated };
+    static inline const QString dryRunKind = QStringLiteral("validated");
 
     QUuid id;
     QString packageName;

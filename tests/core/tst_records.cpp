@@ -287,6 +287,33 @@ private slots:
         languages.releaseName = u"Printemps « 4.2 »"_qs;
         QTest::newRow("notes per language and a name") << languages;
         QTest::newRow("shared bundle") << sharedItem();
+        BuildItem dryRun = minimalItem();
+        dryRun.status = BuildItem::Status::validated;
+        dryRun.detail = u"Google Play accepterait cet envoi"_qs;
+        QTest::newRow("dry run") << dryRun;
+    }
+
+    // A dry run's row is written as a failed row (nothing was published) with its kind beside:
+    // a version that knows no dry run reads it as a send that did not publish, never as a bad
+    // row that would make the whole history unreadable to it.
+    void dryRunReadsAsFailedWithoutItsKey() {
+        BuildItem dryRun = minimalItem();
+        dryRun.status = BuildItem::Status::validated;
+        const QJsonObject written = dryRun.toJson();
+        QCOMPARE(written.value("status").toString(), QStringLiteral("failed"));
+        QCOMPARE(written.value("dryRun").toString(), QStringLiteral("validated"));
+        QJsonObject older = written;
+        older.remove(QStringLiteral("dryRun"));
+        const auto read = BuildItem::fromJson(older);
+        QVERIFY(read);
+        QCOMPARE(read->status, BuildItem::Status::failed);
+        // A kind of dry run this version does not know: a failed row, the key kept as read.
+        QJsonObject later = written;
+        later.insert(QStringLiteral("dryRun"), QStringLiteral("validatedOnDevice"));
+        const auto other = BuildItem::fromJson(later);
+        QVERIFY(other);
+        QCOMPARE(other->status, BuildItem::Status::failed);
+        QCOMPARE(other->toJson().value("dryRun").toString(), QStringLiteral("validatedOnDevice"));
     }
 
     // A shared bundle's row is written as a sent row with keys of its own: a version that does
