@@ -14,10 +14,15 @@
 // (src/core/http/engine.*), and their failures sorted there (src/core/http/failure.*).
 namespace Http {
 
-TransportError::TransportError(QString description, Kind kind, QString detail)
+TransportError::TransportError(QString description, Kind kind, QString detail, QString cause)
     : Error(std::move(description))
     , m_kind(kind)
-    , m_detail(std::move(detail)) {}
+    , m_detail(std::move(detail))
+    , m_cause(std::move(cause)) {}
+
+QString TransportError::cause() const {
+    return m_cause.isEmpty() ? description() : m_cause;
+}
 
 bool TransportError::isFinal() const {
     return m_kind == Kind::certificate || m_kind == Kind::malformed || m_kind == Kind::tooLarge ||
@@ -52,11 +57,24 @@ std::optional<QByteArray> headerOf(const Response &response, const QByteArray &n
     return std::nullopt;
 }
 
+std::optional<QString> redirectHost(const Response &response) {
+    const QUrl &asked = response.url;
+    if (!response.status || *response.status < 300 || *response.status > 399)
+        return std::nullopt;
+    // 304 answers a conditional request, which the program never makes; it is refused all the
+    // same, as the others.
+    const std::optional<QByteArray> location = headerOf(response, "Location");
+    const QUrl target = location ? asked.resolved(QUrl::fromEncoded(location->trimmed()))
+                                 : QUrl();
+    const QString host = target.host();
+    return host.isEmpty() ? asked.host() : host;
+}
+
 TimedOut::TimedOut()
     : TransportError(QStringLiteral("Délai d'attente dépassé"), Kind::timedOut) {}
 
-TimedOut::TimedOut(QString description, QString detail)
-    : TransportError(std::move(description), Kind::timedOut, std::move(detail)) {}
+TimedOut::TimedOut(QString description, QString detail, QString cause)
+    : TransportError(std::move(description), Kind::timedOut, std::move(detail), std::move(cause)) {}
 
 Cancelled::Cancelled()
     : Error(QStringLiteral("Téléchargement annulé")) {}
@@ -126,6 +144,7 @@ QCoro::Task<void> run(TransferPtr transfer, std::shared_ptr<CancelToken> cancel 
 // The answer with its body, from a transfer that ended well into memory.
 Response answerOf(Detail::Transfer &t) {
     Response response = std::move(t.response);
+    response.url = t.url;
     response.body = static_cast<Detail::MemorySink &>(*t.sink).take();
     return response;
 }

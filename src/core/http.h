@@ -43,7 +43,8 @@ public:
         file,        // the body's file could not be read
     };
 
-    explicit TransportError(QString description, Kind kind = Kind::network, QString detail = {});
+    explicit TransportError(QString description, Kind kind = Kind::network, QString detail = {},
+                            QString cause = {});
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     [[nodiscard]] QString detail() const { return m_detail; }
@@ -52,11 +53,17 @@ public:
     [[nodiscard]] bool isFinal() const;
     // The description followed by the library's detail, when there is one.
     [[nodiscard]] QString fullText() const;
+    // What went wrong on the wire, as a short French phrase without the advice ("l'adresse
+    // play.example ne se résout pas (DNS)"), for a caller that tried several times and says so
+    // in its own sentence; the description when no shorter phrase was given.
+    [[nodiscard]] QString cause() const;
 
 private:
     Kind m_kind;
     QString m_detail;
+    QString m_cause;
 };
+
 
 // The body's file could not be read while it was being sent (it shrank, changed or went away).
 // Not a transport failure: sending again would not help.
@@ -110,7 +117,13 @@ struct Response {
     std::optional<int> status; // absent when the answer was not HTTP (a local file)
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    QUrl url; // the address asked for
 };
+
+// The host a redirect answer (3xx) points to, read from its Location (relative: the request's
+// own host); nothing for any other answer. Redirects are never followed: callers refuse them
+// and name this host.
+[[nodiscard]] std::optional<QString> redirectHost(const Response &response);
 
 // Called with the bytes sent so far and the total, as the upload progresses.
 using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
@@ -141,7 +154,7 @@ using SentProgress = std::function<void(qint64 sent)>;
 class TimedOut : public TransportError {
 public:
     TimedOut();
-    TimedOut(QString description, QString detail);
+    TimedOut(QString description, QString detail, QString cause = {});
 };
 
 // The transfer was cancelled through its CancelToken.

@@ -4,7 +4,13 @@
 #include <algorithm>
 
 Backoff::Backoff(RetryPolicy policy)
-    : m_policy(policy) {}
+    : m_policy(policy) {
+    m_run.start();
+}
+
+qint64 Backoff::elapsedSeconds() const {
+    return (m_run.elapsed() + 999) / 1000;
+}
 
 std::optional<std::chrono::milliseconds> Backoff::nextWait(std::chrono::milliseconds atLeast) {
     if (!m_since.isValid())
@@ -28,4 +34,5 @@ std::optional<std::chrono::milliseconds> Backoff::nextWait(std::chrono::millisec
 void Backoff::reset() {
     m_attempt = 0;
     m_since.invalidate();
+    m_run.start();
 }

@@ -24,6 +24,9 @@ public:
     nextWait(std::chrono::milliseconds atLeast = std::chrono::milliseconds(0));
     // Progress was made: the next failure starts a new run.
     void reset();
+    // How long the current run has lasted, from its first attempt (the making of the Backoff, or
+    // the last progress) to now, rounded up: what a text after the bound says was tried.
+    [[nodiscard]] qint64 elapsedSeconds() const;
 
     [[nodiscard]] const RetryPolicy &policy() const { return m_policy; }
 
@@ -31,4 +34,5 @@ private:
     RetryPolicy m_policy;
     int m_attempt = 0;
     QElapsedTimer m_since;
+    QElapsedTimer m_run;
 };

@@ -179,6 +179,8 @@ void PlayPublisher::check(const Http::Response &response, const QByteArray &body
     const int status = *response.status;
     if (status >= 200 && status <= 299)
         return;
+    if (const std::optional<QString> host = Http::redirectHost(response))
+        throw PlayPublisherError::redirected(*host);
 
     throw PlayPublisherError::fromAnswer(status, body, packageName, versionCode);
 }
@@ -242,19 +244,19 @@ QCoro::Task<QByteArray> PlayPublisher::send(QUrl url, QByteArray method,
     for (;;) {
         Http::Response response;
         std::optional<QString> lost;
+        QString cause;
         try {
             response = co_await Http::data(request, method, body);
         } catch (const Http::TransportError &e) {
             if (!repeatable || answersOnly || e.isFinal())
                 throw;
             lost = e.fullText();
+            cause = e.cause();
         }
         if (lost) {
             const auto wait = backoff.nextWait();
-            if (!wait) {
-                throw PlayPublisherError::connectionLost(*lost,
-                                                         (used.giveUpAfter.count() + 999) / 1000);
-            }
+            if (!wait)
+                throw PlayPublisherError::connectionLost(*lost, backoff.elapsedSeconds(), cause);
             co_await waitBeforeRetry(*wait);
             continue;
         }
