@@ -7,9 +7,13 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QUrl>
+#include "http.h"
+
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <memory>
 
 class GoogleAuthError : public Error {
@@ -28,6 +32,10 @@ public:
     static GoogleAuthError listenerFailed(const QString &detail);
     static GoogleAuthError oauthError(const QString &detail);
     static GoogleAuthError badTokenResponse(const QString &detail);
+    // The token endpoint answered with a redirect (3xx) to this host: refused, never followed.
+    static GoogleAuthError tokenRedirected(const QString &host);
+    // The token endpoint stayed busy (429, 5xx) and asked to wait this long, past the bound.
+    static GoogleAuthError tokenBusy(std::chrono::milliseconds asked);
     static GoogleAuthError notSignedIn();
     static GoogleAuthError credentialStore();
     static GoogleAuthError notConfigured();

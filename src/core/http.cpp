@@ -4,6 +4,10 @@
 #include "http/transfer.h"
 
 #include <QCoro/QCoroFuture>
+#include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
+#include <algorithm>
 #include <QFuture>
 #include <curl/curl.h>
 #include <exception>
@@ -68,6 +72,28 @@ std::optional<QString> redirectHost(const Response &response) {
                                  : QUrl();
     const QString host = target.host();
     return host.isEmpty() ? asked.host() : host;
+}
+
+std::chrono::milliseconds retryAfter(const Response &response) {
+    const std::optional<QByteArray> value = headerOf(response, "Retry-After");
+    if (!value)
+        return std::chrono::milliseconds(0);
+    const QByteArray text = value->trimmed();
+    bool ok = false;
+    const qint64 seconds = text.toLongLong(&ok);
+    if (ok)
+        return std::chrono::milliseconds(std::clamp<qint64>(seconds, 0, 86400) * 1000);
+    // An HTTP date, e.g. "Wed, 21 Oct 2026 07:28:00 GMT".
+    QDateTime when = QLocale::c().toDateTime(QString::fromLatin1(text),
+                                             QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    if (when.isValid())
+        when.setTimeZone(QTimeZone::utc());
+    else
+        when = QDateTime::fromString(QString::fromLatin1(text), Qt::RFC2822Date);
+    if (!when.isValid())
+        return std::chrono::milliseconds(0);
+    const qint64 ms = QDateTime::currentDateTimeUtc().msecsTo(when);
+    return std::chrono::milliseconds(std::clamp<qint64>(ms, 0, qint64(86400) * 1000));
 }
 
 TimedOut::TimedOut()

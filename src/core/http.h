@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -124,6 +125,10 @@ struct Response {
 // own host); nothing for any other answer. Redirects are never followed: callers refuse them
 // and name this host.
 [[nodiscard]] std::optional<QString> redirectHost(const Response &response);
+
+// What a busy answer (429, 503) asks to wait before the next request, from its Retry-After
+// (seconds or an HTTP date), at most a day; zero when it asks nothing readable.
+[[nodiscard]] std::chrono::milliseconds retryAfter(const Response &response);
 
 // Called with the bytes sent so far and the total, as the upload progresses.
 using UploadProgress = std::function<void(qint64 sent, qint64 total)>;

@@ -3,6 +3,15 @@
 #include <QRandomGenerator>
 #include <algorithm>
 
+QString roughDuration(std::chrono::milliseconds wait) {
+    const qint64 seconds = (wait.count() + 999) / 1000;
+    if (seconds >= 3600)
+        return QStringLiteral("%1 h").arg((seconds + 1800) / 3600);
+    if (seconds >= 60)
+        return QStringLiteral("%1 min").arg((seconds + 59) / 60);
+    return QStringLiteral("%1 s").arg(seconds);
+}
+
 Backoff::Backoff(RetryPolicy policy)
     : m_policy(policy) {
     m_run.start();

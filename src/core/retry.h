@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QString>
 #include <chrono>
 #include <optional>
 
@@ -12,6 +13,9 @@ struct RetryPolicy {
     std::chrono::milliseconds longestWait{30000};
     std::chrono::milliseconds giveUpAfter{120000};
 };
+
+// A wait a server asked for, rounded as a person says it: "24 h", "5 min", "30 s".
+[[nodiscard]] QString roughDuration(std::chrono::milliseconds wait);
 
 class Backoff {
 public:

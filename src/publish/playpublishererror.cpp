@@ -1,5 +1,7 @@
 #include "playpublishererror.h"
 
+#include "retry.h"
+
 #include <QRegularExpression>
 
 #include <array>
@@ -85,12 +87,7 @@ std::optional<Kind> kindOf(const GoogleError &error) {
 }
 
 QString waitText(std::chrono::milliseconds asked) {
-    const qint64 seconds = (asked.count() + 999) / 1000;
-    if (seconds >= 3600)
-        return QStringLiteral("%1 h").arg((seconds + 1800) / 3600);
-    if (seconds >= 60)
-        return QStringLiteral("%1 min").arg((seconds + 59) / 60);
-    return QStringLiteral("%1 s").arg(seconds);
+    return roughDuration(asked);
 }
 
 } // namespace
