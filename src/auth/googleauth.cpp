@@ -46,7 +46,7 @@ GoogleAuthError GoogleAuthError::badTokenResponse(const QString &detail) {
 GoogleAuthError GoogleAuthError::tokenRedirected(const QString &host) {
     return {Kind::badTokenResponse,
             QStringLiteral("Le serveur de connexion de Google a répondu par une redirection vers "
-                           "%1, refusée : un proxy ou un portail captif intercepte peut-être les "
+                           "%1, refusée : un proxy ou un portail captif intercepte peut-être les "
                            "échanges.")
                 .arg(host)};
 }
@@ -54,7 +54,7 @@ GoogleAuthError GoogleAuthError::tokenRedirected(const QString &host) {
 GoogleAuthError GoogleAuthError::tokenBusy(std::chrono::milliseconds asked) {
     return {Kind::badTokenResponse,
             QStringLiteral("Le serveur de connexion de Google demande d'attendre environ %1 "
-                           "avant une nouvelle demande : réessaie après ce délai.")
+                           "avant une nouvelle demande : réessaie après ce délai.")
                 .arg(roughDuration(asked))};
 }
 

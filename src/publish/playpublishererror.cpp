@@ -224,7 +224,7 @@ PlayPublisherError PlayPublisherError::connectionLost(const QString &lastFailure
                                                       const QString &cause) {
     if (!cause.isEmpty()) {
         return {Kind::connectionLost,
-                QStringLiteral("Connexion à Google Play perdue : %1 ; réessayé pendant %2 s sans "
+                QStringLiteral("Connexion à Google Play perdue : %1 ; réessayé pendant %2 s sans "
                                "succès. Vérifie la connexion Internet (et le proxy s'il y en a "
                                "un), puis renvoie.")
                     .arg(cause)
@@ -232,7 +232,7 @@ PlayPublisherError PlayPublisherError::connectionLost(const QString &lastFailure
                 lastFailure};
     }
     return {Kind::connectionLost,
-            QStringLiteral("Connexion à Google Play perdue : l'envoi a été réessayé pendant %1 s "
+            QStringLiteral("Connexion à Google Play perdue : l'envoi a été réessayé pendant %1 s "
                            "sans succès. Vérifie la connexion Internet, puis renvoie.")
                 .arg(seconds),
             lastFailure};
@@ -240,7 +240,7 @@ PlayPublisherError PlayPublisherError::connectionLost(const QString &lastFailure
 
 PlayPublisherError PlayPublisherError::redirected(const QString &host) {
     return {Kind::redirected,
-            QStringLiteral("Google Play a répondu par une redirection vers %1, refusée : un proxy "
+            QStringLiteral("Google Play a répondu par une redirection vers %1, refusée : un proxy "
                            "ou un portail captif intercepte peut-être les échanges.")
                 .arg(host)};
 }

@@ -164,13 +164,13 @@ QCoro::Task<Manifest> fetchManifest() {
     } catch (const Http::TransportError &e) {
         if (e.kind() != Http::TransportError::Kind::tooLarge)
             throw;
-        throw Error(QStringLiteral("Flux de mise à jour trop volumineux (plus de 1 Mio) : "
+        throw Error(QStringLiteral("Flux de mise à jour trop volumineux (plus de 1 Mio) : "
                                    "vérifie VANTROVE_UPDATE_FEED_URL."));
     }
     if (const std::optional<QString> host = Http::redirectHost(response))
         throw UpdaterError::feedRefused(
             QStringLiteral("Le serveur des mises à jour a répondu par une redirection vers %1 "
-                           "(HTTP %2), refusée : un proxy ou un portail captif intercepte "
+                           "(HTTP %2), refusée : un proxy ou un portail captif intercepte "
                            "peut-être les échanges.")
                 .arg(*host)
                 .arg(*response.status));
@@ -178,10 +178,10 @@ QCoro::Task<Manifest> fetchManifest() {
         const int status = *response.status;
         const QString what =
             status >= 500 || status == 429
-                ? QStringLiteral("Le serveur des mises à jour est indisponible (HTTP %1) : "
+                ? QStringLiteral("Le serveur des mises à jour est indisponible (HTTP %1) : "
                                  "réessaie plus tard.")
                 : QStringLiteral("Le serveur des mises à jour refuse la demande du flux (HTTP "
-                                 "%1) : vérifie VANTROVE_UPDATE_FEED_URL, sinon réessaie plus "
+                                 "%1) : vérifie VANTROVE_UPDATE_FEED_URL, sinon réessaie plus "
                                  "tard.");
         throw UpdaterError::feedRefused(what.arg(status));
     }

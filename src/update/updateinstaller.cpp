@@ -415,7 +415,7 @@ QCoro::Task<void> performUpdate(Manifest manifest, InstallTarget target, UpdateO
     auto lock = std::make_shared<std::unique_ptr<WorkFolderLock>>();
     QFuture<QString> making = onWorker([workDir, lock] {
         if (::mkdir(QFile::encodeName(workDir).constData(), 0700) != 0)
-            throw Error(QStringLiteral("Impossible de créer le dossier de travail %1 (%2) : le "
+            throw Error(QStringLiteral("Impossible de créer le dossier de travail %1 (%2) : le "
                                        "dossier de l'installation doit être modifiable et avoir "
                                        "de la place")
                             .arg(workDir, DurableFile::describeWriteError(errno)));

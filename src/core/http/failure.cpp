@@ -101,9 +101,9 @@ std::optional<QString> badProxyCredentials(const QByteArray &proxy) {
         return std::nullopt;
     const QString character = QString(QChar::fromLatin1(*bad));
     const QString encoded = QString::fromLatin1(QByteArray(1, *bad).toPercentEncoding());
-    return QStringLiteral("L'identifiant du proxy contient un « ") + character +
-           QStringLiteral(" » non encodé : écris-le ") + encoded +
-           QStringLiteral(" dans l'adresse du proxy (https_proxy, http_proxy ou ALL_PROXY) : un "
+    return QStringLiteral("L'identifiant du proxy contient un « ") + character +
+           QStringLiteral(" » non encodé : écris-le ") + encoded +
+           QStringLiteral(" dans l'adresse du proxy (https_proxy, http_proxy ou ALL_PROXY) : un "
                           "mot de passe p@ss s'écrit http://nom:p%40ss@proxy:port.");
 }
 
@@ -118,13 +118,13 @@ std::exception_ptr proxyAuthFailure(const QByteArray &proxy, const QString &deta
         return std::make_exception_ptr(TransportError(*bad, Kind::proxyAuth, detail));
     if (!parts.credentials.isEmpty())
         return std::make_exception_ptr(TransportError(
-            QStringLiteral("Le proxy %1 refuse le nom ou le mot de passe donné (407) : "
+            QStringLiteral("Le proxy %1 refuse le nom ou le mot de passe donné (407) : "
                            "corrige-les dans son adresse (https_proxy=http://nom:mot-de-passe@"
                            "proxy:port, les caractères réservés écrits en %XX).")
                 .arg(QString::fromUtf8(parts.hostPort)),
             Kind::proxyAuth, detail));
     return std::make_exception_ptr(
-        TransportError(QStringLiteral("Le proxy demande un identifiant (407) : mets-le dans son "
+        TransportError(QStringLiteral("Le proxy demande un identifiant (407) : mets-le dans son "
                                       "adresse, https_proxy=http://nom:mot-de-passe@proxy:port."),
                        Kind::proxyAuth, detail));
 }
@@ -179,7 +179,7 @@ bool proxyNeverAnswered(const Transfer &t, const QByteArray &proxy) {
 std::exception_ptr stuckProxy(const QByteArray &proxy, const QString &detail) {
     const QString name = QString::fromUtf8(partsOf(proxy).hostPort);
     return std::make_exception_ptr(
-        TimedOut(QStringLiteral("Le proxy %1 accepte la connexion mais ne répond pas : vérifie "
+        TimedOut(QStringLiteral("Le proxy %1 accepte la connexion mais ne répond pas : vérifie "
                                 "https_proxy, http_proxy et ALL_PROXY, ou essaie sans proxy.")
                      .arg(name),
                  detail, QStringLiteral("le proxy %1 ne répond pas").arg(name)));
@@ -259,7 +259,7 @@ std::exception_ptr curlFailure(const Transfer &t, CURLcode code, const QString &
     }
     if (connectCode >= 300)
         return fail(Kind::proxy, QStringLiteral("Le proxy refuse la connexion vers %1 (réponse "
-                                                "%2) : vérifie https_proxy, http_proxy, "
+                                                "%2) : vérifie https_proxy, http_proxy, "
                                                 "ALL_PROXY et no_proxy.")
                                      .arg(host)
                                      .arg(connectCode));
@@ -276,35 +276,35 @@ std::exception_ptr curlFailure(const Transfer &t, CURLcode code, const QString &
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
         return fail(Kind::dns,
-                    QStringLiteral("Adresse %1 introuvable : vérifie la connexion Internet.")
+                    QStringLiteral("Adresse %1 introuvable : vérifie la connexion Internet.")
                         .arg(host),
                     QStringLiteral("l'adresse %1 ne se résout pas (DNS)").arg(host));
     case CURLE_COULDNT_RESOLVE_PROXY:
-        return fail(Kind::proxy, QStringLiteral("Proxy introuvable : vérifie https_proxy, "
+        return fail(Kind::proxy, QStringLiteral("Proxy introuvable : vérifie https_proxy, "
                                                 "http_proxy et ALL_PROXY."));
     case CURLE_COULDNT_CONNECT:
         if (!proxy.isEmpty())
             return fail(Kind::proxy,
-                        QStringLiteral("Le proxy %1 ne répond pas : vérifie https_proxy, "
+                        QStringLiteral("Le proxy %1 ne répond pas : vérifie https_proxy, "
                                        "http_proxy et ALL_PROXY.")
                             .arg(QString::fromUtf8(partsOf(proxy).hostPort)),
                         QStringLiteral("le proxy %1 refuse la connexion")
                             .arg(QString::fromUtf8(partsOf(proxy).hostPort)));
         return fail(Kind::refused,
-                    QStringLiteral("Connexion refusée par %1 : aucun service à cette adresse.")
+                    QStringLiteral("Connexion refusée par %1 : aucun service à cette adresse.")
                         .arg(host),
                     QStringLiteral("%1 refuse la connexion").arg(host));
     case CURLE_OPERATION_TIMEDOUT:
         if (proxyNeverAnswered(t, proxy))
             return stuckProxy(proxy, detail);
         return std::make_exception_ptr(
-            TimedOut(QStringLiteral("Délai d'attente dépassé : %1 ne répond pas.").arg(host),
+            TimedOut(QStringLiteral("Délai d'attente dépassé : %1 ne répond pas.").arg(host),
                      detail, QStringLiteral("%1 ne répond pas (délai dépassé)").arg(host)));
     case CURLE_PEER_FAILED_VERIFICATION: {
         const QString reason = certificateReason(infoLong(t, CURLINFO_SSL_VERIFYRESULT), host);
         if (reason == unknownAuthority())
             return fail(Kind::certificate,
-                        QStringLiteral("Certificat de %1 refusé (%2) : rien n'a été envoyé. Si "
+                        QStringLiteral("Certificat de %1 refusé (%2) : rien n'a été envoyé. Si "
                                        "ton réseau passe par un proxy qui inspecte TLS, ajoute "
                                        "son autorité au système (son fichier .crt dans "
                                        "/usr/local/share/ca-certificates, puis sudo "
@@ -312,7 +312,7 @@ std::exception_ptr curlFailure(const Transfer &t, CURLcode code, const QString &
                                        "VANTROVE_CA_FILE.")
                             .arg(host, reason));
         return fail(Kind::certificate,
-                    QStringLiteral("Certificat de %1 refusé (%2) : rien n'a été envoyé.")
+                    QStringLiteral("Certificat de %1 refusé (%2) : rien n'a été envoyé.")
                         .arg(host, reason));
     }
     case CURLE_SSL_CACERT_BADFILE:
@@ -330,7 +330,7 @@ std::exception_ptr curlFailure(const Transfer &t, CURLcode code, const QString &
     case CURLE_USE_SSL_FAILED:
         return fail(Kind::certificate,
                     QStringLiteral("Connexion sécurisée impossible avec %1 (négociation TLS "
-                                   "refusée) : rien n'a été envoyé.")
+                                   "refusée) : rien n'a été envoyé.")
                         .arg(host),
                     QStringLiteral("la négociation TLS avec %1 échoue").arg(host));
     case CURLE_WEIRD_SERVER_REPLY:

@@ -10,6 +10,14 @@ InspectFailure InspectFailure::unzipFailed(std::string_view detail) {
     return {Kind::unzipFailed, "Décompression impossible (" + std::string(detail) + ")"};
 }
 
+InspectFailure InspectFailure::incompleteZip(std::string_view unzipWords) {
+    std::string text = "Décompression impossible (ce fichier n'est pas une archive zip complète";
+    if (!unzipWords.empty())
+        text += " ; unzip : " + std::string(unzipWords);
+    return {Kind::unzipFailed,
+            text + ") : copie ou télécharge-le à nouveau, ou reconstruis le bundle"};
+}
+
 InspectFailure InspectFailure::emptyManifest() {
     return {Kind::emptyManifest, "Manifeste vide dans l'AAB"};
 }
