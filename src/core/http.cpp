@@ -65,12 +65,11 @@ std::optional<QString> redirectHost(const Response &response) {
     const QUrl &asked = response.url;
     if (!response.status || *response.status < 300 || *response.status > 399)
         return std::nullopt;
-    // 304 answers a conditional request, which the program never makes; it is refused all the
-    // same, as the others.
+    // Without a Location it points nowhere (a 300's choices, a 304): an answer like any other.
     const std::optional<QByteArray> location = headerOf(response, "Location");
-    const QUrl target = location ? asked.resolved(QUrl::fromEncoded(location->trimmed()))
-                                 : QUrl();
-    const QString host = target.host();
+    if (!location)
+        return std::nullopt;
+    const QString host = asked.resolved(QUrl::fromEncoded(location->trimmed())).host();
     return host.isEmpty() ? asked.host() : host;
 }
 

@@ -121,7 +121,7 @@ struct Response {
     QUrl url; // the address asked for
 };
 
-// The host a redirect answer (3xx) points to, read from its Location (relative: the request's
+// The host a redirect answer (3xx with a Location) points to (a relative Location: the request's
 // own host); nothing for any other answer. Redirects are never followed: callers refuse them
 // and name this host.
 [[nodiscard]] std::optional<QString> redirectHost(const Response &response);

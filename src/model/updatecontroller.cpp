@@ -80,8 +80,7 @@ QCoro::Task<> UpdateController::runCheck(bool silent) {
     if (!manifest) {
         // The silent check at start-up says nothing: a program started offline is no fault.
         if (!silent)
-            Q_EMIT message(QStringLiteral("Vérification des mises à jour impossible : ") +
-                           failure);
+            Q_EMIT message(QStringLiteral("Vérification des mises à jour impossible. ") + failure);
         co_return;
     }
     if (Updater::isNewer(manifest->version))

@@ -474,12 +474,10 @@ void TestWireFailures::truncatedBundleIsNamedOnOneLine() {
     QCOMPARE(result.exitCode, 1);
     const QString error = QJsonDocument::fromJson(result.out).object().value("error").toString();
     QVERIFY2(error.startsWith(QStringLiteral(
-                 "Décompression impossible (ce fichier n'est pas une archive zip complète ; "
-                 "unzip : ")),
+                 "Décompression impossible (ce fichier n'est pas une archive zip complète, "
+                 "copie-le ou télécharge-le à nouveau ; unzip : ")),
              qPrintable(result.outText()));
-    QVERIFY2(error.endsWith(QStringLiteral(") : copie ou télécharge-le à nouveau, ou reconstruis "
-                                           "le bundle")),
-             qPrintable(error));
+    QVERIFY2(error.endsWith(u')'), qPrintable(error));
     QVERIFY2(!error.contains(u'\n'), qPrintable(error));
     // unzip's own words, as one line, are the detail: its first sentence is there.
     QVERIFY2(error.contains(QStringLiteral("End-of-central-directory signature not found.")),

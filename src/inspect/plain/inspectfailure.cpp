@@ -11,11 +11,11 @@ InspectFailure InspectFailure::unzipFailed(std::string_view detail) {
 }
 
 InspectFailure InspectFailure::incompleteZip(std::string_view unzipWords) {
-    std::string text = "Décompression impossible (ce fichier n'est pas une archive zip complète";
+    std::string detail = "ce fichier n'est pas une archive zip complète, copie-le ou "
+                         "télécharge-le à nouveau";
     if (!unzipWords.empty())
-        text += " ; unzip : " + std::string(unzipWords);
-    return {Kind::unzipFailed,
-            text + ") : copie ou télécharge-le à nouveau, ou reconstruis le bundle"};
+        detail += " ; unzip : " + std::string(unzipWords);
+    return unzipFailed(detail);
 }
 
 InspectFailure InspectFailure::emptyManifest() {

@@ -91,19 +91,21 @@ bool drain(Descriptor &pipe, std::string &into, std::size_t keep) {
 
 constexpr int unzipNoZipDirectory = 9;
 
-// The tool's message on one line: its own line breaks and indents become single spaces.
+// The tool's message on one line: each line break, with the indent after it, becomes one space.
 std::string oneLine(std::string_view text) {
     std::string line;
     line.reserve(text.size());
-    bool space = false;
+    bool broken = false;
     for (const char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            space = true;
+        if (c == '\n' || c == '\r') {
+            broken = true;
             continue;
         }
-        if (space && !line.empty())
+        if (broken && (c == ' ' || c == '\t'))
+            continue;
+        if (broken && !line.empty())
             line += ' ';
-        space = false;
+        broken = false;
         line += c;
     }
     return line;
