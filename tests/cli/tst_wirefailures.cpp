@@ -22,6 +22,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -152,12 +153,14 @@ private slots:
     void silentProxyIsNamedAsTheProxy();
     void proxyCredentialsAreReadAsCurlReadsThem_data();
     void proxyCredentialsAreReadAsCurlReadsThem();
+    void fullDiskIsSaidInFrench();
 
 private:
     [[nodiscard]] QProcessEnvironment environment() const;
     // curl on this address with these variables: its exit status and the status it read.
     QPair<int, int> curl(const QString &url, const QProcessEnvironment &variables,
-                         const QStringList &extra = {});
+                         const QStringList &extra = {},
+                         const QString &output = QStringLiteral("/dev/null"));
 
     QTemporaryDir m_dir;
     QString m_bundle;
@@ -202,11 +205,11 @@ QProcessEnvironment TestWireFailures::environment() const {
 }
 
 QPair<int, int> TestWireFailures::curl(const QString &url, const QProcessEnvironment &variables,
-                                       const QStringList &extra) {
+                                       const QStringList &extra, const QString &output) {
     CliRunner runner(CliRunner::Home::test);
     for (const QString &name : proxyVariables)
         runner.removeVariable(name);
-    QStringList arguments{"-s", "-o", "/dev/null", "-w", "%{http_code}", "--max-time", "20"};
+    QStringList arguments{"-s", "-o", output, "-w", "%{http_code}", "--max-time", "20"};
     arguments += extra;
     arguments.append(url);
     const CliRunner::Result ran =
@@ -604,6 +607,36 @@ void TestWireFailures::proxyCredentialsAreReadAsCurlReadsThem() {
     else
         QVERIFY2(text.startsWith(QStringLiteral("L'identifiant du proxy contient un ") + named),
                  qPrintable(text));
+}
+
+// A download onto a full disk: the system's reason in French, not its English words. The file is a
+// link to /dev/full, where every write fails for want of space; the failed download removes the
+// link, never the device.
+void TestWireFailures::fullDiskIsSaidInFrench() {
+    if (!QFileInfo(QStringLiteral("/dev/full")).exists())
+        QSKIP("needs /dev/full");
+    m_server->route("GET", "/archive.zip", [](const FakeRequest &) {
+        return FakeResponse::text(200, "application/zip", QByteArray(256 * 1024, 'z'));
+    });
+    const QString target = m_dir.filePath("archive.zip");
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), target));
+
+    // The witness: curl cannot write it either (23, a write error).
+    const QPair<int, int> witnessed =
+        curl(m_server->url("/archive.zip").toString(), QProcessEnvironment(), {}, target);
+    QCOMPARE(witnessed.first, 23);
+
+    Http::DownloadOptions options;
+    options.filePath = target;
+    QString text;
+    try {
+        await(Http::downloadToFile(m_server->url("/archive.zip"), options));
+        QFAIL("nothing can be written to a full disk");
+    } catch (const Error &e) {
+        text = e.description();
+    }
+    QCOMPARE(text, QStringLiteral("Écriture de %1 impossible (disque plein)").arg(target));
+    QVERIFY(QFileInfo(QStringLiteral("/dev/full")).exists());
 }
 
 QTEST_GUILESS_MAIN(TestWireFailures)
