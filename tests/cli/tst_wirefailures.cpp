@@ -494,8 +494,10 @@ void TestWireFailures::truncatedBundleIsNamedOnOneLine() {
 void TestWireFailures::retriesRunOutNamingTheCauseAndTheTimeSpent() {
     PlayPublisher publisher(QStringLiteral("ya29.token"));
     publisher.uploadBase = QStringLiteral("http://upload.vantrove.invalid/upload/androidpublisher/v3");
-    publisher.retry = RetryPolicy{std::chrono::milliseconds(100), std::chrono::milliseconds(400),
-                                  std::chrono::milliseconds(1500)};
+    // Waits of 1 to 2 s against a bound of 2.1 s: the retries nearly always end after the
+    // second attempt, 1 to 2 s in, well short of the bound's 3 s rounded up.
+    publisher.retry = RetryPolicy{std::chrono::milliseconds(2000), std::chrono::milliseconds(2000),
+                                  std::chrono::milliseconds(2100)};
     QElapsedTimer clock;
     clock.start();
     QString text;
