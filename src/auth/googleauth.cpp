@@ -7,6 +7,7 @@
 #include "loopbackauthreceiver.h"
 #include "oauthclient.h"
 #include "pkce.h"
+#include "retry.h"
 #include "settings.h"
 
 #include <QCoreApplication>
@@ -76,6 +77,21 @@ GoogleAuthError GoogleAuthError::refusedInBrowser(const QString &code) {
 GoogleAuthError GoogleAuthError::badTokenResponse(const QString &detail) {
     return {Kind::badTokenResponse,
             QStringLiteral("Réponse du serveur de tokens invalide (%1)").arg(detail)};
+}
+
+GoogleAuthError GoogleAuthError::tokenRedirected(const QString &host) {
+    return {Kind::badTokenResponse,
+            QStringLiteral("Le serveur de connexion de Google a répondu par une redirection vers "
+                           "%1, refusée : un proxy ou un portail captif intercepte peut-être les "
+                           "échanges.")
+                .arg(host)};
+}
+
+GoogleAuthError GoogleAuthError::tokenBusy(std::chrono::milliseconds asked) {
+    return {Kind::badTokenResponse,
+            QStringLiteral("Le serveur de connexion de Google demande d'attendre environ %1 "
+                           "avant une nouvelle demande : réessaie après ce délai.")
+                .arg(roughDuration(asked))};
 }
 
 GoogleAuthError GoogleAuthError::notSignedIn() {
@@ -180,6 +196,7 @@ private:
 struct FormAnswer {
     std::optional<int> status;
     QJsonObject object;
+    std::chrono::milliseconds retryAfter{0}; // what a busy answer asked to wait
 
     [[nodiscard]] bool refused() const { return status && (*status < 200 || *status > 299); }
     // A 5xx or a 429: the token service is busy, not saying no.
@@ -196,9 +213,12 @@ QCoro::Task<FormAnswer> exchangeForm(const QString &endpoint, Form form) {
     request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
     const QByteArray body = PKCE::encodeForm(form);
     const Http::Response response = co_await Http::data(request, "POST", body);
+    if (const std::optional<QString> host = Http::redirectHost(response))
+        throw GoogleAuthError::tokenRedirected(*host);
 
     const QJsonDocument document = QJsonDocument::fromJson(response.body);
-    co_return FormAnswer{response.status, document.isObject() ? document.object() : QJsonObject()};
+    co_return FormAnswer{response.status, document.isObject() ? document.object() : QJsonObject(),
+                         Http::retryAfter(response)};
 }
 
 [[noreturn]] void throwRefusal(const FormAnswer &answer) {
@@ -411,12 +431,16 @@ QCoro::Task<QString> GoogleAuth::accessToken() const {
             lost = e;
         }
         if (lost || answer.passing()) {
-            if (const auto wait = backoff.nextWait()) {
+            const std::chrono::milliseconds asked = lost ? std::chrono::milliseconds(0)
+                                                         : answer.retryAfter;
+            if (const auto wait = backoff.nextWait(asked)) {
                 co_await QCoro::sleepFor(*wait);
                 continue;
             }
             if (lost)
                 throw *lost;
+            if (asked.count() > 0)
+                throw GoogleAuthError::tokenBusy(asked);
         }
         if (answer.refused()) {
             if (textItem(answer.object, QStringLiteral("error")) ==

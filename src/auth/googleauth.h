@@ -7,9 +7,13 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QUrl>
+#include "http.h"
+
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <memory>
 
 class GoogleAuthError : public Error {
@@ -31,6 +35,10 @@ public:
     // a French sentence that says what happened and what to do, the code as Google's words.
     static GoogleAuthError refusedInBrowser(const QString &code);
     static GoogleAuthError badTokenResponse(const QString &detail);
+    // The token endpoint answered with a redirect (3xx) to this host: refused, never followed.
+    static GoogleAuthError tokenRedirected(const QString &host);
+    // The token endpoint stayed busy (429, 5xx) and asked to wait this long, past the bound.
+    static GoogleAuthError tokenBusy(std::chrono::milliseconds asked);
     static GoogleAuthError notSignedIn();
     static GoogleAuthError credentialStore();
     static GoogleAuthError notConfigured();

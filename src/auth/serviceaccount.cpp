@@ -105,6 +105,11 @@ QCoro::Task<QString> exchange(QUrl endpoint, QByteArray assertion) {
         {QStringLiteral("assertion"), QString::fromLatin1(assertion)},
     });
     const Http::Response response = co_await Http::data(request, "POST", body);
+    if (const std::optional<QString> host = Http::redirectHost(response))
+        throw GoogleAuthError::tokenRedirected(host.value());
+    const bool busy = response.status && (*response.status == 429 || *response.status >= 500);
+    if (const std::chrono::milliseconds asked = Http::retryAfter(response); busy && asked.count() > 0)
+        throw GoogleAuthError::tokenBusy(asked);
 
     const QJsonDocument document = QJsonDocument::fromJson(response.body);
     const QJsonObject object = document.isObject() ? document.object() : QJsonObject();

@@ -1,3 +1,4 @@
+#include "durablefile.h"
 #include "commandline.h"
 #include "commands.h"
 #include "updater.h"
@@ -9,6 +10,7 @@
 #include <QPair>
 #include <QProcess>
 #include <QSaveFile>
+#include <cerrno>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <optional>
@@ -199,11 +201,16 @@ void writeAll(const QString &home, const QList<QPair<QString, QByteArray>> &file
         if (old.open(QIODevice::ReadOnly))
             before.content = old.readAll();
         QSaveFile file(path);
+        errno = 0;
         const bool written = QDir().mkpath(QFileInfo(path).path()) &&
                              file.open(QIODevice::WriteOnly) &&
                              file.write(content) == content.size() && file.commit();
         if (!written) {
-            const QString reason = file.errorString();
+            // The system's reason in French (a full disk, a read-only folder); Qt's own text
+            // for a failed commit is often "Unknown error".
+            const int code = errno;
+            const QString reason =
+                code != 0 ? DurableFile::describeWriteError(code) : file.errorString();
             restore(previous);
             throw Failure(QStringLiteral("Impossible d'écrire « %1 » (%2) : rien n'a été "
                                          "installé. Vérifie les droits du dossier %3.")

@@ -4,6 +4,10 @@
 #include "http/transfer.h"
 
 #include <QCoro/QCoroFuture>
+#include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
+#include <algorithm>
 #include <QFuture>
 #include <curl/curl.h>
 #include <exception>
@@ -14,10 +18,15 @@
 // (src/core/http/engine.*), and their failures sorted there (src/core/http/failure.*).
 namespace Http {
 
-TransportError::TransportError(QString description, Kind kind, QString detail)
+TransportError::TransportError(QString description, Kind kind, QString detail, QString cause)
     : Error(std::move(description))
     , m_kind(kind)
-    , m_detail(std::move(detail)) {}
+    , m_detail(std::move(detail))
+    , m_cause(std::move(cause)) {}
+
+QString TransportError::cause() const {
+    return m_cause.isEmpty() ? description() : m_cause;
+}
 
 bool TransportError::isFinal() const {
     return m_kind == Kind::certificate || m_kind == Kind::malformed || m_kind == Kind::tooLarge ||
@@ -52,11 +61,45 @@ std::optional<QByteArray> headerOf(const Response &response, const QByteArray &n
     return std::nullopt;
 }
 
+std::optional<QString> redirectHost(const Response &response) {
+    const QUrl &asked = response.url;
+    if (!response.status || *response.status < 300 || *response.status > 399)
+        return std::nullopt;
+    // Without a Location it points nowhere (a 300's choices, a 304): an answer like any other.
+    const std::optional<QByteArray> location = headerOf(response, "Location");
+    if (!location)
+        return std::nullopt;
+    const QString host = asked.resolved(QUrl::fromEncoded(location->trimmed())).host();
+    return host.isEmpty() ? asked.host() : host;
+}
+
+std::chrono::milliseconds retryAfter(const Response &response) {
+    const std::optional<QByteArray> value = headerOf(response, "Retry-After");
+    if (!value)
+        return std::chrono::milliseconds(0);
+    const QByteArray text = value->trimmed();
+    bool ok = false;
+    const qint64 seconds = text.toLongLong(&ok);
+    if (ok)
+        return std::chrono::milliseconds(std::clamp<qint64>(seconds, 0, 86400) * 1000);
+    // An HTTP date, e.g. "Wed, 21 Oct 2026 07:28:00 GMT".
+    QDateTime when = QLocale::c().toDateTime(QString::fromLatin1(text),
+                                             QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    if (when.isValid())
+        when.setTimeZone(QTimeZone::utc());
+    else
+        when = QDateTime::fromString(QString::fromLatin1(text), Qt::RFC2822Date);
+    if (!when.isValid())
+        return std::chrono::milliseconds(0);
+    const qint64 ms = QDateTime::currentDateTimeUtc().msecsTo(when);
+    return std::chrono::milliseconds(std::clamp<qint64>(ms, 0, qint64(86400) * 1000));
+}
+
 TimedOut::TimedOut()
     : TransportError(QStringLiteral("Délai d'attente dépassé"), Kind::timedOut) {}
 
-TimedOut::TimedOut(QString description, QString detail)
-    : TransportError(std::move(description), Kind::timedOut, std::move(detail)) {}
+TimedOut::TimedOut(QString description, QString detail, QString cause)
+    : TransportError(std::move(description), Kind::timedOut, std::move(detail), std::move(cause)) {}
 
 Cancelled::Cancelled()
     : Error(QStringLiteral("Téléchargement annulé")) {}
@@ -126,6 +169,7 @@ QCoro::Task<void> run(TransferPtr transfer, std::shared_ptr<CancelToken> cancel 
 // The answer with its body, from a transfer that ended well into memory.
 Response answerOf(Detail::Transfer &t) {
     Response response = std::move(t.response);
+    response.url = t.url;
     response.body = static_cast<Detail::MemorySink &>(*t.sink).take();
     return response;
 }

@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,7 +44,8 @@ public:
         file,        // the body's file could not be read
     };
 
-    explicit TransportError(QString description, Kind kind = Kind::network, QString detail = {});
+    explicit TransportError(QString description, Kind kind = Kind::network, QString detail = {},
+                            QString cause = {});
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     [[nodiscard]] QString detail() const { return m_detail; }
@@ -52,11 +54,17 @@ public:
     [[nodiscard]] bool isFinal() const;
     // The description followed by the library's detail, when there is one.
     [[nodiscard]] QString fullText() const;
+    // What went wrong on the wire, as a short French phrase without the advice ("l'adresse
+    // play.example ne se résout pas (DNS)"), for a caller that tried several times and says so
+    // in its own sentence; the description when no shorter phrase was given.
+    [[nodiscard]] QString cause() const;
 
 private:
     Kind m_kind;
     QString m_detail;
+    QString m_cause;
 };
+
 
 // The body's file could not be read while it was being sent (it shrank, changed or went away).
 // Not a transport failure: sending again would not help.
@@ -110,7 +118,17 @@ struct Response {
     std::optional<int> status; // absent when the answer was not HTTP (a local file)
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    QUrl url; // the address asked for
 };
+
+// The host a redirect answer (3xx with a Location) points to (a relative Location: the request's
+// own host); nothing for any other answer. Redirects are never followed: callers refuse them
+// and name this host.
+[[nodiscard]] std::optional<QString> redirectHost(const Response &response);
+
+// What a busy answer (429, 503) asks to wait before the next request, from its Retry-After
+// (seconds or an HTTP date), at most a day; zero when it asks nothing readable.
+[[nodiscard]] std::chrono::milliseconds retryAfter(const Response &response);
 
 // Called with the bytes sent so far and the total, as the upload progresses.
 using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
@@ -141,7 +159,7 @@ using SentProgress = std::function<void(qint64 sent)>;
 class TimedOut : public TransportError {
 public:
     TimedOut();
-    TimedOut(QString description, QString detail);
+    TimedOut(QString description, QString detail, QString cause = {});
 };
 
 // The transfer was cancelled through its CancelToken.

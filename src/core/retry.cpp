@@ -3,8 +3,23 @@
 #include <QRandomGenerator>
 #include <algorithm>
 
+QString roughDuration(std::chrono::milliseconds wait) {
+    const qint64 seconds = (wait.count() + 999) / 1000;
+    if (seconds >= 3600)
+        return QStringLiteral("%1 h").arg((seconds + 1800) / 3600);
+    if (seconds >= 60)
+        return QStringLiteral("%1 min").arg((seconds + 59) / 60);
+    return QStringLiteral("%1 s").arg(seconds);
+}
+
 Backoff::Backoff(RetryPolicy policy)
-    : m_policy(policy) {}
+    : m_policy(policy) {
+    m_run.start();
+}
+
+qint64 Backoff::elapsedSeconds() const {
+    return (m_run.elapsed() + 999) / 1000;
+}
 
 std::optional<std::chrono::milliseconds> Backoff::nextWait(std::chrono::milliseconds atLeast) {
     if (!m_since.isValid())
@@ -28,4 +43,5 @@ std::optional<std::chrono::milliseconds> Backoff::nextWait(std::chrono::millisec
 void Backoff::reset() {
     m_attempt = 0;
     m_since.invalidate();
+    m_run.start();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QString>
 #include <chrono>
 #include <optional>
 
@@ -13,6 +14,9 @@ struct RetryPolicy {
     std::chrono::milliseconds giveUpAfter{120000};
 };
 
+// A wait a server asked for, rounded as a person says it: "24 h", "5 min", "30 s".
+[[nodiscard]] QString roughDuration(std::chrono::milliseconds wait);
+
 class Backoff {
 public:
     explicit Backoff(RetryPolicy policy = {});
@@ -24,6 +28,9 @@ public:
     nextWait(std::chrono::milliseconds atLeast = std::chrono::milliseconds(0));
     // Progress was made: the next failure starts a new run.
     void reset();
+    // How long the current run has lasted, from its first attempt (the making of the Backoff, or
+    // the last progress) to now, rounded up: what a text after the bound says was tried.
+    [[nodiscard]] qint64 elapsedSeconds() const;
 
     [[nodiscard]] const RetryPolicy &policy() const { return m_policy; }
 
@@ -31,4 +38,5 @@ private:
     RetryPolicy m_policy;
     int m_attempt = 0;
     QElapsedTimer m_since;
+    QElapsedTimer m_run;
 };

@@ -12,8 +12,16 @@ UpdateController::UpdateController(Updater::InstallTarget installTarget, QObject
 void UpdateController::setPendingUpdate(const std::optional<Updater::Manifest> &update) {
     if (update == m_pendingUpdate)
         return;
+    const bool could = canInstall();
     m_pendingUpdate = update;
     Q_EMIT pendingUpdateChanged();
+    if (could != canInstall())
+        Q_EMIT canInstallChanged();
+}
+
+bool UpdateController::canInstall() const {
+    return m_pendingUpdate && !updatesByPackageManager() &&
+           m_refusedVersion != std::optional(m_pendingUpdate->version);
 }
 
 void UpdateController::setIsUpdating(bool value) {
@@ -61,16 +69,18 @@ void UpdateController::checkForUpdates(bool silent) {
 QCoro::Task<> UpdateController::runCheck(bool silent) {
     QPointer<UpdateController> self(this);
     std::optional<Updater::Manifest> manifest;
+    QString failure;
     try {
         manifest = co_await Updater::fetchManifest();
-    } catch (const std::exception &) {
-        // The reason is not shown: a manual check only says that it could not be done.
+    } catch (const std::exception &e) {
+        failure = describe(e);
     }
     if (!self)
         co_return;
     if (!manifest) {
+        // The silent check at start-up says nothing: a program started offline is no fault.
         if (!silent)
-            Q_EMIT message(QStringLiteral("Vérification des mises à jour impossible."));
+            Q_EMIT message(QStringLiteral("Vérification des mises à jour impossible. ") + failure);
         co_return;
     }
     if (Updater::isNewer(manifest->version))
@@ -81,7 +91,7 @@ QCoro::Task<> UpdateController::runCheck(bool silent) {
 }
 
 void UpdateController::installUpdate() {
-    if (!m_pendingUpdate || m_isUpdating || updatesByPackageManager())
+    if (!canInstall() || m_isUpdating)
         return;
     setUpdateProgress(-1);
     m_cancel = std::make_shared<Http::CancelToken>();
@@ -99,16 +109,27 @@ QCoro::Task<> UpdateController::runInstall(Updater::Manifest manifest) {
     };
     std::optional<QString> failure;
     bool cancelled = false;
+    bool refused = false;
     try {
         co_await Updater::performUpdate(manifest, m_installTarget, options);
     } catch (const Http::Cancelled &) {
         cancelled = true;
+    } catch (const Updater::UpdaterError &e) {
+        failure = describe(e);
+        // A full disk may be emptied; the rest refuses this version whatever is tried again.
+        refused = e.kind() != Updater::UpdaterError::Kind::diskFull;
     } catch (const std::exception &e) {
         failure = describe(e);
     }
     if (!self || (!failure && !cancelled))
         co_return; // on success the program is about to quit and stays "updating"
     m_cancel.reset();
+    if (refused) {
+        const bool could = canInstall();
+        m_refusedVersion = manifest.version;
+        if (could != canInstall())
+            Q_EMIT canInstallChanged();
+    }
     setIsUpdating(false);
     setUpdateProgress(-1);
     if (failure)

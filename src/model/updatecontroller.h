@@ -19,6 +19,10 @@ class UpdateController : public QObject {
     // Installed by the package manager: an offer is only announced, the package manager
     // installs it; nothing is downloaded or replaced.
     Q_PROPERTY(bool updatesByPackageManager READ updatesByPackageManager CONSTANT)
+    // The offer may be installed by the program: false for a packaged install, and once the
+    // installation of this version was refused (its archive, signature or checksum, or a
+    // program that cannot replace itself): trying again would meet the same refusal.
+    Q_PROPERTY(bool canInstall READ canInstall NOTIFY canInstallChanged)
 
 public:
     // installTarget: where an update is installed and how the program then quits.
@@ -31,6 +35,7 @@ public:
     [[nodiscard]] bool updatesByPackageManager() const {
         return m_installTarget.kind == Updater::InstallKind::packageManager;
     }
+    [[nodiscard]] bool canInstall() const;
 
     // Reports a failed swap of the previous run once, then starts the silent check; neither is
     // awaited.
@@ -47,6 +52,7 @@ Q_SIGNALS:
     void pendingUpdateChanged();
     void isUpdatingChanged();
     void updateProgressChanged();
+    void canInstallChanged();
     // A text for the message line.
     void message(const QString &text);
 
@@ -63,4 +69,6 @@ private:
     double m_updateProgress = -1;
     std::shared_ptr<Http::CancelToken> m_cancel;
     Updater::InstallTarget m_installTarget;
+    // The version whose installation was refused, if any.
+    std::optional<QString> m_refusedVersion;
 };

@@ -57,10 +57,6 @@ bool sameOrigin(const QUrl &a, const QUrl &b) {
                b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
-qint64 secondsOf(std::chrono::milliseconds duration) {
-    return (duration.count() + 999) / 1000;
-}
-
 QString statusText(const Http::Response &response) {
     return QStringLiteral("HTTP %1").arg(response.status.value_or(0));
 }
@@ -84,6 +80,7 @@ struct Verdict {
     Kind kind = Kind::retry;
     QByteArray finalAnswer;                 // finished: Play's resource for the upload
     QString failure;                        // retry: told if the retries run out
+    QString cause;                          // retry: the transport's cause, if it was one
     std::chrono::milliseconds retryAfter{}; // retry: what the server asked for
     std::optional<Http::Response> answer;   // retry: the passing answer, read if retries run out
 };
@@ -114,6 +111,7 @@ struct Ledger {
 struct Exchange {
     std::optional<Http::Response> response;
     QString failure;
+    QString cause; // a transport failure's cause, for the text after the bound
 };
 
 Http::Request sessionRequest(const QUrl &session, const QByteArray &bearer,
@@ -138,6 +136,7 @@ QCoro::Task<Exchange> askWhatIsHeld(QUrl session, QByteArray bearer, qint64 size
         if (e.isFinal())
             throw;
         exchange.failure = e.fullText();
+        exchange.cause = e.cause();
     }
     co_return exchange;
 }
@@ -162,6 +161,7 @@ QCoro::Task<Exchange> sendRange(QUrl session, QByteArray bearer, Http::FileRange
         if (e.isFinal())
             throw;
         exchange.failure = e.fullText();
+        exchange.cause = e.cause();
     }
     co_return exchange;
 }
@@ -182,6 +182,7 @@ QCoro::Task<QUrl> PlayPublisher::startUploadSession(QUrl address, QString packag
     for (;;) {
         Http::Response response;
         std::optional<QString> lost;
+        QString cause;
         try {
             const QByteArray noBody;
             response = co_await Http::data(request, "POST", noBody);
@@ -189,11 +190,12 @@ QCoro::Task<QUrl> PlayPublisher::startUploadSession(QUrl address, QString packag
             if (e.isFinal())
                 throw;
             lost = e.fullText();
+            cause = e.cause();
         }
         if (lost) {
             const auto wait = backoff.nextWait();
             if (!wait)
-                throw PlayPublisherError::connectionLost(*lost, secondsOf(retry.giveUpAfter));
+                throw PlayPublisherError::connectionLost(*lost, backoff.elapsedSeconds(), cause);
             co_await waitBeforeRetry(*wait);
             continue;
         }
@@ -268,6 +270,7 @@ QCoro::Task<QByteArray> PlayPublisher::uploadResumable(QUrl start, QUrl aab, QSt
         Verdict verdict;
         if (!exchange.response) {
             verdict.failure = exchange.failure;
+            verdict.cause = exchange.cause;
             return verdict;
         }
         const Http::Response &response = *exchange.response;
@@ -367,7 +370,8 @@ QCoro::Task<QByteArray> PlayPublisher::uploadResumable(QUrl start, QUrl aab, QSt
         if (!wait && verdict.answer)
             giveUp(*verdict.answer, packageName);
         if (!wait)
-            throw PlayPublisherError::connectionLost(verdict.failure, secondsOf(retry.giveUpAfter));
+            throw PlayPublisherError::connectionLost(verdict.failure, backoff.elapsedSeconds(),
+                                                     verdict.cause);
         QCoro::Task<void> waiting = waitBeforeRetry(*wait);
         co_await std::move(waiting);
         step = Step::askWhatIsHeld;

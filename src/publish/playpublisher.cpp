@@ -151,25 +151,7 @@ bool PlayPublisher::isPassing(const Http::Response &response) {
 }
 
 std::chrono::milliseconds PlayPublisher::retryAfter(const Http::Response &response) {
-    const std::optional<QByteArray> value = Http::headerOf(response, "Retry-After");
-    if (!value)
-        return std::chrono::milliseconds(0);
-    const QByteArray text = value->trimmed();
-    bool ok = false;
-    const qint64 seconds = text.toLongLong(&ok);
-    if (ok)
-        return std::chrono::milliseconds(std::clamp<qint64>(seconds, 0, 86400) * 1000);
-    // An HTTP date, e.g. "Wed, 21 Oct 2026 07:28:00 GMT".
-    QDateTime when = QLocale::c().toDateTime(QString::fromLatin1(text),
-                                             QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
-    if (when.isValid())
-        when.setTimeZone(QTimeZone::utc());
-    else
-        when = QDateTime::fromString(QString::fromLatin1(text), Qt::RFC2822Date);
-    if (!when.isValid())
-        return std::chrono::milliseconds(0);
-    const qint64 ms = QDateTime::currentDateTimeUtc().msecsTo(when);
-    return std::chrono::milliseconds(std::clamp<qint64>(ms, 0, qint64(86400) * 1000));
+    return Http::retryAfter(response);
 }
 
 void PlayPublisher::check(const Http::Response &response, const QByteArray &body,
@@ -179,6 +161,8 @@ void PlayPublisher::check(const Http::Response &response, const QByteArray &body
     const int status = *response.status;
     if (status >= 200 && status <= 299)
         return;
+    if (const std::optional<QString> host = Http::redirectHost(response))
+        throw PlayPublisherError::redirected(*host);
 
     throw PlayPublisherError::fromAnswer(status, body, packageName, versionCode);
 }
@@ -242,19 +226,19 @@ QCoro::Task<QByteArray> PlayPublisher::send(QUrl url, QByteArray method,
     for (;;) {
         Http::Response response;
         std::optional<QString> lost;
+        QString cause;
         try {
             response = co_await Http::data(request, method, body);
         } catch (const Http::TransportError &e) {
             if (!repeatable || answersOnly || e.isFinal())
                 throw;
             lost = e.fullText();
+            cause = e.cause();
         }
         if (lost) {
             const auto wait = backoff.nextWait();
-            if (!wait) {
-                throw PlayPublisherError::connectionLost(*lost,
-                                                         (used.giveUpAfter.count() + 999) / 1000);
-            }
+            if (!wait)
+                throw PlayPublisherError::connectionLost(*lost, backoff.elapsedSeconds(), cause);
             co_await waitBeforeRetry(*wait);
             continue;
         }

@@ -1,5 +1,7 @@
 #include "playpublishererror.h"
 
+#include "retry.h"
+
 #include <QRegularExpression>
 
 #include <array>
@@ -85,12 +87,7 @@ std::optional<Kind> kindOf(const GoogleError &error) {
 }
 
 QString waitText(std::chrono::milliseconds asked) {
-    const qint64 seconds = (asked.count() + 999) / 1000;
-    if (seconds >= 3600)
-        return QStringLiteral("%1 h").arg((seconds + 1800) / 3600);
-    if (seconds >= 60)
-        return QStringLiteral("%1 min").arg((seconds + 59) / 60);
-    return QStringLiteral("%1 s").arg(seconds);
+    return roughDuration(asked);
 }
 
 } // namespace
@@ -234,12 +231,29 @@ PlayPublisherError PlayPublisherError::fromGoogle(const GoogleError &error,
     return refused(httpStatus, message);
 }
 
-PlayPublisherError PlayPublisherError::connectionLost(const QString &lastFailure, qint64 seconds) {
+PlayPublisherError PlayPublisherError::connectionLost(const QString &lastFailure, qint64 seconds,
+                                                      const QString &cause) {
+    if (!cause.isEmpty()) {
+        return {Kind::connectionLost,
+                QStringLiteral("Connexion à Google Play perdue : %1 ; réessayé pendant %2 s sans "
+                               "succès. Vérifie la connexion Internet (et le proxy s'il y en a "
+                               "un), puis renvoie.")
+                    .arg(cause)
+                    .arg(seconds),
+                lastFailure};
+    }
     return {Kind::connectionLost,
             QStringLiteral("Connexion à Google Play perdue : l'envoi a été réessayé pendant %1 s "
                            "sans succès. Vérifie la connexion Internet, puis renvoie.")
                 .arg(seconds),
             lastFailure};
+}
+
+PlayPublisherError PlayPublisherError::redirected(const QString &host) {
+    return {Kind::redirected,
+            QStringLiteral("Google Play a répondu par une redirection vers %1, refusée : un proxy "
+                           "ou un portail captif intercepte peut-être les échanges.")
+                .arg(host)};
 }
 
 PlayPublisherError PlayPublisherError::uploadSessionExpired() {

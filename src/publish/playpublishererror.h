@@ -31,6 +31,7 @@ public:
         unavailable,          // Play's servers failed (5xx) for longer than the retry bound
         signInRefused,        // Play did not take the access token (401)
         languageWithoutListing, // release notes in a language the app has no listing in
+        redirected,           // a 3xx answer: a proxy or captive portal between us and Play
     };
 
     // api: a French description written by the program (no words of Google's).
@@ -52,7 +53,12 @@ public:
     // Google asked to wait this long before the next request, longer than the step may wait.
     static PlayPublisherError rateLimited(std::chrono::milliseconds asked,
                                           const QString &googleMessage = {});
-    static PlayPublisherError connectionLost(const QString &lastFailure, qint64 seconds);
+    // Passing failures went on for this long (measured); cause is the last transport failure's
+    // (Http::TransportError::cause()), empty when the last failure was an answer of Play's.
+    static PlayPublisherError connectionLost(const QString &lastFailure, qint64 seconds,
+                                             const QString &cause = {});
+    // Play's address answered with a redirect (3xx) to this host: refused, never followed.
+    static PlayPublisherError redirected(const QString &host);
     static PlayPublisherError uploadSessionExpired();
     static PlayPublisherError commitUnconfirmed(const QString &lastFailure);
     static PlayPublisherError invalidRelease(const QString &description);

@@ -46,6 +46,10 @@ UpdaterError UpdaterError::packageManaged() {
                                        "mets-le à jour avec lui (apt)"));
 }
 
+UpdaterError UpdaterError::feedRefused(const QString &description) {
+    return UpdaterError(Kind::feedRefused, description);
+}
+
 UpdaterError UpdaterError::badSignature() {
     return UpdaterError(Kind::badSignature, QStringLiteral("Signature invalide"));
 }
@@ -151,8 +155,9 @@ QCoro::Task<Manifest> fetchManifest() {
 
     Http::Request request = Http::makeRequest(url, 60);
     request.maxBodyBytes = maxFeedBytes;
-    // The status is not looked at: a feed served with an error status is a feed all the same,
-    // and an error page fails as an unreadable document.
+    // Only a successful answer is read as the feed: an error page or a redirect (a captive
+    // portal's, a proxy's) says what it is, with its status, rather than fail as a document
+    // that lacks its fields.
     Http::Response response;
     try {
         response = co_await Http::data(request);
@@ -161,6 +166,24 @@ QCoro::Task<Manifest> fetchManifest() {
             throw;
         throw Error(QStringLiteral("Flux de mise à jour trop volumineux (plus de 1 Mio) : "
                                    "vérifie VANTROVE_UPDATE_FEED_URL."));
+    }
+    if (const std::optional<QString> host = Http::redirectHost(response))
+        throw UpdaterError::feedRefused(
+            QStringLiteral("Le serveur des mises à jour a répondu par une redirection vers %1 "
+                           "(HTTP %2), refusée : un proxy ou un portail captif intercepte "
+                           "peut-être les échanges.")
+                .arg(*host)
+                .arg(*response.status));
+    if (response.status && (*response.status < 200 || *response.status > 299)) {
+        const int status = *response.status;
+        const QString what =
+            status >= 500 || status == 429
+                ? QStringLiteral("Le serveur des mises à jour est indisponible (HTTP %1) : "
+                                 "réessaie plus tard.")
+                : QStringLiteral("Le serveur des mises à jour refuse la demande du flux (HTTP "
+                                 "%1) : vérifie VANTROVE_UPDATE_FEED_URL, sinon réessaie plus "
+                                 "tard.");
+        throw UpdaterError::feedRefused(what.arg(status));
     }
     co_return readManifest(response.body);
 }

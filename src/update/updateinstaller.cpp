@@ -3,6 +3,7 @@
 #include "releasesignature.h"
 #include "swapscript.h"
 #include "updater.h"
+#include "durablefile.h"
 #include "worklock.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
+#include <sys/stat.h>
 #include <exception>
 #include <fcntl.h>
 #include <spawn.h>
@@ -128,7 +130,9 @@ constexpr qint64 diskFullMargin = qint64(1) << 20;
 
 // A write that failed for want of space, as the file's error text tells it.
 bool diskWasFull(const QString &description) {
-    return description.contains(qt_error_string(ENOSPC)) ||
+    return description.contains(DurableFile::describeWriteError(ENOSPC)) ||
+           description.contains(DurableFile::describeWriteError(EDQUOT)) ||
+           description.contains(qt_error_string(ENOSPC)) ||
            description.contains(qt_error_string(EDQUOT));
 }
 
@@ -340,10 +344,8 @@ QCoro::Task<void> prepareAndStart(Manifest manifest, InstallTarget target, Updat
     const QString scriptPath = workDir + QStringLiteral("/swap.sh");
     const QByteArray script = swapScript(plan).toUtf8();
     QFuture<QString> writing = onWorker([scriptPath, script] {
-        QSaveFile file(scriptPath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size() ||
-            !file.commit())
-            throw Error(file.errorString());
+        if (const std::optional<QString> failed = DurableFile::replace(scriptPath, script))
+            throw Error(QStringLiteral("Écriture de %1 impossible (%2)").arg(scriptPath, *failed));
     });
     const QString writeError = co_await writing;
     if (!writeError.isEmpty())
@@ -412,10 +414,11 @@ QCoro::Task<void> performUpdate(Manifest manifest, InstallTarget target, UpdateO
     // Locked as soon as it exists: a later start of another window then leaves it alone.
     auto lock = std::make_shared<std::unique_ptr<WorkFolderLock>>();
     QFuture<QString> making = onWorker([workDir, lock] {
-        if (!QDir().mkpath(workDir))
-            throw Error(QStringLiteral("Impossible de créer le dossier de travail %1 : le dossier "
-                                       "de l'installation doit être modifiable")
-                            .arg(workDir));
+        if (::mkdir(QFile::encodeName(workDir).constData(), 0700) != 0)
+            throw Error(QStringLiteral("Impossible de créer le dossier de travail %1 (%2) : le "
+                                       "dossier de l'installation doit être modifiable et avoir "
+                                       "de la place")
+                            .arg(workDir, DurableFile::describeWriteError(errno)));
         *lock = WorkFolderLock::takeShared(workDir);
         if (!*lock)
             throw Error(

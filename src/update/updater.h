@@ -40,10 +40,13 @@ public:
         noPublicKey,  // no usable release key is configured: nothing can be verified
         diskFull,     // "Espace disque insuffisant …"
         packageManaged, // installed by the package manager, which alone updates it
+        feedRefused,    // the feed's server answered with an error status or a redirect
     };
 
     static UpdaterError badArchive(const QString &detail);
     static UpdaterError badURL();
+    // The feed's server answered with an error status or a redirect: the text names it.
+    static UpdaterError feedRefused(const QString &description);
     static UpdaterError checksum();
     static UpdaterError notInBundle();
     static UpdaterError packageManaged();
@@ -61,8 +64,10 @@ private:
     Kind m_kind;
 };
 
-// Fetches and reads the feed of Settings::updateFeedUrl(). Throws UpdaterError::badURL, the HTTP
-// client's TransportError, or an Error describing why the body is not the feed document.
+// Fetches and reads the feed of Settings::updateFeedUrl(). Throws UpdaterError::badURL,
+// UpdaterError::feedRefused for an answer whose status is not a success (a redirect included),
+// the HTTP client's TransportError, or an Error describing why the body is not the feed
+// document.
 [[nodiscard]] QCoro::Task<Manifest> fetchManifest();
 
 // The compiled-in version of the program, "0" when empty.

@@ -674,9 +674,18 @@ void TestHttp::certificates() {
     QVERIFY(!outcome.value);
     QCOMPARE(outcome.kind, std::optional(Kind::certificate));
     QVERIFY(outcome.final);
-    QCOMPARE(outcome.error,
-             QStringLiteral("Certificat de 127.0.0.1 refusé (%1) : rien n'a été envoyé.")
-                 .arg(reason));
+    const QString refused =
+        QStringLiteral("Certificat de 127.0.0.1 refusé (%1) : rien n'a été envoyé.").arg(reason);
+    // An authority not known is the one case the user can mend here: the text says how.
+    if (reason == QStringLiteral("autorité de certification inconnue"))
+        QCOMPARE(outcome.error,
+                 refused + QStringLiteral(" Si ton réseau passe par un proxy qui inspecte TLS, "
+                                          "ajoute son autorité au système (son fichier .crt dans "
+                                          "/usr/local/share/ca-certificates, puis sudo "
+                                          "update-ca-certificates) ou nomme son fichier PEM dans "
+                                          "VANTROVE_CA_FILE."));
+    else
+        QCOMPARE(outcome.error, refused);
     QVERIFY(!outcome.detail.isEmpty());
     QVERIFY(server.requests().isEmpty());
 }

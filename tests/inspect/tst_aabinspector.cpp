@@ -492,11 +492,18 @@ void TestAABInspector::toolFailures_data() {
     QTest::newRow("status without message")
         << QByteArray("exit 11") << "Décompression impossible (code 11)";
     QTest::newRow("message trimmed")
-        << QByteArray("printf ' \\n\\t caution: not found  \\n\\r\\n' >&2; exit 9")
+        << QByteArray("printf ' \\n\\t caution: not found  \\n\\r\\n' >&2; exit 1")
         << "Décompression impossible (caution: not found)";
+    // On one line, for a row and a terminal line: the breaks and their indents are one space.
     QTest::newRow("message of several lines")
-        << QByteArray("printf '[x.aab]\\n  first\\n  second\\n' >&2; exit 3")
-        << "Décompression impossible ([x.aab]\n  first\n  second)";
+        << QByteArray("printf '[x.aab]\\n  first  part\\n  second\\n' >&2; exit 3")
+        << "Décompression impossible ([x.aab] first  part second)";
+    // unzip's status for an archive without its directory: a file cut short, or no zip.
+    QTest::newRow("no zip directory")
+        << QByteArray("printf '[x.aab]\\n  End-of-central-directory signature not found.\\n' >&2; exit 9")
+        << "Décompression impossible (ce fichier n'est pas une archive zip complète, copie-le ou "
+           "télécharge-le à nouveau ; unzip : [x.aab] End-of-central-directory signature not "
+           "found.)";
     QTest::newRow("only white space")
         << QByteArray("printf ' \\n\\n' >&2; exit 2") << "Décompression impossible (code 2)";
     // A tool killed by a signal reports the signal number, as a shell would.

@@ -302,7 +302,9 @@ private Q_SLOTS:
                                  Updater::currentVersion() + QStringLiteral(").");
         QTest::newRow("manual, up to date") << true << false << upToDate;
         QTest::newRow("manual, offline")
-            << false << false << QStringLiteral("Vérification des mises à jour impossible.");
+            << false << false
+            << QStringLiteral("Vérification des mises à jour impossible. Connexion refusée par "
+                              "127.0.0.1 : aucun service à cette adresse.");
         QTest::newRow("silent, up to date") << true << true << QString();
         QTest::newRow("silent, offline") << false << true << QString();
     }

@@ -316,10 +316,13 @@ void TestResumableUpload::cutThatNeverHealsEndsWithinTheBound() {
     const qint64 elapsed = timer.elapsed();
     QVERIFY(!outcome.value);
     QCOMPARE(outcome.kind, std::optional(PlayPublisherError::Kind::connectionLost));
-    QCOMPARE(outcome.error,
-             std::optional(QStringLiteral("Connexion à Google Play perdue : l'envoi a été "
-                                          "réessayé pendant 1 s sans succès. Vérifie la "
-                                          "connexion Internet, puis renvoie.")));
+    // The time the retries really took, rounded up, and the last cause.
+    const QString text = outcome.error.value_or(QString());
+    QVERIFY2(text.startsWith(QStringLiteral("Connexion à Google Play perdue : ")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("réessayé pendant %1 s sans succès").arg((elapsed + 999) / 1000)) ||
+                 text.contains(QStringLiteral("réessayé pendant %1 s sans succès").arg(elapsed / 1000)),
+             qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("puis renvoie.")), qPrintable(text));
     QVERIFY(!outcome.googleMessage.isEmpty());
     QVERIFY2(elapsed < 400 + 3000, qPrintable(QString::number(elapsed)));
     // It did try again more than once before giving up.

@@ -58,6 +58,8 @@ private Q_SLOTS:
 
     void readsTheFeed_data();
     void readsTheFeed();
+    void errorAnswersAreNotReadAsTheFeed_data();
+    void errorAnswersAreNotReadAsTheFeed();
     void asksTheServerEveryTime();
     void invalidFeedLink_data();
     void invalidFeedLink();
@@ -208,8 +210,6 @@ void TestUpdateFeed::readsTheFeed_data() {
         << 200
         << QByteArray(R"({"version":"2.1","url":"https://h/v.zip","sha256":null,"notes":null})")
         << true << "2.1";
-    QTest::newRow("404 holding a feed")
-        << 404 << QByteArray(R"({"version":"2.2","url":"https://h/v.zip"})") << true << "2.2";
     QTest::newRow("missing url") << 200 << QByteArray(R"({"version":"1.0"})") << false
                                  << unreadable + QStringLiteral("champ « url » manquant)");
     QTest::newRow("null version") << 200 << QByteArray(R"({"version":null,"url":"u"})") << false
@@ -228,8 +228,6 @@ void TestUpdateFeed::readsTheFeed_data() {
         << unreadable + QStringLiteral("champ « notes » n'est pas un texte)");
     QTest::newRow("array") << 200 << QByteArray(R"([{"version":"1","url":"u"}])") << false
                            << unreadable + QStringLiteral("le document n'est pas un objet JSON)");
-    QTest::newRow("html error page")
-        << 502 << QByteArray("<html><body>Bad gateway</body></html>") << false << unreadable;
     QTest::newRow("empty body") << 200 << QByteArray() << false << unreadable;
 }
 
@@ -269,6 +267,57 @@ void TestUpdateFeed::readsTheFeed() {
     if (document.value(QStringLiteral("signature")).isString())
         wanted.signature = document.value(QStringLiteral("signature")).toString();
     QCOMPARE(*outcome.manifest, wanted);
+}
+
+// Only a successful answer is the feed: an error page, an error status whatever its body, or a
+// redirect (a captive portal's) is said with its status, never read as a document that lacks
+// its fields, and nothing of its body shows.
+void TestUpdateFeed::errorAnswersAreNotReadAsTheFeed_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expected");
+    const QByteArray feed = R"({"version":"2.2","url":"https://h/v.zip"})";
+    QTest::newRow("404 holding a feed")
+        << 404 << QByteArray() << feed
+        << QStringLiteral("Le serveur des mises à jour refuse la demande du flux (HTTP 404) : "
+                          "vérifie VANTROVE_UPDATE_FEED_URL, sinon réessaie plus tard.");
+    QTest::newRow("html error page")
+        << 502 << QByteArray() << QByteArray("<html><body>Bad gateway</body></html>")
+        << QStringLiteral("Le serveur des mises à jour est indisponible (HTTP 502) : réessaie "
+                          "plus tard.");
+    QTest::newRow("busy") << 503 << QByteArray() << feed
+                          << QStringLiteral("Le serveur des mises à jour est indisponible (HTTP "
+                                            "503) : réessaie plus tard.");
+    QTest::newRow("captive portal")
+        << 302 << QByteArray("http://portal.example.net/login") << QByteArray("<html>Wi-Fi</html>")
+        << QStringLiteral("Le serveur des mises à jour a répondu par une redirection vers "
+                          "portal.example.net (HTTP 302), refusée : un proxy ou un portail captif "
+                          "intercepte peut-être les échanges.");
+    QTest::newRow("moved within the host")
+        << 301 << QByteArray("/v2/latest.json") << feed
+        << QStringLiteral("Le serveur des mises à jour a répondu par une redirection vers "
+                          "127.0.0.1 (HTTP 301), refusée : un proxy ou un portail captif "
+                          "intercepte peut-être les échanges.");
+}
+
+void TestUpdateFeed::errorAnswersAreNotReadAsTheFeed() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, location);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expected);
+    m_server->route("GET", feedPath, [&](const FakeRequest &) {
+        FakeResponse answer = FakeResponse::text(status, "application/json", body);
+        if (!location.isEmpty())
+            answer.headers.append(qMakePair(QByteArray("Location"), location));
+        return answer;
+    });
+    const FetchOutcome outcome = fetch();
+    QVERIFY(!outcome.manifest);
+    QCOMPARE(outcome.updaterKind, std::optional(Updater::UpdaterError::Kind::feedRefused));
+    QCOMPARE(outcome.error, expected);
+    // Not followed: one request, to the feed's own address.
+    QCOMPARE(m_server->requests().size(), 1);
 }
 
 void TestUpdateFeed::asksTheServerEveryTime() {

@@ -17,9 +17,9 @@ QString sizeText(qint64 bytes) {
     return QStringLiteral("%1 Kio").arg((bytes + 1023) / 1024);
 }
 
-// Whether curl will go through a proxy for this address, read from the environment as curl
-// reads it; only used to tell the user which of the two refused.
-bool proxyConfigured(const QUrl &url) {
+// The proxy curl will go through for this address, read from the environment as curl reads
+// it; empty when it goes direct. Only used to tell the user which of the two failed.
+QByteArray proxyFor(const QUrl &url) {
     const QString scheme = url.scheme().toLower();
     QByteArray proxy;
     if (scheme == QLatin1String("http"))
@@ -28,12 +28,12 @@ bool proxyConfigured(const QUrl &url) {
         proxy = qEnvironmentVariableIsSet("https_proxy") ? qgetenv("https_proxy")
                                                          : qgetenv("HTTPS_PROXY");
     else
-        return false;
+        return {};
     if (proxy.isEmpty())
         proxy =
             qEnvironmentVariableIsSet("all_proxy") ? qgetenv("all_proxy") : qgetenv("ALL_PROXY");
     if (proxy.isEmpty())
-        return false;
+        return {};
     const QByteArray noProxy =
         qEnvironmentVariableIsSet("no_proxy") ? qgetenv("no_proxy") : qgetenv("NO_PROXY");
     const QByteArray host = url.host().toLower().toUtf8();
@@ -42,12 +42,96 @@ bool proxyConfigured(const QUrl &url) {
         if (entry.startsWith('.'))
             entry.remove(0, 1);
         if (entry == "*")
-            return false;
+            return {};
         if (!entry.isEmpty() && (host == entry || host.endsWith('.' + entry)))
-            return false;
+            return {};
     }
-    return true;
+    return proxy;
 }
+
+// A proxy's address as the user wrote it, cut into its credentials and the rest: "user:pw" and
+// "proxy:3128" for http://user:pw@proxy:3128/. The host starts after the last "@", as the user
+// means it even when an "@" of the password was not encoded.
+struct ProxyParts {
+    QByteArray credentials; // empty: none given
+    QByteArray hostPort;
+};
+
+ProxyParts partsOf(const QByteArray &proxy) {
+    QByteArray rest = proxy;
+    if (const qsizetype scheme = rest.indexOf("://"); scheme >= 0)
+        rest = rest.mid(scheme + 3);
+    const qsizetype at = rest.lastIndexOf('@');
+    ProxyParts parts;
+    if (at >= 0) {
+        parts.credentials = rest.left(at);
+        rest = rest.mid(at + 1);
+    }
+    const qsizetype slash = rest.indexOf('/');
+    parts.hostPort = slash >= 0 ? rest.left(slash) : rest;
+    return parts;
+}
+
+bool isHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The first character of the proxy's credentials that must be percent-encoded in its address
+// and is not: curl then reads another host, or other credentials, than the user meant.
+std::optional<char> unencodedInCredentials(const QByteArray &credentials) {
+    for (qsizetype i = 0; i < credentials.size(); ++i) {
+        const char c = credentials.at(i);
+        if (c == '%') {
+            if (i + 2 >= credentials.size() || !isHex(credentials.at(i + 1)) ||
+                !isHex(credentials.at(i + 2)))
+                return c;
+            i += 2;
+            continue;
+        }
+        if (c == '@' || c == '/' || c == '?' || c == '#' || c == ' ' || c == '[' || c == ']')
+            return c;
+    }
+    return std::nullopt;
+}
+
+// The French text for a proxy address whose credentials cannot be read as meant, if it is one.
+std::optional<QString> badProxyCredentials(const QByteArray &proxy) {
+    const std::optional<char> bad = unencodedInCredentials(partsOf(proxy).credentials);
+    if (!bad)
+        return std::nullopt;
+    const QString character = QString(QChar::fromLatin1(*bad));
+    const QString encoded = QString::fromLatin1(QByteArray(1, *bad).toPercentEncoding());
+    return QStringLiteral("L'identifiant du proxy contient un « ") + character +
+           QStringLiteral(" » non encodé : écris-le ") + encoded +
+           QStringLiteral(" dans l'adresse du proxy (https_proxy, http_proxy ou ALL_PROXY) : un "
+                          "mot de passe p@ss s'écrit http://nom:p%40ss@proxy:port.");
+}
+
+QString unknownAuthority() {
+    return QStringLiteral("autorité de certification inconnue");
+}
+
+// The proxy's answer 407: credentials missing, or given and refused.
+std::exception_ptr proxyAuthFailure(const QByteArray &proxy, const QString &detail) {
+    const ProxyParts parts = partsOf(proxy);
+    if (std::optional<QString> bad = badProxyCredentials(proxy))
+        return std::make_exception_ptr(TransportError(*bad, Kind::proxyAuth, detail));
+    if (!parts.credentials.isEmpty())
+        return std::make_exception_ptr(TransportError(
+            QStringLiteral("Le proxy %1 refuse le nom ou le mot de passe donné (407) : "
+                           "corrige-les dans son adresse (https_proxy=http://nom:mot-de-passe@"
+                           "proxy:port, les caractères réservés écrits en %XX).")
+                .arg(QString::fromUtf8(parts.hostPort)),
+            Kind::proxyAuth, detail));
+    return std::make_exception_ptr(
+        TransportError(QStringLiteral("Le proxy demande un identifiant (407) : mets-le dans son "
+                                      "adresse, https_proxy=http://nom:mot-de-passe@proxy:port."),
+                       Kind::proxyAuth, detail));
+}
+
+// Through a proxy to an https address, the connection phase never ended and the proxy never
+// answered the CONNECT: the silence is the proxy's, not the server's behind it.
+bool proxyNeverAnswered(const Transfer &t, const QByteArray &proxy);
 
 // Why a certificate was refused, in the user's words, from OpenSSL's verification result as curl
 // keeps it. curl checks the host name itself, before it reads OpenSSL's verdict: a refusal whose
@@ -69,7 +153,7 @@ QString certificateReason(long verifyResult, const QString &host) {
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-        return QStringLiteral("autorité de certification inconnue");
+        return unknownAuthority();
     case X509_V_ERR_CERT_REVOKED:
         return QStringLiteral("certificat révoqué");
     default:
@@ -82,6 +166,23 @@ long infoLong(const Transfer &t, CURLINFO info) {
     long value = 0;
     curl_easy_getinfo(t.easy.get(), info, &value);
     return value;
+}
+
+bool proxyNeverAnswered(const Transfer &t, const QByteArray &proxy) {
+    if (proxy.isEmpty() || t.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive))
+        return false;
+    curl_off_t ready = 0;
+    curl_easy_getinfo(t.easy.get(), CURLINFO_PRETRANSFER_TIME_T, &ready);
+    return infoLong(t, CURLINFO_HTTP_CONNECTCODE) == 0 && ready == 0;
+}
+
+std::exception_ptr stuckProxy(const QByteArray &proxy, const QString &detail) {
+    const QString name = QString::fromUtf8(partsOf(proxy).hostPort);
+    return std::make_exception_ptr(
+        TimedOut(QStringLiteral("Le proxy %1 accepte la connexion mais ne répond pas : vérifie "
+                                "https_proxy, http_proxy et ALL_PROXY, ou essaie sans proxy.")
+                     .arg(name),
+                 detail, QStringLiteral("le proxy %1 ne répond pas").arg(name)));
 }
 
 // The engine's or a callback's own reason to stop, when there is one.
@@ -97,6 +198,8 @@ std::exception_ptr abortFailure(const Transfer &t, const QString &host, const QS
     case Abort::dropped:
         return fail(Kind::network, QStringLiteral("Requête abandonnée"));
     case Abort::idle:
+        if (const QByteArray proxy = proxyFor(t.url); proxyNeverAnswered(t, proxy))
+            return stuckProxy(proxy, detail);
         if (t.isDownload)
             return std::make_exception_ptr(TimedOut());
         return std::make_exception_ptr(
@@ -104,21 +207,23 @@ std::exception_ptr abortFailure(const Transfer &t, const QString &host, const QS
                                     "pendant %2 s.")
                          .arg(host)
                          .arg(t.bounds.idleSeconds),
-                     QString()));
+                     QString(), QStringLiteral("%1 ne répond plus (délai dépassé)").arg(host)));
     case Abort::lowSpeed:
         return std::make_exception_ptr(
             TimedOut(QStringLiteral("Délai d'attente dépassé : %1 répond trop lentement (moins "
                                     "de %2/s pendant %3 s).")
                          .arg(host, sizeText(t.bounds.lowSpeed))
                          .arg(t.bounds.lowSpeedWindow),
-                     QString()));
+                     QString(), QStringLiteral("%1 répond trop lentement").arg(host)));
     case Abort::overall:
+        if (const QByteArray proxy = proxyFor(t.url); proxyNeverAnswered(t, proxy))
+            return stuckProxy(proxy, detail);
         return std::make_exception_ptr(
             TimedOut(QStringLiteral("Délai d'attente dépassé : l'échange avec %1 a duré plus de "
                                     "%2 s.")
                          .arg(host)
                          .arg(t.bounds.totalSeconds),
-                     QString()));
+                     QString(), QStringLiteral("l'échange avec %1 dure trop").arg(host)));
     case Abort::headersTooLarge:
         return fail(Kind::tooLarge, QStringLiteral("Réponse de %1 trop volumineuse (en-têtes de "
                                                    "plus de %2).")
@@ -138,15 +243,20 @@ std::exception_ptr abortFailure(const Transfer &t, const QString &host, const QS
 
 std::exception_ptr curlFailure(const Transfer &t, CURLcode code, const QString &host,
                                const QString &detail) {
-    const auto fail = [&](Kind kind, const QString &text) {
-        return std::make_exception_ptr(TransportError(text, kind, detail));
+    const auto fail = [&](Kind kind, const QString &text, const QString &cause = {}) {
+        return std::make_exception_ptr(TransportError(text, kind, detail, cause));
     };
 
+    const QByteArray proxy = proxyFor(t.url);
     const long connectCode = infoLong(t, CURLINFO_HTTP_CONNECTCODE);
     if (connectCode == 407)
-        return fail(Kind::proxyAuth,
-                    QStringLiteral("Le proxy demande un identifiant (407) : mets-le dans son "
-                                   "adresse, https_proxy=http://nom:mot-de-passe@proxy:port."));
+        return proxyAuthFailure(proxy, detail);
+    // Credentials curl could not read as meant send it to another host, or other credentials:
+    // that is said before whatever failed because of it.
+    if (!proxy.isEmpty() && connectCode != 200) {
+        if (std::optional<QString> bad = badProxyCredentials(proxy))
+            return fail(Kind::proxyAuth, *bad);
+    }
     if (connectCode >= 300)
         return fail(Kind::proxy, QStringLiteral("Le proxy refuse la connexion vers %1 (réponse "
                                                 "%2) : vérifie https_proxy, http_proxy, "
@@ -157,6 +267,7 @@ std::exception_ptr curlFailure(const Transfer &t, CURLcode code, const QString &
     const QString lost = QStringLiteral("Connexion avec %1 interrompue : vérifie la connexion "
                                         "Internet.")
                              .arg(host);
+    const QString lostCause = QStringLiteral("la connexion avec %1 s'interrompt").arg(host);
     const QString malformed = QStringLiteral("Réponse illisible de %1 (HTTP invalide) : un proxy "
                                              "ou un pare-feu altère peut-être les échanges.")
                                   .arg(host);
@@ -164,27 +275,46 @@ std::exception_ptr curlFailure(const Transfer &t, CURLcode code, const QString &
     const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
-        return fail(Kind::dns, QStringLiteral("Adresse %1 introuvable : vérifie la connexion "
-                                              "Internet.")
-                                   .arg(host));
+        return fail(Kind::dns,
+                    QStringLiteral("Adresse %1 introuvable : vérifie la connexion Internet.")
+                        .arg(host),
+                    QStringLiteral("l'adresse %1 ne se résout pas (DNS)").arg(host));
     case CURLE_COULDNT_RESOLVE_PROXY:
         return fail(Kind::proxy, QStringLiteral("Proxy introuvable : vérifie https_proxy, "
                                                 "http_proxy et ALL_PROXY."));
     case CURLE_COULDNT_CONNECT:
-        if (proxyConfigured(t.url))
-            return fail(Kind::proxy, QStringLiteral("Le proxy ne répond pas : vérifie "
-                                                    "https_proxy, http_proxy et ALL_PROXY."));
-        return fail(Kind::refused, QStringLiteral("Connexion refusée par %1 : aucun service à "
-                                                  "cette adresse.")
-                                       .arg(host));
+        if (!proxy.isEmpty())
+            return fail(Kind::proxy,
+                        QStringLiteral("Le proxy %1 ne répond pas : vérifie https_proxy, "
+                                       "http_proxy et ALL_PROXY.")
+                            .arg(QString::fromUtf8(partsOf(proxy).hostPort)),
+                        QStringLiteral("le proxy %1 refuse la connexion")
+                            .arg(QString::fromUtf8(partsOf(proxy).hostPort)));
+        return fail(Kind::refused,
+                    QStringLiteral("Connexion refusée par %1 : aucun service à cette adresse.")
+                        .arg(host),
+                    QStringLiteral("%1 refuse la connexion").arg(host));
     case CURLE_OPERATION_TIMEDOUT:
-        return std::make_exception_ptr(TimedOut(
-            QStringLiteral("Délai d'attente dépassé : %1 ne répond pas.").arg(host), detail));
-    case CURLE_PEER_FAILED_VERIFICATION:
-        return fail(
-            Kind::certificate,
-            QStringLiteral("Certificat de %1 refusé (%2) : rien n'a été envoyé.")
-                .arg(host, certificateReason(infoLong(t, CURLINFO_SSL_VERIFYRESULT), host)));
+        if (proxyNeverAnswered(t, proxy))
+            return stuckProxy(proxy, detail);
+        return std::make_exception_ptr(
+            TimedOut(QStringLiteral("Délai d'attente dépassé : %1 ne répond pas.").arg(host),
+                     detail, QStringLiteral("%1 ne répond pas (délai dépassé)").arg(host)));
+    case CURLE_PEER_FAILED_VERIFICATION: {
+        const QString reason = certificateReason(infoLong(t, CURLINFO_SSL_VERIFYRESULT), host);
+        if (reason == unknownAuthority())
+            return fail(Kind::certificate,
+                        QStringLiteral("Certificat de %1 refusé (%2) : rien n'a été envoyé. Si "
+                                       "ton réseau passe par un proxy qui inspecte TLS, ajoute "
+                                       "son autorité au système (son fichier .crt dans "
+                                       "/usr/local/share/ca-certificates, puis sudo "
+                                       "update-ca-certificates) ou nomme son fichier PEM dans "
+                                       "VANTROVE_CA_FILE.")
+                            .arg(host, reason));
+        return fail(Kind::certificate,
+                    QStringLiteral("Certificat de %1 refusé (%2) : rien n'a été envoyé.")
+                        .arg(host, reason));
+    }
     case CURLE_SSL_CACERT_BADFILE:
         if (!t.caFile.isEmpty())
             return fail(Kind::certificate,
@@ -198,10 +328,11 @@ std::exception_ptr curlFailure(const Transfer &t, CURLcode code, const QString &
     case CURLE_SSL_INVALIDCERTSTATUS:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_USE_SSL_FAILED:
-        return fail(Kind::certificate, QStringLiteral("Connexion sécurisée impossible avec %1 "
-                                                      "(négociation TLS refusée) : rien n'a été "
-                                                      "envoyé.")
-                                           .arg(host));
+        return fail(Kind::certificate,
+                    QStringLiteral("Connexion sécurisée impossible avec %1 (négociation TLS "
+                                   "refusée) : rien n'a été envoyé.")
+                        .arg(host),
+                    QStringLiteral("la négociation TLS avec %1 échoue").arg(host));
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_BAD_CONTENT_ENCODING:
     case CURLE_HTTP2:
@@ -218,7 +349,7 @@ std::exception_ptr curlFailure(const Transfer &t, CURLcode code, const QString &
         // Nothing failed in the system's reading: curl refused the chunked coding it read.
         if (t.chunked && infoLong(t, CURLINFO_OS_ERRNO) == 0)
             return fail(Kind::malformed, malformed);
-        return fail(Kind::network, lost);
+        return fail(Kind::network, lost, lostCause);
     case CURLE_FILESIZE_EXCEEDED:
         if (t.isDownload)
             return std::make_exception_ptr(TooLarge(t.bounds.maxBodyBytes));
@@ -230,7 +361,7 @@ std::exception_ptr curlFailure(const Transfer &t, CURLcode code, const QString &
     case CURLE_URL_MALFORMAT:
         return fail(Kind::network, QStringLiteral("Adresse invalide : %1").arg(t.url.toString()));
     default:
-        return fail(Kind::network, lost);
+        return fail(Kind::network, lost, lostCause);
     }
 }
 
@@ -242,10 +373,7 @@ void settle(Transfer &t, CURLcode code) {
     const QString detail =
         QString::fromUtf8(t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code));
     if (code == CURLE_OK && t.abort == Abort::none && status == 407) {
-        t.error = std::make_exception_ptr(TransportError(
-            QStringLiteral("Le proxy demande un identifiant (407) : mets-le dans son adresse, "
-                           "http_proxy=http://nom:mot-de-passe@proxy:port."),
-            Kind::proxyAuth));
+        t.error = proxyAuthFailure(proxyFor(t.url), QString());
     } else if (t.abort != Abort::none) {
         t.error = abortFailure(t, host, detail);
     } else if (code != CURLE_OK) {

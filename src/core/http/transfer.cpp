@@ -1,5 +1,7 @@
 #include "transfer.h"
 
+#include "../durablefile.h"
+
 #include "authorities.h"
 
 #include <QCoreApplication>
@@ -135,7 +137,8 @@ std::exception_ptr FileSink::open() {
                   0644);
     if (m_fd < 0)
         return std::make_exception_ptr(Error(
-            QStringLiteral("Écriture de %1 impossible (%2)").arg(m_path, systemError(errno))));
+            QStringLiteral("Écriture de %1 impossible (%2)")
+                      .arg(m_path, DurableFile::describeWriteError(errno))));
     if (!m_hasher.start(m_path))
         return std::make_exception_ptr(
             Error(QStringLiteral("Lecture de %1 impossible (%2)").arg(m_path, systemError(errno))));
@@ -149,7 +152,8 @@ bool FileSink::write(const char *data, qint64 length, Abort &abort, QString &why
     }
     if (!writeAll(m_fd, data, length)) {
         abort = Abort::disk;
-        why = QStringLiteral("Écriture de %1 impossible (%2)").arg(m_path, systemError(errno));
+        why = QStringLiteral("Écriture de %1 impossible (%2)")
+                      .arg(m_path, DurableFile::describeWriteError(errno));
         return false;
     }
     m_written += length;
@@ -162,7 +166,8 @@ std::exception_ptr FileSink::close(bool failed) {
     if (m_fd >= 0) {
         if (::close(m_fd) != 0 && !failed)
             error = std::make_exception_ptr(Error(
-                QStringLiteral("Écriture de %1 impossible (%2)").arg(m_path, systemError(errno))));
+                QStringLiteral("Écriture de %1 impossible (%2)")
+                      .arg(m_path, DurableFile::describeWriteError(errno))));
         m_fd = -1;
     }
     if (!failed && !error) {

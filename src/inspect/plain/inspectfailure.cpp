@@ -10,6 +10,14 @@ InspectFailure InspectFailure::unzipFailed(std::string_view detail) {
     return {Kind::unzipFailed, "Décompression impossible (" + std::string(detail) + ")"};
 }
 
+InspectFailure InspectFailure::incompleteZip(std::string_view unzipWords) {
+    std::string detail = "ce fichier n'est pas une archive zip complète, copie-le ou "
+                         "télécharge-le à nouveau";
+    if (!unzipWords.empty())
+        detail += " ; unzip : " + std::string(unzipWords);
+    return unzipFailed(detail);
+}
+
 InspectFailure InspectFailure::emptyManifest() {
     return {Kind::emptyManifest, "Manifeste vide dans l'AAB"};
 }

@@ -22,6 +22,10 @@ public:
 
     static InspectFailure
     unzipFailed(std::string_view detail);      // "Décompression impossible (<detail>)"
+    // "Décompression impossible (ce fichier n'est pas une archive zip complète, copie-le ou
+    // télécharge-le à nouveau ; unzip : <words>)": unzip found no central directory (a file cut
+    // short, or no zip at all); its words on one line.
+    static InspectFailure incompleteZip(std::string_view unzipWords);
     static InspectFailure emptyManifest();     // "Manifeste vide dans l'AAB"
     static InspectFailure malformedManifest(); // "Manifeste illisible (format inattendu)"
     static InspectFailure packageNotFound();   // "Aucun applicationId trouvé dans le manifeste"

@@ -89,6 +89,28 @@ bool drain(Descriptor &pipe, std::string &into, std::size_t keep) {
     });
 }
 
+constexpr int unzipNoZipDirectory = 9;
+
+// The tool's message on one line: each line break, with the indent after it, becomes one space.
+std::string oneLine(std::string_view text) {
+    std::string line;
+    line.reserve(text.size());
+    bool broken = false;
+    for (const char c : text) {
+        if (c == '\n' || c == '\r') {
+            broken = true;
+            continue;
+        }
+        if (broken && (c == ' ' || c == '\t'))
+            continue;
+        if (broken && !line.empty())
+            line += ' ';
+        broken = false;
+        line += c;
+    }
+    return line;
+}
+
 // The exit code, or the signal number for a tool that was killed.
 int statusOf(int waitStatus) {
     return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : WTERMSIG(waitStatus);
@@ -272,9 +294,13 @@ void stream(const std::string &program, const std::vector<std::string> &argument
     if (!WIFEXITED(waitStatus) || status != 0) {
         std::string text;
         if (Utf8Text::isValid(errors))
-            text = Utf8Text::trimmed(errors);
+            text = oneLine(Utf8Text::trimmed(errors));
         if (!shownName.empty())
             text = Utf8Text::replaced(text, archive, shownName);
+        // unzip's status for an archive whose central directory it cannot find: cut short (a
+        // download or a copy that stopped), or no zip at all.
+        if (WIFEXITED(waitStatus) && status == unzipNoZipDirectory)
+            throw InspectFailure::incompleteZip(text);
         if (!text.empty())
             throw InspectFailure::unzipFailed(text);
         throw InspectFailure::unzipFailed("code " + std::to_string(status));

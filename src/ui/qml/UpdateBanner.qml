@@ -111,8 +111,8 @@ Rectangle {
         }
         PushButton {
             objectName: "installButton"
-            visible: !banner.appModel.update.isUpdating
-                     && !banner.appModel.update.updatesByPackageManager
+            // Not after this version's installation was refused: it would be refused again.
+            visible: !banner.appModel.update.isUpdating && banner.appModel.update.canInstall
             text: "Installer"
             highlighted: true
             // The prominent look: filled with the accent colour.
