@@ -303,8 +303,7 @@ QString describeAll(const QList<Problem> &problems) {
 } // namespace
 
 Declined::Declined()
-    : Error(QStringLiteral("Envoi annulé avant l'upload : les avertissements du contrôle n'ont "
-                           "pas été acceptés.")) {}
+    : Error(QStringLiteral("Envoi annulé avant l'upload : rien n'a été envoyé.")) {}
 
 Refused::Refused(QList<Problem> problems)
     : Error(describeAll(problems))
