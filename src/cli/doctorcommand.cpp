@@ -12,18 +12,6 @@
 
 namespace {
 
-QString mark(AccessCheck::Verdict verdict) {
-    switch (verdict) {
-    case AccessCheck::Verdict::passed:
-        return QStringLiteral("✓");
-    case AccessCheck::Verdict::failed:
-        return QStringLiteral("✗");
-    case AccessCheck::Verdict::skipped:
-        return QStringLiteral("–");
-    }
-    return {};
-}
-
 void print(const AccessCheck::Line &line, bool json) {
     QTextStream out(stdout);
     if (json) {
@@ -38,7 +26,7 @@ void print(const AccessCheck::Line &line, bool json) {
         out << object.text();
         return;
     }
-    QString text = mark(line.verdict) + QLatin1Char(' ') + line.message;
+    QString text = AccessCheck::markOf(line.verdict) + QLatin1Char(' ') + line.message;
     if (!line.detail.isEmpty() && !line.message.contains(line.detail))
         text += QStringLiteral(" (Google : « %1 »)").arg(line.detail);
     out << text << '\n';

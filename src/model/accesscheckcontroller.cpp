@@ -10,18 +10,6 @@
 
 namespace {
 
-QString markOf(AccessCheck::Verdict verdict) {
-    switch (verdict) {
-    case AccessCheck::Verdict::passed:
-        return QStringLiteral("✓");
-    case AccessCheck::Verdict::failed:
-        return QStringLiteral("✗");
-    case AccessCheck::Verdict::skipped:
-        return QStringLiteral("–");
-    }
-    return {};
-}
-
 QString verdictName(AccessCheck::Verdict verdict) {
     switch (verdict) {
     case AccessCheck::Verdict::passed:
@@ -36,7 +24,7 @@ QString verdictName(AccessCheck::Verdict verdict) {
 
 QVariantMap mapOf(const AccessCheck::Line &line) {
     return {{QStringLiteral("step"), AccessCheck::stepName(line.step)},
-            {QStringLiteral("mark"), markOf(line.verdict)},
+            {QStringLiteral("mark"), AccessCheck::markOf(line.verdict)},
             {QStringLiteral("verdict"), verdictName(line.verdict)},
             {QStringLiteral("text"), line.message},
             {QStringLiteral("detail"),

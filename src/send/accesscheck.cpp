@@ -234,6 +234,18 @@ bool bypassed(const QString &host, const QString &noProxy) {
 
 } // namespace
 
+QString markOf(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::passed:
+        return QStringLiteral("✓");
+    case Verdict::failed:
+        return QStringLiteral("✗");
+    case Verdict::skipped:
+        return QStringLiteral("–");
+    }
+    return {};
+}
+
 QString stepName(Step step) {
     switch (step) {
     case Step::credentialStore:

@@ -40,6 +40,8 @@ struct Line {
 // The step's name in the command's JSON lines: credential-store, oauth-client, token, api,
 // network.
 [[nodiscard]] QString stepName(Step step);
+// The mark a line is shown with: "✓", "✗", or "–" for a step not checked.
+[[nodiscard]] QString markOf(Verdict verdict);
 
 struct Options {
     // Checks this key instead of the window's sign-in (the credential store is then not used).

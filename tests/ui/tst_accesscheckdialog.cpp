@@ -23,37 +23,6 @@ const QString otherPackage = QStringLiteral("com.example.other");
 const QString token = QStringLiteral("play-access-token");
 const QString email = QStringLiteral("dev@exemple.fr");
 
-QRectF sceneRect(const QQuickItem *item) {
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
-bool isShownInScene(const QQuickItem *item) {
-    for (const QQuickItem *i = item; i; i = i->parentItem()) {
-        if (!i->isVisible() || i->opacity() <= 0)
-            return false;
-    }
-    return true;
-}
-
-// An object of the scene by name, popups included: their items live in the window's overlay.
-QObject *findIn(QQuickItem *item, const QString &name) {
-    if (item->objectName() == name)
-        return item;
-    if (QObject *child = item->findChild<QObject *>(name))
-        return child;
-    for (QQuickItem *child : item->childItems()) {
-        if (QObject *found = findIn(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-QQuickItem *findItem(const WindowHarness &harness, const QString &name) {
-    if (QQuickItem *found = harness.item(name))
-        return found;
-    return qobject_cast<QQuickItem *>(findIn(harness.window()->contentItem(), name));
-}
-
 struct ShownLine {
     QString mark;
     QString text;
@@ -64,7 +33,7 @@ struct ShownLine {
 QList<ShownLine> shownLines(const WindowHarness &harness) {
     QList<ShownLine> lines;
     for (int i = 0;; ++i) {
-        QQuickItem *row = findItem(harness, QStringLiteral("accessCheckLine%1").arg(i));
+        QQuickItem *row = itemInWindow(harness, QStringLiteral("accessCheckLine%1").arg(i));
         if (!row)
             break;
         auto *detail = row->findChild<QQuickItem *>(QStringLiteral("accessCheckDetail"));
@@ -222,13 +191,13 @@ void TestAccessCheckDialog::eachSetUpAtItsStep() {
     QTRY_VERIFY(m_play->requestCount(FakePlay::Step::insertEdit) == m_editsBefore + 1);
     harness.settle();
     QVERIFY(harness.model().accessCheck()->isRunning());
-    QVERIFY(isShownInScene(findItem(harness, QStringLiteral("accessCheckBusy"))));
-    QVERIFY(isShownInScene(findItem(harness, QStringLiteral("cancelAccessCheckButton"))));
+    QVERIFY(isShownInScene(itemInWindow(harness, QStringLiteral("accessCheckBusy"))));
+    QVERIFY(isShownInScene(itemInWindow(harness, QStringLiteral("cancelAccessCheckButton"))));
     QCOMPARE(shownLines(harness).size(), 3);
 
     waitForTheEnd(harness);
-    QVERIFY(!isShownInScene(findItem(harness, QStringLiteral("accessCheckBusy"))));
-    QVERIFY(!isShownInScene(findItem(harness, QStringLiteral("cancelAccessCheckButton"))));
+    QVERIFY(!isShownInScene(itemInWindow(harness, QStringLiteral("accessCheckBusy"))));
+    QVERIFY(!isShownInScene(itemInWindow(harness, QStringLiteral("cancelAccessCheckButton"))));
     const QList<ShownLine> lines = shownLines(harness);
     QCOMPARE(lines.size(), 5);
     QCOMPARE(lines[0].mark, QStringLiteral("✓"));
@@ -246,14 +215,14 @@ void TestAccessCheckDialog::eachSetUpAtItsStep() {
                                       .arg(FakePlay::refusalMessage(*refusal)));
         QVERIFY(!lines[3].text.contains(FakePlay::refusalMessage(*refusal)));
     }
-    QCOMPARE(prop(findItem(harness, QStringLiteral("accessCheckOutcome")), "text").toString(),
+    QCOMPARE(prop(itemInWindow(harness, QStringLiteral("accessCheckOutcome")), "text").toString(),
              outcome);
-    QVERIFY(isShownInScene(findItem(harness, QStringLiteral("repeatAccessCheckButton"))));
+    QVERIFY(isShownInScene(itemInWindow(harness, QStringLiteral("repeatAccessCheckButton"))));
     // Nothing changed on Play: the edit opened, if any, is deleted again.
     QCOMPARE(m_play->openEdits(), 0);
     QCOMPARE(m_play->requestCount(FakePlay::Step::commit), 0);
 
-    clickItem(harness.window(), findItem(harness, QStringLiteral("closeAccessCheckButton")));
+    clickItem(harness.window(), itemInWindow(harness, QStringLiteral("closeAccessCheckButton")));
     QTRY_VERIFY(!prop(harness.find(QStringLiteral("accessCheckDialog")), "visible").toBool());
 }
 
@@ -267,13 +236,13 @@ void TestAccessCheckDialog::checksTheFiltersApp() {
     waitForTheEnd(harness);
     QCOMPARE(m_play->requestCount(FakePlay::Step::insertEdit), m_editsBefore + 1);
     QCOMPARE(m_play->edits().last().packageName, otherPackage);
-    QVERIFY(prop(findItem(harness, QStringLiteral("accessCheckIntro")), "text")
+    QVERIFY(prop(itemInWindow(harness, QStringLiteral("accessCheckIntro")), "text")
                 .toString()
                 .contains(QStringLiteral("l'app ") + otherPackage));
 
     // Without a filter, every app of the history.
     harness.model().setFilterPackage(std::nullopt);
-    clickItem(harness.window(), findItem(harness, QStringLiteral("repeatAccessCheckButton")));
+    clickItem(harness.window(), itemInWindow(harness, QStringLiteral("repeatAccessCheckButton")));
     QTRY_VERIFY(harness.model().accessCheck()->isRunning());
     waitForTheEnd(harness);
     QCOMPARE(m_play->requestCount(FakePlay::Step::insertEdit), m_editsBefore + 3);
@@ -291,27 +260,27 @@ void TestAccessCheckDialog::cancelStopsTheCheck() {
     QTRY_COMPARE_WITH_TIMEOUT(m_play->requestCount(FakePlay::Step::insertEdit), m_editsBefore + 1,
                               10000);
     harness.settle();
-    clickItem(harness.window(), findItem(harness, QStringLiteral("cancelAccessCheckButton")));
+    clickItem(harness.window(), itemInWindow(harness, QStringLiteral("cancelAccessCheckButton")));
     QTRY_VERIFY(!harness.model().accessCheck()->isRunning());
     harness.settle();
-    QCOMPARE(prop(findItem(harness, QStringLiteral("accessCheckOutcome")), "text").toString(),
+    QCOMPARE(prop(itemInWindow(harness, QStringLiteral("accessCheckOutcome")), "text").toString(),
              QStringLiteral("Vérification annulée."));
-    QVERIFY(!isShownInScene(findItem(harness, QStringLiteral("accessCheckBusy"))));
+    QVERIFY(!isShownInScene(itemInWindow(harness, QStringLiteral("accessCheckBusy"))));
     QCOMPARE(shownLines(harness).size(), 3);
 
     m_play->setDelay(FakePlay::Step::insertEdit, 0);
-    clickItem(harness.window(), findItem(harness, QStringLiteral("repeatAccessCheckButton")));
+    clickItem(harness.window(), itemInWindow(harness, QStringLiteral("repeatAccessCheckButton")));
     waitForTheEnd(harness);
     const QList<ShownLine> lines = shownLines(harness);
     QCOMPARE(lines.size(), 5);
     QCOMPARE(lines[3].mark, QStringLiteral("✓"));
-    QCOMPARE(prop(findItem(harness, QStringLiteral("accessCheckOutcome")), "text").toString(),
+    QCOMPARE(prop(itemInWindow(harness, QStringLiteral("accessCheckOutcome")), "text").toString(),
              QStringLiteral("Tout est prêt pour un envoi."));
     // Closing while a check runs cancels it too.
     m_play->setDelay(FakePlay::Step::insertEdit, 30000);
-    clickItem(harness.window(), findItem(harness, QStringLiteral("repeatAccessCheckButton")));
+    clickItem(harness.window(), itemInWindow(harness, QStringLiteral("repeatAccessCheckButton")));
     QTRY_VERIFY(harness.model().accessCheck()->isRunning());
-    clickItem(harness.window(), findItem(harness, QStringLiteral("closeAccessCheckButton")));
+    clickItem(harness.window(), itemInWindow(harness, QStringLiteral("closeAccessCheckButton")));
     QTRY_VERIFY(!harness.model().accessCheck()->isRunning());
     QCOMPARE(harness.model().accessCheck()->outcome(), QStringLiteral("cancelled"));
 }
@@ -345,14 +314,14 @@ void TestAccessCheckDialog::laidOutInsideTheWindow() {
     for (const QString &name :
          {QStringLiteral("accessCheckIntro"), QStringLiteral("accessCheckOutcome"),
           QStringLiteral("closeAccessCheckButton"), QStringLiteral("repeatAccessCheckButton")}) {
-        QQuickItem *item = findItem(harness, name);
+        QQuickItem *item = itemInWindow(harness, name);
         QVERIFY2(item && isShownInScene(item), qPrintable(name));
         const QRectF rect = sceneRect(item);
         QVERIFY2(rect.left() >= inside.left() && rect.right() <= inside.right(),
                  qPrintable(name));
     }
     for (int i = 0; i < 5; ++i) {
-        QQuickItem *row = findItem(harness, QStringLiteral("accessCheckLine%1").arg(i));
+        QQuickItem *row = itemInWindow(harness, QStringLiteral("accessCheckLine%1").arg(i));
         QVERIFY(row);
         auto *text = row->findChild<QQuickItem *>(QStringLiteral("accessCheckText"));
         const QRectF rect = sceneRect(text);
@@ -362,7 +331,7 @@ void TestAccessCheckDialog::laidOutInsideTheWindow() {
         QVERIFY(prop(text, "contentWidth").toReal() <= text->width() + 0.5);
     }
     // The API's long line wraps at the narrowest width.
-    auto *api = findItem(harness, QStringLiteral("accessCheckLine3"))
+    auto *api = itemInWindow(harness, QStringLiteral("accessCheckLine3"))
                     ->findChild<QQuickItem *>(QStringLiteral("accessCheckText"));
     QVERIFY(prop(api, "lineCount").toInt() > 1);
 }

@@ -78,24 +78,12 @@ void showBanners(WindowHarness &harness) {
     QVERIFY(QTest::qWaitFor([&] { return harness.model().message().has_value(); }, 5000));
 }
 
-bool isShownInScene(const QQuickItem *item) {
-    for (const QQuickItem *it = item; it; it = it->parentItem()) {
-        if (!it->isVisible() || it->opacity() <= 0)
-            return false;
-    }
-    return true;
-}
-
 bool isInside(const QQuickItem *item, const QQuickItem *ancestor) {
     for (const QQuickItem *it = item; it; it = it->parentItem()) {
         if (it == ancestor)
             return true;
     }
     return false;
-}
-
-QRectF sceneRect(const QQuickItem *item) {
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
 bool isControl(const QQuickItem *item) {

@@ -16,29 +16,6 @@
 
 namespace {
 
-QRectF sceneRect(const QQuickItem *item) {
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
-// The items of popups live in the window's overlay, outside the object tree of the window.
-QObject *findIn(QQuickItem *item, const QString &name) {
-    if (item->objectName() == name)
-        return item;
-    if (QObject *child = item->findChild<QObject *>(name))
-        return child;
-    for (QQuickItem *child : item->childItems()) {
-        if (QObject *found = findIn(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-QQuickItem *findItem(const WindowHarness &harness, const QString &name) {
-    if (QQuickItem *found = harness.item(name))
-        return found;
-    return qobject_cast<QQuickItem *>(findIn(harness.window()->contentItem(), name));
-}
-
 // The pixels of the scene inside a rectangle (device pixels of the grabbed window).
 QImage grabbed(const WindowHarness &harness, const QRectF &rect) {
     const QImage shot = harness.window()->grabWindow();
@@ -111,8 +88,8 @@ void TestLook::openDetails(const QString &bundle, QSize size) {
     m_harness = std::make_unique<WindowHarness>(QList<BuildItem>{row}, size);
     m_harness->model().preflight()->showDetails(row.id.toString(QUuid::WithoutBraces));
     QTRY_VERIFY_WITH_TIMEOUT(!m_harness->model().preflight()->isReadingDetails(), 20000);
-    QTRY_VERIFY(findItem(*m_harness, QStringLiteral("certSha256Value")) ||
-                findItem(*m_harness, QStringLiteral("problemList")));
+    QTRY_VERIFY(itemInWindow(*m_harness, QStringLiteral("certSha256Value")) ||
+                itemInWindow(*m_harness, QStringLiteral("problemList")));
     m_harness->settle();
 }
 
@@ -127,7 +104,7 @@ void TestLook::symbolsAreDrawnAsGlyphs_data() {
 void TestLook::symbolsAreDrawnAsGlyphs() {
     QFETCH(QString, symbol);
     openDetails(m_unsigned, QSize(620, 680));
-    QObject *list = findIn(m_harness->window()->contentItem(), QStringLiteral("problemList"));
+    QObject *list = findInScene(m_harness->window()->contentItem(), QStringLiteral("problemList"));
     QVERIFY(list);
     QQuickItem *label = nullptr;
     QVERIFY(QMetaObject::invokeMethod(list, "itemAt", Q_RETURN_ARG(QQuickItem *, label),
@@ -165,7 +142,7 @@ void TestLook::fingerprintsBreakBetweenPairs() {
     QFETCH(QSize, size);
     openDetails(m_signed, size);
     for (const QString &name : {QStringLiteral("certSha256Value"), QStringLiteral("certSha1Value")}) {
-        QQuickItem *print = findItem(*m_harness, name);
+        QQuickItem *print = itemInWindow(*m_harness, name);
         QVERIFY2(print, qPrintable(name));
         const QString text = print->property("text").toString();
         QVERIFY(text.size() == 95 || text.size() == 59);
@@ -196,13 +173,13 @@ void TestLook::fingerprintsBreakBetweenPairs() {
     }
 
     // The copy is the fingerprint as it is, not as it is broken.
-    QQuickItem *copy = findItem(*m_harness, QStringLiteral("copySha256Button"));
+    QQuickItem *copy = itemInWindow(*m_harness, QStringLiteral("copySha256Button"));
     QVERIFY(copy);
     QGuiApplication::clipboard()->clear();
     // Pressed as a click would (at the narrowest height it may sit below the scrolled view).
     QVERIFY(QMetaObject::invokeMethod(copy, "clicked"));
     QTRY_COMPARE(QGuiApplication::clipboard()->text(),
-                 findItem(*m_harness, QStringLiteral("certSha256Value"))->property("text").toString());
+                 itemInWindow(*m_harness, QStringLiteral("certSha256Value"))->property("text").toString());
 }
 
 // At rest each button shows a frame against the dialog (its edge differs from what is beside
@@ -216,7 +193,7 @@ void TestLook::buttonsLookLikeButtons_data() {
 void TestLook::buttonsLookLikeButtons() {
     QFETCH(QString, button);
     openDetails(m_signed, QSize(620, 680));
-    QQuickItem *item = findItem(*m_harness, button);
+    QQuickItem *item = itemInWindow(*m_harness, button);
     QVERIFY(item && item->isVisible());
     QTest::mouseMove(m_harness->window(), QPoint(2, 2));
     m_harness->settle();

@@ -36,20 +36,6 @@ QJsonObject release(qint64 code, const QString &status, std::optional<double> fr
     return object;
 }
 
-// Popups put their items in the window's overlay, outside the window's object tree.
-QObject *findIn(QQuickItem *item, const QString &name) {
-    if (item->objectName() == name)
-        return item;
-    if (QObject *child = item->findChild<QObject *>(name))
-        return child;
-    const QList<QQuickItem *> children = item->childItems();
-    for (QQuickItem *child : children) {
-        if (QObject *found = findIn(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class TestPanels : public QObject {
@@ -127,7 +113,7 @@ void TestPanels::cleanup() {
 QObject *TestPanels::findAny(const QString &name) const {
     if (QObject *found = m_harness->find(name))
         return found;
-    return findIn(m_harness->window()->contentItem(), name);
+    return findInScene(m_harness->window()->contentItem(), name);
 }
 
 void TestPanels::click(const QString &name) {

@@ -27,49 +27,8 @@ namespace {
 const QString package = QStringLiteral("com.example.app");
 const QString token = QStringLiteral("play-access-token");
 
-QRectF sceneRect(const QQuickItem *item) {
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
-bool isShownInScene(const QQuickItem *item) {
-    for (const QQuickItem *i = item; i; i = i->parentItem()) {
-        if (!i->isVisible() || i->opacity() <= 0)
-            return false;
-    }
-    return true;
-}
-
-void collectNamed(QQuickItem *item, QList<QQuickItem *> &out) {
-    for (QQuickItem *child : item->childItems()) {
-        if (!isShownInScene(child))
-            continue;
-        if (!child->objectName().isEmpty() && child->width() > 0 && child->height() > 0)
-            out.append(child);
-        collectNamed(child, out);
-    }
-}
-
-// Popups live in the window's overlay, outside the object tree of the window.
-QObject *findIn(QQuickItem *item, const QString &name) {
-    if (item->objectName() == name)
-        return item;
-    if (QObject *child = item->findChild<QObject *>(name))
-        return child;
-    for (QQuickItem *child : item->childItems()) {
-        if (QObject *found = findIn(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-QObject *findAny(const WindowHarness &harness, const QString &name) {
-    if (QObject *found = harness.find(name))
-        return found;
-    return findIn(harness.window()->contentItem(), name);
-}
-
 QQuickItem *itemOf(const WindowHarness &harness, const QString &name) {
-    return qobject_cast<QQuickItem *>(findAny(harness, name));
+    return qobject_cast<QQuickItem *>(findInWindow(harness, name));
 }
 
 // Each line of a TextEdit's text as laid out.
@@ -162,7 +121,7 @@ void TestShareDialog::shareFromRow(WindowHarness &harness) {
     QVERIFY(entry);
     QTRY_VERIFY(entry->isEnabled());
     clickItem(harness.window(), entry);
-    QTRY_VERIFY(prop(findAny(harness, QStringLiteral("shareDialog")), "opened").toBool());
+    QTRY_VERIFY(prop(findInWindow(harness, QStringLiteral("shareDialog")), "opened").toBool());
 }
 
 void TestShareDialog::linkShownAndCopied() {
@@ -179,7 +138,7 @@ void TestShareDialog::linkShownAndCopied() {
     QTRY_VERIFY(m_play->requestCount(FakePlay::Step::uploadChunk) == 1);
     harness.settle();
     QVERIFY(isShownInScene(itemOf(harness, QStringLiteral("shareProgress"))));
-    QCOMPARE(prop(findAny(harness, QStringLiteral("closeShareButton")), "text").toString(),
+    QCOMPARE(prop(findInWindow(harness, QStringLiteral("closeShareButton")), "text").toString(),
              QStringLiteral("Annuler"));
 
     QTRY_VERIFY_WITH_TIMEOUT(m_play->shares().size() == 1 &&
@@ -192,13 +151,13 @@ void TestShareDialog::linkShownAndCopied() {
     QCOMPARE(shown->property("text").toString(), link);
     QVERIFY(shown->property("selectByMouse").toBool());
     QVERIFY(!isShownInScene(itemOf(harness, QStringLiteral("shareProgress"))));
-    QCOMPARE(prop(findAny(harness, QStringLiteral("closeShareButton")), "text").toString(),
+    QCOMPARE(prop(findInWindow(harness, QStringLiteral("closeShareButton")), "text").toString(),
              QStringLiteral("Fermer"));
 
     QGuiApplication::clipboard()->clear();
     clickItem(harness.window(), itemOf(harness, QStringLiteral("copyLinkButton")));
     QTRY_COMPARE(QGuiApplication::clipboard()->text(), link);
-    QCOMPARE(prop(findAny(harness, QStringLiteral("copyLinkButton")), "text").toString(),
+    QCOMPARE(prop(findInWindow(harness, QStringLiteral("copyLinkButton")), "text").toString(),
              QStringLiteral("Copié"));
 
     // The certificate as Play gave it, cut between its pairs only.
@@ -226,7 +185,7 @@ void TestShareDialog::linkShownAndCopied() {
     QCOMPARE(harness.model().items().at(1), source);
 
     clickItem(harness.window(), itemOf(harness, QStringLiteral("closeShareButton")));
-    QTRY_VERIFY(!prop(findAny(harness, QStringLiteral("shareDialog")), "visible").toBool());
+    QTRY_VERIFY(!prop(findInWindow(harness, QStringLiteral("shareDialog")), "visible").toBool());
     harness.settle();
     QQuickItem *row = harness.row(0);
     QCOMPARE(prop(WindowHarness::inRow(row, QStringLiteral("shareLinkText")), "text").toString(),
@@ -267,7 +226,7 @@ void TestShareDialog::annulerStopsTheUpload() {
     shareFromRow(harness);
     QTRY_VERIFY(m_play->requestCount(FakePlay::Step::uploadChunk) == 1);
     harness.settle();
-    QCOMPARE(prop(findAny(harness, QStringLiteral("closeShareButton")), "text").toString(),
+    QCOMPARE(prop(findInWindow(harness, QStringLiteral("closeShareButton")), "text").toString(),
              QStringLiteral("Annuler"));
     clickItem(harness.window(), itemOf(harness, QStringLiteral("closeShareButton")));
     QTRY_COMPARE(harness.model().shareController()->error(), QStringLiteral("Partage annulé"));
@@ -289,7 +248,7 @@ void TestShareDialog::dialogInsideTheWindow() {
     shareFromRow(harness);
     QTRY_VERIFY_WITH_TIMEOUT(!harness.model().shareController()->downloadUrl().isEmpty(), 10000);
     harness.settle();
-    QQuickItem *content = qobject_cast<QObject *>(findAny(harness, QStringLiteral("shareDialog")))
+    QQuickItem *content = qobject_cast<QObject *>(findInWindow(harness, QStringLiteral("shareDialog")))
                               ->property("contentItem")
                               .value<QQuickItem *>();
     QVERIFY(content);
@@ -298,7 +257,7 @@ void TestShareDialog::dialogInsideTheWindow() {
     const QRectF window(0, 0, harness.window()->width(), harness.window()->height());
     QVERIFY(window.contains(sceneRect(popupItem)));
     QList<QQuickItem *> named;
-    collectNamed(popupItem, named);
+    collectShownNamed(popupItem, named);
     QVERIFY(named.size() >= 4);
     const QRectF inside = sceneRect(popupItem).adjusted(-1, -1, 1, 1);
     for (QQuickItem *item : named) {

@@ -26,48 +26,6 @@ const QString token = QStringLiteral("play-access-token");
 using liveapp::release;
 using liveapp::shapeOf;
 
-QRectF sceneRect(const QQuickItem *item) {
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
-bool isShownInScene(const QQuickItem *item) {
-    for (const QQuickItem *i = item; i; i = i->parentItem()) {
-        if (!i->isVisible() || i->opacity() <= 0)
-            return false;
-    }
-    return true;
-}
-
-void collectNamed(QQuickItem *item, QList<QQuickItem *> &out) {
-    for (QQuickItem *child : item->childItems()) {
-        if (!isShownInScene(child))
-            continue;
-        if (!child->objectName().isEmpty() && child->width() > 0 && child->height() > 0)
-            out.append(child);
-        collectNamed(child, out);
-    }
-}
-
-// An object of the scene by name, popups included: their items live in the window's overlay,
-// outside the object tree of the window.
-QObject *findIn(QQuickItem *item, const QString &name) {
-    if (item->objectName() == name)
-        return item;
-    if (QObject *child = item->findChild<QObject *>(name))
-        return child;
-    for (QQuickItem *child : item->childItems()) {
-        if (QObject *found = findIn(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-QObject *findAny(const WindowHarness &harness, const QString &name) {
-    if (QObject *found = harness.find(name))
-        return found;
-    return findIn(harness.window()->contentItem(), name);
-}
-
 } // namespace
 
 class TestTracksPanel : public QObject {
@@ -139,10 +97,10 @@ void TestTracksPanel::openFromRow(WindowHarness &harness) {
     harness.settle();
     clickItem(harness.window(),
               qobject_cast<QQuickItem *>(WindowHarness::inRow(row, QStringLiteral("tracksItem"))));
-    QTRY_VERIFY(prop(findAny(harness, QStringLiteral("tracksPanel")), "opened").toBool());
-    QTRY_VERIFY2(findAny(harness, QStringLiteral("release_production_42")),
+    QTRY_VERIFY(prop(findInWindow(harness, QStringLiteral("tracksPanel")), "opened").toBool());
+    QTRY_VERIFY2(findInWindow(harness, QStringLiteral("release_production_42")),
                  qPrintable(harness.model().tracksController()->error()));
-    QTRY_VERIFY(prop(findAny(harness, QStringLiteral("tracksReadTime")), "text")
+    QTRY_VERIFY(prop(findInWindow(harness, QStringLiteral("tracksReadTime")), "text")
                     .toString()
                     .startsWith(QStringLiteral("Lu à ")));
     harness.settle();
@@ -152,7 +110,7 @@ void TestTracksPanel::confirmMove(WindowHarness &harness, const QString &release
                                   const QString &entry,
                                   const std::function<void(QObject *)> &choose) {
     harness.settle();
-    QObject *releaseItem = findAny(harness, release);
+    QObject *releaseItem = findInWindow(harness, release);
     QVERIFY2(releaseItem, qPrintable(release));
     auto *button = releaseItem->findChild<QQuickItem *>(QStringLiteral("releaseActionsButton"));
     QVERIFY(button);
@@ -164,13 +122,13 @@ void TestTracksPanel::confirmMove(WindowHarness &harness, const QString &release
     // The menu lays its entries out once shown.
     harness.settle();
     clickItem(harness.window(), choice);
-    QObject *dialog = findAny(harness, QStringLiteral("moveDialog"));
+    QObject *dialog = findInWindow(harness, QStringLiteral("moveDialog"));
     QTRY_VERIFY(prop(dialog, "opened").toBool());
     if (choose)
         choose(dialog);
     harness.settle();
     auto *confirm =
-        qobject_cast<QQuickItem *>(findAny(harness, QStringLiteral("confirmMoveButton")));
+        qobject_cast<QQuickItem *>(findInWindow(harness, QStringLiteral("confirmMoveButton")));
     QTRY_VERIFY(confirm && confirm->isEnabled());
     const int rows = harness.model().itemCount();
     clickItem(harness.window(), confirm);
@@ -194,7 +152,7 @@ void TestTracksPanel::movesByClicks() {
     };
     QCOMPARE(sendRowText(), QStringLiteral("Envoyé le 3 mai 2024 09:41 · Production · 10 %"));
     openFromRow(harness);
-    QCOMPARE(prop(findAny(harness, QStringLiteral("release_production_42"))
+    QCOMPARE(prop(findInWindow(harness, QStringLiteral("release_production_42"))
                       ->findChild<QObject *>(QStringLiteral("releaseText")),
                   "text")
                  .toString(),
@@ -203,11 +161,11 @@ void TestTracksPanel::movesByClicks() {
     // Raised to 50 %: the confirmation says what will change before anything is sent.
     confirmMove(harness, QStringLiteral("release_production_42"), QStringLiteral("raiseItem"),
                 [&](QObject *) {
-                    QObject *box = findAny(harness, QStringLiteral("movePercentBox"));
+                    QObject *box = findInWindow(harness, QStringLiteral("movePercentBox"));
                     QVERIFY(box->setProperty("value", 50));
                     harness.settle();
                     QCOMPARE(
-                        prop(findAny(harness, QStringLiteral("moveSummary")), "text").toString(),
+                        prop(findInWindow(harness, QStringLiteral("moveSummary")), "text").toString(),
                         QStringLiteral("Passer le déploiement de la version 42 sur Production de "
                                        "10 % à 50 %"));
                     // Only reads so far (the panel's, the track choice's): nothing committed.
@@ -217,7 +175,7 @@ void TestTracksPanel::movesByClicks() {
                 });
     QCOMPARE(productionShape(), QStringLiteral("41:completed 42:inProgress:50"));
     QCOMPARE(sendRowText(), QStringLiteral("Envoyé le 3 mai 2024 09:41 · Production · 50 %"));
-    QTRY_COMPARE(prop(findAny(harness, QStringLiteral("release_production_42"))
+    QTRY_COMPARE(prop(findInWindow(harness, QStringLiteral("release_production_42"))
                           ->findChild<QObject *>(QStringLiteral("releaseText")),
                       "text")
                      .toString(),
@@ -225,7 +183,7 @@ void TestTracksPanel::movesByClicks() {
 
     // A smaller share cannot be confirmed.
     {
-        QObject *releaseItem = findAny(harness, QStringLiteral("release_production_42"));
+        QObject *releaseItem = findInWindow(harness, QStringLiteral("release_production_42"));
         clickItem(harness.window(),
                   releaseItem->findChild<QQuickItem *>(QStringLiteral("releaseActionsButton")));
         QTRY_VERIFY(
@@ -234,16 +192,16 @@ void TestTracksPanel::movesByClicks() {
         harness.settle();
         clickItem(harness.window(),
                   releaseItem->findChild<QQuickItem *>(QStringLiteral("raiseItem")));
-        QObject *dialog = findAny(harness, QStringLiteral("moveDialog"));
+        QObject *dialog = findInWindow(harness, QStringLiteral("moveDialog"));
         QTRY_VERIFY(prop(dialog, "opened").toBool());
-        QVERIFY(findAny(harness, QStringLiteral("movePercentBox"))->setProperty("value", 20));
+        QVERIFY(findInWindow(harness, QStringLiteral("movePercentBox"))->setProperty("value", 20));
         harness.settle();
-        QVERIFY(!prop(findAny(harness, QStringLiteral("confirmMoveButton")), "enabled").toBool());
-        QVERIFY(prop(findAny(harness, QStringLiteral("moveProblem")), "text")
+        QVERIFY(!prop(findInWindow(harness, QStringLiteral("confirmMoveButton")), "enabled").toBool());
+        QVERIFY(prop(findInWindow(harness, QStringLiteral("moveProblem")), "text")
                     .toString()
                     .startsWith(QStringLiteral("Google Play n'accepte qu'une hausse")));
         clickItem(harness.window(),
-                  qobject_cast<QQuickItem *>(findAny(harness, QStringLiteral("cancelMoveButton"))));
+                  qobject_cast<QQuickItem *>(findInWindow(harness, QStringLiteral("cancelMoveButton"))));
         QTRY_VERIFY(!prop(dialog, "visible").toBool());
     }
 
@@ -267,7 +225,7 @@ void TestTracksPanel::movesByClicks() {
     // Promoted to beta, chosen in the confirmation: no upload.
     confirmMove(harness, QStringLiteral("release_production_42"), QStringLiteral("promoteItem"),
                 [&](QObject *) {
-                    QObject *target = findAny(harness, QStringLiteral("moveTargetBox"));
+                    QObject *target = findInWindow(harness, QStringLiteral("moveTargetBox"));
                     const int beta = prop(harness.model().tracksController(), "trackNames")
                                          .toStringList()
                                          .indexOf(QStringLiteral("beta"));
@@ -320,16 +278,16 @@ void TestTracksPanel::assignOffersThePromotion() {
     QVERIFY(assign && assign->isVisible());
     harness.settle();
     clickItem(harness.window(), assign);
-    QObject *dialog = findAny(harness, QStringLiteral("moveDialog"));
+    QObject *dialog = findInWindow(harness, QStringLiteral("moveDialog"));
     QTRY_VERIFY(prop(dialog, "opened").toBool());
     // The row's version code to the row's track, once the tracks are read.
     QTRY_VERIFY(!harness.model().tracksController()->isLoading());
     harness.settle();
     QCOMPARE(prop(dialog, "targetTrack").toString(), QStringLiteral("beta"));
-    QTRY_COMPARE(prop(findAny(harness, QStringLiteral("moveSummary")), "text").toString(),
+    QTRY_COMPARE(prop(findInWindow(harness, QStringLiteral("moveSummary")), "text").toString(),
                  QStringLiteral("Promouvoir la version 42 vers Test ouvert (bêta)"));
     clickItem(harness.window(),
-              qobject_cast<QQuickItem *>(findAny(harness, QStringLiteral("confirmMoveButton"))));
+              qobject_cast<QQuickItem *>(findInWindow(harness, QStringLiteral("confirmMoveButton"))));
     QTRY_COMPARE_WITH_TIMEOUT(shapeOf(m_play->publishedTrack(package, QStringLiteral("beta"))),
                               QStringLiteral("42:completed"), 20000);
     QVERIFY(m_play->uploads().isEmpty());
@@ -355,17 +313,17 @@ void TestTracksPanel::assignToTheTrackItIsOnCannotBeConfirmed() {
     harness.settle();
     clickItem(harness.window(),
               qobject_cast<QQuickItem *>(WindowHarness::inRow(row, QStringLiteral("assignItem"))));
-    QObject *dialog = findAny(harness, QStringLiteral("moveDialog"));
+    QObject *dialog = findInWindow(harness, QStringLiteral("moveDialog"));
     QTRY_VERIFY(prop(dialog, "opened").toBool());
     // Asked once the tracks are known, not before.
     QVERIFY(!harness.model().tracksController()->isLoading());
     harness.settle();
     QCOMPARE(prop(dialog, "targetTrack").toString(), QStringLiteral("production"));
-    QCOMPARE(prop(findAny(harness, QStringLiteral("moveProblem")), "text").toString(),
+    QCOMPARE(prop(findInWindow(harness, QStringLiteral("moveProblem")), "text").toString(),
              QStringLiteral("La version 42 est déjà sur le canal Production."));
-    QVERIFY(!prop(findAny(harness, QStringLiteral("confirmMoveButton")), "enabled").toBool());
+    QVERIFY(!prop(findInWindow(harness, QStringLiteral("confirmMoveButton")), "enabled").toBool());
     clickItem(harness.window(),
-              qobject_cast<QQuickItem *>(findAny(harness, QStringLiteral("cancelMoveButton"))));
+              qobject_cast<QQuickItem *>(findInWindow(harness, QStringLiteral("cancelMoveButton"))));
     QTRY_VERIFY(!prop(dialog, "visible").toBool());
     QCOMPARE(harness.model().itemCount(), 1);
     QCOMPARE(harness.model().items().first().status, BuildItem::Status::failed);
@@ -378,17 +336,17 @@ void TestTracksPanel::promotionOpensOnATrackItCanGoTo() {
     WindowHarness harness(
         {historyItem(package, BuildItem::Status::sent, QStringLiteral("production"))});
     openFromRow(harness);
-    QObject *releaseItem = findAny(harness, QStringLiteral("release_production_42"));
+    QObject *releaseItem = findInWindow(harness, QStringLiteral("release_production_42"));
     clickItem(harness.window(),
               releaseItem->findChild<QQuickItem *>(QStringLiteral("releaseActionsButton")));
     QTRY_VERIFY(prop(releaseItem->findChild<QObject *>(QStringLiteral("releaseActionsMenu")), "opened")
                     .toBool());
     harness.settle();
     clickItem(harness.window(), releaseItem->findChild<QQuickItem *>(QStringLiteral("promoteItem")));
-    QObject *dialog = findAny(harness, QStringLiteral("moveDialog"));
+    QObject *dialog = findInWindow(harness, QStringLiteral("moveDialog"));
     QTRY_VERIFY(prop(dialog, "opened").toBool());
     harness.settle();
-    QObject *target = findAny(harness, QStringLiteral("moveTargetBox"));
+    QObject *target = findInWindow(harness, QStringLiteral("moveTargetBox"));
     const QStringList names =
         prop(harness.model().tracksController(), "trackNames").toStringList();
     QStringList labels;
@@ -400,8 +358,8 @@ void TestTracksPanel::promotionOpensOnATrackItCanGoTo() {
     QVERIFY(prop(dialog, "targetTrack").toString() != QLatin1String("production"));
     QCOMPARE(prop(target, "displayText").toString(),
              PlayTrack::label(prop(dialog, "targetTrack").toString()));
-    QCOMPARE(prop(findAny(harness, QStringLiteral("moveProblem")), "text").toString(), QString());
-    QVERIFY(prop(findAny(harness, QStringLiteral("confirmMoveButton")), "enabled").toBool());
+    QCOMPARE(prop(findInWindow(harness, QStringLiteral("moveProblem")), "text").toString(), QString());
+    QVERIFY(prop(findInWindow(harness, QStringLiteral("confirmMoveButton")), "enabled").toBool());
 }
 
 void TestTracksPanel::panelInsideTheWindow_data() {
@@ -423,7 +381,7 @@ void TestTracksPanel::panelInsideTheWindow() {
                               QJsonArray{named});
     WindowHarness harness({historyItem(package, BuildItem::Status::sent)}, size);
     openFromRow(harness);
-    QQuickItem *panel = qobject_cast<QObject *>(findAny(harness, QStringLiteral("tracksPanel")))
+    QQuickItem *panel = qobject_cast<QObject *>(findInWindow(harness, QStringLiteral("tracksPanel")))
                             ->property("contentItem")
                             .value<QQuickItem *>();
     QVERIFY(panel);
@@ -439,7 +397,7 @@ void TestTracksPanel::panelInsideTheWindow() {
                             .arg(sceneRect(popupItem).top())
                             .arg(top)));
     QList<QQuickItem *> named_;
-    collectNamed(popupItem, named_);
+    collectShownNamed(popupItem, named_);
     QVERIFY(named_.size() > 5);
     // "Actions" acts: it is drawn as a button, with its frame, not as plain text.
     int actions = 0;
@@ -491,10 +449,10 @@ void TestTracksPanel::cancelOnTheMoveRowStopsIt() {
     QVERIFY(prop(WindowHarness::inRow(harness.row(0), QStringLiteral("cancelButton")), "visible")
                 .toBool());
     auto *cancel = qobject_cast<QQuickItem *>(
-        findAny(harness, QStringLiteral("cancelRunningMoveButton")));
+        findInWindow(harness, QStringLiteral("cancelRunningMoveButton")));
     QVERIFY(cancel && cancel->isVisible());
     if (fromRow) {
-        QObject *panel = findAny(harness, QStringLiteral("tracksPanel"));
+        QObject *panel = findInWindow(harness, QStringLiteral("tracksPanel"));
         QMetaObject::invokeMethod(panel, "close");
         QTRY_VERIFY(!prop(panel, "visible").toBool());
         QVERIFY(tracks->isMoving());
@@ -508,7 +466,7 @@ void TestTracksPanel::cancelOnTheMoveRowStopsIt() {
     harness.settle();
     // A closed panel's content is gone with it: the button is looked up again.
     const auto *after = qobject_cast<QQuickItem *>(
-        findAny(harness, QStringLiteral("cancelRunningMoveButton")));
+        findInWindow(harness, QStringLiteral("cancelRunningMoveButton")));
     QVERIFY(!after || !after->isVisible());
     const BuildItem cancelled = harness.model().items().first();
     QCOMPARE(cancelled.detail, std::optional<QString>(QStringLiteral("Envoi annulé")));

@@ -111,3 +111,49 @@ void clickItem(QQuickWindow *window, QQuickItem *item) {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
+
+QRectF sceneRect(const QQuickItem *item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+bool isShownInScene(const QQuickItem *item) {
+    for (const QQuickItem *it = item; it; it = it->parentItem()) {
+        if (!it->isVisible() || it->opacity() <= 0)
+            return false;
+    }
+    return true;
+}
+
+void collectShownNamed(QQuickItem *item, QList<QQuickItem *> &out) {
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (!isShownInScene(child))
+            continue;
+        if (!child->objectName().isEmpty() && child->width() > 0 && child->height() > 0)
+            out.append(child);
+        collectShownNamed(child, out);
+    }
+}
+
+QObject *findInScene(QQuickItem *item, const QString &name) {
+    if (item->objectName() == name)
+        return item;
+    if (QObject *child = item->findChild<QObject *>(name))
+        return child;
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (QObject *found = findInScene(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QObject *findInWindow(const WindowHarness &harness, const QString &name) {
+    if (QObject *found = harness.find(name))
+        return found;
+    return findInScene(harness.window()->contentItem(), name);
+}
+
+QQuickItem *itemInWindow(const WindowHarness &harness, const QString &name) {
+    return qobject_cast<QQuickItem *>(findInWindow(harness, name));
+}

@@ -62,6 +62,19 @@ void keepUpdateCheckLocal();
 // A real mouse click at the centre of the item.
 void clickItem(QQuickWindow *window, QQuickItem *item);
 
+// The item's rectangle in the scene's coordinates.
+[[nodiscard]] QRectF sceneRect(const QQuickItem *item);
+// Drawn: the item and each of its parents visible and not transparent.
+[[nodiscard]] bool isShownInScene(const QQuickItem *item);
+// Every named item with a size drawn below `item`, depth first.
+void collectShownNamed(QQuickItem *item, QList<QQuickItem *> &out);
+// An object of the scene by name below `item`, popups included: their items live in the
+// window's overlay, outside the object tree of the window.
+[[nodiscard]] QObject *findInScene(QQuickItem *item, const QString &name);
+// An object of the window by name, in its object tree or in its overlay.
+[[nodiscard]] QObject *findInWindow(const WindowHarness &harness, const QString &name);
+[[nodiscard]] QQuickItem *itemInWindow(const WindowHarness &harness, const QString &name);
+
 // Plays the browser of the sign-in: keeps the addresses it was asked to open.
 class BrowserRecorder : public QObject {
     Q_OBJECT
