@@ -104,11 +104,14 @@ QCoro::Task<QString> exchange(QUrl endpoint, QByteArray assertion) {
          QStringLiteral("urn:ietf:params:oauth:grant-type:jwt-bearer")},
         {QStringLiteral("assertion"), QString::fromLatin1(assertion)},
     });
-    const Http::Response response = co_await Http::data(request, "POST", body);
-    if (const std::optional<QString> host = Http::redirectHost(response))
-        throw GoogleAuthError::tokenRedirected(host.value());
+    auto posting = Http::data(request, "POST", body);
+    const Http::Response response = co_await posting;
+    const std::optional<QString> host = Http::redirectHost(response);
+    if (host)
+        throw GoogleAuthError::tokenRedirected(*host);
     const bool busy = response.status && (*response.status == 429 || *response.status >= 500);
-    if (const std::chrono::milliseconds asked = Http::retryAfter(response); busy && asked.count() > 0)
+    const std::chrono::milliseconds asked = Http::retryAfter(response);
+    if (busy && asked.count() > 0)
         throw GoogleAuthError::tokenBusy(asked);
 
     const QJsonDocument document = QJsonDocument::fromJson(response.body);
