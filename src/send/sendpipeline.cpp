@@ -362,8 +362,6 @@ BuildItem dryRunRow(BuildItem row, const QString &track) {
 BuildItem validatedRow(BuildItem row, const Sent &sent) {
     row = sentRow(std::move(row), sent);
     row.status = BuildItem::Status::validated;
-    // Said on the row itself: a version without dry runs reads it as a failed row, with this.
-    row.detail = validatedText();
     return row;
 }
 
