@@ -4,10 +4,10 @@
 French, in the sources' string literals: a space before « : ; ? ! » and inside « guillemets » is a
 no-break space: U+00A0 before ":" and inside the guillemets, U+202F before ";", "?" and "!".
 
-English: the second text of each `Bilingual{"français", "English"}` pair in the sources, and
-every finished translation of translations/vantrove_*.ts whose language is English: no space of
-any kind before ":", ";", "?" and "!", no no-break space before punctuation, and “curly quotes”
-rather than « guillemets ».
+English: the second text of each `Bilingual{"français", "English"}` pair in the sources (or
+`Bilingual name{…}`), and every finished translation of translations/vantrove_*.ts whose language
+is English: no space of any kind before ":", ";", "?" and "!", no no-break space before
+punctuation, and “curly quotes” rather than « guillemets ».
 
 Checks by default (exit 1 and one line per text at fault); --fix rewrites the literals of the
 sources in place (the translation files are only checked: lupdate owns their layout).
@@ -23,7 +23,7 @@ NBSP, NNBSP = '\u00a0', '\u202f'
 LITERAL = re.compile(r'"(?:[^"\\\n]|\\.)*"')
 # A pair of texts without Qt: the French, then the English, each one literal or several adjacent.
 LITERALS = r'"(?:[^"\\\n]|\\.)*"(?:\s*"(?:[^"\\\n]|\\.)*")*'
-PAIR = re.compile(r'Bilingual\s*\{\s*(' + LITERALS + r')\s*,\s*(' + LITERALS + r')\s*\}')
+PAIR = re.compile(r'Bilingual(?:\s+\w+)?\s*\{\s*(' + LITERALS + r')\s*,\s*(' + LITERALS + r')\s*\}')
 FOLDERS = ('src', 'tests', 'tools', 'bench')
 SUFFIXES = ('.cpp', '.h', '.qml')
 # The update log's step markers are read back by other versions: they keep their plain spaces.

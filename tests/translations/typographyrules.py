@@ -55,6 +55,7 @@ class TypographyRules(unittest.TestCase):
             ('English with guillemets', 'Bilingual{"a", "the “b” and « c »"}', False),
             ('English across adjacent literals',
              f'Bilingual{{"a", "first, "\n          "then{NNBSP}?"}}', False),
+            ('English of a named pair', 'constexpr Bilingual t{"a", "b ; c"};', False),
             ('French of a pair by French rules', 'Bilingual{"Échec : a", "Failure: a"}', False),
             ('English written by French rules in a plain literal is French',
              'auto t = "Failure: a";', True),
