@@ -17,10 +17,10 @@ CommandLine::CommandLine(const char *command)
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const Usage::Option &option : m_command.options)
         m_parser.addOption(QCommandLineOption(
-            QString::fromUtf8(option.name), QString::fromUtf8(option.text),
-            option.value ? QString::fromUtf8(option.value) : QString()));
+            QString::fromUtf8(option.name), QString::fromUtf8(option.text.chosen()),
+            option.value ? QString::fromUtf8(option.value.chosen()) : QString()));
     m_parser.addOption(QCommandLineOption({helpShort, QString::fromUtf8(Usage::helpOption.name)},
-                                          QString::fromUtf8(Usage::helpOption.text)));
+                                          QString::fromUtf8(Usage::helpOption.text.chosen())));
 }
 
 bool CommandLine::read(const QStringList &arguments) {

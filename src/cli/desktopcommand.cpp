@@ -105,8 +105,9 @@ QByteArray readBundleFile(const QString &bundle, const QString &relative) {
     // These files are a few kilobytes; the bound keeps a damaged bundle from being read whole.
     constexpr qint64 limit = 1024 * 1024;
     if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
-        throw Failure(QStringLiteral("Le bundle « %1 » est incomplet (share/%2 illisible) : "
-                                     "réinstalle Vantrove à partir de son archive.")
+        throw Failure(QCoreApplication::translate(
+                          "DesktopCommand", "Le bundle « %1 » est incomplet (share/%2 illisible) : "
+                                            "réinstalle Vantrove à partir de son archive.")
                           .arg(bundle, relative));
     return file.read(limit);
 }
@@ -118,16 +119,18 @@ QByteArray desktopEntryFor(const QByteArray &shipped, const QString &bundle) {
     // doubled name before expanding it, and GNOME then drops the entry: such a path is refused
     // rather than installed broken.
     if (program.contains(QLatin1Char('%')))
-        throw Failure(QStringLiteral("Le chemin du bundle contient « % », que les menus de GNOME "
-                                     "ne savent pas lancer : déplace Vantrove.app dans un dossier "
-                                     "sans ce caractère puis relance."));
+        throw Failure(QCoreApplication::translate(
+            "DesktopCommand", "Le chemin du bundle contient « % », que les menus de GNOME "
+                              "ne savent pas lancer : déplace Vantrove.app dans un dossier "
+                              "sans ce caractère puis relance."));
     const std::optional<QString> exec = execArgument(program);
     const std::optional<QString> tryExec = desktopString(program);
     if (!exec || !tryExec)
-        throw Failure(QStringLiteral("Le chemin du bundle contient un caractère qu'une entrée de "
-                                     "bureau ne peut pas contenir (retour à la ligne, caractère "
-                                     "de contrôle ou nom hors UTF-8) : déplace Vantrove.app dans "
-                                     "un dossier au nom simple puis relance."));
+        throw Failure(QCoreApplication::translate(
+            "DesktopCommand", "Le chemin du bundle contient un caractère qu'une entrée de "
+                              "bureau ne peut pas contenir (retour à la ligne, caractère "
+                              "de contrôle ou nom hors UTF-8) : déplace Vantrove.app dans "
+                              "un dossier au nom simple puis relance."));
     QByteArrayList written;
     for (const QByteArray &line : shipped.split('\n')) {
         if (line.startsWith("TryExec="))
@@ -157,8 +160,10 @@ void refreshCache(const QString &tool, const QString &folder) {
     if (!finished)
         process.kill();
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        printErr(QStringLiteral("Attention : %1 a échoué ; relance « %1 %2 » pour que le bureau "
-                                "voie le changement.\n")
+        printErr(QCoreApplication::translate(
+                     "DesktopCommand",
+                     "Attention : %1 a échoué ; relance « %1 %2 » pour que le bureau "
+                     "voie le changement.\n")
                      .arg(tool, folder));
 }
 
@@ -212,8 +217,9 @@ void writeAll(const QString &home, const QList<QPair<QString, QByteArray>> &file
             const QString reason =
                 code != 0 ? DurableFile::describeWriteError(code) : file.errorString();
             restore(previous);
-            throw Failure(QStringLiteral("Impossible d'écrire « %1 » (%2) : rien n'a été "
-                                         "installé. Vérifie les droits du dossier %3.")
+            throw Failure(QCoreApplication::translate(
+                              "DesktopCommand", "Impossible d'écrire « %1 » (%2) : rien n'a été "
+                                                "installé. Vérifie les droits du dossier %3.")
                               .arg(path, reason, home));
         }
         previous << before;
@@ -226,23 +232,27 @@ int install() {
     // package manager keeps them with the program: a copy in the user's folder would outlive it.
     if (!bundle && Updater::installKindOf(QCoreApplication::applicationDirPath()) ==
                        Updater::InstallKind::packageManager) {
-        printOut(QStringLiteral("Rien à faire : le paquet de Vantrove a déjà installé l'entrée "
-                                "du menu des applications, l'icône et le type de fichier .aab "
-                                "pour tout le système.\n"));
+        printOut(QCoreApplication::translate(
+            "DesktopCommand", "Rien à faire : le paquet de Vantrove a déjà installé l'entrée "
+                              "du menu des applications, l'icône et le type de fichier .aab "
+                              "pour tout le système.\n"));
         return 0;
     }
     if (!bundle)
-        throw Failure(
-            QStringLiteral("vantrove-cli desktop install s'utilise depuis un Vantrove.app "
-                           "installé (par exemple ~/Applications/Vantrove.app/bin/vantrove-cli "
-                           "desktop install) ; ce programme tourne depuis « %1 », qui n'est pas "
-                           "le dossier bin d'un bundle .app.")
-                .arg(QCoreApplication::applicationDirPath()));
+        throw Failure(QCoreApplication::translate(
+                          "DesktopCommand",
+                          "vantrove-cli desktop install s'utilise depuis un Vantrove.app "
+                          "installé (par exemple ~/Applications/Vantrove.app/bin/vantrove-cli "
+                          "desktop install) ; ce programme tourne depuis « %1 », qui n'est pas "
+                          "le dossier bin d'un bundle .app.")
+                          .arg(QCoreApplication::applicationDirPath()));
     const QFileInfo program(*bundle + QStringLiteral("/bin/vantrove"));
     if (!program.isFile() || !program.isExecutable())
-        throw Failure(QStringLiteral("Le bundle « %1 » est incomplet (bin/vantrove manquant) : "
-                                     "réinstalle Vantrove à partir de son archive.")
-                          .arg(*bundle));
+        throw Failure(
+            QCoreApplication::translate("DesktopCommand",
+                                        "Le bundle « %1 » est incomplet (bin/vantrove manquant) : "
+                                        "réinstalle Vantrove à partir de son archive.")
+                .arg(*bundle));
 
     QList<QPair<QString, QByteArray>> files;
     const QStringList relatives = integrationFiles();
@@ -257,9 +267,11 @@ int install() {
     writeAll(home, files);
     refreshCaches(home);
     for (const auto &file : files)
-        printOut(QStringLiteral("Installé : %1/%2\n").arg(home, file.first));
-    printOut(QStringLiteral("Vantrove figure dans le menu des applications et ouvre les "
-                            "fichiers .aab (%1/bin/vantrove).\n")
+        printOut(QCoreApplication::translate("DesktopCommand", "Installé : %1/%2\n")
+                     .arg(home, file.first));
+    printOut(QCoreApplication::translate(
+                 "DesktopCommand", "Vantrove figure dans le menu des applications et ouvre les "
+                                   "fichiers .aab (%1/bin/vantrove).\n")
                  .arg(*bundle));
     return 0;
 }
@@ -279,20 +291,23 @@ int uninstall() {
         if (!before.content || !file.remove()) {
             const QString reason = file.errorString();
             restore(removed);
-            throw Failure(QStringLiteral("Impossible de supprimer « %1 » (%2) : rien n'a été "
-                                         "désinstallé. Vérifie les droits du dossier puis "
-                                         "relance.")
-                              .arg(path, reason));
+            throw Failure(
+                QCoreApplication::translate("DesktopCommand",
+                                            "Impossible de supprimer « %1 » (%2) : rien n'a été "
+                                            "désinstallé. Vérifie les droits du dossier puis "
+                                            "relance.")
+                    .arg(path, reason));
         }
         removed << before;
     }
     if (removed.isEmpty()) {
-        printOut(QStringLiteral("Rien à désinstaller dans %1.\n").arg(home));
+        printOut(QCoreApplication::translate("DesktopCommand", "Rien à désinstaller dans %1.\n")
+                     .arg(home));
         return 0;
     }
     refreshCaches(home);
     for (const Previous &item : removed)
-        printOut(QStringLiteral("Supprimé : %1\n").arg(item.path));
+        printOut(QCoreApplication::translate("DesktopCommand", "Supprimé : %1\n").arg(item.path));
     return 0;
 }
 
@@ -303,7 +318,8 @@ int runDesktop(const QStringList &arguments) {
     if (!line.read(arguments))
         return line.exitCode();
     if (line.positional().isEmpty())
-        return line.usageError(QStringLiteral("L'action manque : install ou uninstall."));
+        return line.usageError(QCoreApplication::translate(
+            "DesktopCommand", "L'action manque : install ou uninstall."));
     if (line.positional().size() > 1)
         return line.extraArgument(1);
     const QString action = line.positional().first();
@@ -316,6 +332,7 @@ int runDesktop(const QStringList &arguments) {
         printErr(failure.text() + QLatin1Char('\n'));
         return 1;
     }
-    return line.usageError(
-        QStringLiteral("Action inconnue : « %1 » (install ou uninstall).").arg(action));
+    return line.usageError(QCoreApplication::translate(
+                               "DesktopCommand", "Action inconnue : « %1 » (install ou uninstall).")
+                               .arg(action));
 }

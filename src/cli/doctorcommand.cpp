@@ -7,6 +7,7 @@
 #include "jsonline.h"
 #include "storage.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QTextStream>
 
@@ -28,7 +29,7 @@ void print(const AccessCheck::Line &line, bool json) {
     }
     QString text = AccessCheck::markOf(line.verdict) + QLatin1Char(' ') + line.message;
     if (!line.detail.isEmpty() && !line.message.contains(line.detail))
-        text += QStringLiteral(" (Google : « %1 »)").arg(line.detail);
+        text += QCoreApplication::translate("DoctorCommand", " (Google : « %1 »)").arg(line.detail);
     out << text << '\n';
 }
 
@@ -50,8 +51,8 @@ int runDoctor(const QStringList &arguments) {
         return line.exitCode();
     const std::optional<QString> key = line.value("service-account");
     if (key && key->isEmpty())
-        return line.usageError(
-            QStringLiteral("L'option --service-account attend le chemin d'une clé JSON."));
+        return line.usageError(QCoreApplication::translate(
+            "DoctorCommand", "L'option --service-account attend le chemin d'une clé JSON."));
     if (line.positional().size() > 1)
         return line.extraArgument(1);
 

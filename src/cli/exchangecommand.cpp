@@ -2,6 +2,7 @@
 #include "commands.h"
 #include "exchange.h"
 
+#include <QCoreApplication>
 #include <QTextStream>
 
 // `vantrove-cli exchange A B`: the swap script of an update runs this command of the new
@@ -14,18 +15,24 @@ int runExchange(const QStringList &arguments) {
     if (line.positional().size() > 2)
         return line.extraArgument(2);
     if (line.positional().size() < 2)
-        return line.usageError(QStringLiteral("Les deux chemins à échanger sont attendus."));
+        return line.usageError(QCoreApplication::translate(
+            "ExchangeCommand", "Les deux chemins à échanger sont attendus."));
     QString error;
     switch (Updater::exchangePaths(line.positional()[0], line.positional()[1], &error)) {
     case Updater::ExchangeResult::exchanged:
         return 0;
     case Updater::ExchangeResult::unsupported:
-        QTextStream(stderr) << "Échange non pris en charge par le système de fichiers : " << error
+        QTextStream(stderr) << QCoreApplication::translate(
+                                   "ExchangeCommand",
+                                   "Échange non pris en charge par le système de fichiers : %1")
+                                   .arg(error)
                             << '\n';
         return 3;
     case Updater::ExchangeResult::failed:
         break;
     }
-    QTextStream(stderr) << "Échange impossible : " << error << '\n';
+    QTextStream(stderr)
+        << QCoreApplication::translate("ExchangeCommand", "Échange impossible : %1").arg(error)
+        << '\n';
     return 1;
 }

@@ -56,7 +56,7 @@ std::string resultLine(const char *argument, bool &inspected) {
 
 int inspect(int count, char *files[]) {
     if (count == 0) {
-        std::fputs(Usage::noFileToInspect, stderr);
+        std::fputs(Usage::noFileToInspect().c_str(), stderr);
         std::fputs(Usage::synopsis(*Usage::find("inspect")).c_str(), stderr);
         return 2;
     }

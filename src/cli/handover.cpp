@@ -1,5 +1,7 @@
 #include "handover.h"
 
+#include "bilingual.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -28,15 +30,22 @@ int execBeside(const char *program, char *argv[]) {
     char self[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) {
-        std::fprintf(stderr, "vantrove-cli ne trouve pas son propre dossier : réinstalle "
-                             "Vantrove.\n");
+        std::fputs(Bilingual{"vantrove-cli ne trouve pas son propre dossier : réinstalle "
+                             "Vantrove.\n",
+                             "vantrove-cli cannot find its own folder: reinstall Vantrove.\n"}
+                       .chosen(),
+                   stderr);
         return 1;
     }
     std::string path(self, size_t(length));
     path = path.substr(0, path.rfind('/') + 1) + program;
     ::execv(path.c_str(), argv);
-    std::fprintf(stderr, "%s ne peut pas être lancé (%s) : réinstalle Vantrove.\n", path.c_str(),
-                 std::strerror(errno));
+    const std::string reason = std::strerror(errno);
+    std::fputs(Bilingual{"%1 ne peut pas être lancé (%2) : réinstalle Vantrove.\n",
+                         "%1 cannot be started (%2): reinstall Vantrove.\n"}
+                   .filled({path, reason})
+                   .c_str(),
+               stderr);
     return 1;
 }
 

@@ -120,7 +120,7 @@ int runInspect(const QList<QByteArray> &given) {
         return 0;
     }
     if (arguments.isEmpty()) {
-        std::fputs(Usage::noFileToInspect, stderr);
+        std::fputs(Usage::noFileToInspect().c_str(), stderr);
         std::fputs(Usage::synopsis(inspect).c_str(), stderr);
         return 2;
     }

@@ -1,5 +1,6 @@
 #include "notesfiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,26 +12,34 @@ Read readText(const QString &path) {
     const auto fails = [](const QString &problem) { return Read{QString(), problem}; };
     const QFileInfo info(path);
     if (!info.exists())
-        return fails(QStringLiteral("le fichier de notes %1 n'existe pas.").arg(path));
+        return fails(
+            QCoreApplication::translate("NotesFiles", "le fichier de notes %1 n'existe pas.")
+                .arg(path));
     if (!info.isFile())
-        return fails(QStringLiteral("%1 n'est pas un fichier de notes.").arg(path));
+        return fails(QCoreApplication::translate("NotesFiles", "%1 n'est pas un fichier de notes.")
+                         .arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fails(QStringLiteral("le fichier de notes %1 ne peut pas être lu : vérifie ses "
-                                    "droits.")
+        return fails(QCoreApplication::translate(
+                         "NotesFiles", "le fichier de notes %1 ne peut pas être lu : vérifie ses "
+                                       "droits.")
                          .arg(path));
     const QByteArray bytes = file.read(maxFileSize + 1);
     if (bytes.size() > maxFileSize)
-        return fails(QStringLiteral("le fichier de notes %1 dépasse %2 Kio : ce ne sont pas des notes "
-                              "de version.")
-            .arg(path)
-            .arg(maxFileSize / 1024));
+        return fails(QCoreApplication::translate(
+                         "NotesFiles",
+                         "le fichier de notes %1 dépasse %2 Kio : ce ne sont pas des notes "
+                         "de version.")
+                         .arg(path)
+                         .arg(maxFileSize / 1024));
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
-        return fails(QStringLiteral("le fichier de notes %1 n'est pas en UTF-8 : enregistre-le en "
-                              "UTF-8.")
-            .arg(path));
+        return fails(QCoreApplication::translate(
+                         "NotesFiles",
+                         "le fichier de notes %1 n'est pas en UTF-8 : enregistre-le en "
+                         "UTF-8.")
+                         .arg(path));
     // A byte order mark some editors write is no part of the notes.
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
@@ -46,7 +55,7 @@ std::optional<QString> addRead(ReleaseRules::NotesByLanguage &notes, const QStri
         return read.problem;
     const QString &text = read.text;
     if (const auto problem = ReleaseRules::addNotes(notes, language, text))
-        return QStringLiteral("%1 : %2").arg(path, *problem);
+        return QCoreApplication::translate("NotesFiles", "%1 : %2").arg(path, *problem);
     return std::nullopt;
 }
 
@@ -55,8 +64,9 @@ std::optional<QString> addRead(ReleaseRules::NotesByLanguage &notes, const QStri
 std::optional<QString> addFile(ReleaseRules::NotesByLanguage &notes, const QString &argument) {
     const qsizetype equals = argument.indexOf(QLatin1Char('='));
     if (equals <= 0 || equals == argument.size() - 1)
-        return QStringLiteral("--notes-file attend LANGUE=FICHIER (par exemple "
-                              "en-US=notes-en.txt), pas « %1 ».")
+        return QCoreApplication::translate("NotesFiles",
+                                           "--notes-file attend LANGUE=FICHIER (par exemple "
+                                           "en-US=notes-en.txt), pas « %1 ».")
             .arg(argument);
     const QString language = argument.left(equals);
     if (!ReleaseRules::isLanguageTag(language))
@@ -68,9 +78,12 @@ std::optional<QString> addFolder(ReleaseRules::NotesByLanguage &notes, const QSt
                                  std::optional<qint64> versionCode, const QString &track) {
     const QDir root(folder);
     if (!QFileInfo(folder).isDir())
-        return QStringLiteral("--notes-dir : %1 n'est pas un dossier.").arg(folder);
+        return QCoreApplication::translate("NotesFiles", "--notes-dir : %1 n'est pas un dossier.")
+            .arg(folder);
     if (!root.isReadable())
-        return QStringLiteral("--notes-dir : le dossier %1 ne peut pas être lu.").arg(folder);
+        return QCoreApplication::translate("NotesFiles",
+                                           "--notes-dir : le dossier %1 ne peut pas être lu.")
+            .arg(folder);
     const QStringList languages = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &language : languages) {
         const QDir here(root.filePath(language));
@@ -95,10 +108,10 @@ std::optional<QString> addFolder(ReleaseRules::NotesByLanguage &notes, const QSt
         if (chosen.isEmpty())
             continue;
         if (!ReleaseRules::isLanguageTag(language))
-            return QStringLiteral("--notes-dir : %1")
+            return QCoreApplication::translate("NotesFiles", "--notes-dir : %1")
                 .arg(*ReleaseRules::languageNotesProblem(language, QString()));
         if (const auto problem = addRead(notes, language, chosen))
-            return QStringLiteral("--notes-dir : ") + *problem;
+            return QCoreApplication::translate("NotesFiles", "--notes-dir : %1").arg(*problem);
     }
     return std::nullopt;
 }

@@ -16,6 +16,7 @@
 #include "trackchoice.h"
 #include "windowhandoff.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QFileInfo>
 #include <QTextStream>
@@ -43,7 +44,7 @@ struct Options {
 std::variant<Options, QString> parse(const CommandLine &line) {
     Options options;
     if (line.positional().size() > 1)
-        return QStringLiteral("Un seul fichier par envoi.");
+        return QCoreApplication::translate("SendCommand", "Un seul fichier par envoi.");
     const std::optional<QString> file =
         line.positional().isEmpty() ? std::nullopt : std::optional(line.positional().first());
     const std::optional<QString> track = line.value("track");
@@ -52,43 +53,48 @@ std::variant<Options, QString> parse(const CommandLine &line) {
     const std::optional<QString> priority = line.value("priority");
     options.serviceAccountKey = line.value("service-account");
     if (!file || file->isEmpty())
-        return QStringLiteral("Le fichier .aab à envoyer manque.");
+        return QCoreApplication::translate("SendCommand", "Le fichier .aab à envoyer manque.");
     if (!track)
-        return QStringLiteral("Le canal manque (--track).");
+        return QCoreApplication::translate("SendCommand", "Le canal manque (--track).");
     // Any name Play may give a track; whether the app has it is asked of Play once the bundle
     // names the app (TrackChoice).
     if (!PlayTrack::fromApiName(*track))
-        return QStringLiteral("Canal invalide : « %1 » (internal, alpha, beta, production ou le "
-                              "nom d'un canal de l'application).")
+        return QCoreApplication::translate(
+                   "SendCommand",
+                   "Canal invalide : « %1 » (internal, alpha, beta, production ou le "
+                   "nom d'un canal de l'application).")
             .arg(*track);
     if (notes) {
         if (const auto problem = ReleaseRules::notesProblem(*notes))
-            return QStringLiteral("--notes : ") + *problem;
+            return QCoreApplication::translate("SendCommand", "--notes : %1").arg(*problem);
         options.notes = *notes;
     }
     for (const QString &argument : line.values("notes-file")) {
         if (const auto problem = NotesFiles::addFile(options.notesByLanguage, argument))
-            return QStringLiteral("--notes-file : ") + *problem;
+            return QCoreApplication::translate("SendCommand", "--notes-file : %1").arg(*problem);
     }
     options.notesDir = line.value("notes-dir");
     if (options.notesDir && options.notesDir->isEmpty())
-        return QStringLiteral("L'option --notes-dir attend le chemin d'un dossier.");
+        return QCoreApplication::translate("SendCommand",
+                                           "L'option --notes-dir attend le chemin d'un dossier.");
     if (const std::optional<QString> name = line.value("name")) {
         if (!ReleaseRules::nameOf(*name))
-            return QStringLiteral("--name : le nom de la version est vide.");
+            return QCoreApplication::translate("SendCommand",
+                                               "--name : le nom de la version est vide.");
         if (const auto problem = ReleaseRules::nameProblem(*name))
-            return QStringLiteral("--name : ") + *problem;
+            return QCoreApplication::translate("SendCommand", "--name : %1").arg(*problem);
         options.name = *name;
     }
     if (rollout) {
         // A rollout on a track that takes none would mean nothing: refused rather than dropped.
         if (const auto problem = ReleaseRules::rolloutTrackProblem(*track))
-            return QStringLiteral("--rollout : ") + *problem;
+            return QCoreApplication::translate("SendCommand", "--rollout : %1").arg(*problem);
         bool isNumber = false;
         const double percent = rollout->toDouble(&isNumber);
         const auto problem = ReleaseRules::rolloutProblem(isNumber ? percent : qQNaN());
         if (problem)
-            return QStringLiteral("--rollout « %1 » : %2").arg(*rollout, *problem);
+            return QCoreApplication::translate("SendCommand", "--rollout « %1 » : %2")
+                .arg(*rollout, *problem);
         options.rolloutPercent = percent;
     }
     if (priority) {
@@ -96,11 +102,13 @@ std::variant<Options, QString> parse(const CommandLine &line) {
         const int value = priority->toInt(&isNumber);
         const auto problem = ReleaseRules::priorityProblem(isNumber ? value : -1);
         if (problem)
-            return QStringLiteral("--priority « %1 » : %2").arg(*priority, *problem);
+            return QCoreApplication::translate("SendCommand", "--priority « %1 » : %2")
+                .arg(*priority, *problem);
         options.priority = value;
     }
     if (options.serviceAccountKey && options.serviceAccountKey->isEmpty())
-        return QStringLiteral("L'option --service-account attend le chemin d'une clé JSON.");
+        return QCoreApplication::translate(
+            "SendCommand", "L'option --service-account attend le chemin d'une clé JSON.");
     options.file = *file;
     options.track = *track;
     options.validateOnly = line.isSet("validate-only");
@@ -131,7 +139,7 @@ QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cance
     try {
         // Read before anything else: a file that is not a bundle costs no sign-in.
         if (QFileInfo(path).suffix().toLower() != QLatin1String("aab"))
-            throw Error(QStringLiteral("Ce fichier n'est pas un .aab"));
+            throw Error(QCoreApplication::translate("SendCommand", "Ce fichier n'est pas un .aab"));
         const AABInfo info = AABInspector::inspect(QUrl::fromLocalFile(path));
         outcome.applicationId = info.applicationId;
         outcome.versionCode = info.versionCode;
@@ -140,7 +148,7 @@ QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cance
         row.versionName = info.versionName;
         row.filePath = info.fileURL.toLocalFile();
 
-        say(QStringLiteral("Préparation…"));
+        say(QCoreApplication::translate("SendCommand", "Préparation…"));
         // A track other than the four standard ones is looked for among the app's, once.
         const RowOperation::TokenSource token =
             TrackChoice::askedOnce(RowOperation::tokenSource(options.serviceAccountKey));
@@ -156,13 +164,14 @@ QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cance
         // Warnings never stop a send from the command line: they are said, and it goes on.
         observer.warnings = [](const QStringList &warnings) {
             for (const QString &warning : warnings)
-                say(QStringLiteral("Avertissement : ") + warning);
+                say(QCoreApplication::translate("SendCommand", "Avertissement : %1").arg(warning));
         };
         // Once the token is there: a sign-in that fails leaves the history as it was.
         auto start = [&history, &recorded, &options, inspected = row] {
             recorded = history.open();
             if (!recorded)
-                say(QStringLiteral("Vantrove est ouvert sur cet historique : la ligne de cet "
+                say(QCoreApplication::translate(
+                    "SendCommand", "Vantrove est ouvert sur cet historique : la ligne de cet "
                                    "envoi sera remise à sa fenêtre à la fin."));
             if (options.validateOnly) {
                 // A dry run leaves the bundle's own row as it is: its row of its own is written
@@ -221,7 +230,8 @@ QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cance
         for (const QString &warning : history.takeWarnings())
             say(warning);
         if (!recorded) {
-            const QString notTaken = QStringLiteral(
+            const QString notTaken = QCoreApplication::translate(
+                "SendCommand",
                 "La fenêtre de Vantrove n'a pas répondu : la ligne de cet envoi est dans "
                 "l'historique, elle la montrera en le relisant (le résultat ci-dessous reste "
                 "valable).");
@@ -233,10 +243,11 @@ QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cance
     }
     if (outcome.unknownTrack)
         co_return;
-    say(outcome.cancelled      ? *outcome.error
-        : outcome.error        ? QStringLiteral("Échec : ") + *outcome.error
+    say(outcome.cancelled ? *outcome.error
+        : outcome.error
+            ? QCoreApplication::translate("SendCommand", "Échec : %1").arg(*outcome.error)
         : options.validateOnly ? SendPipeline::validatedText() + QStringLiteral(".")
-                               : QStringLiteral("Envoyé."));
+                               : QCoreApplication::translate("SendCommand", "Envoyé."));
 }
 
 } // namespace

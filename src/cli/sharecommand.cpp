@@ -11,6 +11,7 @@
 #include "signalcancel.h"
 #include "windowhandoff.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QFileInfo>
 #include <QTextStream>
@@ -27,12 +28,13 @@ struct Options {
 std::variant<Options, QString> parse(const CommandLine &line) {
     Options options;
     if (line.positional().size() > 1)
-        return QStringLiteral("Un seul fichier par partage.");
+        return QCoreApplication::translate("ShareCommand", "Un seul fichier par partage.");
     if (line.positional().isEmpty() || line.positional().first().isEmpty())
-        return QStringLiteral("Le fichier .aab à partager manque.");
+        return QCoreApplication::translate("ShareCommand", "Le fichier .aab à partager manque.");
     options.serviceAccountKey = line.value("service-account");
     if (options.serviceAccountKey && options.serviceAccountKey->isEmpty())
-        return QStringLiteral("L'option --service-account attend le chemin d'une clé JSON.");
+        return QCoreApplication::translate(
+            "ShareCommand", "L'option --service-account attend le chemin d'une clé JSON.");
     options.json = line.isSet("json");
     options.file = line.positional().first();
     return options;
@@ -57,7 +59,8 @@ QCoro::Task<void> share(Options options, std::shared_ptr<Http::CancelToken> canc
     try {
         // Read before anything else: a file that is not a bundle costs no sign-in.
         if (QFileInfo(path).suffix().toLower() != QLatin1String("aab"))
-            throw Error(QStringLiteral("Ce fichier n'est pas un .aab"));
+            throw Error(
+                QCoreApplication::translate("ShareCommand", "Ce fichier n'est pas un .aab"));
         const AABInfo info = AABInspector::inspect(QUrl::fromLocalFile(path));
         outcome.applicationId = info.applicationId;
         outcome.versionCode = info.versionCode;
@@ -67,7 +70,7 @@ QCoro::Task<void> share(Options options, std::shared_ptr<Http::CancelToken> canc
         row.versionName = info.versionName;
         row.filePath = info.fileURL.toLocalFile();
 
-        say(QStringLiteral("Préparation…"));
+        say(QCoreApplication::translate("ShareCommand", "Préparation…"));
         SendPipeline::Observer observer;
         observer.progress = say;
         auto sharing = RowOperation::share(RowOperation::tokenSource(options.serviceAccountKey),
@@ -87,7 +90,8 @@ QCoro::Task<void> share(Options options, std::shared_ptr<Http::CancelToken> canc
         for (const QString &warning : history.takeWarnings())
             say(warning);
         if (!recorded) {
-            const QString notTaken = QStringLiteral(
+            const QString notTaken = QCoreApplication::translate(
+                "ShareCommand",
                 "La fenêtre de Vantrove n'a pas répondu : la ligne de ce partage est dans "
                 "l'historique, elle la montrera en le relisant (le lien ci-dessous reste "
                 "valable).");
@@ -116,14 +120,17 @@ int runShare(const QStringList &arguments) {
     CommandRun::untilDone(share(options, interruption.token(), outcome));
 
     if (outcome.shared) {
-        say(QStringLiteral("Partagé : le lien installe ce bundle sur les appareils des testeurs "
-                           "de l'application."));
+        say(QCoreApplication::translate(
+            "ShareCommand", "Partagé : le lien installe ce bundle sur les appareils des testeurs "
+                            "de l'application."));
         if (!outcome.shared->certificateFingerprint.isEmpty())
-            say(QStringLiteral("Certificat de signature (SHA-256) : ") +
-                outcome.shared->certificateFingerprint);
+            say(QCoreApplication::translate("ShareCommand",
+                                            "Certificat de signature (SHA-256) : %1")
+                    .arg(outcome.shared->certificateFingerprint));
     } else {
         say(outcome.cancelled ? outcome.error.value_or(QString())
-                              : QStringLiteral("Échec : ") + outcome.error.value_or(QString()));
+                              : QCoreApplication::translate("ShareCommand", "Échec : %1")
+                                    .arg(outcome.error.value_or(QString())));
     }
     if (options.json) {
         JsonLine line;

@@ -2,6 +2,7 @@
 
 #include "playpublisher.h"
 #include "playtrack.h"
+#include <QCoreApplication>
 
 namespace TrackChoice {
 
@@ -25,8 +26,9 @@ RowOperation::TokenSource askedOnce(RowOperation::TokenSource source) {
 }
 
 QString unknownTrackText(const QString &track, const QStringList &known) {
-    return QStringLiteral("Canal inconnu de Google Play pour cette application : « %1 ». Ses "
-                          "canaux : %2.")
+    return QCoreApplication::translate(
+               "TrackChoice", "Canal inconnu de Google Play pour cette application : « %1 ». Ses "
+                              "canaux : %2.")
         .arg(track, known.join(QStringLiteral(", ")));
 }
 

@@ -15,6 +15,7 @@
 #include "trackmoves.h"
 #include "windowhandoff.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QTextStream>
 
@@ -70,10 +71,10 @@ struct TracksOutcome {
 
 QCoro::Task<void> readTracks(QString package, std::optional<QString> key, TracksOutcome &outcome) {
     try {
-        say(QStringLiteral("Préparation…"));
+        say(QCoreApplication::translate("TracksCommand", "Préparation…"));
         auto asking = RowOperation::tokenSource(key)();
         const QString token = co_await asking;
-        say(QStringLiteral("Lecture des canaux…"));
+        say(QCoreApplication::translate("TracksCommand", "Lecture des canaux…"));
         const PlayPublisher publisher(token);
         auto reading = publisher.listTracks(package);
         outcome.tracks = co_await reading;
@@ -95,7 +96,7 @@ struct MoveOutcome {
 QCoro::Task<void> makeMove(TrackMoves::Move move, std::optional<QString> key,
                            std::shared_ptr<Http::CancelToken> cancel, MoveOutcome &outcome) {
     try {
-        say(QStringLiteral("Préparation…"));
+        say(QCoreApplication::translate("TracksCommand", "Préparation…"));
         const RowOperation::TokenSource token =
             TrackChoice::askedOnce(RowOperation::tokenSource(key));
         if (move.kind == TrackMoves::Kind::promote) {
@@ -142,7 +143,8 @@ QCoro::Task<void> makeMove(TrackMoves::Move move, std::optional<QString> key,
             for (const QString &warning : history.takeWarnings())
                 say(warning);
             if (!recorded) {
-                const QString notTaken = QStringLiteral(
+                const QString notTaken = QCoreApplication::translate(
+                    "TracksCommand",
                     "La fenêtre de Vantrove n'a pas répondu : ce changement est dans l'historique, "
                     "elle le montrera en le relisant (le résultat ci-dessous reste valable).");
                 auto handing = WindowHandoff::handOver(done.row, notTaken);
@@ -155,8 +157,9 @@ QCoro::Task<void> makeMove(TrackMoves::Move move, std::optional<QString> key,
         outcome.error = describe(e);
     }
     say(outcome.cancelled ? *outcome.error
-        : outcome.error   ? QStringLiteral("Échec : ") + *outcome.error
-                          : QStringLiteral("Fait."));
+        : outcome.error
+            ? QCoreApplication::translate("TracksCommand", "Échec : %1").arg(*outcome.error)
+            : QCoreApplication::translate("TracksCommand", "Fait."));
 }
 
 int runMove(const TrackMoves::Move &move, const std::optional<QString> &key,
@@ -166,7 +169,8 @@ int runMove(const TrackMoves::Move &move, const std::optional<QString> &key,
     SignalCancel interruption;
     CommandRun::untilDone(makeMove(move, key, interruption.token(), outcome));
     if (outcome.unknownTrack && interruption.signal() == 0)
-        return commandLine.usageError(QStringLiteral("--to : ") + *outcome.unknownTrack);
+        return commandLine.usageError(
+            QCoreApplication::translate("TracksCommand", "--to : %1").arg(*outcome.unknownTrack));
 
     JsonLine line;
     line.add("applicationId", move.packageName);
@@ -193,7 +197,7 @@ int runMove(const TrackMoves::Move &move, const std::optional<QString> &key,
 // track of the app's own); only emptiness is refused here.
 std::optional<QString> trackProblem(const QString &track) {
     if (track.trimmed().isEmpty())
-        return QStringLiteral("Le canal est vide.");
+        return QCoreApplication::translate("TracksCommand", "Le canal est vide.");
     return std::nullopt;
 }
 
@@ -202,7 +206,8 @@ std::optional<QString> trackProblem(const QString &track) {
 std::optional<QString> keyProblem(const CommandLine &line) {
     const std::optional<QString> key = line.value("service-account");
     if (key && key->isEmpty())
-        return QStringLiteral("L'option --service-account attend le chemin d'une clé JSON.");
+        return QCoreApplication::translate(
+            "TracksCommand", "L'option --service-account attend le chemin d'une clé JSON.");
     return std::nullopt;
 }
 
@@ -223,13 +228,14 @@ int runTracks(const QStringList &arguments) {
     if (const auto problem = keyProblem(line))
         return line.usageError(*problem);
     if (line.positional().size() != 1)
-        return line.usageError(QStringLiteral("Un paquet, et un seul."));
+        return line.usageError(
+            QCoreApplication::translate("TracksCommand", "Un paquet, et un seul."));
     const QString package = line.positional().first();
 
     TracksOutcome outcome;
     CommandRun::untilDone(readTracks(package, line.value("service-account"), outcome));
     if (outcome.error) {
-        say(QStringLiteral("Échec : ") + *outcome.error);
+        say(QCoreApplication::translate("TracksCommand", "Échec : %1").arg(*outcome.error));
         JsonLine failure;
         failure.add("applicationId", package);
         failure.add("status", QStringLiteral("failed"));
@@ -254,8 +260,9 @@ int runPromote(const QStringList &arguments) {
     if (const auto problem = keyProblem(line))
         return line.usageError(*problem);
     if (line.positional().size() != 2)
-        return line.usageError(QStringLiteral("Le paquet et le code de version à promouvoir sont "
-                                              "attendus."));
+        return line.usageError(QCoreApplication::translate(
+            "TracksCommand", "Le paquet et le code de version à promouvoir sont "
+                             "attendus."));
     TrackMoves::Move move;
     move.kind = TrackMoves::Kind::promote;
     move.packageName = line.positional().at(0);
@@ -263,19 +270,25 @@ int runPromote(const QStringList &arguments) {
     move.versionCode = line.positional().at(1).toLongLong(&ok);
     if (!ok || move.versionCode <= 0)
         return line.usageError(
-            QStringLiteral("Code de version invalide : « %1 ».").arg(line.positional().at(1)));
+            QCoreApplication::translate("TracksCommand", "Code de version invalide : « %1 ».")
+                .arg(line.positional().at(1)));
     const std::optional<QString> to = line.value("to");
     if (!to)
-        return line.usageError(QStringLiteral("Le canal de destination manque (--to)."));
+        return line.usageError(
+            QCoreApplication::translate("TracksCommand", "Le canal de destination manque (--to)."));
     move.track = *to;
     if (const auto problem = trackProblem(move.track))
-        return line.usageError(QStringLiteral("--to : ") + *problem);
+        return line.usageError(
+            QCoreApplication::translate("TracksCommand", "--to : %1").arg(*problem));
     if (const std::optional<QString> text = line.value("rollout")) {
         if (const auto problem = ReleaseRules::rolloutTrackProblem(move.track))
-            return line.usageError(QStringLiteral("--rollout : ") + *problem);
+            return line.usageError(
+                QCoreApplication::translate("TracksCommand", "--rollout : %1").arg(*problem));
         const auto problem = ReleaseRules::rolloutProblem(percentOf(*text).value_or(qQNaN()));
         if (problem)
-            return line.usageError(QStringLiteral("--rollout « %1 » : %2").arg(*text, *problem));
+            return line.usageError(
+                QCoreApplication::translate("TracksCommand", "--rollout « %1 » : %2")
+                    .arg(*text, *problem));
         move.percent = *percentOf(*text);
     }
     if (const std::optional<QString> text = line.value("priority")) {
@@ -284,19 +297,24 @@ int runPromote(const QStringList &arguments) {
         const auto problem =
             number ? ReleaseRules::priorityProblem(priority) : ReleaseRules::priorityProblem(-1);
         if (problem)
-            return line.usageError(QStringLiteral("--priority « %1 » : %2").arg(*text, *problem));
+            return line.usageError(
+                QCoreApplication::translate("TracksCommand", "--priority « %1 » : %2")
+                    .arg(*text, *problem));
         move.priority = priority;
     }
     if (const std::optional<QString> notes = line.value("notes")) {
         if (const auto problem = ReleaseRules::notesProblem(*notes))
-            return line.usageError(QStringLiteral("--notes : ") + *problem);
+            return line.usageError(
+                QCoreApplication::translate("TracksCommand", "--notes : %1").arg(*problem));
         move.notes = *notes;
     }
     if (const std::optional<QString> name = line.value("name")) {
         if (!ReleaseRules::nameOf(*name))
-            return line.usageError(QStringLiteral("--name : le nom de la version est vide."));
+            return line.usageError(QCoreApplication::translate(
+                "TracksCommand", "--name : le nom de la version est vide."));
         if (const auto problem = ReleaseRules::nameProblem(*name))
-            return line.usageError(QStringLiteral("--name : ") + *problem);
+            return line.usageError(
+                QCoreApplication::translate("TracksCommand", "--name : %1").arg(*problem));
         move.name = *name;
     }
     return runMove(move, line.value("service-account"), line);
@@ -309,25 +327,30 @@ int runRollout(const QStringList &arguments) {
     if (const auto problem = keyProblem(line))
         return line.usageError(*problem);
     if (line.positional().size() != 1)
-        return line.usageError(QStringLiteral("Un paquet, et un seul."));
+        return line.usageError(
+            QCoreApplication::translate("TracksCommand", "Un paquet, et un seul."));
     TrackMoves::Move move;
     move.packageName = line.positional().first();
     const std::optional<QString> track = line.value("track");
     if (!track)
-        return line.usageError(QStringLiteral("Le canal manque (--track)."));
+        return line.usageError(
+            QCoreApplication::translate("TracksCommand", "Le canal manque (--track)."));
     move.track = *track;
     if (const auto problem = trackProblem(move.track))
-        return line.usageError(QStringLiteral("--track : ") + *problem);
+        return line.usageError(
+            QCoreApplication::translate("TracksCommand", "--track : %1").arg(*problem));
     const std::optional<QString> to = line.value("to");
     const int chosen = int(line.isSet("halt")) + int(line.isSet("resume")) +
                        int(line.isSet("complete")) + int(to.has_value());
     if (chosen != 1)
-        return line.usageError(QStringLiteral("Une seule action : --to, --halt, --resume ou "
-                                              "--complete."));
+        return line.usageError(QCoreApplication::translate(
+            "TracksCommand", "Une seule action : --to, --halt, --resume ou "
+                             "--complete."));
     if (to) {
         const auto problem = ReleaseRules::rolloutProblem(percentOf(*to).value_or(qQNaN()));
         if (problem)
-            return line.usageError(QStringLiteral("--to « %1 » : %2").arg(*to, *problem));
+            return line.usageError(QCoreApplication::translate("TracksCommand", "--to « %1 » : %2")
+                                       .arg(*to, *problem));
         move.kind = TrackMoves::Kind::rollout;
         move.percent = *percentOf(*to);
     } else if (line.isSet("halt")) {

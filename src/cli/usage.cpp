@@ -7,7 +7,7 @@ namespace Usage {
 
 namespace {
 
-constexpr char usagePrefix[] = "Usage : ";
+constexpr Bilingual usagePrefix{"Usage : ", "Usage: "};
 constexpr char program[] = "vantrove-cli ";
 // The summaries in the table keep to it too.
 constexpr std::size_t lineWidth = 96;
@@ -22,7 +22,7 @@ std::size_t width(const std::string &text) {
 
 // The synopsis's lines, each continuation set under the command's first argument.
 std::string synopsisLines(const Command &command, const std::string &indent) {
-    const std::string text = command.synopsis;
+    const std::string text = command.synopsis.chosen();
     const std::size_t nameEnd = text.find(' ');
     const std::string under(nameEnd == std::string::npos ? 0 : nameEnd + 1, ' ');
     std::string lines;
@@ -62,7 +62,7 @@ std::string wrapped(std::string line, const std::string &words, std::size_t inde
 std::string optionName(const Option &option) {
     std::string name = std::string("--") + option.name;
     if (option.value)
-        name += std::string(" ") + option.value;
+        name += std::string(" ") + option.value.chosen();
     return name;
 }
 
@@ -78,12 +78,14 @@ const Command *find(const char *name) {
 }
 
 std::string synopsis(const Command &command) {
-    const std::string indent(width(usagePrefix), ' ');
-    return usagePrefix + std::string(program) + synopsisLines(command, indent);
+    const std::string prefix = usagePrefix.chosen();
+    const std::string indent(width(prefix), ' ');
+    return prefix + std::string(program) + synopsisLines(command, indent);
 }
 
 std::string help(const Command &command) {
-    std::string text = synopsis(command) + '\n' + command.summary + "\n\nOptions :\n";
+    std::string text = synopsis(command) + '\n' + command.summary.chosen() + "\n\n" +
+                       Bilingual{"Options :", "Options:"}.chosen() + '\n';
     std::size_t column = 0;
     for (const Option &option : command.options)
         column = std::max(column, width(optionName(option)));
@@ -92,29 +94,37 @@ std::string help(const Command &command) {
     const std::size_t textColumn = 2 + column + 3;
     const auto addOption = [&text, textColumn](const Option &option) {
         const std::string name = optionName(option);
-        text += wrapped("  " + name + std::string(textColumn - 2 - width(name), ' '), option.text,
-                        textColumn);
+        text += wrapped("  " + name + std::string(textColumn - 2 - width(name), ' '),
+                        option.text.chosen(), textColumn);
     };
     for (const Option &option : command.options)
         addOption(option);
     addOption(helpOption);
     return text + '\n' +
-           wrapped("Statut de sortie : ", command.statuses + std::string("."), 0);
+           wrapped(Bilingual{"Statut de sortie : ", "Exit status: "}.chosen(),
+                   command.statuses.chosen() + std::string("."), 0);
 }
 
 std::string whole() {
-    const std::string indent(width(usagePrefix), ' ');
+    const std::string prefix = usagePrefix.chosen();
+    const std::string indent(width(prefix), ' ');
     std::string text;
     for (const Command &command : commands)
-        text += (text.empty() ? usagePrefix : indent) + std::string(program) +
+        text += (text.empty() ? prefix : indent) + std::string(program) +
                 synopsisLines(command, indent);
     text += indent + program + "--version\n";
-    text += indent + program + "COMMANDE --help\n";
+    text += indent + program + Bilingual{"COMMANDE --help", "COMMAND --help"}.chosen() + '\n';
     return text;
 }
 
 std::string unknownCommand(const char *name) {
-    return std::string("Commande inconnue : « ") + name + " ».\n";
+    return Bilingual{"Commande inconnue : « %1 ».", "Unknown command: “%1”."}.filled({name}) +
+           '\n';
+}
+
+std::string noFileToInspect() {
+    return Bilingual{"Le fichier à lire manque.", "The file to read is missing."}.chosen() +
+           std::string("\n");
 }
 
 bool isHelp(const char *argument) {

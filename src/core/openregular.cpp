@@ -1,5 +1,7 @@
 #include "openregular.h"
 
+#include "bilingual.h"
+
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -11,14 +13,14 @@ namespace {
 
 std::string kindOf(mode_t mode) {
     if (S_ISDIR(mode))
-        return "dossier";
+        return Bilingual{"dossier", "folder"}.chosen();
     if (S_ISFIFO(mode))
-        return "tube nommé";
+        return Bilingual{"tube nommé", "named pipe"}.chosen();
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "périphérique";
+        return Bilingual{"périphérique", "device"}.chosen();
     if (S_ISSOCK(mode))
-        return "socket";
-    return "type de fichier inconnu";
+        return Bilingual{"socket", "socket"}.chosen();
+    return Bilingual{"type de fichier inconnu", "unknown file type"}.chosen();
 }
 
 } // namespace
@@ -29,18 +31,18 @@ std::string describeError(int error) {
     switch (error) {
     case ENOENT:
     case ENOTDIR:
-        return "fichier introuvable";
+        return Bilingual{"fichier introuvable", "file not found"}.chosen();
     case EACCES:
     case EPERM:
-        return "lecture non autorisée";
+        return Bilingual{"lecture non autorisée", "permission denied"}.chosen();
     case ELOOP:
-        return "trop de liens symboliques";
+        return Bilingual{"trop de liens symboliques", "too many symbolic links"}.chosen();
     case EIO:
-        return "erreur de lecture du disque";
+        return Bilingual{"erreur de lecture du disque", "disk read error"}.chosen();
     case ENAMETOOLONG:
-        return "nom trop long";
+        return Bilingual{"nom trop long", "name too long"}.chosen();
     default:
-        return "erreur système " + std::to_string(error);
+        return Bilingual{"erreur système %1", "system error %1"}.filled({std::to_string(error)});
     }
 }
 

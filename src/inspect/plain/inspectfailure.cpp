@@ -1,5 +1,7 @@
 #include "inspectfailure.h"
 
+#include "bilingual.h"
+
 #include <charconv>
 
 InspectFailure::InspectFailure(Kind kind, std::string text)
@@ -7,45 +9,63 @@ InspectFailure::InspectFailure(Kind kind, std::string text)
     , m_text(std::move(text)) {}
 
 InspectFailure InspectFailure::unzipFailed(std::string_view detail) {
-    return {Kind::unzipFailed, "Décompression impossible (" + std::string(detail) + ")"};
+    return {Kind::unzipFailed,
+            Bilingual{"Décompression impossible (%1)", "Could not unzip (%1)"}.filled({detail})};
 }
 
 InspectFailure InspectFailure::incompleteZip(std::string_view unzipWords) {
-    std::string detail = "ce fichier n'est pas une archive zip complète, copie-le ou "
-                         "télécharge-le à nouveau";
-    if (!unzipWords.empty())
-        detail += " ; unzip : " + std::string(unzipWords);
-    return unzipFailed(detail);
+    if (unzipWords.empty())
+        return unzipFailed(Bilingual{"ce fichier n'est pas une archive zip complète, copie-le ou "
+                                     "télécharge-le à nouveau",
+                                     "this file is not a whole zip archive, copy or download it "
+                                     "again"}
+                               .chosen());
+    return unzipFailed(Bilingual{"ce fichier n'est pas une archive zip complète, copie-le ou "
+                                 "télécharge-le à nouveau ; unzip : %1",
+                                 "this file is not a whole zip archive, copy or download it "
+                                 "again; unzip: %1"}
+                           .filled({unzipWords}));
 }
 
 InspectFailure InspectFailure::emptyManifest() {
-    return {Kind::emptyManifest, "Manifeste vide dans l'AAB"};
+    return {Kind::emptyManifest,
+            Bilingual{"Manifeste vide dans l'AAB", "Empty manifest in the AAB"}.chosen()};
 }
 
 InspectFailure InspectFailure::malformedManifest() {
-    return {Kind::malformedManifest, "Manifeste illisible (format inattendu)"};
+    return {Kind::malformedManifest, Bilingual{"Manifeste illisible (format inattendu)",
+                                        "Unreadable manifest (unexpected format)"}
+                                  .chosen()};
 }
 
 InspectFailure InspectFailure::packageNotFound() {
-    return {Kind::packageNotFound, "Aucun applicationId trouvé dans le manifeste"};
+    return {Kind::packageNotFound, Bilingual{"Aucun applicationId trouvé dans le manifeste",
+                                      "No applicationId found in the manifest"}
+                                .chosen()};
 }
 
 InspectFailure InspectFailure::notRegularFile(std::string_view what) {
-    return {Kind::notRegularFile, "Pas un fichier ordinaire (" + std::string(what) +
-                                      ") : choisis le fichier .aab lui-même"};
+    return {Kind::notRegularFile,
+            Bilingual{"Pas un fichier ordinaire (%1) : choisis le fichier .aab lui-même",
+                      "Not a regular file (%1): choose the .aab file itself"}
+                .filled({what})};
 }
 
 InspectFailure InspectFailure::manifestTooLarge(std::int64_t limit) {
-    return {Kind::manifestTooLarge, "Manifeste trop volumineux (plus de " +
-                                        shortNumber(double(limit) / (1024 * 1024)) +
-                                        " Mio) : ce fichier n'est pas un AAB valide"};
+    return {Kind::manifestTooLarge,
+            Bilingual{"Manifeste trop volumineux (plus de %1 Mio) : ce fichier n'est pas un AAB "
+                      "valide",
+                      "Manifest too large (over %1 MiB): this file is not a valid AAB"}
+                .filled({shortNumber(double(limit) / (1024 * 1024))})};
 }
 
 InspectFailure InspectFailure::duplicateMember(std::string_view name) {
-    return {Kind::duplicateMember, "L'archive contient deux fichiers nommés « " +
-                                       std::string(name) +
-                                       " » : ce fichier n'est pas un AAB valide ; reconstruis "
-                                       "le bundle"};
+    return {Kind::duplicateMember,
+            Bilingual{"L'archive contient deux fichiers nommés « %1 » : ce fichier n'est pas un "
+                      "AAB valide ; reconstruis le bundle",
+                      "The archive holds two files named “%1”: this file is not a valid AAB; "
+                      "rebuild the bundle"}
+                .filled({name})};
 }
 
 std::string shortNumber(double value) {

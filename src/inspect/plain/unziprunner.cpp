@@ -1,5 +1,7 @@
 #include "unziprunner.h"
 
+#include "bilingual.h"
+
 #include "inspectfailure.h"
 #include "utf8text.h"
 
@@ -42,12 +44,12 @@ std::string startError(int error) {
     switch (error) {
     case ENOENT:
     case ENOTDIR:
-        return "programme introuvable";
+        return Bilingual{"programme introuvable", "program not found"}.chosen();
     case EACCES:
     case EPERM:
-        return "exécution non autorisée";
+        return Bilingual{"exécution non autorisée", "permission to run denied"}.chosen();
     default:
-        return "erreur système " + std::to_string(error);
+        return Bilingual{"erreur système %1", "system error %1"}.filled({std::to_string(error)});
     }
 }
 
@@ -236,8 +238,9 @@ void stream(const std::string &program, const std::vector<std::string> &argument
     errWrite.reset();
     if (start.error != 0) {
         killAndReap(pid);
-        throw InspectFailure::unzipFailed(program +
-                                          " ne peut pas être lancé : " + startError(start.error));
+        throw InspectFailure::unzipFailed(
+            Bilingual{"%1 ne peut pas être lancé : %2", "%1 cannot be started: %2"}.filled(
+                {program, startError(start.error)}));
     }
 
     // What the sink refuses ends the tool at once.
@@ -260,7 +263,8 @@ void stream(const std::string &program, const std::vector<std::string> &argument
         if (left.count() <= 0) {
             killAndReap(pid);
             throw InspectFailure::unzipFailed(
-                "délai de " + shortNumber(double(timeout.count()) / 1000.0) + " s dépassé");
+                Bilingual{"délai de %1 s dépassé", "took longer than %1 s"}.filled(
+                    {shortNumber(double(timeout.count()) / 1000.0)}));
         }
         pollfd waits[3];
         nfds_t count = 0;
@@ -303,7 +307,8 @@ void stream(const std::string &program, const std::vector<std::string> &argument
             throw InspectFailure::incompleteZip(text);
         if (!text.empty())
             throw InspectFailure::unzipFailed(text);
-        throw InspectFailure::unzipFailed("code " + std::to_string(status));
+        throw InspectFailure::unzipFailed(
+            Bilingual{"code %1", "status %1"}.filled({std::to_string(status)}));
     }
 }
 
