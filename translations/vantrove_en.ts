@@ -543,6 +543,38 @@
         <source> et %1 autres</source>
         <translation> and %1 more</translation>
     </message>
+    <message>
+        <source>Contenu de l&apos;application › Autorisations des services de premier plan</source>
+        <translation>App content › Foreground service permissions</translation>
+    </message>
+    <message>
+        <source>Contenu de l&apos;application › Autorisations sensibles</source>
+        <translation>App content › Sensitive permissions</translation>
+    </message>
+    <message>
+        <source>Contenu de l&apos;application › Autorisations sensibles (API d&apos;accessibilité)</source>
+        <translation>App content › Sensitive permissions (Accessibility API)</translation>
+    </message>
+    <message>
+        <source>Contenu de l&apos;application › Autorisations sensibles (SMS et journal d&apos;appels)</source>
+        <translation>App content › Sensitive permissions (SMS and Call Log)</translation>
+    </message>
+    <message>
+        <source>Contenu de l&apos;application › Autorisations sensibles (alarmes exactes)</source>
+        <translation>App content › Sensitive permissions (exact alarms)</translation>
+    </message>
+    <message>
+        <source>Contenu de l&apos;application › Autorisations sensibles (localisation)</source>
+        <translation>App content › Sensitive permissions (location)</translation>
+    </message>
+    <message>
+        <source>Contenu de l&apos;application › Autorisations sensibles (photos et vidéos)</source>
+        <translation>App content › Sensitive permissions (photos and videos)</translation>
+    </message>
+    <message>
+        <source>Contenu de l&apos;application › Intention plein écran</source>
+        <translation>App content › Full-screen intent</translation>
+    </message>
 </context>
 <context>
     <name>PlayRules</name>

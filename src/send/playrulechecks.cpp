@@ -246,6 +246,31 @@ void checkSizes(const BundleDetails &details, QDate today, Findings &findings) {
                 .arg(maybe.join(QCoreApplication::translate("PlayRuleChecks", " ; "))));
 }
 
+// The places of the Play Console that the rules' table (data/rules/playrules.json) names, for
+// their translation; a place the table names later is shown as the table writes it.
+[[maybe_unused]] const char *const consolePlaces[] = {
+    QT_TRANSLATE_NOOP("PlayRuleChecks",
+                      "Contenu de l'application › Autorisations des services de premier plan"),
+    QT_TRANSLATE_NOOP("PlayRuleChecks", "Contenu de l'application › Autorisations sensibles"),
+    QT_TRANSLATE_NOOP("PlayRuleChecks",
+                      "Contenu de l'application › Autorisations sensibles (API d'accessibilité)"),
+    QT_TRANSLATE_NOOP("PlayRuleChecks",
+                      "Contenu de l'application › Autorisations sensibles (SMS et journal "
+                      "d'appels)"),
+    QT_TRANSLATE_NOOP("PlayRuleChecks",
+                      "Contenu de l'application › Autorisations sensibles (alarmes exactes)"),
+    QT_TRANSLATE_NOOP("PlayRuleChecks",
+                      "Contenu de l'application › Autorisations sensibles (localisation)"),
+    QT_TRANSLATE_NOOP("PlayRuleChecks",
+                      "Contenu de l'application › Autorisations sensibles (photos et vidéos)"),
+    QT_TRANSLATE_NOOP("PlayRuleChecks", "Contenu de l'application › Intention plein écran"),
+};
+
+QString consolePlace(const QString &place) {
+    const QByteArray source = place.toUtf8();
+    return QCoreApplication::translate("PlayRuleChecks", source.constData());
+}
+
 bool needsDeclaration(const PlayRules::Declaration &declaration, const QString &permission) {
     return declaration.permissions.contains(permission) ||
            (!declaration.permissionPrefix.isEmpty() &&
@@ -267,7 +292,7 @@ void checkDeclarations(const BundleDetails &details, Findings &findings) {
                     "Autorisation %1 : Google Play exige une déclaration dans la Play "
                     "Console (%2) ; sans elle, la validation de cette version et des "
                     "suivantes est refusée.")
-                    .arg(permission, declaration.console));
+                    .arg(permission, consolePlace(declaration.console)));
         }
         if (declaration.servicePermission.isEmpty())
             continue;
@@ -281,7 +306,7 @@ void checkDeclarations(const BundleDetails &details, Findings &findings) {
                     "Service d'accessibilité %1 (%2) : Google Play exige une "
                     "déclaration dans la Play Console (%3) ; sans elle, la validation "
                     "de cette version et des suivantes est refusée.")
-                    .arg(component.name, component.permission, declaration.console));
+                    .arg(component.name, component.permission, consolePlace(declaration.console)));
         }
     }
 }
