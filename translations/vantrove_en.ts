@@ -64,26 +64,6 @@
         <translation>Google Play API reachable for %1 (edit opened, then deleted)</translation>
     </message>
     <message>
-        <source>L&apos;API Google Play Android Developer n&apos;est pas activée </source>
-        <translation>The Google Play Android Developer API is not enabled </translation>
-    </message>
-    <message>
-        <source>dans le projet Google Cloud de la clé ou du client OAuth</source>
-        <translation>in the Google Cloud project of the key or of the OAuth client</translation>
-    </message>
-    <message>
-        <source>dans le projet Google Cloud %1</source>
-        <translation>in the Google Cloud project %1</translation>
-    </message>
-    <message>
-        <source>&#xa0;: active-la dans la console Google Cloud (API et services ▸ Bibliothèque)</source>
-        <translation>: enable it in the Google Cloud console (APIs &amp; Services ▸ Library)</translation>
-    </message>
-    <message>
-        <source>, puis réessaie dans quelques minutes.</source>
-        <translation>, then try again in a few minutes.</translation>
-    </message>
-    <message>
         <source>Ce compte</source>
         <translation>This account</translation>
     </message>
@@ -178,6 +158,14 @@
     <message>
         <source>API Google Play non vérifiée&#xa0;: aucune application dans l&apos;historique&#x202f;; </source>
         <translation>Google Play API not checked: no app in the history; </translation>
+    </message>
+    <message>
+        <source>L&apos;API Google Play Android Developer n&apos;est pas activée dans le projet Google Cloud de la clé ou du client OAuth&#xa0;: active-la dans la console Google Cloud (API et services ▸ Bibliothèque)%1, puis réessaie dans quelques minutes.</source>
+        <translation>The Google Play Android Developer API is not enabled in the Google Cloud project of the key or of the OAuth client: enable it in the Google Cloud console (APIs &amp; Services ▸ Library)%1, then try again in a few minutes.</translation>
+    </message>
+    <message>
+        <source>L&apos;API Google Play Android Developer n&apos;est pas activée dans le projet Google Cloud %1&#xa0;: active-la dans la console Google Cloud (API et services ▸ Bibliothèque)%2, puis réessaie dans quelques minutes.</source>
+        <translation>The Google Play Android Developer API is not enabled in the Google Cloud project %1: enable it in the Google Cloud console (APIs &amp; Services ▸ Library)%2, then try again in a few minutes.</translation>
     </message>
 </context>
 <context>

@@ -300,20 +300,22 @@ QString refusalText(const GoogleError &refusal, const QString &packageName,
     const bool disabled = refusal.reasons.contains(QLatin1String("SERVICE_DISABLED")) ||
                           refusal.reasons.contains(QLatin1String("accessNotConfigured"));
     if (refusal.httpStatus == 403 && disabled) {
-        QString text = QCoreApplication::translate(
-            "AccessCheck", "L'API Google Play Android Developer n'est pas activée ");
-        text += refusal.project.isEmpty()
-                    ? QCoreApplication::translate(
-                          "AccessCheck", "dans le projet Google Cloud de la clé ou du client OAuth")
-                    : QCoreApplication::translate("AccessCheck", "dans le projet Google Cloud %1")
-                          .arg(refusal.project);
-        text += QCoreApplication::translate(
-            "AccessCheck", " : active-la dans la console Google Cloud (API et services ▸ "
-                           "Bibliothèque)");
-        if (!refusal.activationUrl.isEmpty())
-            text += QStringLiteral(", %1").arg(refusal.activationUrl);
-        return text +
-               QCoreApplication::translate("AccessCheck", ", puis réessaie dans quelques minutes.");
+        const QString link = refusal.activationUrl.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral(", %1").arg(refusal.activationUrl);
+        if (refusal.project.isEmpty())
+            return QCoreApplication::translate(
+                       "AccessCheck",
+                       "L'API Google Play Android Developer n'est pas activée dans le projet Google "
+                       "Cloud de la clé ou du client OAuth : active-la dans la console Google Cloud "
+                       "(API et services ▸ Bibliothèque)%1, puis réessaie dans quelques minutes.")
+                .arg(link);
+        return QCoreApplication::translate(
+                   "AccessCheck",
+                   "L'API Google Play Android Developer n'est pas activée dans le projet Google "
+                   "Cloud %1 : active-la dans la console Google Cloud (API et services ▸ "
+                   "Bibliothèque)%2, puis réessaie dans quelques minutes.")
+            .arg(refusal.project, link);
     }
     if (refusal.httpStatus == 403) {
         const QString who =
