@@ -2,6 +2,215 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="fr_FR">
 <context>
+    <name>AccessCheck</name>
+    <message>
+        <source>«&#xa0;%1&#xa0;»</source>
+        <translation>“%1”</translation>
+    </message>
+    <message>
+        <source> (Google&#xa0;: %1)</source>
+        <translation> (Google: %1)</translation>
+    </message>
+    <message>
+        <source>celui des variables VANTROVE_GOOGLE_CLIENT_ID et VANTROVE_GOOGLE_CLIENT_SECRET</source>
+        <translation>the one from the variables VANTROVE_GOOGLE_CLIENT_ID and VANTROVE_GOOGLE_CLIENT_SECRET</translation>
+    </message>
+    <message>
+        <source>celui importé dans la fenêtre</source>
+        <translation>the one imported in the window</translation>
+    </message>
+    <message>
+        <source>celui de Vantrove</source>
+        <translation>Vantrove&apos;s own</translation>
+    </message>
+    <message>
+        <source>Google refuse la connexion enregistrée (expirée ou révoquée)&#xa0;: reconnecte-toi à Google dans la fenêtre de Vantrove.</source>
+        <translation>Google refuses the saved sign-in (expired or revoked): sign in to Google again in the Vantrove window.</translation>
+    </message>
+    <message>
+        <source>Aucune connexion à Google enregistrée&#xa0;: connecte-toi dans la fenêtre de Vantrove, ou donne une clé avec --service-account.</source>
+        <translation>No saved Google sign-in: sign in from the Vantrove window, or give a key with --service-account.</translation>
+    </message>
+    <message>
+        <source>Google refuse la clé du compte de service (%1)&#xa0;: vérifie dans la console Google Cloud (IAM ▸ Comptes de service) que le compte et cette clé existent et sont actifs, sinon crée une nouvelle clé.</source>
+        <translation>Google refuses the service account key (%1): check in the Google Cloud console (IAM ▸ Service accounts) that the account and this key exist and are enabled, otherwise create a new key.</translation>
+    </message>
+    <message>
+        <source>Google refuse le jeton (%1)&#xa0;: reconnecte-toi à Google dans la fenêtre de Vantrove.</source>
+        <translation>Google refuses the token (%1): sign in to Google again in the Vantrove window.</translation>
+    </message>
+    <message>
+        <source>Le serveur de jetons de Google est injoignable (%1)&#xa0;: vérifie la connexion, le proxy et les autorités (dernière étape).</source>
+        <translation>Google&apos;s token server cannot be reached (%1): check the connection, the proxy and the certificate authorities (last step).</translation>
+    </message>
+    <message>
+        <source>Pas de jeton d&apos;accès&#xa0;: %1</source>
+        <translation>No access token: %1</translation>
+    </message>
+    <message>
+        <source>API Google Play injoignable pour %1 (%2)&#xa0;: vérifie la connexion, le proxy et les autorités (dernière étape).</source>
+        <translation>Google Play API unreachable for %1 (%2): check the connection, the proxy and the certificate authorities (last step).</translation>
+    </message>
+    <message>
+        <source>Réponse inattendue de l&apos;API Google Play pour %1 (modification sans identifiant)&#xa0;: réessaie plus tard.</source>
+        <translation>Unexpected answer from the Google Play API for %1 (edit without an id): try again later.</translation>
+    </message>
+    <message>
+        <source>API Google Play&#xa0;: modification ouverte sur %1 mais pas supprimée (%2)&#xa0;: rien n&apos;a changé sur Google Play, elle expirera seule&#x202f;; réessaie plus tard.</source>
+        <translation>Google Play API: edit opened on %1 but not deleted (%2): nothing changed on Google Play, it will expire by itself; try again later.</translation>
+    </message>
+    <message>
+        <source>API Google Play accessible pour %1 (modification ouverte puis supprimée)</source>
+        <translation>Google Play API reachable for %1 (edit opened, then deleted)</translation>
+    </message>
+    <message>
+        <source>Ce compte</source>
+        <translation>This account</translation>
+    </message>
+    <message>
+        <source>Le compte %1</source>
+        <translation>The account %1</translation>
+    </message>
+    <message>
+        <source>%1 n&apos;a pas accès à l&apos;application %2&#xa0;: invite-le dans la Play Console, «&#xa0;Utilisateurs et autorisations&#xa0;», avec le droit de publier des versions.</source>
+        <translation>%1 has no access to the app %2: invite it in the Play Console, “Users and permissions”, with the permission to release versions.</translation>
+    </message>
+    <message>
+        <source>L&apos;application %1 n&apos;existe pas sur Google Play pour ce compte&#xa0;: crée-la d&apos;abord dans la Play Console (ou vérifie le nom du paquet).</source>
+        <translation>The app %1 does not exist on Google Play for this account: create it first in the Play Console (or check the package name).</translation>
+    </message>
+    <message>
+        <source>L&apos;API Google Play refuse le jeton pour %1&#xa0;: reconnecte-toi à Google dans la fenêtre de Vantrove.</source>
+        <translation>The Google Play API refuses the token for %1: sign in to Google again in the Vantrove window.</translation>
+    </message>
+    <message>
+        <source>L&apos;API Google Play refuse d&apos;ouvrir une modification sur %1 (HTTP %2)&#xa0;: réessaie plus tard, et si cela dure, lis la réponse de Google</source>
+        <translation>The Google Play API refuses to open an edit on %1 (HTTP %2): try again later and, if it lasts, read Google&apos;s answer</translation>
+    </message>
+    <message>
+        <source>Aucun proxy</source>
+        <translation>No proxy</translation>
+    </message>
+    <message>
+        <source>Pas de proxy pour %1 (no_proxy), bien que %2 soit %3</source>
+        <translation>No proxy for %1 (no_proxy), although %2 is %3</translation>
+    </message>
+    <message>
+        <source>Proxy %1 (%2)</source>
+        <translation>Proxy %1 (%2)</translation>
+    </message>
+    <message>
+        <source>celles du système (%1)</source>
+        <translation>the system&apos;s (%1)</translation>
+    </message>
+    <message>
+        <source>celles du système</source>
+        <translation>the system&apos;s</translation>
+    </message>
+    <message>
+        <source>, autorités&#xa0;: </source>
+        <translation>, certificate authorities: </translation>
+    </message>
+    <message>
+        <source>, mais VANTROVE_CA_FILE désigne %1, illisible&#xa0;: corrige le chemin ou retire la variable.</source>
+        <translation>, but VANTROVE_CA_FILE names %1, which cannot be read: fix the path or remove the variable.</translation>
+    </message>
+    <message>
+        <source> et celles de %1 (VANTROVE_CA_FILE)</source>
+        <translation> and those of %1 (VANTROVE_CA_FILE)</translation>
+    </message>
+    <message>
+        <source>Trousseau du système non utilisé (connexion par le compte de service)</source>
+        <translation>System keyring not used (signed in with the service account)</translation>
+    </message>
+    <message>
+        <source>Trousseau du système joignable</source>
+        <translation>System keyring reachable</translation>
+    </message>
+    <message>
+        <source>Clé du compte de service %1 lisible</source>
+        <translation>Service account key %1 readable</translation>
+    </message>
+    <message>
+        <source>Client OAuth non vérifié&#xa0;: le trousseau doit d&apos;abord répondre</source>
+        <translation>OAuth client not checked: the keyring must answer first</translation>
+    </message>
+    <message>
+        <source>Client OAuth configuré&#xa0;: %1</source>
+        <translation>OAuth client configured: %1</translation>
+    </message>
+    <message>
+        <source>Jeton non demandé&#xa0;: corrige d&apos;abord l&apos;étape précédente</source>
+        <translation>Token not requested: fix the previous step first</translation>
+    </message>
+    <message>
+        <source>Jeton d&apos;accès obtenu</source>
+        <translation>Access token obtained</translation>
+    </message>
+    <message>
+        <source>Jeton d&apos;accès obtenu pour %1</source>
+        <translation>Access token obtained for %1</translation>
+    </message>
+    <message>
+        <source>API Google Play non vérifiée&#xa0;: il faut d&apos;abord un jeton</source>
+        <translation>Google Play API not checked: a token is needed first</translation>
+    </message>
+    <message>
+        <source>API Google Play non vérifiée&#xa0;: aucune application dans l&apos;historique&#x202f;; </source>
+        <translation>Google Play API not checked: no app in the history; </translation>
+    </message>
+    <message>
+        <source>L&apos;API Google Play Android Developer n&apos;est pas activée dans le projet Google Cloud de la clé ou du client OAuth&#xa0;: active-la dans la console Google Cloud (API et services ▸ Bibliothèque)%1, puis réessaie dans quelques minutes.</source>
+        <translation>The Google Play Android Developer API is not enabled in the Google Cloud project of the key or of the OAuth client: enable it in the Google Cloud console (APIs &amp; Services ▸ Library)%1, then try again in a few minutes.</translation>
+    </message>
+    <message>
+        <source>L&apos;API Google Play Android Developer n&apos;est pas activée dans le projet Google Cloud %1&#xa0;: active-la dans la console Google Cloud (API et services ▸ Bibliothèque)%2, puis réessaie dans quelques minutes.</source>
+        <translation>The Google Play Android Developer API is not enabled in the Google Cloud project %1: enable it in the Google Cloud console (APIs &amp; Services ▸ Library)%2, then try again in a few minutes.</translation>
+    </message>
+</context>
+<context>
+    <name>BundleList</name>
+    <message>
+        <source>liste des bundles illisible</source>
+        <translation>unreadable list of bundles</translation>
+    </message>
+</context>
+<context>
+    <name>BundleUpload</name>
+    <message>
+        <source>HTTP %1</source>
+        <translation>HTTP %1</translation>
+    </message>
+    <message>
+        <source>adresse de session d&apos;upload invalide</source>
+        <translation>invalid upload session address</translation>
+    </message>
+    <message>
+        <source>versionCode manquant après upload</source>
+        <translation>versionCode missing after the upload</translation>
+    </message>
+    <message>
+        <source>Fichier illisible&#xa0;: %1</source>
+        <translation>Unreadable file: %1</translation>
+    </message>
+    <message>
+        <source>Fichier vide&#xa0;: %1</source>
+        <translation>Empty file: %1</translation>
+    </message>
+    <message>
+        <source>plage d&apos;upload illisible</source>
+        <translation>unreadable upload range</translation>
+    </message>
+    <message>
+        <source>upload complet sans réponse finale</source>
+        <translation>upload complete without a final answer</translation>
+    </message>
+    <message>
+        <source>Google Play refuse les octets de l&apos;AAB&#xa0;: il a déjà été envoyé deux fois sans être gardé. Renvoie plus tard.</source>
+        <translation>Google Play refuses the AAB&apos;s bytes: it was already sent twice without being kept. Send it again later.</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>L&apos;option --%1 est donnée deux fois.</source>
@@ -115,6 +324,41 @@
     </message>
 </context>
 <context>
+    <name>EditTransaction</name>
+    <message>
+        <source>Création d&apos;une révision…</source>
+        <translation>Creating an edit…</translation>
+    </message>
+    <message>
+        <source>Vérification par Google Play…</source>
+        <translation>Google Play is checking…</translation>
+    </message>
+    <message>
+        <source>Validation…</source>
+        <translation>Committing…</translation>
+    </message>
+    <message>
+        <source>Envoi annulé pendant la validation&#xa0;: elle est peut-être partie vers Google Play. Vérifie sur Google Play avant de recommencer.</source>
+        <translation>Send cancelled during the commit: it may have reached Google Play. Check on Google Play before trying again.</translation>
+    </message>
+    <message>
+        <source>Vérification sur Google Play…</source>
+        <translation>Checking on Google Play…</translation>
+    </message>
+    <message>
+        <source>relecture annulée</source>
+        <translation>read-back cancelled</translation>
+    </message>
+    <message>
+        <source>Validation envoyée, mais le canal %1 n&apos;a pas pu être relu sur Google Play (%2). </source>
+        <translation>Commit sent, but the %1 track could not be read back from Google Play (%2). </translation>
+    </message>
+    <message>
+        <source>Google Play a accepté la validation, mais %1</source>
+        <translation>Google Play accepted the commit, but %1</translation>
+    </message>
+</context>
+<context>
     <name>ExchangeCommand</name>
     <message>
         <source>Les deux chemins à échanger sont attendus.</source>
@@ -127,6 +371,13 @@
     <message>
         <source>Échange impossible&#xa0;: %1</source>
         <translation>Could not swap: %1</translation>
+    </message>
+</context>
+<context>
+    <name>InternalSharing</name>
+    <message>
+        <source>lien de partage interne manquant</source>
+        <translation>internal sharing link missing</translation>
     </message>
 </context>
 <context>
@@ -170,6 +421,487 @@
     <message>
         <source>--notes-dir&#xa0;: %1</source>
         <translation>--notes-dir: %1</translation>
+    </message>
+</context>
+<context>
+    <name>PlayPublisher</name>
+    <message>
+        <source>nom de paquet invalide</source>
+        <translation>invalid package name</translation>
+    </message>
+    <message>
+        <source>identifiant d&apos;edit invalide</source>
+        <translation>invalid edit id</translation>
+    </message>
+    <message>
+        <source>canal invalide</source>
+        <translation>invalid track</translation>
+    </message>
+    <message>
+        <source>Nouvelle tentative…</source>
+        <translation>Trying again…</translation>
+    </message>
+    <message>
+        <source>edit sans id</source>
+        <translation>edit without an id</translation>
+    </message>
+    <message>
+        <source>langue par défaut manquante</source>
+        <translation>default language missing</translation>
+    </message>
+    <message>
+        <source>canal illisible</source>
+        <translation>unreadable track</translation>
+    </message>
+    <message>
+        <source>canaux illisibles</source>
+        <translation>unreadable tracks</translation>
+    </message>
+    <message>
+        <source>fiches de l&apos;application illisibles</source>
+        <translation>unreadable store listings</translation>
+    </message>
+</context>
+<context>
+    <name>PlayPublisherError</name>
+    <message>
+        <source>Google Play a refusé la requête (HTTP %1) sans en donner la raison&#xa0;: réessaie plus tard, puis vérifie l&apos;application dans la Play Console.</source>
+        <translation>Google Play refused the request (HTTP %1) without giving a reason: try again later, then check the app in the Play Console.</translation>
+    </message>
+    <message>
+        <source>Google Play a refusé la requête (HTTP %1)&#xa0;: le détail de Google est donné à côté. Corrige ce qu&apos;il indique, puis recommence.</source>
+        <translation>Google Play refused the request (HTTP %1): Google&apos;s detail is given beside. Fix what it says, then try again.</translation>
+    </message>
+    <message>
+        <source>Réponse inattendue de l&apos;API Play (%1)</source>
+        <translation>Unexpected answer from the Play API (%1)</translation>
+    </message>
+    <message>
+        <source>Google Play limite le nombre de requêtes de ce compte (quota de l&apos;API atteint)&#xa0;: réessaie dans quelques minutes.</source>
+        <translation>Google Play limits the number of requests of this account (API quota reached): try again in a few minutes.</translation>
+    </message>
+    <message>
+        <source>Google Play demande d&apos;attendre environ %1 avant une nouvelle requête (quota de l&apos;API atteint)&#xa0;: réessaie après ce délai.</source>
+        <translation>Google Play asks to wait about %1 before a new request (API quota reached): try again after that.</translation>
+    </message>
+    <message>
+        <source>L&apos;application est encore à l&apos;état de brouillon sur Google Play&#xa0;: seule une version brouillon peut y être créée. Envoie-la en brouillon, puis publie-la depuis la Play Console.</source>
+        <translation>The app is still a draft on Google Play: only a draft release can be created there. Send it as a draft, then publish it from the Play Console.</translation>
+    </message>
+    <message>
+        <source>Google Play ne peut pas envoyer ces changements en examen automatiquement. Valide-les sans envoi en examen, puis envoie-les en examen depuis la Play Console.</source>
+        <translation>Google Play cannot send these changes for review automatically. Commit them without sending them for review, then send them for review from the Play Console.</translation>
+    </message>
+    <message>
+        <source>Google Play envoie les changements de cette application en examen automatiquement&#xa0;: valide-les sans demander l&apos;envoi manuel.</source>
+        <translation>Google Play sends this app&apos;s changes for review automatically: commit them without asking for a manual review.</translation>
+    </message>
+    <message>
+        <source>Google Play refuse des notes de version dans une langue qui n&apos;a pas de fiche pour %1&#xa0;: retire les notes de cette langue ou ajoute sa fiche dans la Play Console, puis renvoie.</source>
+        <translation>Google Play refuses release notes in a language that has no store listing for %1: remove the notes of that language or add its listing in the Play Console, then send again.</translation>
+    </message>
+    <message>
+        <source>cette application</source>
+        <translation>this app</translation>
+    </message>
+    <message>
+        <source>l&apos;application %1</source>
+        <translation>the app %1</translation>
+    </message>
+    <message>
+        <source>Le code de version %1 est déjà utilisé sur Google Play&#xa0;: augmente versionCode dans le build, puis renvoie.</source>
+        <translation>Version code %1 is already used on Google Play: increase versionCode in the build, then send again.</translation>
+    </message>
+    <message>
+        <source>Ce code de version est déjà utilisé sur Google Play&#xa0;: augmente versionCode dans le build, puis renvoie.</source>
+        <translation>This version code is already used on Google Play: increase versionCode in the build, then send again.</translation>
+    </message>
+    <message>
+        <source>Cette application n&apos;existe pas sur Google Play pour ce compte&#xa0;: crée-la d&apos;abord dans la Play Console avec ce compte, ou connecte-toi avec le compte qui la gère.</source>
+        <translation>This app does not exist on Google Play for this account: create it first in the Play Console with this account, or sign in with the account that manages it.</translation>
+    </message>
+    <message>
+        <source>L&apos;application %1 n&apos;existe pas sur Google Play pour ce compte&#xa0;: crée-la d&apos;abord dans la Play Console avec ce compte, ou connecte-toi avec le compte qui la gère.</source>
+        <translation>The app %1 does not exist on Google Play for this account: create it first in the Play Console with this account, or sign in with the account that manages it.</translation>
+    </message>
+    <message>
+        <source>de ce compte</source>
+        <translation>of this account</translation>
+    </message>
+    <message>
+        <source>L&apos;API Google Play Android Developer n&apos;est pas activée pour le projet Google Cloud %1&#xa0;: active-la dans la console Google Cloud (API et services), attends quelques minutes, puis recommence.</source>
+        <translation>The Google Play Android Developer API is not enabled for the Google Cloud project %1: enable it in the Google Cloud console (APIs &amp; Services), wait a few minutes, then try again.</translation>
+    </message>
+    <message>
+        <source>Un autre programme a modifié %1 sur Google Play pendant l&apos;opération&#xa0;: rien n&apos;a été validé, recommence.</source>
+        <translation>Another program changed %1 on Google Play during the operation: nothing was committed, try again.</translation>
+    </message>
+    <message>
+        <source>Google Play n&apos;accepte pas la connexion de ce compte&#xa0;: reconnecte-toi à Google, puis recommence.</source>
+        <translation>Google Play does not accept this account&apos;s sign-in: sign in to Google again, then try again.</translation>
+    </message>
+    <message>
+        <source>Ce compte n&apos;a pas le droit de publier %1&#xa0;: dans la Play Console, «&#xa0;Utilisateurs et autorisations&#xa0;», invite ce compte (ou le compte de service) avec le droit de publier des versions, puis recommence.</source>
+        <translation>This account is not allowed to publish %1: in the Play Console, “Users and permissions”, invite this account (or the service account) with the permission to release versions, then try again.</translation>
+    </message>
+    <message>
+        <source>Google Play est indisponible pour le moment (HTTP %1)&#xa0;: réessaie dans quelques minutes.</source>
+        <translation>Google Play is unavailable at the moment (HTTP %1): try again in a few minutes.</translation>
+    </message>
+    <message>
+        <source>Connexion à Google Play perdue&#xa0;: %1&#x202f;; réessayé pendant %2 s sans succès. Vérifie la connexion Internet (et le proxy s&apos;il y en a un), puis renvoie.</source>
+        <translation>Connection to Google Play lost: %1; retried for %2 s without success. Check the Internet connection (and the proxy if there is one), then send again.</translation>
+    </message>
+    <message>
+        <source>Connexion à Google Play perdue&#xa0;: l&apos;envoi a été réessayé pendant %1 s sans succès. Vérifie la connexion Internet, puis renvoie.</source>
+        <translation>Connection to Google Play lost: the send was retried for %1 s without success. Check the Internet connection, then send again.</translation>
+    </message>
+    <message>
+        <source>Google Play a répondu par une redirection vers %1, refusée&#xa0;: un proxy ou un portail captif intercepte peut-être les échanges.</source>
+        <translation>Google Play answered with a redirect to %1, refused: a proxy or a captive portal may be intercepting the traffic.</translation>
+    </message>
+    <message>
+        <source>Google Play a clos la session d&apos;upload avant la fin&#xa0;: renvoie l&apos;AAB.</source>
+        <translation>Google Play closed the upload session before the end: send the AAB again.</translation>
+    </message>
+    <message>
+        <source>Envoi interrompu&#xa0;: la validation est partie mais la réponse de Google Play n&apos;est pas arrivée. Vérifie sur Google Play avant de renvoyer.</source>
+        <translation>Send interrupted: the commit went out but Google Play&apos;s answer did not arrive. Check on Google Play before sending again.</translation>
+    </message>
+    <message>
+        <source>Notes de version refusées avant l&apos;envoi&#xa0;: la langue %1 n&apos;a pas de fiche sur Google Play (langues de l&apos;application&#xa0;: %2). Retire ces notes ou ajoute la fiche dans la Play Console, puis renvoie.</source>
+        <translation>Release notes refused before sending: the language %1 has no store listing on Google Play (the app&apos;s languages: %2). Remove these notes or add the listing in the Play Console, then send again.</translation>
+    </message>
+    <message>
+        <source>Notes de version refusées avant l&apos;envoi&#xa0;: les langues %1 n&apos;ont pas de fiche sur Google Play (langues de l&apos;application&#xa0;: %2). Retire ces notes ou ajoute la fiche dans la Play Console, puis renvoie.</source>
+        <translation>Release notes refused before sending: the languages %1 have no store listing on Google Play (the app&apos;s languages: %2). Remove these notes or add the listings in the Play Console, then send again.</translation>
+    </message>
+</context>
+<context>
+    <name>PlayRuleChecks</name>
+    <message>
+        <source>%1 Mio</source>
+        <translation>%1 MiB</translation>
+    </message>
+    <message>
+        <source>%1 Kio</source>
+        <translation>%1 KiB</translation>
+    </message>
+    <message>
+        <source>%1 octets</source>
+        <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source>%1&#xa0;: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Bibliothèques natives 64 bits alignées sous 16 Kio (%1)&#xa0;: depuis le %2, Google Play refuse une app qui cible l&apos;API %3 ou plus sans prise en charge des pages mémoire de 16 Kio&#x202f;; recompile-les avec le NDK r28 ou plus récent, ou avec l&apos;option de lien -Wl,-z,max-page-size=16384.</source>
+        <translation>64-bit native libraries aligned below 16 KiB (%1): since %2, Google Play refuses an app that targets API %3 or higher without support for 16 KiB memory pages; rebuild them with NDK r28 or newer, or with the link option -Wl,-z,max-page-size=16384.</translation>
+    </message>
+    <message>
+        <source>Bibliothèques natives 64 bits alignées sous 16 Kio (%1) et aucun targetSdkVersion connu&#xa0;: Google Play les refuse si l&apos;app cible l&apos;API %2 ou plus&#x202f;; recompile-les avec le NDK r28 ou plus récent.</source>
+        <translation>64-bit native libraries aligned below 16 KiB (%1) and no known targetSdkVersion: Google Play refuses them if the app targets API %2 or higher; rebuild them with NDK r28 or newer.</translation>
+    </message>
+    <message>
+        <source>En-têtes ELF illisibles (%1)&#xa0;: l&apos;alignement sur 16 Kio de ces bibliothèques n&apos;a pas pu être vérifié&#x202f;; reconstruis-les.</source>
+        <translation>Unreadable ELF headers (%1): the 16 KiB alignment of these libraries could not be checked; rebuild them.</translation>
+    </message>
+    <message>
+        <source>%1 sans %2</source>
+        <translation>%1 without %2</translation>
+    </message>
+    <message>
+        <source>Code natif 32 bits sans sa version 64 bits (%1)&#xa0;: Google Play refuse une app native sans bibliothèques 64 bits&#x202f;; ajoute ces ABI au build (abiFilters ou APP_ABI).</source>
+        <translation>32-bit native code without its 64-bit version (%1): Google Play refuses a native app without 64-bit libraries; add these ABIs to the build (abiFilters or APP_ABI).</translation>
+    </message>
+    <message>
+        <source>(sans nom)</source>
+        <translation>(no name)</translation>
+    </message>
+    <message>
+        <source>Composants avec un filtre d&apos;intentions sans android:exported (%1)&#xa0;: Google Play refuse une app qui cible l&apos;API %2 ou plus sans cet attribut&#x202f;; ajoute android:exported (true ou false) à chacun dans le manifeste.</source>
+        <translation>Components with an intent filter but no android:exported (%1): Google Play refuses an app that targets API %2 or higher without this attribute; add android:exported (true or false) to each of them in the manifest.</translation>
+    </message>
+    <message>
+        <source>Composants avec un filtre d&apos;intentions sans android:exported (%1) et aucun targetSdkVersion connu&#xa0;: Google Play les refuse si l&apos;app cible l&apos;API %2 ou plus.</source>
+        <translation>Components with an intent filter but no android:exported (%1) and no known targetSdkVersion: Google Play refuses them if the app targets API %2 or higher.</translation>
+    </message>
+    <message>
+        <source>module «&#xa0;%1&#xa0;»&#xa0;: %2 compressés, limite %3</source>
+        <translation>module “%1”: %2 compressed, limit %3</translation>
+    </message>
+    <message>
+        <source>module «&#xa0;%1&#xa0;»&#xa0;: %2 compressés dont une partie par appareil, limite %3</source>
+        <translation>module “%1”: %2 compressed, part of it per device, limit %3</translation>
+    </message>
+    <message>
+        <source>modules installés avec l&apos;app&#xa0;: %1 compressés, limite %2</source>
+        <translation>modules installed with the app: %1 compressed, limit %2</translation>
+    </message>
+    <message>
+        <source>modules installés avec l&apos;app&#xa0;: jusqu&apos;à %1 compressés, limite %2</source>
+        <translation>modules installed with the app: up to %1 compressed, limit %2</translation>
+    </message>
+    <message>
+        <source>Bundle trop gros pour Google Play (%1)&#xa0;: Google Play le refuse après l&apos;upload&#x202f;; allège-le ou déplace du contenu dans des modules à la demande ou des packs d&apos;éléments.</source>
+        <translation>Bundle too large for Google Play (%1): Google Play refuses it after the upload; make it smaller or move content into on-demand modules or asset packs.</translation>
+    </message>
+    <message>
+        <source>&#x202f;; </source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>Taille proche des limites de Google Play (%1)&#xa0;: Google Play calcule la taille téléchargée par appareil et peut refuser le bundle après l&apos;upload.</source>
+        <translation>Size close to Google Play&apos;s limits (%1): Google Play computes the download size per device and may refuse the bundle after the upload.</translation>
+    </message>
+    <message>
+        <source>Autorisation %1&#xa0;: Google Play exige une déclaration dans la Play Console (%2)&#x202f;; sans elle, la validation de cette version et des suivantes est refusée.</source>
+        <translation>Permission %1: Google Play requires a declaration in the Play Console (%2); without it, committing this version and the next ones is refused.</translation>
+    </message>
+    <message>
+        <source>Service d&apos;accessibilité %1 (%2)&#xa0;: Google Play exige une déclaration dans la Play Console (%3)&#x202f;; sans elle, la validation de cette version et des suivantes est refusée.</source>
+        <translation>Accessibility service %1 (%2): Google Play requires a declaration in the Play Console (%3); without it, committing this version and the next ones is refused.</translation>
+    </message>
+    <message>
+        <source>Services sans android:foregroundServiceType (%1) alors que l&apos;app demande FOREGROUND_SERVICE&#xa0;: à partir de l&apos;API %2, un service de premier plan sans type est refusé au démarrage&#x202f;; déclare le type de chacun qui en est un.</source>
+        <translation>Services without android:foregroundServiceType (%1) while the app asks for FOREGROUND_SERVICE: from API %2 on, a foreground service without a type is refused when it starts; declare the type of each one that is a foreground service.</translation>
+    </message>
+    <message>
+        <source>Aucun fichier de mappage R8/ProGuard dans le bundle&#xa0;: si le code est obscurci, les plantages et ANR de la Play Console resteront illisibles.</source>
+        <translation>No R8/ProGuard mapping file in the bundle: if the code is obfuscated, the crashes and ANRs in the Play Console will stay unreadable.</translation>
+    </message>
+    <message>
+        <source> et %1 autres</source>
+        <translation> and %1 more</translation>
+    </message>
+    <message>
+        <source>Contenu de l&apos;application › Autorisations des services de premier plan</source>
+        <translation>App content › Foreground service permissions</translation>
+    </message>
+    <message>
+        <source>Contenu de l&apos;application › Autorisations sensibles</source>
+        <translation>App content › Sensitive permissions</translation>
+    </message>
+    <message>
+        <source>Contenu de l&apos;application › Autorisations sensibles (API d&apos;accessibilité)</source>
+        <translation>App content › Sensitive permissions (Accessibility API)</translation>
+    </message>
+    <message>
+        <source>Contenu de l&apos;application › Autorisations sensibles (SMS et journal d&apos;appels)</source>
+        <translation>App content › Sensitive permissions (SMS and Call Log)</translation>
+    </message>
+    <message>
+        <source>Contenu de l&apos;application › Autorisations sensibles (alarmes exactes)</source>
+        <translation>App content › Sensitive permissions (exact alarms)</translation>
+    </message>
+    <message>
+        <source>Contenu de l&apos;application › Autorisations sensibles (localisation)</source>
+        <translation>App content › Sensitive permissions (location)</translation>
+    </message>
+    <message>
+        <source>Contenu de l&apos;application › Autorisations sensibles (photos et vidéos)</source>
+        <translation>App content › Sensitive permissions (photos and videos)</translation>
+    </message>
+    <message>
+        <source>Contenu de l&apos;application › Intention plein écran</source>
+        <translation>App content › Full-screen intent</translation>
+    </message>
+</context>
+<context>
+    <name>PlayRules</name>
+    <message>
+        <source>%1&#xa0;: date «&#xa0;%2&#xa0;» illisible</source>
+        <translation>%1: unreadable date “%2”</translation>
+    </message>
+    <message>
+        <source>table illisible&#xa0;: %1</source>
+        <translation>unreadable table: %1</translation>
+    </message>
+</context>
+<context>
+    <name>Preflight</name>
+    <message>
+        <source>%1 Mo</source>
+        <translation>%1 MB</translation>
+    </message>
+    <message>
+        <source>Bundle non signé&#xa0;: signe-le avec ta clé d&apos;importation avant de l&apos;envoyer.</source>
+        <translation>Unsigned bundle: sign it with your upload key before sending it.</translation>
+    </message>
+    <message>
+        <source>Bundle non signé&#xa0;: Google Play ne partage qu&apos;un bundle signé&#x202f;; signe-le avec n&apos;importe quelle clé, celle de débogage comprise.</source>
+        <translation>Unsigned bundle: Google Play shares only a signed bundle; sign it with any key, the debug key included.</translation>
+    </message>
+    <message>
+        <source>Signature du bundle invalide (%1)&#xa0;: signe-le de nouveau avec ta clé d&apos;importation.</source>
+        <translation>Invalid bundle signature (%1): sign it again with your upload key.</translation>
+    </message>
+    <message>
+        <source>Fichiers que la signature ne couvre pas (ajoutés après elle)&#xa0;: %1. Google Play peut refuser le bundle&#x202f;; signe-le de nouveau.</source>
+        <translation>Files the signature does not cover (added after it): %1. Google Play may refuse the bundle; sign it again.</translation>
+    </message>
+    <message>
+        <source>Bundle signé avec le certificat de débogage (CN=Android Debug)&#xa0;: Google Play le refuse&#x202f;; signe-le avec ta clé d&apos;importation.</source>
+        <translation>Bundle signed with the debug certificate (CN=Android Debug): Google Play refuses it; sign it with your upload key.</translation>
+    </message>
+    <message>
+        <source>Bundle débogable (android:debuggable)&#xa0;: Google Play le refuse&#x202f;; envoie un build de release.</source>
+        <translation>Debuggable bundle (android:debuggable): Google Play refuses it; send a release build.</translation>
+    </message>
+    <message>
+        <source>targetSdkVersion %1 trop bas&#xa0;: depuis le %2, Google Play exige au moins %3 pour une mise à jour&#x202f;; augmente targetSdkVersion dans le build.</source>
+        <translation>targetSdkVersion %1 too low: since %2, Google Play requires at least %3 for an update; increase targetSdkVersion in the build.</translation>
+    </message>
+    <message>
+        <source>Aucun targetSdkVersion dans le manifeste&#xa0;: depuis le %1, Google Play exige au moins %2&#x202f;; déclare-le dans le build.</source>
+        <translation>No targetSdkVersion in the manifest: since %1, Google Play requires at least %2; declare it in the build.</translation>
+    </message>
+    <message>
+        <source>Certificat de signature différent de celui du dernier envoi, %1&#xa0;: Play refusera ce bundle si la clé d&apos;importation n&apos;a pas changé.</source>
+        <translation>Signing certificate different from the one of the last send, %1: Play will refuse this bundle if the upload key has not changed.</translation>
+    </message>
+    <message>
+        <source>Nouvelles autorisations depuis le dernier envoi, %1&#xa0;: %2.</source>
+        <translation>New permissions since the last send, %1: %2.</translation>
+    </message>
+    <message>
+        <source>minSdkVersion relevé de %1 à %2 depuis le dernier envoi&#xa0;: les appareils sous l&apos;API %1 ne recevront plus les mises à jour.</source>
+        <translation>minSdkVersion raised from %1 to %2 since the last send: devices on API %1 will no longer receive updates.</translation>
+    </message>
+    <message>
+        <source>Bundle plus gros de %1 % que le dernier envoyé (%2 → %3).</source>
+        <translation>Bundle %1% larger than the last one sent (%2 → %3).</translation>
+    </message>
+    <message>
+        <source>Google Play a déjà ce bundle (même SHA-256, code de version %1)&#xa0;: il n&apos;y a rien à envoyer de nouveau.</source>
+        <translation>Google Play already has this bundle (same SHA-256, version code %1): there is nothing new to send.</translation>
+    </message>
+    <message>
+        <source>Le code de version %1 est déjà utilisé sur Google Play&#xa0;: augmente versionCode dans le build, puis renvoie.</source>
+        <translation>Version code %1 is already used on Google Play: increase versionCode in the build, then send again.</translation>
+    </message>
+    <message>
+        <source>Le code de version %1 n&apos;est pas au-dessus du plus haut du canal %2 (%3)&#xa0;: les utilisateurs de ce canal ne recevront pas cette version.</source>
+        <translation>Version code %1 is not above the highest of the %2 track (%3): the users of this track will not receive this version.</translation>
+    </message>
+    <message>
+        <source>Non signé</source>
+        <translation>Unsigned</translation>
+    </message>
+    <message>
+        <source>Signature invalide</source>
+        <translation>Invalid signature</translation>
+    </message>
+    <message>
+        <source>Débogable</source>
+        <translation>Debuggable</translation>
+    </message>
+    <message>
+        <source>Certificat de débogage</source>
+        <translation>Debug certificate</translation>
+    </message>
+    <message>
+        <source>Code de version déjà utilisé</source>
+        <translation>Version code already used</translation>
+    </message>
+    <message>
+        <source>targetSdk %1 trop bas (Google Play exige %2)</source>
+        <translation>targetSdk %1 too low (Google Play requires %2)</translation>
+    </message>
+    <message>
+        <source>targetSdk absent (Google Play exige %1)</source>
+        <translation>targetSdk missing (Google Play requires %1)</translation>
+    </message>
+    <message>
+        <source>Pages de 16 Kio non prises en charge</source>
+        <translation>16 KiB pages not supported</translation>
+    </message>
+    <message>
+        <source>Code 64 bits manquant</source>
+        <translation>64-bit code missing</translation>
+    </message>
+    <message>
+        <source>android:exported manquant</source>
+        <translation>android:exported missing</translation>
+    </message>
+    <message>
+        <source>Module trop gros</source>
+        <translation>Module too large</translation>
+    </message>
+    <message>
+        <source>Envoi annulé avant l&apos;upload&#xa0;: rien n&apos;a été envoyé.</source>
+        <translation>Send cancelled before the upload: nothing was sent.</translation>
+    </message>
+</context>
+<context>
+    <name>ReleaseRules</name>
+    <message>
+        <source>Les notes de version font %1 caractères, Google Play en accepte %2 au plus&#xa0;: raccourcis-les.</source>
+        <translation>The release notes are %1 characters long, Google Play accepts %2 at most: shorten them.</translation>
+    </message>
+    <message>
+        <source>le déploiement est un pourcentage au-dessus de 0 et jusqu&apos;à 100.</source>
+        <translation>the rollout is a percentage above 0 and up to 100.</translation>
+    </message>
+    <message>
+        <source>Le déploiement progressif ne s&apos;applique qu&apos;au canal production&#xa0;: le canal %1 atteint toujours tous ses testeurs.</source>
+        <translation>A staged rollout applies only to the production track: the %1 track always reaches all its testers.</translation>
+    </message>
+    <message>
+        <source>la priorité de mise à jour est un nombre entier de %1 à %2.</source>
+        <translation>the update priority is a whole number from %1 to %2.</translation>
+    </message>
+    <message>
+        <source>Google Play n&apos;accepte qu&apos;une hausse du déploiement&#xa0;: il est à %1 %, choisis plus de %1 %.</source>
+        <translation>Google Play accepts only a higher rollout: it is at %1%, choose more than %1%.</translation>
+    </message>
+    <message>
+        <source>Deux textes de notes pour la langue %1&#xa0;: garde-en un seul.</source>
+        <translation>Two release note texts for the language %1: keep only one.</translation>
+    </message>
+    <message>
+        <source>Pourcentage de déploiement invalide (%1)&#xa0;: choisis une valeur au-dessus de 0 et jusqu&apos;à 100.</source>
+        <translation>Invalid rollout percentage (%1): choose a value above 0 and up to 100.</translation>
+    </message>
+    <message>
+        <source>Priorité de mise à jour invalide (%1)&#xa0;: %2</source>
+        <translation>Invalid update priority (%1): %2</translation>
+    </message>
+    <message>
+        <source>Le nom de la version fait %1 caractères, Google Play en accepte %2 au plus&#xa0;: raccourcis-le.</source>
+        <translation>The release name is %1 characters long, Google Play accepts %2 at most: shorten it.</translation>
+    </message>
+    <message>
+        <source>«&#xa0;%1&#xa0;» n&apos;est pas une langue comme Google Play les écrit (fr-FR, en-US…)&#xa0;: corrige-la.</source>
+        <translation>“%1” is not a language as Google Play writes them (fr-FR, en-US…): correct it.</translation>
+    </message>
+    <message>
+        <source>Les notes de version en %1 font %2 caractères, Google Play en accepte %3 au plus&#xa0;: raccourcis-les.</source>
+        <translation>The release notes in %1 are %2 characters long, Google Play accepts %3 at most: shorten them.</translation>
+    </message>
+    <message>
+        <source>Deux textes de notes pour %1, la langue par défaut de l&apos;application&#xa0;: garde-en un seul.</source>
+        <translation>Two release note texts for %1, the app&apos;s default language: keep only one.</translation>
+    </message>
+</context>
+<context>
+    <name>RowOperation</name>
+    <message>
+        <source>Envoi annulé</source>
+        <translation>Send cancelled</translation>
+    </message>
+    <message>
+        <source>Préparation…</source>
+        <translation>Preparing…</translation>
+    </message>
+    <message>
+        <source>Le changement n&apos;apparaît pas sur le canal %1 de Google Play&#xa0;: tu peux le refaire depuis les canaux.</source>
+        <translation>The change does not show on the %1 track of Google Play: you can make it again from the tracks.</translation>
+    </message>
+    <message>
+        <source>Partage annulé</source>
+        <translation>Sharing cancelled</translation>
     </message>
 </context>
 <context>
@@ -256,6 +988,45 @@
     </message>
 </context>
 <context>
+    <name>SendPipeline</name>
+    <message>
+        <source>la version %1 n&apos;apparaît pas sur le canal %2. Vérifie de nouveau sur Google Play dans un moment.</source>
+        <translation>version %1 does not show on the %2 track. Check again on Google Play in a moment.</translation>
+    </message>
+    <message>
+        <source>Vérifie sur Google Play avant de renvoyer.</source>
+        <translation>Check on Google Play before sending again.</translation>
+    </message>
+    <message>
+        <source>Lecture des langues des fiches…</source>
+        <translation>Reading the store listings&apos; languages…</translation>
+    </message>
+    <message>
+        <source>Upload de l&apos;AAB…</source>
+        <translation>Uploading the AAB…</translation>
+    </message>
+    <message>
+        <source>Assignation au canal %1…</source>
+        <translation>Assigning to the %1 track…</translation>
+    </message>
+    <message>
+        <source>Vérification du bundle…</source>
+        <translation>Checking the bundle…</translation>
+    </message>
+    <message>
+        <source>Google Play accepterait cet envoi (rien n&apos;a été publié)</source>
+        <translation>Google Play would accept this send (nothing was published)</translation>
+    </message>
+    <message>
+        <source>La version %1 n&apos;est pas sur le canal %2 de Google Play&#xa0;: elle peut être renvoyée.</source>
+        <translation>Version %1 is not on the %2 track of Google Play: it can be sent again.</translation>
+    </message>
+    <message>
+        <source>Vérification sur Google Play impossible (%1). Réessaie de vérifier avant de renvoyer.</source>
+        <translation>Checking on Google Play failed (%1). Try checking again before sending again.</translation>
+    </message>
+</context>
+<context>
     <name>ShareCommand</name>
     <message>
         <source>Un seul fichier par partage.</source>
@@ -295,10 +1066,148 @@
     </message>
 </context>
 <context>
+    <name>Sharing</name>
+    <message>
+        <source>Vérification du bundle…</source>
+        <translation>Checking the bundle…</translation>
+    </message>
+    <message>
+        <source>Upload de l&apos;AAB…</source>
+        <translation>Uploading the AAB…</translation>
+    </message>
+</context>
+<context>
     <name>TrackChoice</name>
     <message>
         <source>Canal inconnu de Google Play pour cette application&#xa0;: «&#xa0;%1&#xa0;». Ses canaux&#xa0;: %2.</source>
         <translation>Google Play has no track “%1” for this app. Its tracks: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>TrackMoves</name>
+    <message>
+        <source>%1 %</source>
+        <translation>%1%</translation>
+    </message>
+    <message>
+        <source>Le nom du paquet manque.</source>
+        <translation>The package name is missing.</translation>
+    </message>
+    <message>
+        <source>Le canal manque.</source>
+        <translation>The track is missing.</translation>
+    </message>
+    <message>
+        <source>Déploiement invalide&#xa0;: </source>
+        <translation>Invalid rollout: </translation>
+    </message>
+    <message>
+        <source>Le code de version à promouvoir manque.</source>
+        <translation>The version code to promote is missing.</translation>
+    </message>
+    <message>
+        <source>Priorité invalide&#xa0;: </source>
+        <translation>Invalid priority: </translation>
+    </message>
+    <message>
+        <source>La version %1 est déjà sur le canal %2.</source>
+        <translation>Version %1 is already on the %2 track.</translation>
+    </message>
+    <message>
+        <source>Le canal %1 n&apos;a pas de déploiement progressif en cours.</source>
+        <translation>The %1 track has no staged rollout in progress.</translation>
+    </message>
+    <message>
+        <source>Le déploiement du canal %1 est déjà suspendu.</source>
+        <translation>The rollout of the %1 track is already halted.</translation>
+    </message>
+    <message>
+        <source>Le déploiement du canal %1 n&apos;est pas suspendu.</source>
+        <translation>The rollout of the %1 track is not halted.</translation>
+    </message>
+    <message>
+        <source> de la version %1</source>
+        <translation> of version %1</translation>
+    </message>
+    <message>
+        <source>Déploiement%1 sur %2 terminé&#xa0;: 100 %</source>
+        <translation>Rollout%1 on %2 completed: 100%</translation>
+    </message>
+    <message>
+        <source>de %1 à </source>
+        <translation>from %1 to </translation>
+    </message>
+    <message>
+        <source>à </source>
+        <translation>to </translation>
+    </message>
+    <message>
+        <source>Déploiement%1 sur %2&#xa0;: %3%4</source>
+        <translation>Rollout%1 on %2: %3%4</translation>
+    </message>
+    <message>
+        <source>Déploiement%1 sur %2 suspendu%3</source>
+        <translation>Rollout%1 on %2 halted%3</translation>
+    </message>
+    <message>
+        <source> à %1</source>
+        <translation> at %1</translation>
+    </message>
+    <message>
+        <source>Déploiement%1 sur %2 repris%3</source>
+        <translation>Rollout%1 on %2 resumed%3</translation>
+    </message>
+    <message>
+        <source>Version %1 promue vers %2</source>
+        <translation>Version %1 promoted to %2</translation>
+    </message>
+    <message>
+        <source>, priorité de mise à jour %1</source>
+        <translation>, update priority %1</translation>
+    </message>
+    <message>
+        <source>, avec des notes de version</source>
+        <translation>, with release notes</translation>
+    </message>
+    <message>
+        <source>le canal %1 ne montre pas le changement. Actualise les canaux dans un moment.</source>
+        <translation>the %1 track does not show the change. Refresh the tracks in a moment.</translation>
+    </message>
+    <message>
+        <source>Actualise les canaux avant de recommencer.</source>
+        <translation>Refresh the tracks before trying again.</translation>
+    </message>
+    <message>
+        <source>Lecture des canaux…</source>
+        <translation>Reading the tracks…</translation>
+    </message>
+    <message>
+        <source>Mise à jour du canal %1…</source>
+        <translation>Updating the %1 track…</translation>
+    </message>
+    <message>
+        <source>Google Play refuse ce changement du canal %1&#xa0;: vérifie l&apos;état du canal (Actualiser) et la version, puis recommence.</source>
+        <translation>Google Play refuses this change of the %1 track: check the track&apos;s state (Refresh) and the version, then try again.</translation>
+    </message>
+    <message>
+        <source>Terminer le déploiement%1 sur %2&#xa0;: 100 % des utilisateurs</source>
+        <translation>Complete the rollout%1 on %2: 100% of users</translation>
+    </message>
+    <message>
+        <source>Passer le déploiement%1 sur %2 %3%4</source>
+        <translation>Move the rollout%1 on %2 %3%4</translation>
+    </message>
+    <message>
+        <source>Suspendre le déploiement%1 sur %2%3</source>
+        <translation>Halt the rollout%1 on %2%3</translation>
+    </message>
+    <message>
+        <source>Reprendre le déploiement%1 sur %2%3</source>
+        <translation>Resume the rollout%1 on %2%3</translation>
+    </message>
+    <message>
+        <source>Promouvoir la version %1 vers %2</source>
+        <translation>Promote version %1 to %2</translation>
     </message>
 </context>
 <context>

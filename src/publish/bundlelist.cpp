@@ -2,6 +2,7 @@
 
 #include "playpublisher.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,7 +11,8 @@
 namespace {
 
 PlayPublisherError unreadable() {
-    return PlayPublisherError::unexpectedResponse(QStringLiteral("liste des bundles illisible"));
+    return PlayPublisherError::unexpectedResponse(
+        QCoreApplication::translate("BundleList", "liste des bundles illisible"));
 }
 
 std::optional<qint64> versionCodeOf(const QJsonValue &value) {

@@ -6,6 +6,7 @@
 
 #include "playpublisher.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -58,7 +59,7 @@ bool sameOrigin(const QUrl &a, const QUrl &b) {
 }
 
 QString statusText(const Http::Response &response) {
-    return QStringLiteral("HTTP %1").arg(response.status.value_or(0));
+    return QCoreApplication::translate("BundleUpload", "HTTP %1").arg(response.status.value_or(0));
 }
 
 // The upload between two requests: the next request either sends the bundle from what the
@@ -211,8 +212,8 @@ QCoro::Task<QUrl> PlayPublisher::startUploadSession(QUrl address, QString packag
         const QUrl session =
             location ? QUrl::fromEncoded(location->trimmed(), QUrl::StrictMode) : QUrl();
         if (!session.isValid() || session.isRelative() || !sameOrigin(session, address))
-            throw PlayPublisherError::unexpectedResponse(
-                QStringLiteral("adresse de session d'upload invalide"));
+            throw PlayPublisherError::unexpectedResponse(QCoreApplication::translate(
+                "BundleUpload", "adresse de session d'upload invalide"));
         co_return session;
     }
 }
@@ -227,7 +228,7 @@ QCoro::Task<qint64> PlayPublisher::uploadBundle(QUrl aab, QString packageName, Q
     const std::optional<qint64> versionCode = versionCodeOf(answer);
     if (!versionCode)
         throw PlayPublisherError::unexpectedResponse(
-            QStringLiteral("versionCode manquant après upload"));
+            QCoreApplication::translate("BundleUpload", "versionCode manquant après upload"));
     co_return *versionCode;
 }
 
@@ -237,12 +238,14 @@ QCoro::Task<QByteArray> PlayPublisher::uploadResumable(QUrl start, QUrl aab, QSt
     const QString path = aab.toLocalFile();
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable())
-        throw Http::TransportError(QStringLiteral("Fichier illisible : %1").arg(path),
-                                   Http::TransportError::Kind::file);
+        throw Http::TransportError(
+            QCoreApplication::translate("BundleUpload", "Fichier illisible : %1").arg(path),
+            Http::TransportError::Kind::file);
     const qint64 size = info.size();
     if (size <= 0)
-        throw Http::TransportError(QStringLiteral("Fichier vide : %1").arg(path),
-                                   Http::TransportError::Kind::file);
+        throw Http::TransportError(
+            QCoreApplication::translate("BundleUpload", "Fichier vide : %1").arg(path),
+            Http::TransportError::Kind::file);
     // Each request takes the rest of the bundle unless requests are bounded: the body streams
     // from the disk in bounded blocks, so a larger request costs no memory, and every request
     // costs a round trip of the link while it waits for its answer.
@@ -284,15 +287,15 @@ QCoro::Task<QByteArray> PlayPublisher::uploadResumable(QUrl start, QUrl aab, QSt
             const std::optional<qint64> now = heldBytes(response);
             if (!now || *now > size)
                 throw PlayPublisherError::unexpectedResponse(
-                    QStringLiteral("plage d'upload illisible"));
+                    QCoreApplication::translate("BundleUpload", "plage d'upload illisible"));
             const bool grew = ledger.holds(*now);
             if (grew)
                 backoff.reset();
             report(ledger.held);
             // A session that holds everything yet answers 308 has nothing more to take.
             if (ledger.held == size)
-                throw PlayPublisherError::unexpectedResponse(
-                    QStringLiteral("upload complet sans réponse finale"));
+                throw PlayPublisherError::unexpectedResponse(QCoreApplication::translate(
+                    "BundleUpload", "upload complet sans réponse finale"));
             // Bytes sent and nothing more held than ever before: waited out like a busy
             // server, so that a session that never takes anything ends within the bound
             // instead of looping.
@@ -308,7 +311,8 @@ QCoro::Task<QByteArray> PlayPublisher::uploadResumable(QUrl start, QUrl aab, QSt
             return verdict;
         }
         if (status >= 200 && status <= 299)
-            throw PlayPublisherError::unexpectedResponse(QStringLiteral("HTTP %1").arg(status));
+            throw PlayPublisherError::unexpectedResponse(
+                QCoreApplication::translate("BundleUpload", "HTTP %1").arg(status));
         if (!isPassing(response))
             check(response, response.body, packageName, knownVersionCode);
         verdict.failure = statusText(response);
@@ -323,9 +327,9 @@ QCoro::Task<QByteArray> PlayPublisher::uploadResumable(QUrl start, QUrl aab, QSt
             const qint64 from = ledger.held;
             const qint64 length = std::min(requestLimit, size - from);
             if (ledger.sentInAll + length > sendBudget)
-                throw PlayPublisherError::api(
-                    QStringLiteral("Google Play refuse les octets de l'AAB : il a déjà été "
-                                   "envoyé deux fois sans être gardé. Renvoie plus tard."));
+                throw PlayPublisherError::api(QCoreApplication::translate(
+                    "BundleUpload", "Google Play refuse les octets de l'AAB : il a déjà été "
+                                    "envoyé deux fois sans être gardé. Renvoie plus tard."));
             // Counted as the transport reports it, also for a request that fails.
             const qint64 before = ledger.sentInAll;
             Http::SentProgress sent = [&ledger, report, before, from](qint64 bytes) {

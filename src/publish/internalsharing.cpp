@@ -3,6 +3,7 @@
 
 #include "playpublisher.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -32,7 +33,7 @@ QCoro::Task<InternalSharingArtifact> PlayPublisher::shareBundle(QUrl aab, QStrin
     const QUrl url(link.value_or(QString()), QUrl::StrictMode);
     if (!document.isObject() || !link || !url.isValid() || url.scheme() != QLatin1String("https"))
         throw PlayPublisherError::unexpectedResponse(
-            QStringLiteral("lien de partage interne manquant"));
+            QCoreApplication::translate("InternalSharing", "lien de partage interne manquant"));
     InternalSharingArtifact shared;
     shared.downloadUrl = *link;
     shared.certificateFingerprint =

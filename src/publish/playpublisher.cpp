@@ -2,16 +2,17 @@
 
 #include "settings.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
-#include <QTimer>
 #include <QDateTime>
-#include <QLocale>
-#include <QTimeZone>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLocale>
+#include <QTimeZone>
+#include <QTimer>
 
 namespace {
 
@@ -53,11 +54,13 @@ QByteArray pathSegment(const QString &piece, const QString &invalidDetail) {
 }
 
 QByteArray packageSegment(const QString &packageName) {
-    return pathSegment(packageName, QStringLiteral("nom de paquet invalide"));
+    return pathSegment(packageName,
+                       QCoreApplication::translate("PlayPublisher", "nom de paquet invalide"));
 }
 
 QByteArray editSegment(const QString &editId) {
-    return pathSegment(editId, QStringLiteral("identifiant d'edit invalide"));
+    return pathSegment(editId,
+                       QCoreApplication::translate("PlayPublisher", "identifiant d'edit invalide"));
 }
 
 QByteArray baseOf(const QString &base) {
@@ -91,7 +94,7 @@ std::optional<qint64> integerOf(const QJsonValue &value) {
 }
 
 QString trackSegmentDetail() {
-    return QStringLiteral("canal invalide");
+    return QCoreApplication::translate("PlayPublisher", "canal invalide");
 }
 
 // A track's releases as Play writes them; nothing when the list does not read. Google leaves
@@ -137,6 +140,10 @@ std::optional<QList<TrackRelease>> releasesOf(const QJsonValue &list) {
 }
 
 } // namespace
+
+QString PlayPublisher::retryingText() {
+    return QCoreApplication::translate("PlayPublisher", "Nouvelle tentative…");
+}
 
 PlayPublisher::PlayPublisher(QString token)
     : token(std::move(token))
@@ -284,7 +291,8 @@ QCoro::Task<QString> PlayPublisher::insertEdit(QString packageName) const {
         if (id.isString())
             co_return id.toString();
     }
-    throw PlayPublisherError::unexpectedResponse(QStringLiteral("edit sans id"));
+    throw PlayPublisherError::unexpectedResponse(
+        QCoreApplication::translate("PlayPublisher", "edit sans id"));
 }
 
 QCoro::Task<std::optional<QString>> PlayPublisher::fetchAppName(QString packageName,
@@ -323,7 +331,8 @@ QCoro::Task<QString> PlayPublisher::fetchDefaultLanguage(QString packageName,
         if (language.isString() && !language.toString().isEmpty())
             co_return language.toString();
     }
-    throw PlayPublisherError::unexpectedResponse(QStringLiteral("langue par défaut manquante"));
+    throw PlayPublisherError::unexpectedResponse(
+        QCoreApplication::translate("PlayPublisher", "langue par défaut manquante"));
 }
 
 QCoro::Task<void> PlayPublisher::assignTrack(QString packageName, QString editId,
@@ -392,12 +401,14 @@ QCoro::Task<QList<TrackRelease>> PlayPublisher::fetchTrack(QString packageName, 
         co_await send(addressOf(address), "GET", std::nullopt, true, packageName);
     const QJsonDocument document = QJsonDocument::fromJson(answer);
     if (!document.isObject())
-        throw PlayPublisherError::unexpectedResponse(QStringLiteral("canal illisible"));
+        throw PlayPublisherError::unexpectedResponse(
+            QCoreApplication::translate("PlayPublisher", "canal illisible"));
     // Google leaves an empty list out.
     const std::optional<QList<TrackRelease>> releases =
         releasesOf(document.object().value(QLatin1String("releases")));
     if (!releases)
-        throw PlayPublisherError::unexpectedResponse(QStringLiteral("canal illisible"));
+        throw PlayPublisherError::unexpectedResponse(
+            QCoreApplication::translate("PlayPublisher", "canal illisible"));
     co_return *releases;
 }
 
@@ -460,19 +471,23 @@ QCoro::Task<QList<AppTrack>> PlayPublisher::fetchTracks(QString packageName, QSt
         co_await send(addressOf(address), "GET", std::nullopt, true, packageName);
     const QJsonDocument document = QJsonDocument::fromJson(answer);
     if (!document.isObject())
-        throw PlayPublisherError::unexpectedResponse(QStringLiteral("canaux illisibles"));
+        throw PlayPublisherError::unexpectedResponse(
+            QCoreApplication::translate("PlayPublisher", "canaux illisibles"));
     const QJsonValue list = document.object().value(QLatin1String("tracks"));
     if (!list.isUndefined() && !list.isArray())
-        throw PlayPublisherError::unexpectedResponse(QStringLiteral("canaux illisibles"));
+        throw PlayPublisherError::unexpectedResponse(
+            QCoreApplication::translate("PlayPublisher", "canaux illisibles"));
     QList<AppTrack> tracks;
     for (const QJsonValue &value : list.toArray()) {
         const QJsonValue name = value.toObject().value(QLatin1String("track"));
         if (!name.isString() || name.toString().isEmpty())
-            throw PlayPublisherError::unexpectedResponse(QStringLiteral("canaux illisibles"));
+            throw PlayPublisherError::unexpectedResponse(
+                QCoreApplication::translate("PlayPublisher", "canaux illisibles"));
         const std::optional<QList<TrackRelease>> releases =
             releasesOf(value.toObject().value(QLatin1String("releases")));
         if (!releases)
-            throw PlayPublisherError::unexpectedResponse(QStringLiteral("canaux illisibles"));
+            throw PlayPublisherError::unexpectedResponse(
+                QCoreApplication::translate("PlayPublisher", "canaux illisibles"));
         tracks.append(AppTrack{name.toString(), *releases});
     }
     co_return tracks;
@@ -537,7 +552,8 @@ QCoro::Task<ListingLanguages> PlayPublisher::fetchListingLanguages(QString packa
     const QByteArray answer =
         co_await send(addressOf(address), "GET", std::nullopt, true, packageName);
     const QJsonDocument document = QJsonDocument::fromJson(answer);
-    const QString unreadable = QStringLiteral("fiches de l'application illisibles");
+    const QString unreadable =
+        QCoreApplication::translate("PlayPublisher", "fiches de l'application illisibles");
     if (!document.isObject())
         throw PlayPublisherError::unexpectedResponse(unreadable);
     // Google leaves an empty list out.

@@ -87,7 +87,7 @@ public:
     // No bound: the whole rest of the bundle in each request.
     static constexpr qint64 defaultChunkSize = 0;
     // What a row shows while a step waits before trying again.
-    static inline const QString retryingText = QStringLiteral("Nouvelle tentative…");
+    [[nodiscard]] static QString retryingText();
 
     explicit PlayPublisher(QString token);
 

@@ -2,6 +2,7 @@
 
 #include "retry.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <array>
@@ -19,19 +20,28 @@ PlayPublisherError PlayPublisherError::api(const QString &description) {
 }
 
 PlayPublisherError PlayPublisherError::refused(int httpStatus, const QString &googleMessage) {
-    const QString what = QStringLiteral("Google Play a refusé la requête (HTTP %1)").arg(httpStatus);
     return {Kind::api,
             googleMessage.isEmpty()
-                ? what + QStringLiteral(" sans en donner la raison : réessaie plus tard, puis "
-                                        "vérifie l'application dans la Play Console.")
-                : what + QStringLiteral(" : le détail de Google est donné à côté. Corrige ce "
-                                        "qu'il indique, puis recommence."),
+                ? QCoreApplication::translate(
+                      "PlayPublisherError",
+                      "Google Play a refusé la requête (HTTP %1) sans en donner la "
+                      "raison : réessaie plus tard, puis vérifie l'application dans "
+                      "la Play Console.")
+                      .arg(httpStatus)
+                : QCoreApplication::translate(
+                      "PlayPublisherError",
+                      "Google Play a refusé la requête (HTTP %1) : le détail de "
+                      "Google est donné à côté. Corrige ce qu'il indique, puis "
+                      "recommence.")
+                      .arg(httpStatus),
             googleMessage};
 }
 
 PlayPublisherError PlayPublisherError::unexpectedResponse(const QString &detail) {
-    return {Kind::unexpectedResponse,
-            QStringLiteral("Réponse inattendue de l'API Play (%1)").arg(detail)};
+    return {
+        Kind::unexpectedResponse,
+        QCoreApplication::translate("PlayPublisherError", "Réponse inattendue de l'API Play (%1)")
+            .arg(detail)};
 }
 
 namespace {
@@ -102,15 +112,19 @@ PlayPublisherError PlayPublisherError::rateLimited(std::chrono::milliseconds ask
                                                    const QString &googleMessage) {
     if (asked.count() <= 0) {
         return {Kind::rateLimited,
-                QStringLiteral("Google Play limite le nombre de requêtes de ce compte (quota de "
-                               "l'API atteint) : réessaie dans quelques minutes."),
+                QCoreApplication::translate(
+                    "PlayPublisherError",
+                    "Google Play limite le nombre de requêtes de ce compte (quota de "
+                    "l'API atteint) : réessaie dans quelques minutes."),
                 googleMessage};
     }
-    return {Kind::rateLimited,
-            QStringLiteral("Google Play demande d'attendre environ %1 avant une nouvelle "
-                           "requête (quota de l'API atteint) : réessaie après ce délai.")
-                .arg(waitText(asked)),
-            googleMessage};
+    return {
+        Kind::rateLimited,
+        QCoreApplication::translate("PlayPublisherError",
+                                    "Google Play demande d'attendre environ %1 avant une nouvelle "
+                                    "requête (quota de l'API atteint) : réessaie après ce délai.")
+            .arg(waitText(asked)),
+        googleMessage};
 }
 
 PlayPublisherError PlayPublisherError::fromGoogle(const GoogleError &error,
@@ -122,34 +136,45 @@ PlayPublisherError PlayPublisherError::fromGoogle(const GoogleError &error,
     // when present, is the steadier of the two.
     if (message.contains(QLatin1String("may be created on draft app"))) {
         return {Kind::draftApp,
-                QStringLiteral("L'application est encore à l'état de brouillon sur Google Play : "
-                               "seule une version brouillon peut y être créée. Envoie-la en "
-                               "brouillon, puis publie-la depuis la Play Console."),
+                QCoreApplication::translate(
+                    "PlayPublisherError",
+                    "L'application est encore à l'état de brouillon sur Google Play : "
+                    "seule une version brouillon peut y être créée. Envoie-la en "
+                    "brouillon, puis publie-la depuis la Play Console."),
                 message};
     }
     if (message.contains(QLatin1String("cannot be sent for review automatically"))) {
-        return {Kind::reviewNotAutomatic,
-                QStringLiteral("Google Play ne peut pas envoyer ces changements en examen "
-                               "automatiquement. Valide-les sans envoi en examen, puis "
-                               "envoie-les en examen depuis la Play Console."),
-                message};
+        return {
+            Kind::reviewNotAutomatic,
+            QCoreApplication::translate("PlayPublisherError",
+                                        "Google Play ne peut pas envoyer ces changements en examen "
+                                        "automatiquement. Valide-les sans envoi en examen, puis "
+                                        "envoie-les en examen depuis la Play Console."),
+            message};
     }
     if (message.contains(QLatin1String("are sent for review automatically"))) {
         return {Kind::reviewIsAutomatic,
-                QStringLiteral("Google Play envoie les changements de cette application en examen "
-                               "automatiquement : valide-les sans demander l'envoi manuel."),
+                QCoreApplication::translate(
+                    "PlayPublisherError",
+                    "Google Play envoie les changements de cette application en examen "
+                    "automatiquement : valide-les sans demander l'envoi manuel."),
                 message};
     }
     // Play's own refusal of notes in a language without a listing (at the commit), known by its
     // reason whatever its status says.
     if (error.hasReason("apkRecentChangesAddedForMissingLanguage")) {
-        return {Kind::languageWithoutListing,
-                QStringLiteral("Google Play refuse des notes de version dans une langue qui n'a "
-                               "pas de fiche pour %1 : retire les notes de cette langue ou ajoute "
-                               "sa fiche dans la Play Console, puis renvoie.")
-                    .arg(packageName.isEmpty() ? QStringLiteral("cette application")
-                                               : QStringLiteral("l'application %1").arg(packageName)),
-                message};
+        return {
+            Kind::languageWithoutListing,
+            QCoreApplication::translate(
+                "PlayPublisherError",
+                "Google Play refuse des notes de version dans une langue qui n'a "
+                "pas de fiche pour %1 : retire les notes de cette langue ou ajoute "
+                "sa fiche dans la Play Console, puis renvoie.")
+                .arg(packageName.isEmpty()
+                         ? QCoreApplication::translate("PlayPublisherError", "cette application")
+                         : QCoreApplication::translate("PlayPublisherError", "l'application %1")
+                               .arg(packageName)),
+            message};
     }
     static const QRegularExpression usedCode(
         QStringLiteral("[Vv]ersion code (\\d+) has already been used"));
@@ -164,35 +189,50 @@ PlayPublisherError PlayPublisherError::fromGoogle(const GoogleError &error,
                 code = named;
         }
         const QString description =
-            code ? QStringLiteral("Le code de version %1 est déjà utilisé sur Google Play : "
-                                  "augmente versionCode dans le build, puis renvoie.")
-                       .arg(*code)
-                 : QStringLiteral("Ce code de version est déjà utilisé sur Google Play : "
-                                  "augmente versionCode dans le build, puis renvoie.");
+            code
+                ? QCoreApplication::translate(
+                      "PlayPublisherError",
+                      "Le code de version %1 est déjà utilisé sur Google Play : "
+                      "augmente versionCode dans le build, puis renvoie.")
+                      .arg(*code)
+                : QCoreApplication::translate(
+                      "PlayPublisherError", "Ce code de version est déjà utilisé sur Google Play : "
+                                            "augmente versionCode dans le build, puis renvoie.");
         return {Kind::versionCodeUsed, description, message, code};
     }
     if ((httpStatus == 404 && message.startsWith(QLatin1String("Package not found"))) ||
         kindOf(error) == Kind::packageNotFound) {
-        const QString which = packageName.isEmpty()
-                                  ? QStringLiteral("Cette application")
-                                  : QStringLiteral("L'application %1").arg(packageName);
         return {Kind::packageNotFound,
-                which + QStringLiteral(" n'existe pas sur Google Play pour ce compte : crée-la "
-                                       "d'abord dans la Play Console avec ce compte, ou "
-                                       "connecte-toi avec le compte qui la gère."),
+                packageName.isEmpty()
+                    ? QCoreApplication::translate(
+                          "PlayPublisherError",
+                          "Cette application n'existe pas sur Google Play pour ce "
+                          "compte : crée-la d'abord dans la Play Console avec ce "
+                          "compte, ou connecte-toi avec le compte qui la gère.")
+                    : QCoreApplication::translate(
+                          "PlayPublisherError",
+                          "L'application %1 n'existe pas sur Google Play pour ce "
+                          "compte : crée-la d'abord dans la Play Console avec ce "
+                          "compte, ou connecte-toi avec le compte qui la gère.")
+                          .arg(packageName),
                 message};
     }
-    const QString app = packageName.isEmpty() ? QStringLiteral("cette application")
-                                              : QStringLiteral("l'application %1").arg(packageName);
+    const QString app = packageName.isEmpty()
+                            ? QCoreApplication::translate("PlayPublisherError", "cette application")
+                            : QCoreApplication::translate("PlayPublisherError", "l'application %1")
+                                  .arg(packageName);
     switch (kindOf(error).value_or(Kind::api)) {
     case Kind::apiDisabled: {
-        const QString project = error.project.isEmpty()
-                                    ? QStringLiteral("de ce compte")
-                                    : QStringLiteral("%1").arg(error.project);
+        const QString project =
+            error.project.isEmpty()
+                ? QCoreApplication::translate("PlayPublisherError", "de ce compte")
+                : QStringLiteral("%1").arg(error.project);
         return {Kind::apiDisabled,
-                QStringLiteral("L'API Google Play Android Developer n'est pas activée pour le "
-                               "projet Google Cloud %1 : active-la dans la console Google Cloud "
-                               "(API et services), attends quelques minutes, puis recommence.")
+                QCoreApplication::translate(
+                    "PlayPublisherError",
+                    "L'API Google Play Android Developer n'est pas activée pour le "
+                    "projet Google Cloud %1 : active-la dans la console Google Cloud "
+                    "(API et services), attends quelques minutes, puis recommence.")
                     .arg(project),
                 message};
     }
@@ -200,27 +240,32 @@ PlayPublisherError PlayPublisherError::fromGoogle(const GoogleError &error,
         return rateLimited(std::chrono::milliseconds(0), message);
     case Kind::editConflict:
         return {Kind::editConflict,
-                QStringLiteral("Un autre programme a modifié %1 sur Google Play pendant "
-                               "l'opération : rien n'a été validé, recommence.")
+                QCoreApplication::translate(
+                    "PlayPublisherError", "Un autre programme a modifié %1 sur Google Play pendant "
+                                          "l'opération : rien n'a été validé, recommence.")
                     .arg(app),
                 message};
     case Kind::signInRefused:
         return {Kind::signInRefused,
-                QStringLiteral("Google Play n'accepte pas la connexion de ce compte : "
-                               "reconnecte-toi à Google, puis recommence."),
+                QCoreApplication::translate("PlayPublisherError",
+                                            "Google Play n'accepte pas la connexion de ce compte : "
+                                            "reconnecte-toi à Google, puis recommence."),
                 message};
     case Kind::permissionDenied:
         return {Kind::permissionDenied,
-                QStringLiteral("Ce compte n'a pas le droit de publier %1 : dans la Play Console, "
-                               "« Utilisateurs et autorisations », invite ce compte (ou le compte "
-                               "de service) avec le droit de publier des versions, puis "
-                               "recommence.")
+                QCoreApplication::translate(
+                    "PlayPublisherError",
+                    "Ce compte n'a pas le droit de publier %1 : dans la Play Console, "
+                    "« Utilisateurs et autorisations », invite ce compte (ou le compte "
+                    "de service) avec le droit de publier des versions, puis "
+                    "recommence.")
                     .arg(app),
                 message};
     case Kind::unavailable:
         return {Kind::unavailable,
-                QStringLiteral("Google Play est indisponible pour le moment (HTTP %1) : "
-                               "réessaie dans quelques minutes.")
+                QCoreApplication::translate(
+                    "PlayPublisherError", "Google Play est indisponible pour le moment (HTTP %1) : "
+                                          "réessaie dans quelques minutes.")
                     .arg(httpStatus),
                 message};
     case Kind::packageNotFound:
@@ -235,36 +280,46 @@ PlayPublisherError PlayPublisherError::connectionLost(const QString &lastFailure
                                                       const QString &cause) {
     if (!cause.isEmpty()) {
         return {Kind::connectionLost,
-                QStringLiteral("Connexion à Google Play perdue : %1 ; réessayé pendant %2 s sans "
-                               "succès. Vérifie la connexion Internet (et le proxy s'il y en a "
-                               "un), puis renvoie.")
+                QCoreApplication::translate(
+                    "PlayPublisherError",
+                    "Connexion à Google Play perdue : %1 ; réessayé pendant %2 s sans "
+                    "succès. Vérifie la connexion Internet (et le proxy s'il y en a "
+                    "un), puis renvoie.")
                     .arg(cause)
                     .arg(seconds),
                 lastFailure};
     }
     return {Kind::connectionLost,
-            QStringLiteral("Connexion à Google Play perdue : l'envoi a été réessayé pendant %1 s "
-                           "sans succès. Vérifie la connexion Internet, puis renvoie.")
+            QCoreApplication::translate(
+                "PlayPublisherError",
+                "Connexion à Google Play perdue : l'envoi a été réessayé pendant %1 s "
+                "sans succès. Vérifie la connexion Internet, puis renvoie.")
                 .arg(seconds),
             lastFailure};
 }
 
 PlayPublisherError PlayPublisherError::redirected(const QString &host) {
     return {Kind::redirected,
-            QStringLiteral("Google Play a répondu par une redirection vers %1, refusée : un proxy "
-                           "ou un portail captif intercepte peut-être les échanges.")
+            QCoreApplication::translate(
+                "PlayPublisherError",
+                "Google Play a répondu par une redirection vers %1, refusée : un proxy "
+                "ou un portail captif intercepte peut-être les échanges.")
                 .arg(host)};
 }
 
 PlayPublisherError PlayPublisherError::uploadSessionExpired() {
     return {Kind::uploadSessionExpired,
-            QStringLiteral("Google Play a clos la session d'upload avant la fin : renvoie l'AAB.")};
+            QCoreApplication::translate(
+                "PlayPublisherError",
+                "Google Play a clos la session d'upload avant la fin : renvoie l'AAB.")};
 }
 
 PlayPublisherError PlayPublisherError::commitUnconfirmed(const QString &lastFailure) {
     return {Kind::commitUnconfirmed,
-            QStringLiteral("Envoi interrompu : la validation est partie mais la réponse de Google "
-                           "Play n'est pas arrivée. Vérifie sur Google Play avant de renvoyer."),
+            QCoreApplication::translate(
+                "PlayPublisherError",
+                "Envoi interrompu : la validation est partie mais la réponse de Google "
+                "Play n'est pas arrivée. Vérifie sur Google Play avant de renvoyer."),
             lastFailure};
 }
 
@@ -274,13 +329,20 @@ PlayPublisherError PlayPublisherError::invalidRelease(const QString &description
 
 PlayPublisherError PlayPublisherError::languageWithoutListing(const QStringList &languages,
                                                               const QStringList &listed) {
-    const QString which = languages.size() == 1
-                              ? QStringLiteral("la langue %1 n'a").arg(languages.first())
-                              : QStringLiteral("les langues %1 n'ont")
-                                    .arg(languages.join(QStringLiteral(", ")));
-    return {Kind::languageWithoutListing,
-            QStringLiteral("Notes de version refusées avant l'envoi : %1 pas de fiche sur Google "
-                           "Play (langues de l'application : %2). Retire ces notes ou ajoute la "
-                           "fiche dans la Play Console, puis renvoie.")
-                .arg(which, listed.join(QStringLiteral(", ")))};
+    const QString listedText = listed.join(QStringLiteral(", "));
+    const QString description =
+        languages.size() == 1
+            ? QCoreApplication::translate("PlayPublisherError",
+                                          "Notes de version refusées avant l'envoi : la langue %1 "
+                                          "n'a pas de fiche sur Google Play (langues de "
+                                          "l'application : %2). Retire ces notes ou ajoute la "
+                                          "fiche dans la Play Console, puis renvoie.")
+                  .arg(languages.first(), listedText)
+            : QCoreApplication::translate("PlayPublisherError",
+                                          "Notes de version refusées avant l'envoi : les langues "
+                                          "%1 n'ont pas de fiche sur Google Play (langues de "
+                                          "l'application : %2). Retire ces notes ou ajoute la "
+                                          "fiche dans la Play Console, puis renvoie.")
+                  .arg(languages.join(QStringLiteral(", ")), listedText);
+    return {Kind::languageWithoutListing, description};
 }

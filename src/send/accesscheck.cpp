@@ -8,6 +8,7 @@
 #include "serviceaccount.h"
 #include "settings.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -39,25 +40,27 @@ Line skipped(Step step, QString message) {
 }
 
 QString quoted(const QString &text) {
-    return QStringLiteral("« %1 »").arg(text);
+    return QCoreApplication::translate("AccessCheck", "« %1 »").arg(text);
 }
 
 // Google's words beside a failure, as the line shows them.
 QString withGoogle(QString text, const QString &googleMessage) {
     if (!googleMessage.isEmpty())
-        text += QStringLiteral(" (Google : %1)").arg(quoted(googleMessage));
+        text +=
+            QCoreApplication::translate("AccessCheck", " (Google : %1)").arg(quoted(googleMessage));
     return text;
 }
 
 QString sourceText(OAuthClient::Source source) {
     switch (source) {
     case OAuthClient::Source::environment:
-        return QStringLiteral("celui des variables VANTROVE_GOOGLE_CLIENT_ID et "
-                              "VANTROVE_GOOGLE_CLIENT_SECRET");
+        return QCoreApplication::translate("AccessCheck",
+                                           "celui des variables VANTROVE_GOOGLE_CLIENT_ID et "
+                                           "VANTROVE_GOOGLE_CLIENT_SECRET");
     case OAuthClient::Source::imported:
-        return QStringLiteral("celui importé dans la fenêtre");
+        return QCoreApplication::translate("AccessCheck", "celui importé dans la fenêtre");
     case OAuthClient::Source::builtIn:
-        return QStringLiteral("celui de Vantrove");
+        return QCoreApplication::translate("AccessCheck", "celui de Vantrove");
     case OAuthClient::Source::none:
         break;
     }
@@ -70,41 +73,50 @@ Line tokenFailure(const std::exception &e, bool serviceAccount) {
         switch (auth->kind()) {
         case GoogleAuthError::Kind::grantRevoked:
             return failed(Step::token,
-                          QStringLiteral("Google refuse la connexion enregistrée (expirée ou "
-                                         "révoquée) : reconnecte-toi à Google dans la fenêtre de "
-                                         "Vantrove."),
+                          QCoreApplication::translate(
+                              "AccessCheck",
+                              "Google refuse la connexion enregistrée (expirée ou "
+                              "révoquée) : reconnecte-toi à Google dans la fenêtre de "
+                              "Vantrove."),
                           auth->googleMessage());
         case GoogleAuthError::Kind::notSignedIn:
             return failed(Step::token,
-                          QStringLiteral("Aucune connexion à Google enregistrée : connecte-toi "
-                                         "dans la fenêtre de Vantrove, ou donne une clé avec "
-                                         "--service-account."));
+                          QCoreApplication::translate(
+                              "AccessCheck", "Aucune connexion à Google enregistrée : connecte-toi "
+                                             "dans la fenêtre de Vantrove, ou donne une clé avec "
+                                             "--service-account."));
         case GoogleAuthError::Kind::badTokenResponse:
         case GoogleAuthError::Kind::oauthError:
             if (serviceAccount) {
                 return failed(Step::token,
-                              QStringLiteral("Google refuse la clé du compte de service (%1) : "
-                                             "vérifie dans la console Google Cloud (IAM ▸ "
-                                             "Comptes de service) que le compte et cette clé "
-                                             "existent et sont actifs, sinon crée une nouvelle "
-                                             "clé.")
+                              QCoreApplication::translate(
+                                  "AccessCheck", "Google refuse la clé du compte de service (%1) : "
+                                                 "vérifie dans la console Google Cloud (IAM ▸ "
+                                                 "Comptes de service) que le compte et cette clé "
+                                                 "existent et sont actifs, sinon crée une nouvelle "
+                                                 "clé.")
                                   .arg(describe(e)));
             }
-            return failed(Step::token,
-                          QStringLiteral("Google refuse le jeton (%1) : reconnecte-toi à Google "
-                                         "dans la fenêtre de Vantrove.")
-                              .arg(describe(e)));
+            return failed(Step::token, QCoreApplication::translate(
+                                           "AccessCheck",
+                                           "Google refuse le jeton (%1) : reconnecte-toi à Google "
+                                           "dans la fenêtre de Vantrove.")
+                                           .arg(describe(e)));
         default:
             break;
         }
     }
     if (dynamic_cast<const Http::TransportError *>(&e)) {
         return failed(Step::token,
-                      QStringLiteral("Le serveur de jetons de Google est injoignable (%1) : vérifie "
-                                     "la connexion, le proxy et les autorités (dernière étape).")
+                      QCoreApplication::translate(
+                          "AccessCheck",
+                          "Le serveur de jetons de Google est injoignable (%1) : vérifie "
+                          "la connexion, le proxy et les autorités (dernière étape).")
                           .arg(describe(e)));
     }
-    return failed(Step::token, QStringLiteral("Pas de jeton d'accès : %1").arg(describe(e)));
+    return failed(
+        Step::token,
+        QCoreApplication::translate("AccessCheck", "Pas de jeton d'accès : %1").arg(describe(e)));
 }
 
 struct Opened {
@@ -130,12 +142,14 @@ QCoro::Task<Opened> openEdit(QString token, QString packageName, QString account
         auto sending = Http::data(request, "POST");
         response = co_await sending;
     } catch (const Http::TransportError &e) {
-        opened.failure = failed(Step::api,
-                                QStringLiteral("API Google Play injoignable pour %1 (%2) : "
+        opened.failure =
+            failed(Step::api,
+                   QCoreApplication::translate("AccessCheck",
+                                               "API Google Play injoignable pour %1 (%2) : "
                                                "vérifie la connexion, le proxy et les autorités "
                                                "(dernière étape).")
-                                    .arg(packageName, e.description()),
-                                e.detail());
+                       .arg(packageName, e.description()),
+                   e.detail());
         co_return opened;
     } catch (const Http::Cancelled &) {
         co_return opened;
@@ -147,11 +161,12 @@ QCoro::Task<Opened> openEdit(QString token, QString packageName, QString account
             opened.editId = edit.value(QLatin1String("id")).toString();
             co_return opened;
         }
-        opened.failure = failed(Step::api,
-                                QStringLiteral("Réponse inattendue de l'API Google Play pour %1 "
-                                               "(modification sans identifiant) : réessaie plus "
-                                               "tard.")
-                                    .arg(packageName));
+        opened.failure =
+            failed(Step::api, QCoreApplication::translate(
+                                  "AccessCheck", "Réponse inattendue de l'API Google Play pour %1 "
+                                                 "(modification sans identifiant) : réessaie plus "
+                                                 "tard.")
+                                  .arg(packageName));
         co_return opened;
     }
     const GoogleError refusal = GoogleError::read(status, response.body);
@@ -189,17 +204,20 @@ QCoro::Task<std::optional<Line>> checkPackage(QString token, QString packageName
         notDeleted = describe(e);
     }
     if (notDeleted) {
-        co_return failed(Step::api,
-                         QStringLiteral("API Google Play : modification ouverte sur %1 mais pas "
+        co_return failed(
+            Step::api,
+            QCoreApplication::translate("AccessCheck",
+                                        "API Google Play : modification ouverte sur %1 mais pas "
                                         "supprimée (%2) : rien n'a changé sur Google Play, elle "
                                         "expirera seule ; réessaie plus tard.")
-                             .arg(packageName, *notDeleted),
-                         googleMessage);
+                .arg(packageName, *notDeleted),
+            googleMessage);
     }
-    co_return passed(Step::api,
-                     QStringLiteral("API Google Play accessible pour %1 (modification ouverte puis "
+    co_return passed(Step::api, QCoreApplication::translate(
+                                    "AccessCheck",
+                                    "API Google Play accessible pour %1 (modification ouverte puis "
                                     "supprimée)")
-                         .arg(packageName));
+                                    .arg(packageName));
 }
 
 QString maskedProxy(QString value) {
@@ -282,38 +300,52 @@ QString refusalText(const GoogleError &refusal, const QString &packageName,
     const bool disabled = refusal.reasons.contains(QLatin1String("SERVICE_DISABLED")) ||
                           refusal.reasons.contains(QLatin1String("accessNotConfigured"));
     if (refusal.httpStatus == 403 && disabled) {
-        QString text = QStringLiteral("L'API Google Play Android Developer n'est pas activée ");
-        text += refusal.project.isEmpty()
-                    ? QStringLiteral("dans le projet Google Cloud de la clé ou du client OAuth")
-                    : QStringLiteral("dans le projet Google Cloud %1").arg(refusal.project);
-        text += QStringLiteral(" : active-la dans la console Google Cloud (API et services ▸ "
-                               "Bibliothèque)");
-        if (!refusal.activationUrl.isEmpty())
-            text += QStringLiteral(", %1").arg(refusal.activationUrl);
-        return text + QStringLiteral(", puis réessaie dans quelques minutes.");
+        const QString link = refusal.activationUrl.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral(", %1").arg(refusal.activationUrl);
+        if (refusal.project.isEmpty())
+            return QCoreApplication::translate(
+                       "AccessCheck",
+                       "L'API Google Play Android Developer n'est pas activée dans le projet Google "
+                       "Cloud de la clé ou du client OAuth : active-la dans la console Google Cloud "
+                       "(API et services ▸ Bibliothèque)%1, puis réessaie dans quelques minutes.")
+                .arg(link);
+        return QCoreApplication::translate(
+                   "AccessCheck",
+                   "L'API Google Play Android Developer n'est pas activée dans le projet Google "
+                   "Cloud %1 : active-la dans la console Google Cloud (API et services ▸ "
+                   "Bibliothèque)%2, puis réessaie dans quelques minutes.")
+            .arg(refusal.project, link);
     }
     if (refusal.httpStatus == 403) {
-        const QString who = account.isEmpty() ? QStringLiteral("Ce compte")
-                                              : QStringLiteral("Le compte %1").arg(account);
-        return QStringLiteral("%1 n'a pas accès à l'application %2 : invite-le dans la Play "
-                              "Console, « Utilisateurs et autorisations », avec le droit de "
-                              "publier des versions.")
+        const QString who =
+            account.isEmpty()
+                ? QCoreApplication::translate("AccessCheck", "Ce compte")
+                : QCoreApplication::translate("AccessCheck", "Le compte %1").arg(account);
+        return QCoreApplication::translate(
+                   "AccessCheck", "%1 n'a pas accès à l'application %2 : invite-le dans la Play "
+                                  "Console, « Utilisateurs et autorisations », avec le droit de "
+                                  "publier des versions.")
             .arg(who, packageName);
     }
     if (refusal.httpStatus == 404) {
-        return QStringLiteral("L'application %1 n'existe pas sur Google Play pour ce compte : "
-                              "crée-la d'abord dans la Play Console (ou vérifie le nom du "
-                              "paquet).")
+        return QCoreApplication::translate(
+                   "AccessCheck", "L'application %1 n'existe pas sur Google Play pour ce compte : "
+                                  "crée-la d'abord dans la Play Console (ou vérifie le nom du "
+                                  "paquet).")
             .arg(packageName);
     }
     if (refusal.httpStatus == 401) {
-        return QStringLiteral("L'API Google Play refuse le jeton pour %1 : reconnecte-toi à "
-                              "Google dans la fenêtre de Vantrove.")
+        return QCoreApplication::translate(
+                   "AccessCheck", "L'API Google Play refuse le jeton pour %1 : reconnecte-toi à "
+                                  "Google dans la fenêtre de Vantrove.")
             .arg(packageName);
     }
-    return withGoogle(QStringLiteral("L'API Google Play refuse d'ouvrir une modification sur %1 "
-                                     "(HTTP %2) : réessaie plus tard, et si cela dure, lis la "
-                                     "réponse de Google")
+    return withGoogle(QCoreApplication::translate(
+                          "AccessCheck",
+                          "L'API Google Play refuse d'ouvrir une modification sur %1 "
+                          "(HTTP %2) : réessaie plus tard, et si cela dure, lis la "
+                          "réponse de Google")
                           .arg(packageName)
                           .arg(refusal.httpStatus),
                       refusal.message) +
@@ -341,31 +373,37 @@ Line networkLine(const QProcessEnvironment &environment) {
                                               environment.value(QStringLiteral("NO_PROXY")));
     QString text;
     if (proxy.isEmpty())
-        text = QStringLiteral("Aucun proxy");
+        text = QCoreApplication::translate("AccessCheck", "Aucun proxy");
     else if (bypassed(api.host().toLower(), noProxy))
-        text = QStringLiteral("Pas de proxy pour %1 (no_proxy), bien que %2 soit %3")
+        text = QCoreApplication::translate("AccessCheck",
+                                           "Pas de proxy pour %1 (no_proxy), bien que %2 soit %3")
                    .arg(api.host(), proxyName, maskedProxy(proxy));
     else
-        text = QStringLiteral("Proxy %1 (%2)").arg(maskedProxy(proxy), proxyName);
+        text = QCoreApplication::translate("AccessCheck", "Proxy %1 (%2)")
+                   .arg(maskedProxy(proxy), proxyName);
 
     const QString caFile = environment.value(QStringLiteral("VANTROVE_CA_FILE"));
     const curl_version_info_data *curl = curl_version_info(CURLVERSION_NOW);
-    const QString system = curl && curl->cainfo
-                               ? QStringLiteral("celles du système (%1)")
-                                     .arg(QString::fromLocal8Bit(curl->cainfo))
-                               : QStringLiteral("celles du système");
+    const QString system =
+        curl && curl->cainfo ? QCoreApplication::translate("AccessCheck", "celles du système (%1)")
+                                   .arg(QString::fromLocal8Bit(curl->cainfo))
+                             : QCoreApplication::translate("AccessCheck", "celles du système");
     if (caFile.isEmpty())
-        return passed(Step::network, text + QStringLiteral(", autorités : ") + system);
+        return passed(Step::network,
+                      text + QCoreApplication::translate("AccessCheck", ", autorités : ") + system);
     const QFileInfo info(caFile);
     if (!info.isFile() || !info.isReadable()) {
         return failed(Step::network,
-                      text + QStringLiteral(", mais VANTROVE_CA_FILE désigne %1, illisible : "
-                                            "corrige le chemin ou retire la variable.")
+                      text + QCoreApplication::translate(
+                                 "AccessCheck", ", mais VANTROVE_CA_FILE désigne %1, illisible : "
+                                                "corrige le chemin ou retire la variable.")
                                  .arg(quoted(caFile)));
     }
-    return passed(Step::network, text + QStringLiteral(", autorités : ") + system +
-                                     QStringLiteral(" et celles de %1 (VANTROVE_CA_FILE)")
-                                         .arg(quoted(caFile)));
+    return passed(
+        Step::network,
+        text + QCoreApplication::translate("AccessCheck", ", autorités : ") + system +
+            QCoreApplication::translate("AccessCheck", " et celles de %1 (VANTROVE_CA_FILE)")
+                .arg(quoted(caFile)));
 }
 
 QCoro::Task<QList<Line>> run(Options options, std::function<void(const Line &)> onLine) {
@@ -384,8 +422,10 @@ QCoro::Task<QList<Line>> run(Options options, std::function<void(const Line &)> 
     bool storeUsable = serviceAccount;
     if (serviceAccount) {
         add(passed(Step::credentialStore,
-                   QStringLiteral("Trousseau du système non utilisé (connexion par le compte de "
-                                  "service)")));
+                   QCoreApplication::translate(
+                       "AccessCheck",
+                       "Trousseau du système non utilisé (connexion par le compte de "
+                       "service)")));
     } else {
         try {
             auto reading = KeychainStore::get(GoogleAuth::instance().emailAccount);
@@ -393,7 +433,9 @@ QCoro::Task<QList<Line>> run(Options options, std::function<void(const Line &)> 
             if (email)
                 account = QString::fromUtf8(*email);
             storeUsable = true;
-            add(passed(Step::credentialStore, QStringLiteral("Trousseau du système joignable")));
+            add(passed(
+                Step::credentialStore,
+                QCoreApplication::translate("AccessCheck", "Trousseau du système joignable")));
         } catch (const std::exception &e) {
             add(failed(Step::credentialStore, describe(e)));
         }
@@ -419,16 +461,18 @@ QCoro::Task<QList<Line>> run(Options options, std::function<void(const Line &)> 
             key = *found;
             account = key->clientEmail;
             clientUsable = true;
-            add(passed(Step::oauthClient,
-                       QStringLiteral("Clé du compte de service %1 lisible").arg(account)));
+            add(passed(Step::oauthClient, QCoreApplication::translate(
+                                              "AccessCheck", "Clé du compte de service %1 lisible")
+                                              .arg(account)));
         } else {
             // The key's own texts say what is wrong with it and what to do.
             add(failed(Step::oauthClient, std::get<QString>(read)));
         }
     } else if (!storeUsable) {
         add(skipped(Step::oauthClient,
-                    QStringLiteral("Client OAuth non vérifié : le trousseau doit d'abord "
-                                   "répondre")));
+                    QCoreApplication::translate(
+                        "AccessCheck", "Client OAuth non vérifié : le trousseau doit d'abord "
+                                       "répondre")));
     } else {
         try {
             auto asking = OAuthClient::current();
@@ -440,7 +484,8 @@ QCoro::Task<QList<Line>> run(Options options, std::function<void(const Line &)> 
             } else {
                 clientUsable = true;
                 add(passed(Step::oauthClient,
-                           QStringLiteral("Client OAuth configuré : %1").arg(sourceText(current.source))));
+                           QCoreApplication::translate("AccessCheck", "Client OAuth configuré : %1")
+                               .arg(sourceText(current.source))));
             }
         } catch (const std::exception &e) {
             add(failed(Step::oauthClient, describe(e)));
@@ -453,8 +498,9 @@ QCoro::Task<QList<Line>> run(Options options, std::function<void(const Line &)> 
     // 3. The token.
     std::optional<QString> token;
     if (!clientUsable) {
-        add(skipped(Step::token, QStringLiteral("Jeton non demandé : corrige d'abord l'étape "
-                                                "précédente")));
+        add(skipped(Step::token, QCoreApplication::translate(
+                                     "AccessCheck", "Jeton non demandé : corrige d'abord l'étape "
+                                                    "précédente")));
     } else {
         try {
             if (key) {
@@ -464,10 +510,12 @@ QCoro::Task<QList<Line>> run(Options options, std::function<void(const Line &)> 
                 auto asking = GoogleAuth::instance().accessToken();
                 token = co_await asking;
             }
-            add(passed(Step::token,
-                       account.isEmpty()
-                           ? QStringLiteral("Jeton d'accès obtenu")
-                           : QStringLiteral("Jeton d'accès obtenu pour %1").arg(account)));
+            add(passed(
+                Step::token,
+                account.isEmpty()
+                    ? QCoreApplication::translate("AccessCheck", "Jeton d'accès obtenu")
+                    : QCoreApplication::translate("AccessCheck", "Jeton d'accès obtenu pour %1")
+                          .arg(account)));
         } catch (const std::exception &e) {
             const Line line = tokenFailure(e, serviceAccount);
             add(line);
@@ -479,12 +527,15 @@ QCoro::Task<QList<Line>> run(Options options, std::function<void(const Line &)> 
 
     // 4. The API, on each app.
     if (!token) {
-        add(skipped(Step::api, QStringLiteral("API Google Play non vérifiée : il faut d'abord "
-                                              "un jeton")));
+        add(skipped(Step::api, QCoreApplication::translate(
+                                   "AccessCheck", "API Google Play non vérifiée : il faut d'abord "
+                                                  "un jeton")));
     } else if (options.packages.isEmpty()) {
-        add(skipped(Step::api, QStringLiteral("API Google Play non vérifiée : aucune application "
-                                              "dans l'historique ; ") +
-                                   options.noAppsAdvice));
+        add(skipped(Step::api,
+                    QCoreApplication::translate("AccessCheck",
+                                                "API Google Play non vérifiée : aucune application "
+                                                "dans l'historique ; ") +
+                        options.noAppsAdvice));
     } else {
         for (const QString &packageName : std::as_const(options.packages)) {
             auto checking = checkPackage(*token, packageName, account, cancel);

@@ -3,6 +3,7 @@
 #include "http.h"
 #include "playtrack.h"
 
+#include <QCoreApplication>
 #include <memory>
 
 namespace EditTransaction {
@@ -32,7 +33,7 @@ QCoro::Task<QList<TrackRelease>> run(PlayPublisher play, Options options, Work &
     auto step = std::make_shared<QString>();
     play.onRetryWait = [report = options.progress, step](bool waiting) {
         if (report)
-            report(waiting ? PlayPublisher::retryingText : *step);
+            report(waiting ? PlayPublisher::retryingText() : *step);
     };
     auto say = [report = options.progress, step](const QString &text) {
         *step = text;
@@ -46,7 +47,7 @@ QCoro::Task<QList<TrackRelease>> run(PlayPublisher play, Options options, Work &
     std::optional<Unconfirmed> unconfirmed;
     for (int attempt = 0;; ++attempt) {
         throwIfCancelled(play);
-        say(QStringLiteral("Création d'une révision…"));
+        say(QCoreApplication::translate("EditTransaction", "Création d'une révision…"));
         auto opening = play.insertEdit(package);
         const QString editId = co_await opening;
 
@@ -62,7 +63,7 @@ QCoro::Task<QList<TrackRelease>> run(PlayPublisher play, Options options, Work &
         }
         if (!failure && options.validateOnly) {
             // The dry run's ending: Play's checks, then the edit goes whatever they said.
-            say(QStringLiteral("Vérification par Google Play…"));
+            say(QCoreApplication::translate("EditTransaction", "Vérification par Google Play…"));
             try {
                 auto validating = play.validateEdit(package, editId);
                 co_await validating;
@@ -78,16 +79,18 @@ QCoro::Task<QList<TrackRelease>> run(PlayPublisher play, Options options, Work &
             std::rethrow_exception(failure);
         }
         if (!failure) {
-            say(QStringLiteral("Validation…"));
+            say(QCoreApplication::translate("EditTransaction", "Validation…"));
             try {
                 auto committing = play.commit(package, editId, options.changesNotSentForReview);
                 co_await committing;
             } catch (const Http::Cancelled &) {
-                unconfirmed.emplace(QStringLiteral("Envoi annulé pendant la validation : elle "
-                                                   "est peut-être partie vers Google Play. "
-                                                   "Vérifie sur Google Play avant de "
-                                                   "recommencer."),
-                                    Refusal::commitUnconfirmed, work.versionCode());
+                unconfirmed.emplace(
+                    QCoreApplication::translate("EditTransaction",
+                                                "Envoi annulé pendant la validation : elle "
+                                                "est peut-être partie vers Google Play. "
+                                                "Vérifie sur Google Play avant de "
+                                                "recommencer."),
+                    Refusal::commitUnconfirmed, work.versionCode());
             } catch (const PlayPublisherError &e) {
                 if (e.kind() == PlayPublisherError::Kind::commitUnconfirmed)
                     unconfirmed.emplace(e.description(), Refusal::commitUnconfirmed,
@@ -115,27 +118,30 @@ QCoro::Task<QList<TrackRelease>> run(PlayPublisher play, Options options, Work &
     // Play answered the commit; the change counts as made only once the track shows it. When
     // the track cannot be read, whether it is there stays open: the operation fails with a
     // text that says so and offers to look again, rather than claim a success.
-    say(QStringLiteral("Vérification sur Google Play…"));
+    say(QCoreApplication::translate("EditTransaction", "Vérification sur Google Play…"));
     std::optional<QList<TrackRelease>> after;
     std::optional<QString> unreadable;
     try {
         auto reading = play.readTrackNow(package, work.track());
         after = co_await reading;
     } catch (const Http::Cancelled &) {
-        unreadable = QStringLiteral("relecture annulée");
+        unreadable = QCoreApplication::translate("EditTransaction", "relecture annulée");
     } catch (const std::exception &e) {
         unreadable = describe(e);
     }
     if (unreadable) {
-        throw Unconfirmed(QStringLiteral("Validation envoyée, mais le canal %1 n'a pas pu être "
-                                         "relu sur Google Play (%2). ")
-                                  .arg(label, *unreadable) +
-                              work.unreadableAdvice(),
-                          Refusal::notConfirmed, versionCode, *unreadable);
+        throw Unconfirmed(
+            QCoreApplication::translate("EditTransaction",
+                                        "Validation envoyée, mais le canal %1 n'a pas pu être "
+                                        "relu sur Google Play (%2). ")
+                    .arg(label, *unreadable) +
+                work.unreadableAdvice(),
+            Refusal::notConfirmed, versionCode, *unreadable);
     }
     if (!work.isDone(*after)) {
-        throw Unconfirmed(QStringLiteral("Google Play a accepté la validation, mais ") +
-                              work.notShownText(),
+        throw Unconfirmed(QCoreApplication::translate(
+                              "EditTransaction", "Google Play a accepté la validation, mais %1")
+                              .arg(work.notShownText()),
                           Refusal::notConfirmed, versionCode);
     }
     co_return *after;

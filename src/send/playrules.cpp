@@ -1,5 +1,6 @@
 #include "playrules.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <stdexcept>
@@ -16,7 +17,8 @@ namespace {
 QDate dateOf(const QJsonValue &value, const QString &where) {
     const QDate date = QDate::fromString(value.toString(), Qt::ISODate);
     if (!date.isValid())
-        fail(QStringLiteral("%1 : date « %2 » illisible").arg(where, value.toString()));
+        fail(QCoreApplication::translate("PlayRules", "%1 : date « %2 » illisible")
+                 .arg(where, value.toString()));
     return date;
 }
 
@@ -48,7 +50,8 @@ PlayRules PlayRules::parse(const QByteArray &json) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (!document.isObject())
-        fail(QStringLiteral("table illisible : %1").arg(error.errorString()));
+        fail(QCoreApplication::translate("PlayRules", "table illisible : %1")
+                 .arg(error.errorString()));
     const QJsonObject root = document.object();
     PlayRules table;
 

@@ -2,7 +2,9 @@
 
 #include "playrulechecks.h"
 #include "playtargetsdk.h"
+#include "uitranslation.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QLocale>
 #include <QtConcurrent>
@@ -18,8 +20,8 @@ namespace {
 constexpr double sizeGrowthWarned = 0.20;
 
 QString megabytes(qint64 bytes) {
-    return QLocale(QLocale::French, QLocale::France).toString(double(bytes) / 1e6, 'f', 1) +
-           QStringLiteral(" Mo");
+    return QCoreApplication::translate("Preflight", "%1 Mo")
+        .arg(UiTranslation::locale().toString(double(bytes) / 1e6, 'f', 1));
 }
 
 Problem problem(Kind kind, QString text) {
@@ -65,32 +67,38 @@ Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &
     if (!signing.isSigned) {
         findings.problems.append(problem(
             Kind::notSigned,
-            release ? QStringLiteral("Bundle non signé : signe-le avec ta clé "
-                                     "d'importation avant de l'envoyer.")
-                    : QStringLiteral("Bundle non signé : Google Play ne partage qu'un bundle "
-                                     "signé ; signe-le avec n'importe quelle clé, celle de "
-                                     "débogage comprise.")));
+            release ? QCoreApplication::translate("Preflight",
+                                                  "Bundle non signé : signe-le avec ta clé "
+                                                  "d'importation avant de l'envoyer.")
+                    : QCoreApplication::translate(
+                          "Preflight", "Bundle non signé : Google Play ne partage qu'un bundle "
+                                       "signé ; signe-le avec n'importe quelle clé, celle de "
+                                       "débogage comprise.")));
     } else if (!signing.verified) {
         findings.problems.append(problem(
-            Kind::signatureInvalid, QStringLiteral("Signature du bundle invalide (%1) : signe-le "
-                                                   "de nouveau avec ta clé d'importation.")
-                                        .arg(signing.problem)));
+            Kind::signatureInvalid,
+            QCoreApplication::translate("Preflight", "Signature du bundle invalide (%1) : signe-le "
+                                                     "de nouveau avec ta clé d'importation.")
+                .arg(signing.problem)));
     } else if (!signing.unsignedEntries.isEmpty()) {
         findings.warnings.append(
-            QStringLiteral("Fichiers que la signature ne couvre pas (ajoutés après elle) : %1. "
-                           "Google Play peut refuser le bundle ; signe-le de nouveau.")
+            QCoreApplication::translate(
+                "Preflight", "Fichiers que la signature ne couvre pas (ajoutés après elle) : %1. "
+                             "Google Play peut refuser le bundle ; signe-le de nouveau.")
                 .arg(PlayRuleChecks::listed(signing.unsignedEntries)));
     }
     if (release && signing.debugCertificate) {
         findings.problems.append(problem(
             Kind::debugCertificate,
-            QStringLiteral("Bundle signé avec le certificat de débogage (CN=Android Debug) : "
-                           "Google Play le refuse ; signe-le avec ta clé d'importation.")));
+            QCoreApplication::translate(
+                "Preflight", "Bundle signé avec le certificat de débogage (CN=Android Debug) : "
+                             "Google Play le refuse ; signe-le avec ta clé d'importation.")));
     }
     if (release && details.manifest.debuggable) {
         findings.problems.append(problem(
-            Kind::debuggable, QStringLiteral("Bundle débogable (android:debuggable) : Google "
-                                             "Play le refuse ; envoie un build de release.")));
+            Kind::debuggable, QCoreApplication::translate(
+                                  "Preflight", "Bundle débogable (android:debuggable) : Google "
+                                               "Play le refuse ; envoie un build de release.")));
     }
     const QString formFactor =
         PlayTargetSdk::formFactorOf(details.manifest.requiredFeatures, track);
@@ -98,20 +106,23 @@ Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &
         const std::optional<qint64> target = details.manifest.targetSdk;
         if (!target || *target < required->level) {
             const QString date =
-                QLocale(QLocale::French, QLocale::France).toString(required->from, "d MMMM yyyy");
+                UiTranslation::locale().toString(required->from, QStringLiteral("d MMMM yyyy"));
             Problem low = problem(
                 Kind::targetSdkTooLow,
-                target ? QStringLiteral("targetSdkVersion %1 trop bas : depuis le %2, Google Play "
-                                        "exige au moins %3 pour une mise à jour ; augmente "
-                                        "targetSdkVersion dans le build.")
-                             .arg(*target)
-                             .arg(date)
-                             .arg(required->level)
-                       : QStringLiteral("Aucun targetSdkVersion dans le manifeste : depuis le %1, "
-                                        "Google Play exige au moins %2 ; déclare-le dans le "
-                                        "build.")
-                             .arg(date)
-                             .arg(required->level));
+                target
+                    ? QCoreApplication::translate(
+                          "Preflight", "targetSdkVersion %1 trop bas : depuis le %2, Google Play "
+                                       "exige au moins %3 pour une mise à jour ; augmente "
+                                       "targetSdkVersion dans le build.")
+                          .arg(*target)
+                          .arg(date)
+                          .arg(required->level)
+                    : QCoreApplication::translate(
+                          "Preflight", "Aucun targetSdkVersion dans le manifeste : depuis le %1, "
+                                       "Google Play exige au moins %2 ; déclare-le dans le "
+                                       "build.")
+                          .arg(date)
+                          .arg(required->level));
             low.targetSdk = target;
             low.requiredTargetSdk = required->level;
             findings.problems.append(low);
@@ -126,8 +137,9 @@ Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &
     if (lastSent->certSha256 && !signing.certSha256.isEmpty() &&
         lastSent->certSha256->compare(signing.certSha256, Qt::CaseInsensitive) != 0) {
         findings.warnings.append(
-            QStringLiteral("Certificat de signature différent de celui du dernier envoi, %1 : "
-                           "Play refusera ce bundle si la clé d'importation n'a pas changé.")
+            QCoreApplication::translate(
+                "Preflight", "Certificat de signature différent de celui du dernier envoi, %1 : "
+                             "Play refusera ce bundle si la clé d'importation n'a pas changé.")
                 .arg(version));
     }
     if (lastSent->permissions) {
@@ -138,13 +150,15 @@ Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &
         }
         if (!added.isEmpty())
             findings.warnings.append(
-                QStringLiteral("Nouvelles autorisations depuis le dernier envoi, %1 : %2.")
+                QCoreApplication::translate(
+                    "Preflight", "Nouvelles autorisations depuis le dernier envoi, %1 : %2.")
                     .arg(version, added.join(QStringLiteral(", "))));
     }
     if (lastSent->minSdk && details.manifest.minSdk && *details.manifest.minSdk > *lastSent->minSdk) {
         findings.warnings.append(
-            QStringLiteral("minSdkVersion relevé de %1 à %2 depuis le dernier envoi : les "
-                           "appareils sous l'API %1 ne recevront plus les mises à jour.")
+            QCoreApplication::translate(
+                "Preflight", "minSdkVersion relevé de %1 à %2 depuis le dernier envoi : les "
+                             "appareils sous l'API %1 ne recevront plus les mises à jour.")
                 .arg(*lastSent->minSdk)
                 .arg(*details.manifest.minSdk));
     }
@@ -152,7 +166,8 @@ Findings ofBundle(const BundleDetails &details, const std::optional<BuildItem> &
         double(details.size) > double(*lastSent->bundleSize) * (1 + sizeGrowthWarned)) {
         const double growth = double(details.size) / double(*lastSent->bundleSize) - 1;
         findings.warnings.append(
-            QStringLiteral("Bundle plus gros de %1 % que le dernier envoyé (%2 → %3).")
+            QCoreApplication::translate("Preflight",
+                                        "Bundle plus gros de %1 % que le dernier envoyé (%2 → %3).")
                 .arg(std::lround(growth * 100))
                 .arg(megabytes(*lastSent->bundleSize), megabytes(details.size)));
     }
@@ -178,11 +193,13 @@ void addPlayFindings(Findings &findings, qint64 versionCode, const QList<PlayBun
                             bundle.sha256 == ours);
         Problem found = problem(
             Kind::versionCodeUsed,
-            same ? QStringLiteral("Google Play a déjà ce bundle (même SHA-256, code de version "
-                                  "%1) : il n'y a rien à envoyer de nouveau.")
+            same ? QCoreApplication::translate(
+                       "Preflight", "Google Play a déjà ce bundle (même SHA-256, code de version "
+                                    "%1) : il n'y a rien à envoyer de nouveau.")
                        .arg(versionCode)
-                 : QStringLiteral("Le code de version %1 est déjà utilisé sur Google Play : "
-                                  "augmente versionCode dans le build, puis renvoie.")
+                 : QCoreApplication::translate(
+                       "Preflight", "Le code de version %1 est déjà utilisé sur Google Play : "
+                                    "augmente versionCode dans le build, puis renvoie.")
                        .arg(versionCode));
         found.versionCode = versionCode;
         found.sameBundle = same;
@@ -198,8 +215,9 @@ void addPlayFindings(Findings &findings, qint64 versionCode, const QList<PlayBun
     }
     if (highest && versionCode <= *highest) {
         findings.warnings.append(
-            QStringLiteral("Le code de version %1 n'est pas au-dessus du plus haut du canal %2 "
-                           "(%3) : les utilisateurs de ce canal ne recevront pas cette version.")
+            QCoreApplication::translate(
+                "Preflight", "Le code de version %1 n'est pas au-dessus du plus haut du canal %2 "
+                             "(%3) : les utilisateurs de ce canal ne recevront pas cette version.")
                 .arg(versionCode)
                 .arg(trackLabel)
                 .arg(*highest));
@@ -251,40 +269,43 @@ QString summaryOf(const QList<Problem> &problems) {
     for (const Problem &found : problems) {
         switch (found.kind) {
         case Kind::notSigned:
-            parts.append(QStringLiteral("Non signé"));
+            parts.append(QCoreApplication::translate("Preflight", "Non signé"));
             break;
         case Kind::signatureInvalid:
-            parts.append(QStringLiteral("Signature invalide"));
+            parts.append(QCoreApplication::translate("Preflight", "Signature invalide"));
             break;
         case Kind::debuggable:
-            parts.append(QStringLiteral("Débogable"));
+            parts.append(QCoreApplication::translate("Preflight", "Débogable"));
             break;
         case Kind::debugCertificate:
-            parts.append(QStringLiteral("Certificat de débogage"));
+            parts.append(QCoreApplication::translate("Preflight", "Certificat de débogage"));
             break;
         case Kind::versionCodeUsed:
-            parts.append(QStringLiteral("Code de version déjà utilisé"));
+            parts.append(QCoreApplication::translate("Preflight", "Code de version déjà utilisé"));
             break;
         case Kind::targetSdkTooLow:
             // The two levels, so that the row says what to change without opening the details.
             parts.append(found.targetSdk
-                             ? QStringLiteral("targetSdk %1 trop bas (Google Play exige %2)")
+                             ? QCoreApplication::translate(
+                                   "Preflight", "targetSdk %1 trop bas (Google Play exige %2)")
                                    .arg(*found.targetSdk)
                                    .arg(found.requiredTargetSdk)
-                             : QStringLiteral("targetSdk absent (Google Play exige %1)")
+                             : QCoreApplication::translate(
+                                   "Preflight", "targetSdk absent (Google Play exige %1)")
                                    .arg(found.requiredTargetSdk));
             break;
         case Kind::pageSize16k:
-            parts.append(QStringLiteral("Pages de 16 Kio non prises en charge"));
+            parts.append(
+                QCoreApplication::translate("Preflight", "Pages de 16 Kio non prises en charge"));
             break;
         case Kind::missing64Bit:
-            parts.append(QStringLiteral("Code 64 bits manquant"));
+            parts.append(QCoreApplication::translate("Preflight", "Code 64 bits manquant"));
             break;
         case Kind::exportedMissing:
-            parts.append(QStringLiteral("android:exported manquant"));
+            parts.append(QCoreApplication::translate("Preflight", "android:exported manquant"));
             break;
         case Kind::moduleTooLarge:
-            parts.append(QStringLiteral("Module trop gros"));
+            parts.append(QCoreApplication::translate("Preflight", "Module trop gros"));
             break;
         }
     }
@@ -303,7 +324,8 @@ QString describeAll(const QList<Problem> &problems) {
 } // namespace
 
 Declined::Declined()
-    : Error(QStringLiteral("Envoi annulé avant l'upload : rien n'a été envoyé.")) {}
+    : Error(QCoreApplication::translate("Preflight",
+                                        "Envoi annulé avant l'upload : rien n'a été envoyé.")) {}
 
 Refused::Refused(QList<Problem> problems)
     : Error(describeAll(problems))

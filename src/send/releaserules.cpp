@@ -1,7 +1,9 @@
 #include "releaserules.h"
 
 #include "playtrack.h"
+#include "uitranslation.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -36,8 +38,10 @@ std::optional<QString> notesProblem(const QString &text) {
     const qsizetype length = notesLength(text);
     if (length <= maxNotesLength)
         return std::nullopt;
-    return QStringLiteral("Les notes de version font %1 caractères, Google Play en accepte %2 au "
-                          "plus : raccourcis-les.")
+    return QCoreApplication::translate(
+               "ReleaseRules",
+               "Les notes de version font %1 caractères, Google Play en accepte %2 au "
+               "plus : raccourcis-les.")
         .arg(length)
         .arg(maxNotesLength);
 }
@@ -46,21 +50,25 @@ std::optional<QString> rolloutProblem(double percent) {
     // Kept to a hundredth of a percent: what rounds to 0 reaches nobody.
     if (std::isfinite(percent) && std::round(percent * 100) > 0 && percent <= 100)
         return std::nullopt;
-    return QStringLiteral("le déploiement est un pourcentage au-dessus de 0 et jusqu'à 100.");
+    return QCoreApplication::translate(
+        "ReleaseRules", "le déploiement est un pourcentage au-dessus de 0 et jusqu'à 100.");
 }
 
 std::optional<QString> rolloutTrackProblem(const QString &track) {
     if (takesRollout(track))
         return std::nullopt;
-    return QStringLiteral("Le déploiement progressif ne s'applique qu'au canal production : le "
-                          "canal %1 atteint toujours tous ses testeurs.")
+    return QCoreApplication::translate(
+               "ReleaseRules",
+               "Le déploiement progressif ne s'applique qu'au canal production : le "
+               "canal %1 atteint toujours tous ses testeurs.")
         .arg(PlayTrack::label(track));
 }
 
 std::optional<QString> priorityProblem(int priority) {
     if (priority >= minUpdatePriority && priority <= maxUpdatePriority)
         return std::nullopt;
-    return QStringLiteral("la priorité de mise à jour est un nombre entier de %1 à %2.")
+    return QCoreApplication::translate(
+               "ReleaseRules", "la priorité de mise à jour est un nombre entier de %1 à %2.")
         .arg(minUpdatePriority)
         .arg(maxUpdatePriority);
 }
@@ -70,9 +78,11 @@ std::optional<QString> raiseProblem(double fromPercent, double toPercent) {
         return problem;
     if (std::round(toPercent * 100) > std::round(fromPercent * 100))
         return std::nullopt;
-    return QStringLiteral("Google Play n'accepte qu'une hausse du déploiement : il est à %1 %, "
-                          "choisis plus de %1 %.")
-        .arg(QLocale(QLocale::French, QLocale::France).toString(fromPercent, 'g', 4));
+    return QCoreApplication::translate(
+               "ReleaseRules",
+               "Google Play n'accepte qu'une hausse du déploiement : il est à %1 %, "
+               "choisis plus de %1 %.")
+        .arg(UiTranslation::locale().toString(fromPercent, 'g', 4));
 }
 
 double percentOf(double userFraction) {
@@ -94,7 +104,8 @@ std::optional<QString> releaseProblem(const ReleaseOptions &release) {
         if (auto problem = languageNotesProblem(language, text))
             return problem;
         if (seen.contains(language))
-            return QStringLiteral("Deux textes de notes pour la langue %1 : garde-en un seul.")
+            return QCoreApplication::translate(
+                       "ReleaseRules", "Deux textes de notes pour la langue %1 : garde-en un seul.")
                 .arg(language);
         seen.append(language);
     }
@@ -103,12 +114,14 @@ std::optional<QString> releaseProblem(const ReleaseOptions &release) {
             return problem;
     }
     if (rolloutProblem(release.rolloutPercent))
-        return QStringLiteral("Pourcentage de déploiement invalide (%1) : choisis une valeur "
-                              "au-dessus de 0 et jusqu'à 100.")
+        return QCoreApplication::translate(
+                   "ReleaseRules", "Pourcentage de déploiement invalide (%1) : choisis une valeur "
+                                   "au-dessus de 0 et jusqu'à 100.")
             .arg(release.rolloutPercent);
     if (release.inAppUpdatePriority) {
         if (auto problem = priorityProblem(*release.inAppUpdatePriority))
-            return QStringLiteral("Priorité de mise à jour invalide (%1) : %2")
+            return QCoreApplication::translate("ReleaseRules",
+                                               "Priorité de mise à jour invalide (%1) : %2")
                 .arg(*release.inAppUpdatePriority)
                 .arg(*problem);
     }
@@ -161,8 +174,10 @@ std::optional<QString> nameProblem(const QString &text) {
     const qsizetype length = nameLength(text);
     if (length <= maxNameLength)
         return std::nullopt;
-    return QStringLiteral("Le nom de la version fait %1 caractères, Google Play en accepte %2 au "
-                          "plus : raccourcis-le.")
+    return QCoreApplication::translate(
+               "ReleaseRules",
+               "Le nom de la version fait %1 caractères, Google Play en accepte %2 au "
+               "plus : raccourcis-le.")
         .arg(length)
         .arg(maxNameLength);
 }
@@ -174,14 +189,18 @@ bool isLanguageTag(const QString &language) {
 
 std::optional<QString> languageNotesProblem(const QString &language, const QString &text) {
     if (!isLanguageTag(language))
-        return QStringLiteral("« %1 » n'est pas une langue comme Google Play les écrit (fr-FR, "
-                              "en-US…) : corrige-la.")
+        return QCoreApplication::translate(
+                   "ReleaseRules",
+                   "« %1 » n'est pas une langue comme Google Play les écrit (fr-FR, "
+                   "en-US…) : corrige-la.")
             .arg(language);
     const qsizetype length = notesLength(text);
     if (length <= maxNotesLength)
         return std::nullopt;
-    return QStringLiteral("Les notes de version en %1 font %2 caractères, Google Play en accepte "
-                          "%3 au plus : raccourcis-les.")
+    return QCoreApplication::translate(
+               "ReleaseRules",
+               "Les notes de version en %1 font %2 caractères, Google Play en accepte "
+               "%3 au plus : raccourcis-les.")
         .arg(language)
         .arg(length)
         .arg(maxNotesLength);
@@ -192,7 +211,8 @@ std::optional<QString> addNotes(NotesByLanguage &notes, const QString &language,
     if (auto problem = languageNotesProblem(language, text))
         return problem;
     if (notes.contains(language))
-        return QStringLiteral("Deux textes de notes pour la langue %1 : garde-en un seul.")
+        return QCoreApplication::translate(
+                   "ReleaseRules", "Deux textes de notes pour la langue %1 : garde-en un seul.")
             .arg(language);
     notes.insert(language, text);
     return std::nullopt;
@@ -239,8 +259,9 @@ std::variant<ReleaseOptions, QString> forListings(ReleaseOptions release,
             continue;
         }
         if (release.releaseNotes)
-            return QStringLiteral("Deux textes de notes pour %1, la langue par défaut de "
-                                  "l'application : garde-en un seul.")
+            return QCoreApplication::translate(
+                       "ReleaseRules", "Deux textes de notes pour %1, la langue par défaut de "
+                                       "l'application : garde-en un seul.")
                 .arg(language);
         release.releaseNotes = text;
     }

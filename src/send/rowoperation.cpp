@@ -5,6 +5,8 @@
 #include "playtrack.h"
 #include "serviceaccount.h"
 
+#include <QCoreApplication>
+
 namespace RowOperation {
 
 namespace {
@@ -49,7 +51,7 @@ TokenSource tokenSource(std::optional<QString> serviceAccountKey) {
 }
 
 QString cancelledText() {
-    return QStringLiteral("Envoi annulé");
+    return QCoreApplication::translate("RowOperation", "Envoi annulé");
 }
 
 BuildItem cancelledRow(BuildItem row) {
@@ -82,7 +84,7 @@ QCoro::Task<Outcome> send(TokenSource token, std::function<SendStart()> start, W
             // The token comes next, which may wait on the credential store (an unlock prompt):
             // the row says so rather than still reading the bundle.
             if (observer.progress)
-                observer.progress(QStringLiteral("Préparation…"));
+                observer.progress(QCoreApplication::translate("RowOperation", "Préparation…"));
         }
         if (cancel && cancel->isCancelled())
             throw Http::Cancelled();
@@ -241,10 +243,12 @@ QCoro::Task<Outcome> verify(TokenSource token, BuildItem row,
         if (made) {
             // A move's row says what the move did, or that it can be made again.
             outcome.row.detail =
-                found ? TrackMoves::summaryOf(*made)
-                      : QStringLiteral("Le changement n'apparaît pas sur le canal %1 de Google "
-                                       "Play : tu peux le refaire depuis les canaux.")
-                            .arg(PlayTrack::label(row.track));
+                found
+                    ? TrackMoves::summaryOf(*made)
+                    : QCoreApplication::translate(
+                          "RowOperation", "Le changement n'apparaît pas sur le canal %1 de Google "
+                                          "Play : tu peux le refaire depuis les canaux.")
+                          .arg(PlayTrack::label(row.track));
         }
         if (!found)
             outcome.error = outcome.row.detail.value_or(QString());
@@ -281,7 +285,8 @@ QCoro::Task<Outcome> share(TokenSource token, BuildItem row, SendPipeline::Obser
         outcome.keep = true;
     } catch (const std::exception &e) {
         outcome.end = isCancel(e) ? End::cancelled : End::failed;
-        outcome.error = isCancel(e) ? QStringLiteral("Partage annulé") : describe(e);
+        outcome.error = isCancel(e) ? QCoreApplication::translate("RowOperation", "Partage annulé")
+                                    : describe(e);
         const QString google = TrackMoves::googleMessageOf(e);
         outcome.googleMessage = google == outcome.error ? QString() : google;
         if (const auto *refused = dynamic_cast<const Preflight::Refused *>(&e))

@@ -4,6 +4,7 @@
 #include "preflight.h"
 #include "releaserules.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -57,13 +58,16 @@ public:
         return isOnTrackAsAsked(track, m_sent.versionCode, m_options.release);
     }
     [[nodiscard]] QString notShownText() const override {
-        return QStringLiteral("la version %1 n'apparaît pas sur le canal %2. Vérifie de nouveau "
-                              "sur Google Play dans un moment.")
+        return QCoreApplication::translate(
+                   "SendPipeline",
+                   "la version %1 n'apparaît pas sur le canal %2. Vérifie de nouveau "
+                   "sur Google Play dans un moment.")
             .arg(m_sent.versionCode)
             .arg(PlayTrack::label(m_row.track));
     }
     [[nodiscard]] QString unreadableAdvice() const override {
-        return QStringLiteral("Vérifie sur Google Play avant de renvoyer.");
+        return QCoreApplication::translate("SendPipeline",
+                                           "Vérifie sur Google Play avant de renvoyer.");
     }
 
     [[nodiscard]] const Sent &sent() const { return m_sent; }
@@ -101,7 +105,7 @@ QCoro::Task<void> SendWork::inEdit(EditTransaction::Edit edit) {
     // edit; a language without one ends the send here, before the upload.
     ReleaseOptions release = m_options.release;
     if (ReleaseRules::needsListings(release)) {
-        edit.say(QStringLiteral("Lecture des langues des fiches…"));
+        edit.say(QCoreApplication::translate("SendPipeline", "Lecture des langues des fiches…"));
         auto reading = play.fetchListingLanguages(package, editId);
         const ListingLanguages listing = co_await reading;
         const QStringList unlisted = ReleaseRules::unlistedLanguages(release, listing);
@@ -174,7 +178,7 @@ QCoro::Task<void> SendWork::inEdit(EditTransaction::Edit edit) {
     if (held) {
         m_sent.versionCode = *held;
     } else {
-        edit.say(QStringLiteral("Upload de l'AAB…"));
+        edit.say(QCoreApplication::translate("SendPipeline", "Upload de l'AAB…"));
         // The publisher may call this after the work is gone (a late progress report): it holds
         // its own copy of the callback.
         auto onProgress = [report = m_observer.uploadFraction](qint64 done, qint64 total) {
@@ -188,7 +192,8 @@ QCoro::Task<void> SendWork::inEdit(EditTransaction::Edit edit) {
         fraction(std::nullopt);
     }
 
-    edit.say(QStringLiteral("Assignation au canal ") + trackLabel + QStringLiteral("…"));
+    edit.say(
+        QCoreApplication::translate("SendPipeline", "Assignation au canal %1…").arg(trackLabel));
     auto assigning =
         play.assignTrack(package, editId, m_sent.versionCode, m_row.track, release);
     co_await assigning;
@@ -214,7 +219,7 @@ QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer, Optio
     if (options.checkedDetails) {
         details = *options.checkedDetails;
     } else {
-        post(QStringLiteral("Vérification du bundle…"));
+        post(QCoreApplication::translate("SendPipeline", "Vérification du bundle…"));
         auto reading = Preflight::readDetails(QUrl::fromLocalFile(row.filePath));
         details = co_await reading;
     }
@@ -240,7 +245,7 @@ QCoro::Task<Sent> publish(QString token, BuildItem row, Observer observer, Optio
 
 QCoro::Task<std::shared_ptr<const BundleDetails>> checkBundle(BuildItem row, Observer observer) {
     if (observer.progress)
-        observer.progress(QStringLiteral("Vérification du bundle…"));
+        observer.progress(QCoreApplication::translate("SendPipeline", "Vérification du bundle…"));
     auto reading = Preflight::readDetails(QUrl::fromLocalFile(row.filePath));
     BundleDetails read = co_await reading;
     auto details = std::make_shared<const BundleDetails>(std::move(read));
@@ -373,7 +378,8 @@ BuildItem validatedRow(BuildItem row, const std::exception &failure) {
 }
 
 QString validatedText() {
-    return QStringLiteral("Google Play accepterait cet envoi (rien n'a été publié)");
+    return QCoreApplication::translate("SendPipeline",
+                                       "Google Play accepterait cet envoi (rien n'a été publié)");
 }
 
 std::optional<Refusal> refusalOf(const std::exception &failure) {
@@ -485,8 +491,9 @@ BuildItem checkedRow(BuildItem row, bool onTrack) {
     }
     const QString track = PlayTrack::label(row.track);
     row = failedRow(std::move(row),
-                    QStringLiteral("La version %1 n'est pas sur le canal %2 de Google Play : "
-                                   "elle peut être renvoyée.")
+                    QCoreApplication::translate(
+                        "SendPipeline", "La version %1 n'est pas sur le canal %2 de Google Play : "
+                                        "elle peut être renvoyée.")
                         .arg(versionCode)
                         .arg(track));
     row.refusal = Refusal::notOnTrack;
@@ -497,9 +504,11 @@ BuildItem uncheckedRow(BuildItem row, const std::exception &failure, bool signIn
     row = failedRow(std::move(row), failure);
     row.refusal = Refusal::notConfirmed;
     if (!signInRevoked)
-        row.detail = QStringLiteral("Vérification sur Google Play impossible (%1). Réessaie de "
-                                    "vérifier avant de renvoyer.")
-                         .arg(*row.detail);
+        row.detail =
+            QCoreApplication::translate("SendPipeline",
+                                        "Vérification sur Google Play impossible (%1). Réessaie de "
+                                        "vérifier avant de renvoyer.")
+                .arg(*row.detail);
     return row;
 }
 

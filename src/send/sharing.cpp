@@ -3,13 +3,14 @@
 #include "edittransaction.h"
 #include "preflight.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 namespace Sharing {
 
 QCoro::Task<BundleDetails> check(BuildItem row, SendPipeline::Observer observer) {
     if (observer.progress)
-        observer.progress(QStringLiteral("Vérification du bundle…"));
+        observer.progress(QCoreApplication::translate("Sharing", "Vérification du bundle…"));
     auto reading = Preflight::readDetails(QUrl::fromLocalFile(row.filePath));
     const BundleDetails details = co_await reading;
     const Preflight::Findings findings =
@@ -27,7 +28,7 @@ QCoro::Task<Shared> upload(QString token, BuildItem row, BundleDetails details,
     publisher.cancel = cancel;
     EditTransaction::throwIfCancelled(publisher);
     if (observer.progress)
-        observer.progress(QStringLiteral("Upload de l'AAB…"));
+        observer.progress(QCoreApplication::translate("Sharing", "Upload de l'AAB…"));
     const auto fraction = observer.uploadFraction;
     Http::UploadProgress progress = [fraction](qint64 sent, qint64 total) {
         if (fraction && total > 0)

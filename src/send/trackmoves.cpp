@@ -1,10 +1,12 @@
 #include "trackmoves.h"
 
+#include "edittransaction.h"
 #include "playtrack.h"
 #include "releaserules.h"
-#include "edittransaction.h"
 #include "sendpipeline.h"
+#include "uitranslation.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
 #include <QUuid>
@@ -21,8 +23,8 @@ const QString halted = QStringLiteral("halted");
 const QString draft = QStringLiteral("draft");
 
 QString percentText(double percent) {
-    return QLocale(QLocale::French, QLocale::France).toString(percent, 'g', 5) +
-           QStringLiteral(" %");
+    return QCoreApplication::translate("TrackMoves", "%1 %")
+        .arg(UiTranslation::locale().toString(percent, 'g', 5));
 }
 
 QString codesText(const QList<qint64> &codes) {
@@ -78,26 +80,26 @@ std::optional<Kind> kindFromHistoryName(const QString &raw) {
 
 std::optional<QString> problemOf(const Move &move) {
     if (move.packageName.isEmpty())
-        return QStringLiteral("Le nom du paquet manque.");
+        return QCoreApplication::translate("TrackMoves", "Le nom du paquet manque.");
     if (move.track.isEmpty())
-        return QStringLiteral("Le canal manque.");
+        return QCoreApplication::translate("TrackMoves", "Le canal manque.");
     if (move.kind == Kind::rollout) {
         if (const auto problem = ReleaseRules::rolloutProblem(move.percent))
-            return QStringLiteral("Déploiement invalide : ") + *problem;
+            return QCoreApplication::translate("TrackMoves", "Déploiement invalide : ") + *problem;
     }
     if (move.kind != Kind::promote)
         return std::nullopt;
     if (move.versionCode <= 0)
-        return QStringLiteral("Le code de version à promouvoir manque.");
+        return QCoreApplication::translate("TrackMoves", "Le code de version à promouvoir manque.");
     if (const auto problem = ReleaseRules::rolloutProblem(move.percent))
-        return QStringLiteral("Déploiement invalide : ") + *problem;
+        return QCoreApplication::translate("TrackMoves", "Déploiement invalide : ") + *problem;
     if (ReleaseRules::rolloutOf(move.percent)) {
         if (const auto problem = ReleaseRules::rolloutTrackProblem(move.track))
             return problem;
     }
     if (move.priority) {
         if (const auto problem = ReleaseRules::priorityProblem(*move.priority))
-            return QStringLiteral("Priorité invalide : ") + *problem;
+            return QCoreApplication::translate("TrackMoves", "Priorité invalide : ") + *problem;
     }
     if (move.notes) {
         if (const auto problem = ReleaseRules::notesProblem(*move.notes))
@@ -118,7 +120,8 @@ releasesAfter(const Move &move, const QList<TrackRelease> &before, const QList<A
     if (move.kind == Kind::promote) {
         for (const TrackRelease &release : before) {
             if (release.versionCodes.contains(move.versionCode) && release.status != draft)
-                return QStringLiteral("La version %1 est déjà sur le canal %2.")
+                return QCoreApplication::translate("TrackMoves",
+                                                   "La version %1 est déjà sur le canal %2.")
                     .arg(move.versionCode)
                     .arg(label);
         }
@@ -160,7 +163,9 @@ releasesAfter(const Move &move, const QList<TrackRelease> &before, const QList<A
 
     const TrackRelease *staged = stagedOf(before);
     if (!staged)
-        return QStringLiteral("Le canal %1 n'a pas de déploiement progressif en cours.").arg(label);
+        return QCoreApplication::translate(
+                   "TrackMoves", "Le canal %1 n'a pas de déploiement progressif en cours.")
+            .arg(label);
     TrackRelease moved = *staged;
     const double current = percentOfRelease(*staged);
     bool completes = move.kind == Kind::complete;
@@ -177,12 +182,16 @@ releasesAfter(const Move &move, const QList<TrackRelease> &before, const QList<A
         break;
     case Kind::halt:
         if (staged->status == halted)
-            return QStringLiteral("Le déploiement du canal %1 est déjà suspendu.").arg(label);
+            return QCoreApplication::translate("TrackMoves",
+                                               "Le déploiement du canal %1 est déjà suspendu.")
+                .arg(label);
         moved.status = halted;
         break;
     case Kind::resume:
         if (staged->status != halted)
-            return QStringLiteral("Le déploiement du canal %1 n'est pas suspendu.").arg(label);
+            return QCoreApplication::translate("TrackMoves",
+                                               "Le déploiement du canal %1 n'est pas suspendu.")
+                .arg(label);
         moved.status = inProgress;
         break;
     case Kind::complete:
@@ -241,39 +250,47 @@ bool isDone(const Move &move, const QList<TrackRelease> &after) {
 QString summaryOf(const Move &move, const QList<TrackRelease> &before) {
     const QString label = PlayTrack::label(move.track);
     const TrackRelease *staged = stagedOf(before);
-    const QString which =
-        staged ? QStringLiteral(" de la version %1").arg(codesText(staged->versionCodes))
-               : QString();
+    const QString which = staged ? QCoreApplication::translate("TrackMoves", " de la version %1")
+                                       .arg(codesText(staged->versionCodes))
+                                 : QString();
     switch (move.kind) {
     case Kind::rollout: {
         if (!ReleaseRules::rolloutOf(move.percent))
-            return QStringLiteral("Déploiement%1 sur %2 terminé : 100 %").arg(which, label);
-        const QString from =
-            staged ? QStringLiteral("de %1 à ").arg(percentText(percentOfRelease(*staged)))
-                   : QStringLiteral("à ");
-        return QStringLiteral("Déploiement%1 sur %2 : %3%4")
+            return QCoreApplication::translate("TrackMoves", "Déploiement%1 sur %2 terminé : 100 %")
+                .arg(which, label);
+        const QString from = staged ? QCoreApplication::translate("TrackMoves", "de %1 à ")
+                                          .arg(percentText(percentOfRelease(*staged)))
+                                    : QCoreApplication::translate("TrackMoves", "à ");
+        return QCoreApplication::translate("TrackMoves", "Déploiement%1 sur %2 : %3%4")
             .arg(which, label, from, percentText(move.percent));
     }
     case Kind::complete:
-        return QStringLiteral("Déploiement%1 sur %2 terminé : 100 %").arg(which, label);
+        return QCoreApplication::translate("TrackMoves", "Déploiement%1 sur %2 terminé : 100 %")
+            .arg(which, label);
     case Kind::halt:
-        return QStringLiteral("Déploiement%1 sur %2 suspendu%3")
+        return QCoreApplication::translate("TrackMoves", "Déploiement%1 sur %2 suspendu%3")
             .arg(which, label,
-                 staged ? QStringLiteral(" à %1").arg(percentText(percentOfRelease(*staged)))
+                 staged ? QCoreApplication::translate("TrackMoves", " à %1")
+                              .arg(percentText(percentOfRelease(*staged)))
                         : QString());
     case Kind::resume:
-        return QStringLiteral("Déploiement%1 sur %2 repris%3")
+        return QCoreApplication::translate("TrackMoves", "Déploiement%1 sur %2 repris%3")
             .arg(which, label,
-                 staged ? QStringLiteral(" à %1").arg(percentText(percentOfRelease(*staged)))
+                 staged ? QCoreApplication::translate("TrackMoves", " à %1")
+                              .arg(percentText(percentOfRelease(*staged)))
                         : QString());
     case Kind::promote: {
-        QString text = QStringLiteral("Version %1 promue vers %2").arg(move.versionCode).arg(label);
+        QString text = QCoreApplication::translate("TrackMoves", "Version %1 promue vers %2")
+                           .arg(move.versionCode)
+                           .arg(label);
         if (ReleaseRules::rolloutOf(move.percent))
-            text += QStringLiteral(" à %1").arg(percentText(move.percent));
+            text +=
+                QCoreApplication::translate("TrackMoves", " à %1").arg(percentText(move.percent));
         if (move.priority)
-            text += QStringLiteral(", priorité de mise à jour %1").arg(*move.priority);
+            text += QCoreApplication::translate("TrackMoves", ", priorité de mise à jour %1")
+                        .arg(*move.priority);
         if (move.notes && ReleaseRules::notesOf(*move.notes))
-            text += QStringLiteral(", avec des notes de version");
+            text += QCoreApplication::translate("TrackMoves", ", avec des notes de version");
         return text;
     }
     }
@@ -298,12 +315,15 @@ public:
         return TrackMoves::isDone(m_move, track);
     }
     [[nodiscard]] QString notShownText() const override {
-        return QStringLiteral("le canal %1 ne montre pas le changement. Actualise les canaux dans "
-                              "un moment.")
+        return QCoreApplication::translate(
+                   "TrackMoves",
+                   "le canal %1 ne montre pas le changement. Actualise les canaux dans "
+                   "un moment.")
             .arg(PlayTrack::label(m_move.track));
     }
     [[nodiscard]] QString unreadableAdvice() const override {
-        return QStringLiteral("Actualise les canaux avant de recommencer.");
+        return QCoreApplication::translate("TrackMoves",
+                                           "Actualise les canaux avant de recommencer.");
     }
 
 private:
@@ -316,7 +336,7 @@ QCoro::Task<void> MoveWork::inEdit(EditTransaction::Edit edit) {
     const QString package = edit.packageName;
     const QString label = PlayTrack::label(m_move.track);
 
-    edit.say(QStringLiteral("Lecture des canaux…"));
+    edit.say(QCoreApplication::translate("TrackMoves", "Lecture des canaux…"));
     auto listing = play.fetchTracks(package, edit.id);
     const QList<AppTrack> tracks = co_await listing;
     QList<TrackRelease> before;
@@ -346,7 +366,7 @@ QCoro::Task<void> MoveWork::inEdit(EditTransaction::Edit edit) {
         }
     }
 
-    edit.say(QStringLiteral("Mise à jour du canal %1…").arg(label));
+    edit.say(QCoreApplication::translate("TrackMoves", "Mise à jour du canal %1…").arg(label));
     auto updating = play.updateTrack(package, edit.id, m_move.track, releases);
     co_await updating;
 }
@@ -372,8 +392,10 @@ QCoro::Task<QList<TrackRelease>> apply(QString token, Move move, Observer observ
 QString failureText(const std::exception &failure, const Move &move) {
     if (const auto *play = dynamic_cast<const PlayPublisherError *>(&failure)) {
         if (play->kind() == PlayPublisherError::Kind::api) {
-            return QStringLiteral("Google Play refuse ce changement du canal %1 : vérifie l'état "
-                                  "du canal (Actualiser) et la version, puis recommence.")
+            return QCoreApplication::translate(
+                       "TrackMoves",
+                       "Google Play refuse ce changement du canal %1 : vérifie l'état "
+                       "du canal (Actualiser) et la version, puis recommence.")
                 .arg(PlayTrack::label(move.track));
         }
     }
@@ -408,39 +430,46 @@ bool reviewChoiceOf(const QList<BuildItem> &history, const QString &packageName)
 QString announcementOf(const Move &move, const QList<TrackRelease> &before) {
     const QString label = PlayTrack::label(move.track);
     const TrackRelease *staged = stagedOf(before);
-    const QString which =
-        staged ? QStringLiteral(" de la version %1").arg(codesText(staged->versionCodes))
-               : QString();
-    const QString at = staged
-                           ? QStringLiteral(" à %1").arg(percentText(percentOfRelease(*staged)))
-                           : QString();
+    const QString which = staged ? QCoreApplication::translate("TrackMoves", " de la version %1")
+                                       .arg(codesText(staged->versionCodes))
+                                 : QString();
+    const QString at = staged ? QCoreApplication::translate("TrackMoves", " à %1")
+                                    .arg(percentText(percentOfRelease(*staged)))
+                              : QString();
     switch (move.kind) {
     case Kind::rollout: {
         if (!ReleaseRules::rolloutOf(move.percent))
-            return QStringLiteral("Terminer le déploiement%1 sur %2 : 100 % des utilisateurs")
+            return QCoreApplication::translate(
+                       "TrackMoves", "Terminer le déploiement%1 sur %2 : 100 % des utilisateurs")
                 .arg(which, label);
-        const QString from =
-            staged ? QStringLiteral("de %1 à ").arg(percentText(percentOfRelease(*staged)))
-                   : QStringLiteral("à ");
-        return QStringLiteral("Passer le déploiement%1 sur %2 %3%4")
+        const QString from = staged ? QCoreApplication::translate("TrackMoves", "de %1 à ")
+                                          .arg(percentText(percentOfRelease(*staged)))
+                                    : QCoreApplication::translate("TrackMoves", "à ");
+        return QCoreApplication::translate("TrackMoves", "Passer le déploiement%1 sur %2 %3%4")
             .arg(which, label, from, percentText(move.percent));
     }
     case Kind::complete:
-        return QStringLiteral("Terminer le déploiement%1 sur %2 : 100 % des utilisateurs")
+        return QCoreApplication::translate(
+                   "TrackMoves", "Terminer le déploiement%1 sur %2 : 100 % des utilisateurs")
             .arg(which, label);
     case Kind::halt:
-        return QStringLiteral("Suspendre le déploiement%1 sur %2%3").arg(which, label, at);
+        return QCoreApplication::translate("TrackMoves", "Suspendre le déploiement%1 sur %2%3")
+            .arg(which, label, at);
     case Kind::resume:
-        return QStringLiteral("Reprendre le déploiement%1 sur %2%3").arg(which, label, at);
+        return QCoreApplication::translate("TrackMoves", "Reprendre le déploiement%1 sur %2%3")
+            .arg(which, label, at);
     case Kind::promote: {
-        QString text =
-            QStringLiteral("Promouvoir la version %1 vers %2").arg(move.versionCode).arg(label);
+        QString text = QCoreApplication::translate("TrackMoves", "Promouvoir la version %1 vers %2")
+                           .arg(move.versionCode)
+                           .arg(label);
         if (ReleaseRules::rolloutOf(move.percent))
-            text += QStringLiteral(" à %1").arg(percentText(move.percent));
+            text +=
+                QCoreApplication::translate("TrackMoves", " à %1").arg(percentText(move.percent));
         if (move.priority)
-            text += QStringLiteral(", priorité de mise à jour %1").arg(*move.priority);
+            text += QCoreApplication::translate("TrackMoves", ", priorité de mise à jour %1")
+                        .arg(*move.priority);
         if (move.notes && ReleaseRules::notesOf(*move.notes))
-            text += QStringLiteral(", avec des notes de version");
+            text += QCoreApplication::translate("TrackMoves", ", avec des notes de version");
         return text;
     }
     }
