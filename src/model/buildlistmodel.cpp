@@ -5,6 +5,8 @@
 #include "releaserules.h"
 #include "sendpipeline.h"
 
+#include "uitranslation.h"
+
 #include <QLocale>
 
 BuildListModel::BuildListModel(QObject *parent)
@@ -250,8 +252,7 @@ void BuildListModel::rowChanged(const QUuid &id, const QList<int> &roles) {
 }
 
 QString BuildListModel::formatted(const QDateTime &date) {
-    const QLocale french(QLocale::French, QLocale::France);
-    return french.toString(date.toLocalTime(), QStringLiteral("d MMM yyyy HH:mm"));
+    return UiTranslation::locale().toString(date.toLocalTime(), QStringLiteral("d MMM yyyy HH:mm"));
 }
 
 QString BuildListModel::trackText(const BuildItem &item) {
@@ -259,15 +260,15 @@ QString BuildListModel::trackText(const BuildItem &item) {
     // What the row's send puts (or put) on the track: a draft has no rollout.
     const ReleaseOptions release = ReleaseRules::releaseOf(item);
     if (release.draft)
-        return label + QStringLiteral(" · brouillon");
+        return tr("%1 · brouillon").arg(label);
     // A later move of the release (TrackMoves::movedSendRow) halted it.
     const QString halted =
-        item.halted.value_or(false) ? QStringLiteral(" · suspendu") : QString();
+        item.halted.value_or(false) ? tr(" · suspendu") : QString();
     if (release.rolloutPercent >= 100)
         return label + halted;
-    const QLocale french(QLocale::French, QLocale::France);
-    return label + QStringLiteral(" · ") + french.toString(release.rolloutPercent, 'g', 6) +
-           QStringLiteral(" %") + halted;
+    return tr("%1 · %2 %")
+               .arg(label, UiTranslation::locale().toString(release.rolloutPercent, 'g', 6)) +
+           halted;
 }
 
 BuildListModel::RowAction BuildListModel::rowAction(const BuildItem &item) {
@@ -291,13 +292,13 @@ QString BuildListModel::actionText(RowAction action) {
     case NoAction:
         return {};
     case SendAsDraft:
-        return QStringLiteral("Envoyer en brouillon");
+        return tr("Envoyer en brouillon");
     case CommitWithoutReview:
-        return QStringLiteral("Valider sans examen");
+        return tr("Valider sans examen");
     case CommitWithReview:
-        return QStringLiteral("Valider avec examen");
+        return tr("Valider avec examen");
     case VerifyOnPlay:
-        return QStringLiteral("Vérifier sur Google Play");
+        return tr("Vérifier sur Google Play");
     }
     return {};
 }
