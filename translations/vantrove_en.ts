@@ -5,366 +5,366 @@
     <name>AccessCheckController</name>
     <message>
         <source>ajoute un bundle de l&apos;app à la fenêtre, puis vérifie de nouveau</source>
-        <translation type="unfinished"></translation>
+        <translation>add a bundle of the app to the window, then check again</translation>
     </message>
 </context>
 <context>
     <name>AccessCheckDialog</name>
     <message>
         <source>Vérifier l&apos;accès à Google Play</source>
-        <translation type="unfinished"></translation>
+        <translation>Check access to Google Play</translation>
     </message>
     <message>
         <source>Annuler</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>Vérifier de nouveau</source>
-        <translation type="unfinished"></translation>
+        <translation>Check again</translation>
     </message>
     <message>
         <source>Fermer</source>
-        <translation type="unfinished"></translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>aucune app (ajoute d&apos;abord un bundle)</source>
-        <translation type="unfinished"></translation>
+        <translation>no app (add a bundle first)</translation>
     </message>
     <message>
         <source>l&apos;app %1</source>
-        <translation type="unfinished"></translation>
+        <translation>the app %1</translation>
     </message>
     <message>
         <source>les apps %1</source>
-        <translation type="unfinished"></translation>
+        <translation>the apps %1</translation>
     </message>
     <message>
         <source>Le trousseau, le client OAuth, le jeton, l&apos;accès à l&apos;API Google Play sur %1 (une modification ouverte puis supprimée&#xa0;: rien ne change sur Google Play), puis le proxy et les autorités de certification.</source>
-        <translation type="unfinished"></translation>
+        <translation>The keyring, the OAuth client, the token, access to the Google Play API for %1 (an edit opened then deleted: nothing changes on Google Play), then the proxy and the certificate authorities.</translation>
     </message>
     <message>
         <source>Réussi&#xa0;: </source>
-        <translation type="unfinished"></translation>
+        <translation>Passed: </translation>
     </message>
     <message>
         <source>Échec&#xa0;: </source>
-        <translation type="unfinished"></translation>
+        <translation>Failed: </translation>
     </message>
     <message>
         <source>Non vérifié&#xa0;: </source>
-        <translation type="unfinished"></translation>
+        <translation>Not checked: </translation>
     </message>
     <message>
         <source>Google&#xa0;: «&#xa0;%1&#xa0;»</source>
-        <translation type="unfinished"></translation>
+        <translation>Google: “%1”</translation>
     </message>
     <message>
         <source>Vérification de l&apos;accès en cours</source>
-        <translation type="unfinished"></translation>
+        <translation>Checking access</translation>
     </message>
     <message>
         <source>Vérification en cours…</source>
-        <translation type="unfinished"></translation>
+        <translation>Checking…</translation>
     </message>
     <message>
         <source>Tout est prêt pour un envoi.</source>
-        <translation type="unfinished"></translation>
+        <translation>Everything is ready for a send.</translation>
     </message>
     <message>
         <source>Une étape n&apos;est pas passée&#xa0;: fais ce qu&apos;elle dit, puis vérifie de nouveau.</source>
-        <translation type="unfinished"></translation>
+        <translation>A step did not pass: do what it says, then check again.</translation>
     </message>
     <message>
         <source>Vérification annulée.</source>
-        <translation type="unfinished"></translation>
+        <translation>Check cancelled.</translation>
     </message>
 </context>
 <context>
     <name>AccountController</name>
     <message>
         <source>Connecté</source>
-        <translation type="unfinished"></translation>
+        <translation>Signed in</translation>
     </message>
     <message>
         <source> (Google&#xa0;: «&#xa0;%1&#xa0;»)</source>
-        <translation type="unfinished"></translation>
+        <translation> (Google: “%1”)</translation>
     </message>
     <message>
         <source>Connexion échouée&#xa0;: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Sign-in failed: %1</translation>
     </message>
     <message>
         <source>Déconnexion incomplète&#xa0;: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Sign-out incomplete: %1</translation>
     </message>
     <message>
         <source>Choisis un fichier de ce poste&#xa0;: «&#xa0;%1&#xa0;» n&apos;en est pas un.</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose a file on this computer: “%1” is not one.</translation>
     </message>
 </context>
 <context>
     <name>AuthControl</name>
     <message>
         <source>Vérifier l&apos;accès…</source>
-        <translation type="unfinished"></translation>
+        <translation>Check access…</translation>
     </message>
     <message>
         <source>Se déconnecter</source>
-        <translation type="unfinished"></translation>
+        <translation>Sign out</translation>
     </message>
     <message>
         <source>Connexion en cours</source>
-        <translation type="unfinished"></translation>
+        <translation>Signing in</translation>
     </message>
     <message>
         <source>En attente du trousseau…</source>
-        <translation type="unfinished"></translation>
+        <translation>Waiting for the keyring…</translation>
     </message>
     <message>
         <source>Annuler</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>Se connecter avec Google</source>
-        <translation type="unfinished"></translation>
+        <translation>Sign in with Google</translation>
     </message>
 </context>
 <context>
     <name>BuildListModel</name>
     <message>
         <source>%1 · brouillon</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 · draft</translation>
     </message>
     <message>
         <source> · suspendu</source>
-        <translation type="unfinished"></translation>
+        <translation> · halted</translation>
     </message>
     <message>
         <source>%1 · %2 %</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 · %2%</translation>
     </message>
     <message>
         <source>Envoyer en brouillon</source>
-        <translation type="unfinished"></translation>
+        <translation>Send as draft</translation>
     </message>
     <message>
         <source>Valider sans examen</source>
-        <translation type="unfinished"></translation>
+        <translation>Commit without review</translation>
     </message>
     <message>
         <source>Valider avec examen</source>
-        <translation type="unfinished"></translation>
+        <translation>Commit with review</translation>
     </message>
     <message>
         <source>Vérifier sur Google Play</source>
-        <translation type="unfinished"></translation>
+        <translation>Check on Google Play</translation>
     </message>
 </context>
 <context>
     <name>BuildRow</name>
     <message>
         <source>Bloqué</source>
-        <translation type="unfinished"></translation>
+        <translation>Blocked</translation>
     </message>
     <message>
         <source>Prêt</source>
-        <translation type="unfinished"></translation>
+        <translation>Ready</translation>
     </message>
     <message>
         <source>Envoi…</source>
-        <translation type="unfinished"></translation>
+        <translation>Sending…</translation>
     </message>
     <message>
         <source>Lien de partage interne créé le %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Internal sharing link created on %1</translation>
     </message>
     <message>
         <source>%1 · le %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 · on %2</translation>
     </message>
     <message>
         <source>Envoyé le %1 · %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Sent on %1 · %2</translation>
     </message>
     <message>
         <source> · à envoyer en examen depuis la Console</source>
-        <translation type="unfinished"></translation>
+        <translation> · to send for review from the Console</translation>
     </message>
     <message>
         <source>Échec</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed</translation>
     </message>
     <message>
         <source>%1 · %2 · le %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 · %2 · on %3</translation>
     </message>
     <message>
         <source>Google Play accepterait cet envoi (rien n&apos;a été publié)</source>
-        <translation type="unfinished"></translation>
+        <translation>Google Play would accept this send (nothing was published)</translation>
     </message>
     <message>
         <source>Connecte-toi à Google d&apos;abord</source>
-        <translation type="unfinished"></translation>
+        <translation>Sign in to Google first</translation>
     </message>
     <message>
         <source>Google Play refusera ce bundle&#xa0;: vois «&#xa0;Détails du bundle…&#xa0;»</source>
-        <translation type="unfinished"></translation>
+        <translation>Google Play will refuse this bundle: see “Bundle details…”</translation>
     </message>
     <message>
         <source>Notes&#xa0;: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Notes: %1</translation>
     </message>
     <message>
         <source>Déploiement&#xa0;: %1 %</source>
-        <translation type="unfinished"></translation>
+        <translation>Rollout: %1%</translation>
     </message>
     <message>
         <source>,</source>
         <comment>decimal separator</comment>
-        <translation type="unfinished"></translation>
+        <translation>.</translation>
     </message>
     <message>
         <source>Google Play&#xa0;: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Google Play: %1</translation>
     </message>
     <message>
         <source>%1&#xa0;: Google Play le refusera</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: Google Play will refuse it</translation>
     </message>
     <message>
         <source>Détails du bundle…</source>
-        <translation type="unfinished"></translation>
+        <translation>Bundle details…</translation>
     </message>
     <message>
         <source>Réessayer</source>
-        <translation type="unfinished"></translation>
+        <translation>Retry</translation>
     </message>
     <message>
         <source>Envoyer</source>
-        <translation type="unfinished"></translation>
+        <translation>Send</translation>
     </message>
     <message>
         <source>Annuler</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>Options</source>
-        <translation type="unfinished"></translation>
+        <translation>Options</translation>
     </message>
     <message>
         <source>Notes et déploiement…</source>
-        <translation type="unfinished"></translation>
+        <translation>Notes and rollout…</translation>
     </message>
     <message>
         <source>Vérifier sur Google Play</source>
-        <translation type="unfinished"></translation>
+        <translation>Check on Google Play</translation>
     </message>
     <message>
         <source>Vérifier sans publier</source>
-        <translation type="unfinished"></translation>
+        <translation>Check without publishing</translation>
     </message>
     <message>
         <source>Lien de partage interne…</source>
-        <translation type="unfinished"></translation>
+        <translation>Internal sharing link…</translation>
     </message>
     <message>
         <source>Copier le lien de partage</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy the sharing link</translation>
     </message>
     <message>
         <source>Assigner au canal</source>
-        <translation type="unfinished"></translation>
+        <translation>Assign to track</translation>
     </message>
     <message>
         <source>Google Play…</source>
-        <translation type="unfinished"></translation>
+        <translation>Google Play…</translation>
     </message>
     <message>
         <source>Afficher dans le dossier</source>
-        <translation type="unfinished"></translation>
+        <translation>Show in folder</translation>
     </message>
     <message>
         <source>Retirer de la liste</source>
-        <translation type="unfinished"></translation>
+        <translation>Remove from the list</translation>
     </message>
 </context>
 <context>
     <name>BundleDetailsDialog</name>
     <message>
         <source>Détails du bundle</source>
-        <translation type="unfinished"></translation>
+        <translation>Bundle details</translation>
     </message>
     <message>
         <source>Fermer</source>
-        <translation type="unfinished"></translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>Lecture du bundle…</source>
-        <translation type="unfinished"></translation>
+        <translation>Reading the bundle…</translation>
     </message>
     <message>
         <source>Rien de ce que Google Play refuse d&apos;ordinaire n&apos;a été trouvé.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nothing that Google Play usually refuses was found.</translation>
     </message>
     <message>
         <source>Fichier</source>
-        <translation type="unfinished"></translation>
+        <translation>File</translation>
     </message>
     <message>
         <source>Paquet</source>
-        <translation type="unfinished"></translation>
+        <translation>Package</translation>
     </message>
     <message>
         <source>Version</source>
-        <translation type="unfinished"></translation>
+        <translation>Version</translation>
     </message>
     <message>
         <source>Débogable</source>
-        <translation type="unfinished"></translation>
+        <translation>Debuggable</translation>
     </message>
     <message>
         <source>Modules</source>
-        <translation type="unfinished"></translation>
+        <translation>Modules</translation>
     </message>
     <message>
         <source>Bibliothèques natives</source>
-        <translation type="unfinished"></translation>
+        <translation>Native libraries</translation>
     </message>
     <message>
         <source>Composants</source>
-        <translation type="unfinished"></translation>
+        <translation>Components</translation>
     </message>
     <message>
         <source>Taille</source>
-        <translation type="unfinished"></translation>
+        <translation>Size</translation>
     </message>
     <message>
         <source>Taille par module</source>
-        <translation type="unfinished"></translation>
+        <translation>Size per module</translation>
     </message>
     <message>
         <source>Mappage / symboles</source>
-        <translation type="unfinished"></translation>
+        <translation>Mapping / symbols</translation>
     </message>
     <message>
         <source>Autorisations</source>
-        <translation type="unfinished"></translation>
+        <translation>Permissions</translation>
     </message>
     <message>
         <source>Signature</source>
-        <translation type="unfinished"></translation>
+        <translation>Signature</translation>
     </message>
     <message>
         <source>Titulaire</source>
-        <translation type="unfinished"></translation>
+        <translation>Owner</translation>
     </message>
     <message>
         <source>Expire le</source>
-        <translation type="unfinished"></translation>
+        <translation>Expires on</translation>
     </message>
     <message>
         <source>Copier l&apos;empreinte SHA-256</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy the SHA-256 fingerprint</translation>
     </message>
 </context>
 <context>
@@ -398,656 +398,656 @@
     <name>ContentView</name>
     <message>
         <source>Envoyer vers</source>
-        <translation type="unfinished"></translation>
+        <translation>Send to</translation>
     </message>
     <message>
         <source>Canal</source>
-        <translation type="unfinished"></translation>
+        <translation>Track</translation>
     </message>
     <message>
         <source>Chargement de l&apos;historique…</source>
-        <translation type="unfinished"></translation>
+        <translation>Loading the history…</translation>
     </message>
     <message>
         <source>Glisse des .aab n&apos;importe où dans la fenêtre</source>
-        <translation type="unfinished"></translation>
+        <translation>Drop .aab files anywhere in the window</translation>
     </message>
     <message>
         <source>Choisir des fichiers…</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose files…</translation>
     </message>
     <message>
         <source>Fichiers</source>
-        <translation type="unfinished"></translation>
+        <translation>Files</translation>
     </message>
 </context>
 <context>
     <name>FilePicker</name>
     <message>
         <source>Tous les fichiers</source>
-        <translation type="unfinished"></translation>
+        <translation>All files</translation>
     </message>
 </context>
 <context>
     <name>Header</name>
     <message>
         <source>Ajouter des fichiers .aab</source>
-        <translation type="unfinished"></translation>
+        <translation>Add .aab files</translation>
     </message>
     <message>
         <source>App</source>
-        <translation type="unfinished"></translation>
+        <translation>App</translation>
     </message>
     <message>
         <source>Toutes</source>
-        <translation type="unfinished"></translation>
+        <translation>All</translation>
     </message>
 </context>
 <context>
     <name>IntakeController</name>
     <message>
         <source>Ce fichier n&apos;est pas un .aab</source>
-        <translation type="unfinished"></translation>
+        <translation>This file is not an .aab</translation>
     </message>
 </context>
 <context>
     <name>Main</name>
     <message>
         <source>À propos de Vantrove</source>
-        <translation type="unfinished"></translation>
+        <translation>About Vantrove</translation>
     </message>
     <message>
         <source>Rechercher les mises à jour…</source>
-        <translation type="unfinished"></translation>
+        <translation>Check for updates…</translation>
     </message>
     <message>
         <source>Google Play · %1…</source>
-        <translation type="unfinished"></translation>
+        <translation>Google Play · %1…</translation>
     </message>
     <message>
         <source>Google Play…</source>
-        <translation type="unfinished"></translation>
+        <translation>Google Play…</translation>
     </message>
     <message>
         <source>Client OAuth…</source>
-        <translation type="unfinished"></translation>
+        <translation>OAuth client…</translation>
     </message>
     <message>
         <source>Quitter</source>
-        <translation type="unfinished"></translation>
+        <translation>Quit</translation>
     </message>
     <message>
         <source>Version %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Version %1</translation>
     </message>
     <message>
         <source>Annuler</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>Un envoi est en cours. Quitter quand même&#x202f;?</source>
-        <translation type="unfinished"></translation>
+        <translation>A send is in progress. Quit anyway?</translation>
     </message>
     <message>
         <source>Ajouter des fichiers .aab</source>
-        <translation type="unfinished"></translation>
+        <translation>Add .aab files</translation>
     </message>
 </context>
 <context>
     <name>MessageBanner</name>
     <message>
         <source>Fermer le message</source>
-        <translation type="unfinished"></translation>
+        <translation>Close the message</translation>
     </message>
 </context>
 <context>
     <name>OAuthClientDialog</name>
     <message>
         <source>Client OAuth Google</source>
-        <translation type="unfinished"></translation>
+        <translation>Google OAuth client</translation>
     </message>
     <message>
         <source>Importer le client OAuth</source>
-        <translation type="unfinished"></translation>
+        <translation>Import the OAuth client</translation>
     </message>
     <message>
         <source>Importer</source>
-        <translation type="unfinished"></translation>
+        <translation>Import</translation>
     </message>
     <message>
         <source>Oublier ce client</source>
-        <translation type="unfinished"></translation>
+        <translation>Forget this client</translation>
     </message>
     <message>
         <source>Supprime l&apos;identifiant et le code secret, et déconnecte le compte</source>
-        <translation type="unfinished"></translation>
+        <translation>Deletes the ID and the secret, and signs the account out</translation>
     </message>
     <message>
         <source>Fermer</source>
-        <translation type="unfinished"></translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>Enregistrer</source>
-        <translation type="unfinished"></translation>
+        <translation>Save</translation>
     </message>
     <message>
         <source>Vantrove se connecte à Google Play avec un client OAuth de ton propre projet Google Cloud. Dans la console Google Cloud, rubrique «&#xa0;API et services ▸ Identifiants&#xa0;», crée un «&#xa0;ID client OAuth&#xa0;» de type «&#xa0;Application de bureau&#xa0;», puis importe le fichier JSON qu&apos;elle télécharge ou colle ci-dessous son identifiant et son code secret.</source>
-        <translation type="unfinished"></translation>
+        <translation>Vantrove signs in to Google Play with an OAuth client of your own Google Cloud project. In the Google Cloud console, under “APIs &amp; Services ▸ Credentials”, create an “OAuth client ID” of type “Desktop app”, then import the JSON file it downloads or paste its ID and secret below.</translation>
     </message>
     <message>
         <source>Les variables VANTROVE_GOOGLE_CLIENT_ID et VANTROVE_GOOGLE_CLIENT_SECRET sont définies&#xa0;: leur client (%1) l&apos;emporte sur celui enregistré ici.</source>
-        <translation type="unfinished"></translation>
+        <translation>The variables VANTROVE_GOOGLE_CLIENT_ID and VANTROVE_GOOGLE_CLIENT_SECRET are set: their client (%1) takes precedence over the one saved here.</translation>
     </message>
     <message>
         <source>Client enregistré&#xa0;: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Saved client: %1</translation>
     </message>
     <message>
         <source>Client intégré à cette version&#xa0;: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Client built into this version: %1</translation>
     </message>
     <message>
         <source>Aucun client OAuth n&apos;est configuré.</source>
-        <translation type="unfinished"></translation>
+        <translation>No OAuth client is set up.</translation>
     </message>
     <message>
         <source>Importer le fichier JSON…</source>
-        <translation type="unfinished"></translation>
+        <translation>Import the JSON file…</translation>
     </message>
     <message>
         <source>Enregistrement du client OAuth</source>
-        <translation type="unfinished"></translation>
+        <translation>Saving the OAuth client</translation>
     </message>
     <message>
         <source>Ou colle l&apos;identifiant et le code secret du client&#xa0;:</source>
-        <translation type="unfinished"></translation>
+        <translation>Or paste the client&apos;s ID and secret:</translation>
     </message>
     <message>
         <source>ID client</source>
-        <translation type="unfinished"></translation>
+        <translation>Client ID</translation>
     </message>
     <message>
         <source>Code secret du client</source>
-        <translation type="unfinished"></translation>
+        <translation>Client secret</translation>
     </message>
     <message>
         <source>Afficher le code secret</source>
-        <translation type="unfinished"></translation>
+        <translation>Show the secret</translation>
     </message>
 </context>
 <context>
     <name>PackageListModel</name>
     <message>
         <source>Toutes les apps</source>
-        <translation type="unfinished"></translation>
+        <translation>All apps</translation>
     </message>
 </context>
 <context>
     <name>PreflightController</name>
     <message>
         <source>oui</source>
-        <translation type="unfinished"></translation>
+        <translation>yes</translation>
     </message>
     <message>
         <source>non</source>
-        <translation type="unfinished"></translation>
+        <translation>no</translation>
     </message>
     <message>
         <source>non signé</source>
-        <translation type="unfinished"></translation>
+        <translation>not signed</translation>
     </message>
     <message>
         <source>signature invalide (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>invalid signature (%1)</translation>
     </message>
     <message>
         <source>signé, signature vérifiée</source>
-        <translation type="unfinished"></translation>
+        <translation>signed, signature verified</translation>
     </message>
     <message>
         <source>%1 · alignement %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 · alignment %2</translation>
     </message>
     <message>
         <source>exported non déclaré</source>
-        <translation type="unfinished"></translation>
+        <translation>exported not declared</translation>
     </message>
     <message>
         <source>exported selon une ressource</source>
-        <translation type="unfinished"></translation>
+        <translation>exported set by a resource</translation>
     </message>
     <message>
         <source>exporté</source>
-        <translation type="unfinished"></translation>
+        <translation>exported</translation>
     </message>
     <message>
         <source>non exporté</source>
-        <translation type="unfinished"></translation>
+        <translation>not exported</translation>
     </message>
     <message>
         <source>, filtre d&apos;intentions</source>
-        <translation type="unfinished"></translation>
+        <translation>, intent filter</translation>
     </message>
     <message>
         <source>, module %1</source>
-        <translation type="unfinished"></translation>
+        <translation>, module %1</translation>
     </message>
     <message>
         <source>%1&#xa0;: %2 compressés, %3 décompressés</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: %2 compressed, %3 uncompressed</translation>
     </message>
     <message>
         <source>mappage R8/ProGuard %1 · symboles natifs %2</source>
-        <translation type="unfinished"></translation>
+        <translation>R8/ProGuard mapping %1 · native symbols %2</translation>
     </message>
     <message>
         <source>présent</source>
-        <translation type="unfinished"></translation>
+        <translation>present</translation>
     </message>
     <message>
         <source>absent</source>
-        <translation type="unfinished"></translation>
+        <translation>absent</translation>
     </message>
     <message>
         <source>présents</source>
-        <translation type="unfinished"></translation>
+        <translation>present</translation>
     </message>
     <message>
         <source>absents</source>
-        <translation type="unfinished"></translation>
+        <translation>absent</translation>
     </message>
 </context>
 <context>
     <name>PreflightWarningsDialog</name>
     <message>
         <source>Avant l&apos;envoi de %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Before sending %1</translation>
     </message>
     <message>
         <source>Envoyer quand même</source>
-        <translation type="unfinished"></translation>
+        <translation>Send anyway</translation>
     </message>
     <message>
         <source>Annuler l&apos;envoi</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel the send</translation>
     </message>
 </context>
 <context>
     <name>ReleaseDialog</name>
     <message>
         <source>Notes et déploiement</source>
-        <translation type="unfinished"></translation>
+        <translation>Notes and rollout</translation>
     </message>
     <message>
         <source>Les langues des fiches de l&apos;application n&apos;ont pas pu être lues (%1)&#xa0;: tu peux écrire les notes de la langue par défaut.</source>
-        <translation type="unfinished"></translation>
+        <translation>The languages of the app&apos;s store listings could not be read (%1): you can write the notes for the default language.</translation>
     </message>
     <message>
         <source>Nouveautés de cette version</source>
-        <translation type="unfinished"></translation>
+        <translation>What&apos;s new in this version</translation>
     </message>
     <message>
         <source>Notes de version, %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Release notes, %1</translation>
     </message>
     <message>
         <source>Notes de version</source>
-        <translation type="unfinished"></translation>
+        <translation>Release notes</translation>
     </message>
     <message>
         <source>Google Play accepte %1 caractères au plus&#xa0;: raccourcis les notes.</source>
-        <translation type="unfinished"></translation>
+        <translation>Google Play accepts %1 characters at most: shorten the notes.</translation>
     </message>
     <message>
         <source>Enregistrer</source>
-        <translation type="unfinished"></translation>
+        <translation>Save</translation>
     </message>
     <message>
         <source>Annuler</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>Nom de la version (facultatif)</source>
-        <translation type="unfinished"></translation>
+        <translation>Release name (optional)</translation>
     </message>
     <message>
         <source>Sinon, Google Play reprend le nom de version du bundle</source>
-        <translation type="unfinished"></translation>
+        <translation>Otherwise, Google Play uses the bundle&apos;s version name</translation>
     </message>
     <message>
         <source>Nom de la version</source>
-        <translation type="unfinished"></translation>
+        <translation>Release name</translation>
     </message>
     <message>
         <source>Google Play accepte %1 caractères au plus pour le nom&#xa0;: raccourcis-le.</source>
-        <translation type="unfinished"></translation>
+        <translation>Google Play accepts %1 characters at most for the name: shorten it.</translation>
     </message>
     <message>
         <source>Notes de version (facultatif)</source>
-        <translation type="unfinished"></translation>
+        <translation>Release notes (optional)</translation>
     </message>
     <message>
         <source>Lecture des langues des fiches</source>
-        <translation type="unfinished"></translation>
+        <translation>Reading the listing languages</translation>
     </message>
     <message>
         <source>Lecture des langues des fiches de l&apos;application sur Google Play…</source>
-        <translation type="unfinished"></translation>
+        <translation>Reading the languages of the app&apos;s store listings on Google Play…</translation>
     </message>
     <message>
         <source>%1 (langue par défaut)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (default language)</translation>
     </message>
     <message>
         <source>Langue par défaut de l&apos;application</source>
-        <translation type="unfinished"></translation>
+        <translation>The app&apos;s default language</translation>
     </message>
     <message>
         <source>%1 (pas de fiche sur Google Play&#xa0;: vide ce champ)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (no store listing on Google Play: empty this field)</translation>
     </message>
     <message>
         <source>Déploiement en production</source>
-        <translation type="unfinished"></translation>
+        <translation>Production rollout</translation>
     </message>
     <message>
         <source>Pourcentage de déploiement</source>
-        <translation type="unfinished"></translation>
+        <translation>Rollout percentage</translation>
     </message>
     <message>
         <source>En dessous de 100 %, seule cette part des utilisateurs reçoit la version.</source>
-        <translation type="unfinished"></translation>
+        <translation>Below 100%, only this share of users gets the version.</translation>
     </message>
 </context>
 <context>
     <name>SendController</name>
     <message>
         <source>En attente de ta confirmation…</source>
-        <translation type="unfinished"></translation>
+        <translation>Waiting for your confirmation…</translation>
     </message>
     <message>
         <source>Préparation…</source>
-        <translation type="unfinished"></translation>
+        <translation>Preparing…</translation>
     </message>
     <message>
         <source>Vérification sur Google Play…</source>
-        <translation type="unfinished"></translation>
+        <translation>Checking on Google Play…</translation>
     </message>
     <message>
         <source>connecte-toi à Google pour les lire</source>
-        <translation type="unfinished"></translation>
+        <translation>sign in to Google to read them</translation>
     </message>
 </context>
 <context>
     <name>ShareController</name>
     <message>
         <source>Préparation…</source>
-        <translation type="unfinished"></translation>
+        <translation>Preparing…</translation>
     </message>
 </context>
 <context>
     <name>ShareDialog</name>
     <message>
         <source>Lien de partage interne</source>
-        <translation type="unfinished"></translation>
+        <translation>Internal sharing link</translation>
     </message>
     <message>
         <source>Copié</source>
-        <translation type="unfinished"></translation>
+        <translation>Copied</translation>
     </message>
     <message>
         <source>Copier</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy</translation>
     </message>
     <message>
         <source>Annuler</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>Fermer</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Ce lien installe le bundle depuis le Play Store sur les appareils des </source>
-        <translation type="unfinished"></translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>Certificat de signature de Google Play (SHA-256)</source>
-        <translation type="unfinished"></translation>
+        <translation>Google Play&apos;s signing certificate (SHA-256)</translation>
     </message>
     <message>
         <source>Google Play&#xa0;: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Google Play: %1</translation>
+    </message>
+    <message>
+        <source>Ce lien installe le bundle depuis le Play Store sur les appareils des testeurs autorisés dans la Play Console. Rien n&apos;est publié.</source>
+        <translation>This link installs the bundle from the Play Store on the devices of the testers allowed in the Play Console. Nothing is published.</translation>
     </message>
 </context>
 <context>
     <name>Shell</name>
     <message>
         <source>Vantrove est déjà ouvert sur cet historique mais ne répond pas. Ferme-le, puis relance Vantrove.</source>
-        <translation type="unfinished"></translation>
+        <translation>Vantrove is already open on this history but does not respond. Close it, then start Vantrove again.</translation>
     </message>
 </context>
 <context>
     <name>SignInAddressBanner</name>
     <message>
         <source>Si la page de Google ne s&apos;est pas ouverte dans ton navigateur, ouvre cette adresse&#xa0;:</source>
-        <translation type="unfinished"></translation>
+        <translation>If Google&apos;s page did not open in your browser, open this address:</translation>
     </message>
     <message>
         <source>Adresse de connexion</source>
-        <translation type="unfinished"></translation>
+        <translation>Sign-in address</translation>
     </message>
     <message>
         <source>Copier</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy</translation>
     </message>
 </context>
 <context>
     <name>TracksController</name>
     <message>
         <source>%1 %</source>
-        <translation type="unfinished"></translation>
+        <translation>%1%</translation>
     </message>
     <message>
         <source>Disponible pour tous</source>
-        <translation type="unfinished"></translation>
+        <translation>Available to everyone</translation>
     </message>
     <message>
         <source>Déploiement à %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Rolled out to %1</translation>
     </message>
     <message>
         <source>Suspendu à %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Halted at %1</translation>
     </message>
     <message>
         <source>Brouillon</source>
-        <translation type="unfinished"></translation>
+        <translation>Draft</translation>
     </message>
     <message>
         <source>Lu à %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Read at %1</translation>
     </message>
     <message>
         <source>Les canaux n&apos;ont pas pu être lus. %1</source>
-        <translation type="unfinished"></translation>
+        <translation>The tracks could not be read. %1</translation>
     </message>
     <message>
         <source>Changement inconnu.</source>
-        <translation type="unfinished"></translation>
+        <translation>Unknown change.</translation>
     </message>
     <message>
         <source>Préparation…</source>
-        <translation type="unfinished"></translation>
+        <translation>Preparing…</translation>
     </message>
     <message>
         <source>Fait. %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Done. %1</translation>
     </message>
     <message>
         <source>Google Play n&apos;a pas de canal «&#xa0;%1&#xa0;» pour %2&#xa0;: choisis l&apos;un de ses canaux (%3).</source>
-        <translation type="unfinished"></translation>
+        <translation>Google Play has no “%1” track for %2: choose one of its tracks (%3).</translation>
     </message>
 </context>
 <context>
     <name>TracksPanel</name>
     <message>
         <source>Google Play · %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Google Play · %1</translation>
     </message>
     <message>
         <source>Fermer</source>
-        <translation type="unfinished"></translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>Lecture des canaux…</source>
-        <translation type="unfinished"></translation>
+        <translation>Reading the tracks…</translation>
     </message>
     <message>
         <source>Lecture en cours</source>
-        <translation type="unfinished"></translation>
+        <translation>Reading</translation>
     </message>
     <message>
         <source>Actualiser</source>
-        <translation type="unfinished"></translation>
+        <translation>Refresh</translation>
     </message>
     <message>
         <source>Annuler</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>Google Play&#xa0;: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Google Play: %1</translation>
     </message>
     <message>
         <source>Recommencer</source>
-        <translation type="unfinished"></translation>
+        <translation>Try again</translation>
     </message>
     <message>
         <source>Rien sur ce canal</source>
-        <translation type="unfinished"></translation>
+        <translation>Nothing on this track</translation>
     </message>
     <message>
         <source>Actions</source>
-        <translation type="unfinished"></translation>
+        <translation>Actions</translation>
     </message>
     <message>
         <source>Actions sur %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Actions on %1</translation>
     </message>
     <message>
         <source>Augmenter le déploiement…</source>
-        <translation type="unfinished"></translation>
+        <translation>Increase the rollout…</translation>
     </message>
     <message>
         <source>Terminer le déploiement</source>
-        <translation type="unfinished"></translation>
+        <translation>Complete the rollout</translation>
     </message>
     <message>
         <source>Suspendre</source>
-        <translation type="unfinished"></translation>
+        <translation>Halt</translation>
     </message>
     <message>
         <source>Reprendre</source>
-        <translation type="unfinished"></translation>
+        <translation>Resume</translation>
     </message>
     <message>
         <source>Promouvoir vers…</source>
-        <translation type="unfinished"></translation>
+        <translation>Promote to…</translation>
     </message>
     <message>
         <source>Promouvoir la version %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Promote version %1</translation>
     </message>
     <message>
         <source>Confirmer le changement</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirm the change</translation>
     </message>
     <message>
         <source>Confirmer</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirm</translation>
     </message>
     <message>
         <source>Vers le canal</source>
-        <translation type="unfinished"></translation>
+        <translation>To the track</translation>
     </message>
     <message>
         <source>Canal de destination</source>
-        <translation type="unfinished"></translation>
+        <translation>Destination track</translation>
     </message>
     <message>
         <source>Part des utilisateurs</source>
-        <translation type="unfinished"></translation>
+        <translation>Share of users</translation>
     </message>
     <message>
         <source>Part des utilisateurs en pourcentage</source>
-        <translation type="unfinished"></translation>
+        <translation>Share of users in percent</translation>
     </message>
     <message>
         <source>Notes de version (facultatives)</source>
-        <translation type="unfinished"></translation>
+        <translation>Release notes (optional)</translation>
     </message>
     <message>
         <source>Notes de version</source>
-        <translation type="unfinished"></translation>
+        <translation>Release notes</translation>
     </message>
     <message>
         <source>Priorité de mise à jour</source>
-        <translation type="unfinished"></translation>
+        <translation>Update priority</translation>
     </message>
     <message>
         <source>Inchangée</source>
-        <translation type="unfinished"></translation>
+        <translation>Unchanged</translation>
     </message>
 </context>
 <context>
     <name>UpdateBanner</name>
     <message>
         <source>Vantrove %1 est disponible&#xa0;: mets-le à jour avec ton gestionnaire de paquets (apt).</source>
-        <translation type="unfinished"></translation>
+        <translation>Vantrove %1 is available: update it with your package manager (apt).</translation>
     </message>
     <message>
         <source>Mise à jour disponible — v%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Update available — v%1</translation>
     </message>
     <message>
         <source>Téléchargement de la mise à jour</source>
-        <translation type="unfinished"></translation>
+        <translation>Downloading the update</translation>
     </message>
     <message>
         <source>Téléchargement de la mise à jour&#xa0;: %1 %</source>
-        <translation type="unfinished"></translation>
+        <translation>Downloading the update: %1%</translation>
     </message>
     <message>
         <source>Installation de la mise à jour</source>
-        <translation type="unfinished"></translation>
+        <translation>Installing the update</translation>
     </message>
     <message>
         <source>Annuler</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>Installer</source>
-        <translation type="unfinished"></translation>
+        <translation>Install</translation>
     </message>
     <message>
         <source>Fermer</source>
-        <translation type="unfinished"></translation>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
     <name>UpdateController</name>
     <message>
         <source>Vérification des mises à jour impossible. %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Could not check for updates. %1</translation>
     </message>
     <message>
         <source>Vantrove est à jour (v%1).</source>
-        <translation type="unfinished"></translation>
+        <translation>Vantrove is up to date (v%1).</translation>
     </message>
     <message>
         <source>Mise à jour échouée&#xa0;: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Update failed: %1</translation>
     </message>
 </context>
 </TS>

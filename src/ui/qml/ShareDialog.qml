@@ -118,8 +118,8 @@ Dialog {
                     wrapMode: Text.Wrap
                     font.pointSize: Theme.caption
                     color: Theme.secondary
-                    text: qsTr("Ce lien installe le bundle depuis le Play Store sur les appareils des ")
-                          + "testeurs autorisés dans la Play Console. Rien n'est publié."
+                    text: qsTr("Ce lien installe le bundle depuis le Play Store sur les appareils des "
+                          + "testeurs autorisés dans la Play Console. Rien n'est publié.")
                 }
                 Value {
                     objectName: "shareLink"
