@@ -95,6 +95,10 @@ QVariant BuildListModel::data(const QModelIndex &index, int role) const {
         return optionalText(item.shareDownloadUrl);
     case IsBlockedRole:
         return item.status == BuildItem::Status::ready && m_preflightSummary.contains(item.id);
+    case IsAcceptedDryRunRole:
+        // The history keeps the acceptance in the detail, as the send wrote it.
+        return item.status == BuildItem::Status::validated &&
+               (!item.detail || *item.detail == SendPipeline::validatedText());
     default:
         return {};
     }
@@ -131,6 +135,7 @@ QHash<int, QByteArray> BuildListModel::roleNames() const {
         {IsShareRole, "isShare"},
         {ShareLinkRole, "shareLink"},
         {IsBlockedRole, "isBlocked"},
+        {IsAcceptedDryRunRole, "isAcceptedDryRun"},
     };
 }
 

@@ -1,6 +1,7 @@
 // The real window scene with LANG=en_US.UTF-8: its texts, the controllers' texts it shows and its
 // dates and numbers are English. The program chooses its language once, at start, as the window
 // does (UiTranslation::install before the scene exists).
+#include "sendpipeline.h"
 #include "uitranslation.h"
 #include "windowharness.h"
 
@@ -82,6 +83,12 @@ void TestEnglishScene::rowTexts_data() {
     BuildItem stagedSent = staged;
     stagedSent.status = BuildItem::Status::sent;
     QTest::newRow("staged and sent") << stagedSent << "statusText" << " · 12.5%$";
+    // A dry run Play accepted: the history keeps the send's words, the row says them in English.
+    BuildItem accepted = historyItem(QStringLiteral("com.example.dry"), BuildItem::Status::validated);
+    accepted.detail = SendPipeline::validatedText();
+    QTest::newRow("dry run accepted")
+        << accepted << "statusText"
+        << "^Google Play would accept this send \\(nothing was published\\) · .* · on 3 May 2024 09:41$";
 }
 
 void TestEnglishScene::rowTexts() {

@@ -39,7 +39,7 @@ Item {
             return m.detail ? m.detail : qsTr("Échec")
         case RowStatus.Validated:
             // A dry run: what Play would have said, on the track it was checked for.
-            return qsTr("%1 · %2 · le %3").arg(m.detail ? m.detail
+            return qsTr("%1 · %2 · le %3").arg(!m.isAcceptedDryRun && m.detail ? m.detail
                                                     : qsTr("Google Play accepterait cet envoi (rien n'a été publié)"))
                                              .arg(m.trackText).arg(m.dateText)
         }
@@ -151,7 +151,7 @@ Item {
                         case RowStatus.Sent: return "checkmark.circle.fill"
                         case RowStatus.Failed: return "xmark.octagon.fill"
                         case RowStatus.Validated:
-                            return row.model.detail ? "xmark.octagon.fill" : "checkmark.circle.fill"
+                            return row.model.isAcceptedDryRun ? "checkmark.circle.fill" : "xmark.octagon.fill"
                         default: return ""
                         }
                     }
