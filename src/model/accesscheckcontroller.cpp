@@ -72,7 +72,7 @@ QCoro::Task<> AccessCheckController::run(quint64 generation, QStringList package
     AccessCheck::Options options;
     options.packages = packages;
     options.cancel = cancel;
-    options.noAppsAdvice = QStringLiteral("ajoute un bundle de l'app à la fenêtre, puis vérifie "
+    options.noAppsAdvice = tr("ajoute un bundle de l'app à la fenêtre, puis vérifie "
                                           "de nouveau");
     // Lines reach the controller only while this check is the current one; the check itself
     // goes on to its end (or its cancel) whatever becomes of the controller.

@@ -6,6 +6,7 @@
 #include "oauthclient.h"
 #include "utf8.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QPointer>
 
@@ -26,7 +27,7 @@ QCoro::Task<std::optional<QString>> storedText(QString account) {
 }
 
 QString textFor(const std::optional<QString> &email) {
-    return email.value_or(QStringLiteral("Connecté"));
+    return email.value_or(QCoreApplication::translate("AccountController", "Connecté"));
 }
 
 } // namespace
@@ -200,7 +201,7 @@ QCoro::Task<> AccountController::runSignIn(std::shared_ptr<SignInAttempt> attemp
         failure = e.description();
         // Google's code (access_denied, …) beside the sentence, never in its place.
         if (!e.googleMessage().isEmpty())
-            *failure += QStringLiteral(" (Google : « %1 »)").arg(e.googleMessage());
+            *failure += tr(" (Google : « %1 »)").arg(e.googleMessage());
     } catch (const std::exception &e) {
         failure = describe(e);
     }
@@ -220,7 +221,7 @@ QCoro::Task<> AccountController::runSignIn(std::shared_ptr<SignInAttempt> attemp
     }
     if (failure) {
         setIsAuthenticating(false);
-        Q_EMIT failed(QStringLiteral("Connexion échouée : ") + *failure);
+        Q_EMIT failed(tr("Connexion échouée : %1").arg(*failure));
         co_return;
     }
     const quint64 generation = ++m_generation;
@@ -252,7 +253,7 @@ QCoro::Task<> AccountController::runSignOut() {
         failure = e.description();
     }
     if (self && failure)
-        Q_EMIT failed(QStringLiteral("Déconnexion incomplète : ") + *failure);
+        Q_EMIT failed(tr("Déconnexion incomplète : %1").arg(*failure));
 }
 
 namespace {
@@ -311,7 +312,7 @@ void AccountController::importOAuthClient(const QUrl &file) {
     if (m_isOAuthClientBusy)
         return;
     if (!file.isLocalFile()) {
-        setOAuthClientError(QStringLiteral("Choisis un fichier de ce poste : « %1 » n'en est pas "
+        setOAuthClientError(tr("Choisis un fichier de ce poste : « %1 » n'en est pas "
                                            "un.")
                                 .arg(file.toDisplayString()));
         return;

@@ -5,6 +5,8 @@
 #include "releaserules.h"
 #include "sendpipeline.h"
 
+#include "uitranslation.h"
+
 #include <QLocale>
 
 BuildListModel::BuildListModel(QObject *parent)
@@ -93,6 +95,9 @@ QVariant BuildListModel::data(const QModelIndex &index, int role) const {
         return optionalText(item.shareDownloadUrl);
     case IsBlockedRole:
         return item.status == BuildItem::Status::ready && m_preflightSummary.contains(item.id);
+    case IsAcceptedDryRunRole:
+        // A dry run Play refused keeps what stood in its way as its detail; an accepted one none.
+        return item.status == BuildItem::Status::validated && !item.detail;
     default:
         return {};
     }
@@ -129,6 +134,7 @@ QHash<int, QByteArray> BuildListModel::roleNames() const {
         {IsShareRole, "isShare"},
         {ShareLinkRole, "shareLink"},
         {IsBlockedRole, "isBlocked"},
+        {IsAcceptedDryRunRole, "isAcceptedDryRun"},
     };
 }
 
@@ -250,8 +256,7 @@ void BuildListModel::rowChanged(const QUuid &id, const QList<int> &roles) {
 }
 
 QString BuildListModel::formatted(const QDateTime &date) {
-    const QLocale french(QLocale::French, QLocale::France);
-    return french.toString(date.toLocalTime(), QStringLiteral("d MMM yyyy HH:mm"));
+    return UiTranslation::locale().toString(date.toLocalTime(), QStringLiteral("d MMM yyyy HH:mm"));
 }
 
 QString BuildListModel::trackText(const BuildItem &item) {
@@ -259,15 +264,15 @@ QString BuildListModel::trackText(const BuildItem &item) {
     // What the row's send puts (or put) on the track: a draft has no rollout.
     const ReleaseOptions release = ReleaseRules::releaseOf(item);
     if (release.draft)
-        return label + QStringLiteral(" · brouillon");
+        return tr("%1 · brouillon").arg(label);
     // A later move of the release (TrackMoves::movedSendRow) halted it.
     const QString halted =
-        item.halted.value_or(false) ? QStringLiteral(" · suspendu") : QString();
+        item.halted.value_or(false) ? tr(" · suspendu") : QString();
     if (release.rolloutPercent >= 100)
         return label + halted;
-    const QLocale french(QLocale::French, QLocale::France);
-    return label + QStringLiteral(" · ") + french.toString(release.rolloutPercent, 'g', 6) +
-           QStringLiteral(" %") + halted;
+    return tr("%1 · %2 %")
+               .arg(label, UiTranslation::locale().toString(release.rolloutPercent, 'g', 6)) +
+           halted;
 }
 
 BuildListModel::RowAction BuildListModel::rowAction(const BuildItem &item) {
@@ -291,13 +296,13 @@ QString BuildListModel::actionText(RowAction action) {
     case NoAction:
         return {};
     case SendAsDraft:
-        return QStringLiteral("Envoyer en brouillon");
+        return tr("Envoyer en brouillon");
     case CommitWithoutReview:
-        return QStringLiteral("Valider sans examen");
+        return tr("Valider sans examen");
     case CommitWithReview:
-        return QStringLiteral("Valider avec examen");
+        return tr("Valider avec examen");
     case VerifyOnPlay:
-        return QStringLiteral("Vérifier sur Google Play");
+        return tr("Vérifier sur Google Play");
     }
     return {};
 }

@@ -26,7 +26,7 @@ public:
         TrackLabelRole, // PlayTrack::label(track)
         StatusRole,     // the history's name: ready, uploading, sent, failed
         DateRole,
-        DateTextRole,       // fr_FR medium date + short time, local time ("3 mai 2024 09:41")
+        DateTextRole,       // the chosen language's date + short time, local time ("3 mai 2024 09:41")
         DetailRole,         // string or null
         ProgressTextRole,   // string or null: the running send's progress text
         UploadFractionRole, // 0..1 while the bundle is being uploaded, else -1
@@ -45,6 +45,7 @@ public:
         IsShareRole,        // a bundle shared with internal app sharing, not a send
         ShareLinkRole,      // string or null: the link Play gave for a shared bundle
         IsBlockedRole,      // ready, but the pre-flight found what Play would refuse: "Bloqué"
+        IsAcceptedDryRunRole, // a dry run Play accepted (its detail, if any, says only that)
     };
     Q_ENUM(Role)
 

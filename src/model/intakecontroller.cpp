@@ -34,7 +34,7 @@ void IntakeController::takeIn(const QList<QUrl> &urls) {
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         const QString extension = dot < 0 ? QString() : name.mid(dot + 1).toLower();
         if (extension != QLatin1String("aab")) {
-            Q_EMIT message(QStringLiteral("Ce fichier n'est pas un .aab"));
+            Q_EMIT message(tr("Ce fichier n'est pas un .aab"));
             continue;
         }
         Q_EMIT message(std::nullopt);

@@ -75,7 +75,7 @@ QVariant PackageListModel::data(const QModelIndex &index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case TextRole:
-        return index.row() == 0 ? QStringLiteral("Toutes les apps") : m_names.at(index.row() - 1);
+        return index.row() == 0 ? tr("Toutes les apps") : m_names.at(index.row() - 1);
     case ValueRole:
         return valueAt(index.row());
     default:
@@ -106,7 +106,7 @@ qreal PackageListModel::widestText(const QFont &font, qreal limit) const {
     m_measuredFont = font;
     m_widestLimit = limit;
     const QFontMetricsF metrics(font);
-    qreal widest = metrics.horizontalAdvance(QStringLiteral("Toutes les apps"));
+    qreal widest = metrics.horizontalAdvance(tr("Toutes les apps"));
     for (const QString &name : m_names) {
         if (widest >= limit)
             break;

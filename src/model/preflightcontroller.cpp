@@ -6,15 +6,13 @@
 
 #include <QCoro/QCoroSignal>
 #include <QDateTime>
+#include "uitranslation.h"
+
 #include <QLocale>
 #include <QPointer>
 #include <QTimeZone>
 
 namespace {
-
-QLocale french() {
-    return QLocale(QLocale::French, QLocale::France);
-}
 
 QStringList textsOf(const QList<Preflight::Problem> &problems) {
     QStringList texts;
@@ -133,30 +131,30 @@ QVariantMap PreflightController::detailsOf(const QUuid &id, const BundleDetails 
     map.insert(QStringLiteral("minSdk"), level(details.manifest.minSdk));
     map.insert(QStringLiteral("targetSdk"), level(details.manifest.targetSdk));
     map.insert(QStringLiteral("debuggable"),
-               details.manifest.debuggable ? QStringLiteral("oui") : QStringLiteral("non"));
+               details.manifest.debuggable ? tr("oui") : tr("non"));
     map.insert(QStringLiteral("permissions"), details.manifest.permissions.isEmpty()
                                                   ? none
                                                   : details.manifest.permissions.join(u'\n'));
     map.insert(QStringLiteral("modules"), details.modules.join(QStringLiteral(", ")));
     map.insert(QStringLiteral("abis"),
                details.abis.isEmpty() ? none : details.abis.join(QStringLiteral(", ")));
-    map.insert(QStringLiteral("size"), french().formattedDataSize(details.size, 1,
+    map.insert(QStringLiteral("size"), UiTranslation::locale().formattedDataSize(details.size, 1,
                                                                   QLocale::DataSizeSIFormat));
     const BundleSigning &signing = details.signing;
     QString signature;
     if (!signing.isSigned)
-        signature = QStringLiteral("non signé");
+        signature = tr("non signé");
     else if (!signing.verified)
-        signature = QStringLiteral("signature invalide (%1)").arg(signing.problem);
+        signature = tr("signature invalide (%1)").arg(signing.problem);
     else
-        signature = QStringLiteral("signé, signature vérifiée");
+        signature = tr("signé, signature vérifiée");
     map.insert(QStringLiteral("signature"), signature);
     map.insert(QStringLiteral("certSha256"), signing.certSha256);
     map.insert(QStringLiteral("certSha1"), signing.certSha1);
     map.insert(QStringLiteral("subject"), signing.subject);
     map.insert(QStringLiteral("notAfter"),
                signing.notAfter.isValid()
-                   ? french().toString(signing.notAfter.toLocalTime(), QStringLiteral("d MMMM yyyy"))
+                   ? UiTranslation::locale().toString(signing.notAfter.toLocalTime(), QStringLiteral("d MMMM yyyy"))
                    : QString());
     map.insert(QStringLiteral("debugCertificate"), signing.debugCertificate);
     map.insert(QStringLiteral("problems"), textsOf(findings.problems));
@@ -167,36 +165,36 @@ QVariantMap PreflightController::detailsOf(const QUuid &id, const BundleDetails 
     QStringList libraries;
     for (const NativeLibrary &library : details.nativeLibraries)
         libraries.append(library.align
-                             ? QStringLiteral("%1 · alignement %2").arg(library.path).arg(*library.align)
+                             ? tr("%1 · alignement %2").arg(library.path).arg(*library.align)
                              : QStringLiteral("%1 · %2").arg(library.path, library.problem));
     map.insert(QStringLiteral("nativeLibraries"), libraries.isEmpty() ? none : libraries.join(u'\n'));
     QStringList components;
     for (const ManifestComponent &component : details.components) {
-        const QString exported = !component.exportedSet ? QStringLiteral("exported non déclaré")
-                                 : !component.exported  ? QStringLiteral("exported selon une ressource")
-                                 : *component.exported ? QStringLiteral("exporté")
-                                                       : QStringLiteral("non exporté");
+        const QString exported = !component.exportedSet ? tr("exported non déclaré")
+                                 : !component.exported  ? tr("exported selon une ressource")
+                                 : *component.exported ? tr("exporté")
+                                                       : tr("non exporté");
         components.append(QStringLiteral("%1 %2 (%3%4%5)")
                               .arg(component.kind, component.name, exported,
-                                   component.intentFilter ? QStringLiteral(", filtre d'intentions")
+                                   component.intentFilter ? tr(", filtre d'intentions")
                                                           : QString(),
                                    component.module == QLatin1String("base")
                                        ? QString()
-                                       : QStringLiteral(", module %1").arg(component.module)));
+                                       : tr(", module %1").arg(component.module)));
     }
     map.insert(QStringLiteral("components"), components.isEmpty() ? none : components.join(u'\n'));
     QStringList sizes;
     for (const ModuleSize &module : details.moduleSizes)
-        sizes.append(QStringLiteral("%1 : %2 compressés, %3 décompressés")
+        sizes.append(tr("%1 : %2 compressés, %3 décompressés")
                          .arg(module.name,
-                              french().formattedDataSize(module.compressed, 1, QLocale::DataSizeSIFormat),
-                              french().formattedDataSize(module.uncompressed, 1,
+                              UiTranslation::locale().formattedDataSize(module.compressed, 1, QLocale::DataSizeSIFormat),
+                              UiTranslation::locale().formattedDataSize(module.uncompressed, 1,
                                                          QLocale::DataSizeSIFormat)));
     map.insert(QStringLiteral("moduleSizes"), sizes.join(u'\n'));
     map.insert(QStringLiteral("metadata"),
-               QStringLiteral("mappage R8/ProGuard %1 · symboles natifs %2")
-                   .arg(details.mapping ? QStringLiteral("présent") : QStringLiteral("absent"),
-                        details.nativeSymbols ? QStringLiteral("présents") : QStringLiteral("absents")));
+               tr("mappage R8/ProGuard %1 · symboles natifs %2")
+                   .arg(details.mapping ? tr("présent") : tr("absent"),
+                        details.nativeSymbols ? tr("présents") : tr("absents")));
     return map;
 }
 

@@ -72,7 +72,7 @@ void SendController::cancel(const QString &id) {
 }
 
 QString SendController::waitingText() {
-    return QStringLiteral("En attente de ta confirmation…");
+    return tr("En attente de ta confirmation…");
 }
 
 bool SendController::setReleaseChoices(const QString &id, const QString &notes,
@@ -114,7 +114,7 @@ void SendController::send(const QUuid &id, PlayTrack track) {
     // Saved now: if the program ends before the send does, the start-up repair turns this
     // row into failed "Envoi interrompu".
     Q_EMIT listChanged();
-    setProgress(id, QStringLiteral("Préparation…"));
+    setProgress(id, tr("Préparation…"));
     if (!wasSending)
         Q_EMIT isSendingChanged();
     run(sending, std::move(options));
@@ -205,7 +205,7 @@ void SendController::verify(const QUuid &id) {
     looking.status = BuildItem::Status::uploading;
     m_items.replace(row, looking);
     m_verifying.insert(id);
-    setProgress(id, QStringLiteral("Vérification sur Google Play…"));
+    setProgress(id, tr("Vérification sur Google Play…"));
     runVerify(item);
 }
 
@@ -273,7 +273,7 @@ void SendController::readListingLanguages(const QString &id) {
         return;
     if (!m_account.isSignedIn()) {
         Q_EMIT listingLanguagesRead(id, {},
-                                    QStringLiteral("connecte-toi à Google pour les lire"));
+                                    tr("connecte-toi à Google pour les lire"));
         return;
     }
     runListingLanguages(id, m_items.items().at(row).packageName);
@@ -369,7 +369,7 @@ void SendController::validate(const QUuid &id, PlayTrack track) {
     looking.status = BuildItem::Status::uploading;
     m_items.replace(row, looking);
     m_verifying.insert(id);
-    setProgress(id, QStringLiteral("Préparation…"));
+    setProgress(id, tr("Préparation…"));
     runValidate(item, dryRun, std::move(options));
 }
 

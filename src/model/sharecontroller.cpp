@@ -40,7 +40,7 @@ void ShareController::share(const QString &rowId) {
     const BuildItem row = m_items.items().at(index);
     m_open = true;
     m_title = row.appName.value_or(row.packageName) + QLatin1Char(' ') + row.versionLabel();
-    m_step = QStringLiteral("Préparation…");
+    m_step = tr("Préparation…");
     m_progress = -1;
     m_downloadUrl.clear();
     m_certificate.clear();

@@ -7,27 +7,30 @@
 #include "rowoperation.h"
 #include "trackmoves.h"
 
+#include "uitranslation.h"
+
+#include <QCoreApplication>
 #include <QLocale>
 #include <QPointer>
 
 namespace {
 
 QString percentText(double percent) {
-    return QLocale(QLocale::French, QLocale::France).toString(percent, 'g', 5) +
-           QStringLiteral(" %");
+    return QCoreApplication::translate("TracksController", "%1 %")
+        .arg(UiTranslation::locale().toString(percent, 'g', 5));
 }
 
 QString statusTextOf(const TrackRelease &release) {
     const double percent =
         release.userFraction ? ReleaseRules::percentOf(*release.userFraction) : 100;
     if (release.status == QLatin1String("completed"))
-        return QStringLiteral("Disponible pour tous");
+        return QCoreApplication::translate("TracksController", "Disponible pour tous");
     if (release.status == QLatin1String("inProgress"))
-        return QStringLiteral("Déploiement à %1").arg(percentText(percent));
+        return QCoreApplication::translate("TracksController", "Déploiement à %1").arg(percentText(percent));
     if (release.status == QLatin1String("halted"))
-        return QStringLiteral("Suspendu à %1").arg(percentText(percent));
+        return QCoreApplication::translate("TracksController", "Suspendu à %1").arg(percentText(percent));
     if (release.status == QLatin1String("draft"))
-        return QStringLiteral("Brouillon");
+        return QCoreApplication::translate("TracksController", "Brouillon");
     return release.status;
 }
 
@@ -120,7 +123,7 @@ QString TracksController::promotionTarget(qint64 versionCode) const {
 QString TracksController::readTimeText() const {
     if (!m_readAt.isValid())
         return {};
-    return QStringLiteral("Lu à ") + m_readAt.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+    return tr("Lu à %1").arg(m_readAt.toLocalTime().toString(QStringLiteral("HH:mm:ss")));
 }
 
 void TracksController::open(const QString &packageName) {
@@ -190,7 +193,7 @@ QCoro::Task<> TracksController::read(QString package) {
         m_googleMessage.clear();
     } else {
         // The failure's text says what happened and what to do, with its own colon.
-        m_error = QStringLiteral("Les canaux n'ont pas pu être lus. ") + error;
+        m_error = tr("Les canaux n'ont pas pu être lus. %1").arg(error);
         m_googleMessage = google == error ? QString() : google;
     }
     Q_EMIT changed();
@@ -218,7 +221,7 @@ QString TracksController::problem(const QString &kind, const QString &track, dou
                                   qint64 versionCode, const QString &notes, int priority) const {
     const auto named = kindNamed(kind);
     if (!named)
-        return QStringLiteral("Changement inconnu.");
+        return tr("Changement inconnu.");
     const TrackMoves::Move move =
         moveOf(*named, m_package, track, percent, versionCode, notes, priority);
     if (const auto problem = TrackMoves::problemOf(move))
@@ -294,7 +297,7 @@ QCoro::Task<> TracksController::run(TrackMoves::Move move) {
     m_canRetry = false;
     m_error.clear();
     m_googleMessage.clear();
-    m_moveText = QStringLiteral("Préparation…");
+    m_moveText = tr("Préparation…");
     auto cancel = std::make_shared<Http::CancelToken>();
     m_cancel = cancel;
     m_moveRow = {};
@@ -343,7 +346,7 @@ QCoro::Task<> TracksController::run(TrackMoves::Move move) {
                       refusal->kind() == Refusal::reviewIsAutomatic);
     }
     m_moveText = outcome.end == RowOperation::End::done
-                     ? QStringLiteral("Fait. ") + outcome.row.detail.value_or(QString())
+                     ? tr("Fait. %1").arg(outcome.row.detail.value_or(QString()))
                      : QString();
     if (outcome.keep) {
         const int index = m_items.indexOf(outcome.row.id);
@@ -416,7 +419,7 @@ std::optional<QString> TracksController::unknownTrackProblem(const QString &pack
     QStringList labels;
     for (const QString &name : known)
         labels.append(PlayTrack::label(name));
-    return QStringLiteral("Google Play n'a pas de canal « %1 » pour %2 : choisis l'un de ses "
+    return tr("Google Play n'a pas de canal « %1 » pour %2 : choisis l'un de ses "
                           "canaux (%3).")
         .arg(PlayTrack::label(track), packageName, labels.join(QStringLiteral(", ")));
 }

@@ -80,14 +80,13 @@ QCoro::Task<> UpdateController::runCheck(bool silent) {
     if (!manifest) {
         // The silent check at start-up says nothing: a program started offline is no fault.
         if (!silent)
-            Q_EMIT message(QStringLiteral("Vérification des mises à jour impossible. ") + failure);
+            Q_EMIT message(tr("Vérification des mises à jour impossible. %1").arg(failure));
         co_return;
     }
     if (Updater::isNewer(manifest->version))
         setPendingUpdate(manifest);
     else if (!silent)
-        Q_EMIT message(QStringLiteral("Vantrove est à jour (v") + Updater::currentVersion() +
-                       QStringLiteral(")."));
+        Q_EMIT message(tr("Vantrove est à jour (v%1).").arg(Updater::currentVersion()));
 }
 
 void UpdateController::installUpdate() {
@@ -133,7 +132,7 @@ QCoro::Task<> UpdateController::runInstall(Updater::Manifest manifest) {
     setIsUpdating(false);
     setUpdateProgress(-1);
     if (failure)
-        Q_EMIT message(QStringLiteral("Mise à jour échouée : ") + *failure);
+        Q_EMIT message(tr("Mise à jour échouée : %1").arg(*failure));
 }
 
 QVariant UpdateController::pendingUpdateVariant() const {

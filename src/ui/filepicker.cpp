@@ -19,7 +19,10 @@ const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString fileChooser = QStringLiteral("org.freedesktop.portal.FileChooser");
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
-const QString allFilesName = QStringLiteral("Tous les fichiers");
+// Made when shown, once the interface's translation is in place.
+QString allFilesName() {
+    return QCoreApplication::translate("FilePicker", "Tous les fichiers");
+}
 
 // One entry of the portal's filters: a(sa(us)), where each rule is (0, glob) or (1, MIME type).
 struct PortalRule {
@@ -145,7 +148,7 @@ QVariantMap FilePicker::portalOptions(const QString &token) const {
     PortalFilter chosen{m_filterName, {}};
     for (const QString &pattern : m_filterPatterns)
         chosen.rules.append({0, pattern});
-    const PortalFilter all{allFilesName, {{0, QStringLiteral("*")}}};
+    const PortalFilter all{allFilesName(), {{0, QStringLiteral("*")}}};
     return {
         {QStringLiteral("handle_token"), token},
         {QStringLiteral("accept_label"), m_acceptLabel},
@@ -227,7 +230,7 @@ void FilePicker::showWidgetDialog(QWindow *parent) {
     dialog->setFileMode(m_multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setNameFilters({m_filterName + QStringLiteral(" (") +
                                 m_filterPatterns.join(QLatin1Char(' ')) + QLatin1Char(')'),
-                            allFilesName + QStringLiteral(" (*)")});
+                            allFilesName() + QStringLiteral(" (*)")});
     dialog->setLabelText(QFileDialog::Accept, m_acceptLabel);
     dialog->setWindowModality(Qt::WindowModal);
     m_dialog = dialog;

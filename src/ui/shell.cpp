@@ -54,8 +54,10 @@ int runApplication(int argc, char *argv[]) {
         QObject::connect(&instance, &SingleInstance::handOverFinished, &app, [](bool delivered) {
             if (!delivered)
                 QTextStream(stderr)
-                    << QStringLiteral("Vantrove est déjà ouvert sur cet historique mais ne "
-                                      "répond pas. Ferme-le, puis relance Vantrove.\n");
+                    << QCoreApplication::translate("Shell",
+                                                  "Vantrove est déjà ouvert sur cet historique mais "
+                                                  "ne répond pas. Ferme-le, puis relance Vantrove.")
+                    << '\n';
             QCoreApplication::exit(delivered ? 0 : 1);
         });
         instance.handOver(files);

@@ -1,5 +1,7 @@
 // The window's layout over a table of states and widths: every named control lies inside the
 // content area (the window less its 20-point margins) and the header's controls never overlap.
+// Run once as written (French) and once in English (VANTROVE_TEST_LANG, see layout.cmake): the
+// English words are sometimes the longer ones.
 #include "aabbuilder.h"
 #include "googleauth.h"
 #include "storedsecrets.h"
@@ -119,6 +121,7 @@ class TestLayout : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
     void controlsInsideContentArea_data();
@@ -134,6 +137,14 @@ private:
     void checkLayout(WindowHarness &harness);
     std::unique_ptr<QTemporaryDir> m_data;
 };
+
+void TestLayout::initTestCase() {
+    const bool english = qgetenv("VANTROVE_TEST_LANG").startsWith("en");
+    QCOMPARE(useLanguageOfTest(), english ? UiLanguage::english : UiLanguage::french);
+    // The scene's own texts follow: a translation that did not load would test French twice.
+    QCOMPARE(QCoreApplication::translate("Header", "Ajouter des fichiers .aab"),
+             english ? QStringLiteral("Add .aab files") : QStringLiteral("Ajouter des fichiers .aab"));
+}
 
 void TestLayout::init() {
     m_data = std::make_unique<QTemporaryDir>();

@@ -2,6 +2,7 @@
 
 #include "mainwindow.h"
 #include "storage.h"
+#include "uitranslation.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -96,6 +97,17 @@ BuildItem historyItem(const QString &packageName, BuildItem::Status status, cons
     item.status = status;
     item.date = QDateTime(QDate(2024, 5, 3), QTime(9, 41, 7), Qt::UTC);
     return item;
+}
+
+UiLanguage useLanguageOfTest() {
+    const QByteArray wanted = qgetenv("VANTROVE_TEST_LANG");
+    if (!wanted.isEmpty()) {
+        qunsetenv("LANGUAGE");
+        qunsetenv("LC_ALL");
+        qunsetenv("LC_MESSAGES");
+        qputenv("LANG", wanted);
+    }
+    return UiTranslation::install(*QCoreApplication::instance());
 }
 
 void keepUpdateCheckLocal() {

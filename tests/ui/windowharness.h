@@ -2,6 +2,7 @@
 
 #include "appmodel.h"
 #include "builditem.h"
+#include "uilanguage.h"
 
 #include <QList>
 #include <QObject>
@@ -52,6 +53,11 @@ private:
 // A row as saved in the history.
 [[nodiscard]] BuildItem historyItem(const QString &packageName, BuildItem::Status status,
                                     const QString &track = QStringLiteral("internal"));
+
+// Runs the test program in the language VANTROVE_TEST_LANG names (a locale such as
+// en_US.UTF-8), as the window would with that LANG: call once, before any harness. Without the
+// variable the texts stay as written (French). Returns the language chosen.
+UiLanguage useLanguageOfTest();
 
 // Points the start-up update check at a closed local port, so that it fails quietly at once.
 void keepUpdateCheckLocal();

@@ -20,7 +20,7 @@ Dialog {
         check.start(appModel.filterPackage)
     }
 
-    title: "Vérifier l'accès à Google Play"
+    title: qsTr("Vérifier l'accès à Google Play")
     modal: true
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -36,21 +36,21 @@ Dialog {
         bottomPadding: dialog.bottomPadding
         PushButton {
             objectName: "cancelAccessCheckButton"
-            text: "Annuler"
+            text: qsTr("Annuler")
             visible: dialog.running
             onClicked: dialog.check.cancel()
             Accessible.name: text
         }
         PushButton {
             objectName: "repeatAccessCheckButton"
-            text: "Vérifier de nouveau"
+            text: qsTr("Vérifier de nouveau")
             visible: !dialog.running
             onClicked: dialog.check.start(dialog.appModel.filterPackage)
             Accessible.name: text
         }
         PushButton {
             objectName: "closeAccessCheckButton"
-            text: "Fermer"
+            text: qsTr("Fermer")
             onClicked: dialog.close()
             Accessible.name: text
         }
@@ -78,13 +78,13 @@ Dialog {
                         color: Theme.secondary
                         text: {
                             const apps = dialog.check.packages
-                            const on = apps.length === 0 ? "aucune app (ajoute d'abord un bundle)"
-                                     : apps.length === 1 ? "l'app " + apps[0]
-                                                         : "les apps " + apps.join(", ")
-                            return "Le trousseau, le client OAuth, le jeton, l'accès à l'API "
-                                   + "Google Play sur " + on + " (une modification ouverte puis "
+                            const on = apps.length === 0 ? qsTr("aucune app (ajoute d'abord un bundle)")
+                                     : apps.length === 1 ? qsTr("l'app %1").arg(apps[0])
+                                                         : qsTr("les apps %1").arg(apps.join(", "))
+                            return qsTr("Le trousseau, le client OAuth, le jeton, l'accès à l'API "
+                                   + "Google Play sur %1 (une modification ouverte puis "
                                    + "supprimée : rien ne change sur Google Play), puis le proxy "
-                                   + "et les autorités de certification."
+                                   + "et les autorités de certification.").arg(on)
                         }
                     }
 
@@ -127,16 +127,16 @@ Dialog {
                                     selectedTextColor: Theme.palette.highlightedText
                                     font.pointSize: Theme.callout
                                     Accessible.role: Accessible.StaticText
-                                    Accessible.name: (lineRow.modelData.verdict === "passed" ? "Réussi : "
-                                                      : lineRow.modelData.verdict === "failed" ? "Échec : "
-                                                                                                : "Non vérifié : ")
+                                    Accessible.name: (lineRow.modelData.verdict === "passed" ? qsTr("Réussi : ")
+                                                      : lineRow.modelData.verdict === "failed" ? qsTr("Échec : ")
+                                                                                                : qsTr("Non vérifié : "))
                                                      + text
                                 }
                                 Label {
                                     objectName: "accessCheckDetail"
                                     Layout.fillWidth: true
                                     visible: lineRow.modelData.detail.length > 0
-                                    text: "Google : « " + lineRow.modelData.detail + " »"
+                                    text: qsTr("Google : « %1 »").arg(lineRow.modelData.detail)
                                     textFormat: Text.PlainText
                                     wrapMode: Text.Wrap
                                     font.pointSize: Theme.caption
@@ -155,10 +155,10 @@ Dialog {
                             objectName: "accessCheckBusy"
                             implicitWidth: 20
                             implicitHeight: 20
-                            accessibleName: "Vérification de l'accès en cours"
+                            accessibleName: qsTr("Vérification de l'accès en cours")
                         }
                         Label {
-                            text: "Vérification en cours…"
+                            text: qsTr("Vérification en cours…")
                             color: Theme.secondary
                         }
                     }
@@ -173,10 +173,10 @@ Dialog {
                         color: dialog.check.outcome === "passed" ? Theme.green
                              : dialog.check.outcome === "failed" ? Theme.red : Theme.secondary
                         text: dialog.check.outcome === "passed"
-                              ? "Tout est prêt pour un envoi."
+                              ? qsTr("Tout est prêt pour un envoi.")
                               : dialog.check.outcome === "failed"
-                                ? "Une étape n'est pas passée : fais ce qu'elle dit, puis vérifie de nouveau."
-                                : dialog.check.outcome === "cancelled" ? "Vérification annulée." : ""
+                                ? qsTr("Une étape n'est pas passée : fais ce qu'elle dit, puis vérifie de nouveau.")
+                                : dialog.check.outcome === "cancelled" ? qsTr("Vérification annulée.") : ""
                         Accessible.role: Accessible.AlertMessage
                         Accessible.name: text
                     }

@@ -75,12 +75,12 @@ Item {
 
             MenuEntry {
                 objectName: "accessCheckItem"
-                text: "Vérifier l'accès…"
+                text: qsTr("Vérifier l'accès…")
                 onTriggered: accessCheckDialog.start()
             }
             MenuEntry {
                 objectName: "signOutItem"
-                text: "Se déconnecter"
+                text: qsTr("Se déconnecter")
                 palette.windowText: Theme.red
                 palette.text: Theme.red
                 onTriggered: control.appModel.account.signOut()
@@ -104,18 +104,18 @@ Item {
             objectName: "signInBusy"
             implicitWidth: 24
             implicitHeight: 24
-            accessibleName: "Connexion en cours"
+            accessibleName: qsTr("Connexion en cours")
         }
         Label {
             objectName: "signInStoreWait"
             visible: control.waitingForStore
-            text: "En attente du trousseau…"
+            text: qsTr("En attente du trousseau…")
             font.pointSize: Theme.caption
             color: Theme.secondary
         }
         PushButton {
             objectName: "cancelSignInButton"
-            text: "Annuler"
+            text: qsTr("Annuler")
             onClicked: control.appModel.account.cancelSignIn()
         }
     }
@@ -126,7 +126,7 @@ Item {
         visible: !control.known && control.waitingForStore
         anchors.verticalCenter: parent.verticalCenter
         anchors.right: parent.right
-        text: "En attente du trousseau…"
+        text: qsTr("En attente du trousseau…")
         font.pointSize: Theme.caption
         color: Theme.secondary
     }
@@ -138,7 +138,7 @@ Item {
         width: Math.min(implicitWidth, control.width)
         anchors.verticalCenter: parent.verticalCenter
         anchors.right: parent.right
-        text: "Se connecter avec Google"
+        text: qsTr("Se connecter avec Google")
         icon.source: Theme.icon("person.crop.circle.badge.plus")
         onClicked: control.appModel.account.signIn()
         ToolTip.text: text

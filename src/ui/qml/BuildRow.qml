@@ -19,33 +19,34 @@ Item {
     readonly property string statusText: {
         const m = row.model
         if (row.blocked)
-            return "Bloqué"
+            return qsTr("Bloqué")
         switch (row.status) {
         case RowStatus.Ready:
             // A send cancelled before its commit says so ("Envoi annulé").
-            return m.detail ? m.detail : "Prêt"
+            return m.detail ? m.detail : qsTr("Prêt")
         case RowStatus.Uploading:
-            return m.progressText ? m.progressText : "Envoi…"
+            return m.progressText ? m.progressText : qsTr("Envoi…")
         case RowStatus.Sent:
             // A bundle shared with internal app sharing: a link, no track.
             if (m.isShare)
-                return "Lien de partage interne créé le " + m.dateText
+                return qsTr("Lien de partage interne créé le %1").arg(m.dateText)
             // A move of a release already on Play says what it did, and when.
             if (m.isMove)
-                return (m.detail ? m.detail : m.trackText) + " · le " + m.dateText
-            return "Envoyé le " + m.dateText + " · " + m.trackText
-                    + (m.heldForReview ? " · à envoyer en examen depuis la Console" : "")
+                return qsTr("%1 · le %2").arg(m.detail ? m.detail : m.trackText).arg(m.dateText)
+            return qsTr("Envoyé le %1 · %2").arg(m.dateText).arg(m.trackText)
+                    + (m.heldForReview ? qsTr(" · à envoyer en examen depuis la Console") : "")
         case RowStatus.Failed:
-            return m.detail ? m.detail : "Échec"
+            return m.detail ? m.detail : qsTr("Échec")
         case RowStatus.Validated:
             // A dry run: what Play would have said, on the track it was checked for.
-            return (m.detail ? m.detail : "Google Play accepterait cet envoi (rien n'a été publié)")
-                    + " · " + m.trackText + " · le " + m.dateText
+            return qsTr("%1 · %2 · le %3").arg(!m.isAcceptedDryRun && m.detail ? m.detail
+                                                    : qsTr("Google Play accepterait cet envoi (rien n'a été publié)"))
+                                             .arg(m.trackText).arg(m.dateText)
         }
         return ""
     }
-    readonly property string sendHint: !appModel.account.isSignedIn ? "Connecte-toi à Google d'abord"
-        : blocked ? "Google Play refusera ce bundle : vois « Détails du bundle… »" : ""
+    readonly property string sendHint: !appModel.account.isSignedIn ? qsTr("Connecte-toi à Google d'abord")
+        : blocked ? qsTr("Google Play refusera ce bundle : vois « Détails du bundle… »") : ""
     // A failed row's answer to Play's refusal replaces "Réessayer".
     readonly property bool hasAction: status === RowStatus.Failed
                                       && model.action !== BuildListModel.NoAction
@@ -56,10 +57,11 @@ Item {
         if (!model.releaseNotes)
             return ""
         const notes = model.releaseNotes.replace(/\s+/g, " ").trim()
-        return "Notes : " + (notes.length > 30 ? notes.substring(0, 30).trim() + "…" : notes)
+        return qsTr("Notes : %1").arg(notes.length > 30 ? notes.substring(0, 30).trim() + "…" : notes)
     }
     readonly property string rolloutSummary: model.rolloutPercent < 100
-        ? "Déploiement : " + String(model.rolloutPercent).replace(".", ",") + " %" : ""
+        ? qsTr("Déploiement : %1 %").arg(String(model.rolloutPercent).replace(".", qsTr(",", "decimal separator")))
+        : ""
 
     implicitHeight: content.implicitHeight + 20 + divider.height
 
@@ -131,7 +133,7 @@ Item {
                     case RowStatus.Ready: return Theme.blue
                     case RowStatus.Sent: return Theme.green
                     case RowStatus.Failed: return Theme.red
-                    case RowStatus.Validated: return row.model.detail ? Theme.red : Theme.green
+                    case RowStatus.Validated: return row.model.isAcceptedDryRun ? Theme.green : Theme.red
                     default: return Theme.secondary
                     }
                 }
@@ -149,7 +151,7 @@ Item {
                         case RowStatus.Sent: return "checkmark.circle.fill"
                         case RowStatus.Failed: return "xmark.octagon.fill"
                         case RowStatus.Validated:
-                            return row.model.detail ? "xmark.octagon.fill" : "checkmark.circle.fill"
+                            return row.model.isAcceptedDryRun ? "checkmark.circle.fill" : "xmark.octagon.fill"
                         default: return ""
                         }
                     }
@@ -180,7 +182,7 @@ Item {
                     }
                     // The whole text (two lines may cut it), and Google's own words after it.
                     ToolTip.text: row.googleMessage.length > 0
-                                  ? text + "\n\nGoogle Play : " + row.googleMessage : text
+                                  ? text + "\n\n" + qsTr("Google Play : %1").arg(row.googleMessage) : text
                     ToolTip.visible: statusHover.hovered
                                      && (truncated || row.googleMessage.length > 0)
                     ToolTip.delay: 500
@@ -210,7 +212,7 @@ Item {
                     wrapMode: Text.Wrap
                     elide: Text.ElideRight
                     maximumLineCount: 2
-                    text: row.preflightSummary + " : Google Play le refusera"
+                    text: qsTr("%1 : Google Play le refusera").arg(row.preflightSummary)
                     Accessible.name: text
                 }
             }
@@ -236,7 +238,7 @@ Item {
             PushButton {
                 objectName: "blockedDetailsButton"
                 visible: row.blocked
-                text: "Détails du bundle…"
+                text: qsTr("Détails du bundle…")
                 font.pointSize: Theme.caption
                 onClicked: row.appModel.preflight.showDetails(row.rowId)
             }
@@ -270,7 +272,7 @@ Item {
                     objectName: "sendButton"
                     anchors.fill: parent
                     text: row.hasAction ? row.model.actionText
-                                        : row.status === RowStatus.Failed ? "Réessayer" : "Envoyer"
+                                        : row.status === RowStatus.Failed ? qsTr("Réessayer") : qsTr("Envoyer")
                     enabled: row.appModel.account.isSignedIn && !row.blocked
                     onClicked: row.hasAction ? row.appModel.send.runAction(row.rowId)
                                              : row.appModel.send.send(row.rowId)
@@ -288,7 +290,7 @@ Item {
             PushButton {
                 objectName: "cancelButton"
                 visible: row.status === RowStatus.Uploading
-                text: "Annuler"
+                text: qsTr("Annuler")
                 // The row's send or check (SendController), or its move (TracksController):
                 // each ignores a row that is not its own.
                 onClicked: {
@@ -304,7 +306,7 @@ Item {
                 icon.source: Theme.icon("ellipsis.circle")
                 icon.width: 18
                 icon.height: 18
-                text: "Options"
+                text: qsTr("Options")
                 onClicked: {
                     rowMenuLoader.active = true
                     const menu = rowMenuLoader.item as Menu
@@ -351,14 +353,14 @@ Item {
                         }
                         MenuEntry {
                             objectName: "releaseItem"
-                            text: "Notes et déploiement…"
+                            text: qsTr("Notes et déploiement…")
                             visible: row.canSend
                             height: visible ? implicitHeight : 0
                             onTriggered: releaseDialog.active = true
                         }
                         MenuEntry {
                             objectName: "verifyItem"
-                            text: "Vérifier sur Google Play"
+                            text: qsTr("Vérifier sur Google Play")
                             visible: row.model.canVerify
                             height: visible ? implicitHeight : 0
                             enabled: row.appModel.account.isSignedIn
@@ -366,7 +368,7 @@ Item {
                         }
                         MenuEntry {
                             objectName: "validateItem"
-                            text: "Vérifier sans publier"
+                            text: qsTr("Vérifier sans publier")
                             visible: row.canSend || row.status === RowStatus.Sent
                                      && !row.model.isMove
                             height: visible ? implicitHeight : 0
@@ -375,13 +377,13 @@ Item {
                         }
                         MenuEntry {
                             objectName: "bundleDetailsItem"
-                            text: "Détails du bundle…"
+                            text: qsTr("Détails du bundle…")
                             enabled: rowMenu.fileExists
                             onTriggered: row.appModel.preflight.showDetails(row.rowId)
                         }
                         MenuEntry {
                             objectName: "shareItem"
-                            text: "Lien de partage interne…"
+                            text: qsTr("Lien de partage interne…")
                             visible: !row.model.isMove
                             height: visible ? implicitHeight : 0
                             enabled: rowMenu.fileExists && row.appModel.account.isSignedIn
@@ -390,14 +392,14 @@ Item {
                         }
                         MenuEntry {
                             objectName: "copyShareLinkItem"
-                            text: "Copier le lien de partage"
+                            text: qsTr("Copier le lien de partage")
                             visible: row.model.isShare && !!row.model.shareLink
                             height: visible ? implicitHeight : 0
                             onTriggered: row.appModel.share.copyText(row.model.shareLink)
                         }
                         MenuEntry {
                             objectName: "assignItem"
-                            text: "Assigner au canal"
+                            text: qsTr("Assigner au canal")
                             visible: row.model.canAssign
                             height: visible ? implicitHeight : 0
                             enabled: row.appModel.account.isSignedIn
@@ -405,19 +407,19 @@ Item {
                         }
                         MenuEntry {
                             objectName: "tracksItem"
-                            text: "Google Play…"
+                            text: qsTr("Google Play…")
                             enabled: row.appModel.account.isSignedIn
                             onTriggered: row.appModel.tracks.open(row.model.packageName)
                         }
                         MenuEntry {
                             objectName: "revealItem"
-                            text: "Afficher dans le dossier"
+                            text: qsTr("Afficher dans le dossier")
                             enabled: rowMenu.fileExists
                             onTriggered: row.appModel.revealInFileManager(row.model.filePath)
                         }
                         MenuEntry {
                             objectName: "removeItem"
-                            text: "Retirer de la liste"
+                            text: qsTr("Retirer de la liste")
                             palette.windowText: Theme.red
                             palette.text: Theme.red
                             onTriggered: row.appModel.remove(row.rowId)

@@ -14,7 +14,7 @@ Dialog {
     readonly property bool reading: preflight.isReadingDetails
     readonly property string error: details.error !== undefined ? details.error : ""
 
-    title: "Détails du bundle"
+    title: qsTr("Détails du bundle")
     modal: true
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -37,7 +37,7 @@ Dialog {
     footer: DialogButtonBox {
         PushButton {
             objectName: "closeDetailsButton"
-            text: "Fermer"
+            text: qsTr("Fermer")
             onClicked: dialog.reject()
         }
     }
@@ -110,7 +110,7 @@ Dialog {
                         visible: dialog.reading
                         implicitWidth: 20
                         implicitHeight: 20
-                        accessibleName: "Lecture du bundle…"
+                        accessibleName: qsTr("Lecture du bundle…")
                     }
                     Label {
                         objectName: "detailsError"
@@ -164,7 +164,7 @@ Dialog {
                                  && dialog.details.problems !== undefined
                                  && dialog.details.problems.length === 0
                                  && dialog.details.warnings.length === 0
-                        text: "Rien de ce que Google Play refuse d'ordinaire n'a été trouvé."
+                        text: qsTr("Rien de ce que Google Play refuse d'ordinaire n'a été trouvé.")
                         wrapMode: Text.Wrap
                         color: Theme.green
                     }
@@ -177,58 +177,58 @@ Dialog {
                         columnSpacing: 12
                         rowSpacing: 4
 
-                        Name { text: "Fichier" }
+                        Name { text: qsTr("Fichier") }
                         Value { text: dialog.details.file !== undefined ? dialog.details.file : "" }
-                        Name { text: "Paquet" }
+                        Name { text: qsTr("Paquet") }
                         Value { text: dialog.details.applicationId !== undefined ? dialog.details.applicationId : "" }
-                        Name { text: "Version" }
+                        Name { text: qsTr("Version") }
                         Value { text: dialog.details.version !== undefined ? dialog.details.version : "" }
                         Name { text: "minSdk / targetSdk" }
                         Value {
                             text: dialog.details.minSdk !== undefined
                                   ? dialog.details.minSdk + " / " + dialog.details.targetSdk : ""
                         }
-                        Name { text: "Débogable" }
+                        Name { text: qsTr("Débogable") }
                         Value { text: dialog.details.debuggable !== undefined ? dialog.details.debuggable : "" }
-                        Name { text: "Modules" }
+                        Name { text: qsTr("Modules") }
                         Value { text: dialog.details.modules !== undefined ? dialog.details.modules : "" }
                         Name { text: "ABI" }
                         Value { text: dialog.details.abis !== undefined ? dialog.details.abis : "" }
-                        Name { text: "Bibliothèques natives" }
+                        Name { text: qsTr("Bibliothèques natives") }
                         Value {
                             objectName: "nativeLibrariesValue"
                             text: dialog.details.nativeLibraries !== undefined ? dialog.details.nativeLibraries : ""
                         }
-                        Name { text: "Composants" }
+                        Name { text: qsTr("Composants") }
                         Value {
                             objectName: "componentsValue"
                             text: dialog.details.components !== undefined ? dialog.details.components : ""
                         }
-                        Name { text: "Taille" }
+                        Name { text: qsTr("Taille") }
                         Value { text: dialog.details.size !== undefined ? dialog.details.size : "" }
-                        Name { text: "Taille par module" }
+                        Name { text: qsTr("Taille par module") }
                         Value {
                             objectName: "moduleSizesValue"
                             text: dialog.details.moduleSizes !== undefined ? dialog.details.moduleSizes : ""
                         }
-                        Name { text: "Mappage / symboles" }
+                        Name { text: qsTr("Mappage / symboles") }
                         Value {
                             objectName: "metadataValue"
                             text: dialog.details.metadata !== undefined ? dialog.details.metadata : ""
                         }
-                        Name { text: "Autorisations" }
+                        Name { text: qsTr("Autorisations") }
                         Value { text: dialog.details.permissions !== undefined ? dialog.details.permissions : "" }
-                        Name { text: "Signature" }
+                        Name { text: qsTr("Signature") }
                         Value {
                             objectName: "signatureValue"
                             text: dialog.details.signature !== undefined ? dialog.details.signature : ""
                         }
-                        Name { text: "Titulaire" }
+                        Name { text: qsTr("Titulaire") }
                         Value {
                             objectName: "subjectValue"
                             text: dialog.details.subject !== undefined ? dialog.details.subject : ""
                         }
-                        Name { text: "Expire le" }
+                        Name { text: qsTr("Expire le") }
                         Value { text: dialog.details.notAfter !== undefined ? dialog.details.notAfter : "" }
                         Name { text: "SHA-256" }
                         Fingerprint {
@@ -245,7 +245,7 @@ Dialog {
                     FlatButton {
                         objectName: "copySha256Button"
                         visible: sha256Print.text.length > 0
-                        text: "Copier l'empreinte SHA-256"
+                        text: qsTr("Copier l'empreinte SHA-256")
                         onClicked: {
                             sha256Print.edit.selectAll()
                             sha256Print.edit.copy()

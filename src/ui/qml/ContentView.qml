@@ -85,14 +85,14 @@ DropArea {
             spacing: 8
 
             Label {
-                text: "Envoyer vers"
+                text: qsTr("Envoyer vers")
                 font.pointSize: Theme.caption
                 color: Theme.secondary
             }
             ChoiceBox {
                 id: trackPicker
                 objectName: "trackPicker"
-                accessibleName: "Canal"
+                accessibleName: qsTr("Canal")
                 textRole: "text"
                 valueRole: "value"
                 // Every track Play holds for the app the filter shows (or the only app listed),
@@ -126,7 +126,7 @@ DropArea {
             visible: root.appModel.isLoadingHistory && root.appModel.itemCount === 0
             Layout.fillWidth: true
             Layout.fillHeight: true
-            text: "Chargement de l'historique…"
+            text: qsTr("Chargement de l'historique…")
             color: Theme.secondary
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
@@ -156,7 +156,7 @@ DropArea {
             Label {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: body.width
-                text: "Glisse des .aab n'importe où dans la fenêtre"
+                text: qsTr("Glisse des .aab n'importe où dans la fenêtre")
                 color: Theme.secondary
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
@@ -164,7 +164,7 @@ DropArea {
             PushButton {
                 objectName: "chooseFilesButton"
                 Layout.alignment: Qt.AlignHCenter
-                text: "Choisir des fichiers…"
+                text: qsTr("Choisir des fichiers…")
                 icon.source: Theme.icon("plus")
                 onClicked: root.appModel.intake.openFilePicker()
             }
@@ -185,7 +185,7 @@ DropArea {
             model: root.appModel.filteredItems
             boundsBehavior: Flickable.StopAtBounds
             Accessible.role: Accessible.List
-            Accessible.name: "Fichiers"
+            Accessible.name: qsTr("Fichiers")
 
             ScrollBar.vertical: ScrollBar {
                 id: scrollBar

@@ -68,7 +68,7 @@ RowLayout {
         display: AbstractButton.IconOnly
         icon.source: Theme.icon("plus")
         implicitWidth: implicitHeight + 12
-        text: "Ajouter des fichiers .aab"
+        text: qsTr("Ajouter des fichiers .aab")
         onClicked: header.appModel.intake.openFilePicker()
         ToolTip.text: text
         ToolTip.visible: hovered
@@ -87,9 +87,9 @@ RowLayout {
         visible: packageList.packageCount > 0
         onVisibleChanged: header.askLayOut()
         onImplicitWidthChanged: header.askLayOut()
-        accessibleName: "App"
+        accessibleName: qsTr("App")
         // Narrow, the box names the choice in a word: "Toutes", or the package's last part.
-        shortText: hasFilter ? String(filter).split(".").pop() : "Toutes"
+        shortText: hasFilter ? String(filter).split(".").pop() : qsTr("Toutes")
         // Shrinks down to its minimum before the account control is cut.
         Layout.fillWidth: true
         Layout.minimumWidth: Math.min(implicitWidth, 90)

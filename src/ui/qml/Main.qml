@@ -61,33 +61,33 @@ ApplicationWindow {
 
             MenuEntry {
                 objectName: "aboutItem"
-                text: "À propos de Vantrove"
+                text: qsTr("À propos de Vantrove")
                 onTriggered: aboutDialog.open()
             }
             MenuEntry {
                 objectName: "checkUpdatesItem"
-                text: "Rechercher les mises à jour…"
+                text: qsTr("Rechercher les mises à jour…")
                 onTriggered: window.appModel.update.checkForUpdates(false)
             }
             MenuEntry {
                 objectName: "tracksMenuItem"
                 // The app the filter shows: its tracks on Play.
                 readonly property var filter: window.appModel.filterPackage
-                text: filter !== null && filter !== undefined ? "Google Play · " + filter + "…"
-                                                              : "Google Play…"
+                text: filter !== null && filter !== undefined ? qsTr("Google Play · %1…").arg(filter)
+                                                              : qsTr("Google Play…")
                 enabled: filter !== null && filter !== undefined && window.appModel.account.isSignedIn
                 onTriggered: window.appModel.tracks.open(String(filter))
             }
             MenuEntry {
                 objectName: "oauthClientItem"
-                text: "Client OAuth…"
+                text: qsTr("Client OAuth…")
                 onTriggered: oauthClientDialog.openFor(false)
             }
             MenuSeparator {}
             MenuEntry {
                 objectName: "quitItem"
                 action: Action {
-                    text: "Quitter"
+                    text: qsTr("Quitter")
                     shortcut: "Ctrl+Q"
                     onTriggered: window.requestQuit(false)
                 }
@@ -106,7 +106,7 @@ ApplicationWindow {
     Dialog {
         id: aboutDialog
         objectName: "aboutDialog"
-        title: "À propos de Vantrove"
+        title: qsTr("À propos de Vantrove")
         modal: true
         anchors.centerIn: parent
         standardButtons: Dialog.Ok
@@ -135,7 +135,7 @@ ApplicationWindow {
             Label {
                 objectName: "aboutVersion"
                 Layout.alignment: Qt.AlignHCenter
-                text: "Version " + Qt.application.version
+                text: qsTr("Version %1").arg(Qt.application.version)
                 color: Theme.secondary
             }
         }
@@ -152,12 +152,12 @@ ApplicationWindow {
         footer: DialogButtonBox {
             PushButton {
                 objectName: "confirmQuitButton"
-                text: "Quitter"
+                text: qsTr("Quitter")
                 onClicked: quitDialog.accept()
             }
             PushButton {
                 objectName: "cancelQuitButton"
-                text: "Annuler"
+                text: qsTr("Annuler")
                 onClicked: quitDialog.reject()
             }
         }
@@ -169,7 +169,7 @@ ApplicationWindow {
         Label {
             objectName: "quitQuestion"
             width: parent.width
-            text: "Un envoi est en cours. Quitter quand même ?"
+            text: qsTr("Un envoi est en cours. Quitter quand même ?")
             wrapMode: Text.Wrap
         }
     }
@@ -197,7 +197,7 @@ ApplicationWindow {
     FilePicker {
         id: filePicker
         objectName: "filePicker"
-        title: "Ajouter des fichiers .aab"
+        title: qsTr("Ajouter des fichiers .aab")
         onFilesChosen: urls => window.appModel.intake.takeIn(urls)
     }
 

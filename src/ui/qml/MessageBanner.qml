@@ -44,7 +44,7 @@ Rectangle {
             icon.source: Theme.icon("xmark")
             icon.width: 12
             icon.height: 12
-            text: "Fermer le message"
+            text: qsTr("Fermer le message")
             onClicked: banner.closeRequested()
             ToolTip.text: text
             ToolTip.visible: hovered

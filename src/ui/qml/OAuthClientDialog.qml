@@ -29,7 +29,7 @@ Dialog {
         open()
     }
 
-    title: "Client OAuth Google"
+    title: qsTr("Client OAuth Google")
     modal: true
     anchors.centerIn: parent
     width: Math.min(540, parent ? parent.width - 24 : 540)
@@ -60,10 +60,10 @@ Dialog {
     FilePicker {
         id: clientFilePicker
         objectName: "clientFilePicker"
-        title: "Importer le client OAuth"
-        filterName: "Client OAuth Google"
+        title: qsTr("Importer le client OAuth")
+        filterName: qsTr("Client OAuth Google")
         filterPatterns: ["*.json", "*.JSON"]
-        acceptLabel: "Importer"
+        acceptLabel: qsTr("Importer")
         multiple: false
         onFilesChosen: urls => dialog.appModel.account.importOAuthClient(urls[0])
     }
@@ -77,23 +77,23 @@ Dialog {
         bottomPadding: dialog.bottomPadding
         PushButton {
             objectName: "forgetOAuthClientButton"
-            text: "Oublier ce client"
+            text: qsTr("Oublier ce client")
             visible: dialog.source === "imported"
             enabled: !dialog.busy
             palette.buttonText: Theme.red
             onClicked: dialog.appModel.account.forgetOAuthClient()
             Accessible.name: text
-            Accessible.description: "Supprime l'identifiant et le code secret, et déconnecte le compte"
+            Accessible.description: qsTr("Supprime l'identifiant et le code secret, et déconnecte le compte")
         }
         PushButton {
             objectName: "closeOAuthClientButton"
-            text: "Fermer"
+            text: qsTr("Fermer")
             onClicked: dialog.close()
             Accessible.name: text
         }
         PushButton {
             objectName: "saveOAuthClientButton"
-            text: "Enregistrer"
+            text: qsTr("Enregistrer")
             enabled: dialog.canSave
             onClicked: dialog.appModel.account.setOAuthClient(idField.text, secretField.text)
             Accessible.name: text
@@ -115,11 +115,11 @@ Dialog {
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
-                text: "Vantrove se connecte à Google Play avec un client OAuth de ton propre projet "
+                text: qsTr("Vantrove se connecte à Google Play avec un client OAuth de ton propre projet "
                       + "Google Cloud. Dans la console Google Cloud, rubrique « API et services ▸ "
                       + "Identifiants », crée un « ID client OAuth » de type « Application de bureau », "
                       + "puis importe le fichier JSON qu'elle télécharge ou colle ci-dessous son "
-                      + "identifiant et son code secret."
+                      + "identifiant et son code secret.")
             }
 
             Label {
@@ -131,14 +131,14 @@ Dialog {
                 text: {
                     const id = dialog.appModel.account.oauthClientId
                     if (dialog.source === "environment")
-                        return "Les variables VANTROVE_GOOGLE_CLIENT_ID et VANTROVE_GOOGLE_CLIENT_SECRET "
-                               + "sont définies : leur client (" + id + ") l'emporte sur celui "
-                               + "enregistré ici."
+                        return qsTr("Les variables VANTROVE_GOOGLE_CLIENT_ID et VANTROVE_GOOGLE_CLIENT_SECRET "
+                               + "sont définies : leur client (%1) l'emporte sur celui "
+                               + "enregistré ici.").arg(id)
                     if (dialog.source === "imported")
-                        return "Client enregistré : " + id
+                        return qsTr("Client enregistré : %1").arg(id)
                     if (dialog.source === "builtIn")
-                        return "Client intégré à cette version : " + id
-                    return "Aucun client OAuth n'est configuré."
+                        return qsTr("Client intégré à cette version : %1").arg(id)
+                    return qsTr("Aucun client OAuth n'est configuré.")
                 }
             }
 
@@ -148,7 +148,7 @@ Dialog {
 
                 PushButton {
                     objectName: "importOAuthClientButton"
-                    text: "Importer le fichier JSON…"
+                    text: qsTr("Importer le fichier JSON…")
                     enabled: !dialog.busy
                     onClicked: clientFilePicker.open(dialog.contentItem.Window.window)
                     Accessible.name: text
@@ -158,7 +158,7 @@ Dialog {
                     visible: dialog.busy
                     implicitWidth: 20
                     implicitHeight: 20
-                    accessibleName: "Enregistrement du client OAuth"
+                    accessibleName: qsTr("Enregistrement du client OAuth")
                 }
             }
 
@@ -166,12 +166,12 @@ Dialog {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
                 wrapMode: Text.Wrap
-                text: "Ou colle l'identifiant et le code secret du client :"
+                text: qsTr("Ou colle l'identifiant et le code secret du client :")
             }
 
             Label {
                 id: idLabel
-                text: "ID client"
+                text: qsTr("ID client")
                 font.pointSize: Theme.caption
             }
             TextField {
@@ -186,7 +186,7 @@ Dialog {
 
             Label {
                 id: secretLabel
-                text: "Code secret du client"
+                text: qsTr("Code secret du client")
                 font.pointSize: Theme.caption
             }
             TextField {
@@ -212,7 +212,7 @@ Dialog {
             CheckBox {
                 id: showSecret
                 objectName: "oauthClientShowSecret"
-                text: "Afficher le code secret"
+                text: qsTr("Afficher le code secret")
                 enabled: !dialog.busy
                 Accessible.name: text
             }

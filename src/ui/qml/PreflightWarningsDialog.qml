@@ -11,7 +11,7 @@ Dialog {
     required property PreflightController preflight
     readonly property var warnings: preflight.pendingWarnings
 
-    title: "Avant l'envoi de " + preflight.pendingWarningsTitle
+    title: qsTr("Avant l'envoi de %1").arg(preflight.pendingWarningsTitle)
     modal: true
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -33,12 +33,12 @@ Dialog {
     footer: DialogButtonBox {
         PushButton {
             objectName: "sendAnywayButton"
-            text: "Envoyer quand même"
+            text: qsTr("Envoyer quand même")
             onClicked: dialog.preflight.answerWarnings(true)
         }
         PushButton {
             objectName: "cancelSendButton"
-            text: "Annuler l'envoi"
+            text: qsTr("Annuler l'envoi")
             onClicked: dialog.reject()
         }
     }

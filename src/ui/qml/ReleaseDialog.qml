@@ -32,7 +32,7 @@ Dialog {
     property bool loading: false
     property string readError: ""
 
-    title: "Notes et déploiement"
+    title: qsTr("Notes et déploiement")
     modal: true
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -98,9 +98,9 @@ Dialog {
             dialog.readError = ""
             dialog.applyLanguages(languages)
         } else {
-            dialog.readError = "Les langues des fiches de l'application n'ont pas pu être lues ("
-                    + error.replace(/[.\s]+$/, "") + ") : tu peux écrire les notes de la "
-                    + "langue par défaut."
+            dialog.readError = qsTr("Les langues des fiches de l'application n'ont pas pu être lues (%1) : "
+                    + "tu peux écrire les notes de la langue par défaut.")
+                    .arg(error.replace(/[.\s]+$/, ""))
         }
     }
     Component.onDestruction: dialog.appModel.send.listingLanguagesRead.disconnect(dialog.languagesRead)
@@ -143,7 +143,7 @@ Dialog {
             Layout.preferredHeight: 80
             wrapMode: TextEdit.Wrap
             textFormat: TextEdit.PlainText
-            placeholderText: "Nouveautés de cette version"
+            placeholderText: qsTr("Nouveautés de cette version")
             background: Rectangle {
                 color: Theme.palette.base
                 radius: 3
@@ -154,8 +154,8 @@ Dialog {
                                               : Theme.withAlpha(Theme.palette.windowText, 0.3)
             }
             // Before the languages are known, the default field is the notes, as it always was.
-            Accessible.name: field.language.length > 0 ? "Notes de version, " + field.label
-                                                       : "Notes de version"
+            Accessible.name: field.language.length > 0 ? qsTr("Notes de version, %1").arg(field.label)
+                                                       : qsTr("Notes de version")
             Accessible.description: countLabel.text
         }
         Label {
@@ -170,8 +170,8 @@ Dialog {
             objectName: "notesTooLong"
             Layout.fillWidth: true
             visible: field.tooLong
-            text: "Google Play accepte " + dialog.maxLength
-                  + " caractères au plus : raccourcis les notes."
+            text: qsTr("Google Play accepte %1 caractères au plus : raccourcis les notes.")
+                  .arg(dialog.maxLength)
             color: Theme.red
             font.pointSize: Theme.caption
             wrapMode: Text.Wrap
@@ -186,13 +186,13 @@ Dialog {
 
         PushButton {
             objectName: "saveReleaseButton"
-            text: "Enregistrer"
+            text: qsTr("Enregistrer")
             enabled: !dialog.tooLong
             onClicked: dialog.accept()
         }
         PushButton {
             objectName: "cancelReleaseButton"
-            text: "Annuler"
+            text: qsTr("Annuler")
             onClicked: dialog.reject()
         }
     }
@@ -213,15 +213,15 @@ Dialog {
         spacing: 6
 
         Label {
-            text: "Nom de la version (facultatif)"
+            text: qsTr("Nom de la version (facultatif)")
             font.weight: Font.Medium
         }
         TextField {
             id: nameField
             objectName: "releaseNameField"
             Layout.fillWidth: true
-            placeholderText: "Sinon, Google Play reprend le nom de version du bundle"
-            Accessible.name: "Nom de la version"
+            placeholderText: qsTr("Sinon, Google Play reprend le nom de version du bundle")
+            Accessible.name: qsTr("Nom de la version")
             Accessible.description: nameCount.text
         }
         Label {
@@ -236,8 +236,8 @@ Dialog {
             objectName: "releaseNameTooLong"
             Layout.fillWidth: true
             visible: dialog.nameTooLong
-            text: "Google Play accepte " + dialog.maxNameLength
-                  + " caractères au plus pour le nom : raccourcis-le."
+            text: qsTr("Google Play accepte %1 caractères au plus pour le nom : raccourcis-le.")
+                  .arg(dialog.maxNameLength)
             color: Theme.red
             font.pointSize: Theme.caption
             wrapMode: Text.Wrap
@@ -249,7 +249,7 @@ Dialog {
             spacing: 8
             Label {
                 Layout.fillWidth: true
-                text: "Notes de version (facultatif)"
+                text: qsTr("Notes de version (facultatif)")
                 font.weight: Font.Medium
                 wrapMode: Text.Wrap
             }
@@ -258,14 +258,14 @@ Dialog {
                 visible: dialog.loading
                 implicitWidth: 16
                 implicitHeight: 16
-                accessibleName: "Lecture des langues des fiches"
+                accessibleName: qsTr("Lecture des langues des fiches")
             }
         }
         Label {
             objectName: "languagesLoading"
             Layout.fillWidth: true
             visible: dialog.loading
-            text: "Lecture des langues des fiches de l'application sur Google Play…"
+            text: qsTr("Lecture des langues des fiches de l'application sur Google Play…")
             color: Theme.secondary
             font.pointSize: Theme.caption
             wrapMode: Text.Wrap
@@ -299,8 +299,8 @@ Dialog {
                 NotesField {
                     id: defaultField
                     language: dialog.defaultLanguage
-                    label: language.length > 0 ? language + " (langue par défaut)"
-                                               : "Langue par défaut de l'application"
+                    label: language.length > 0 ? qsTr("%1 (langue par défaut)").arg(language)
+                                               : qsTr("Langue par défaut de l'application")
                     onTooLongChanged: dialog.countLongFields()
                 }
                 Repeater {
@@ -314,7 +314,7 @@ Dialog {
                         text: modelData.text
                         listed: modelData.listed
                         label: listed ? language
-                                      : language + " (pas de fiche sur Google Play : vide ce champ)"
+                                      : qsTr("%1 (pas de fiche sur Google Play : vide ce champ)").arg(language)
                         onTooLongChanged: dialog.countLongFields()
                         Component.onCompleted: dialog.countLongFields()
                         Component.onDestruction: Qt.callLater(dialog.countLongFields)
@@ -332,7 +332,7 @@ Dialog {
 
             Label {
                 Layout.fillWidth: true
-                text: "Déploiement en production"
+                text: qsTr("Déploiement en production")
                 wrapMode: Text.Wrap
             }
             SpinBox {
@@ -347,13 +347,13 @@ Dialog {
                     return digits.length > 0 ? Math.max(1, Math.min(100, parseInt(digits)))
                                              : rolloutBox.value
                 }
-                Accessible.name: "Pourcentage de déploiement"
+                Accessible.name: qsTr("Pourcentage de déploiement")
             }
         }
         Label {
             Layout.fillWidth: true
             visible: dialog.production
-            text: "En dessous de 100 %, seule cette part des utilisateurs reçoit la version."
+            text: qsTr("En dessous de 100 %, seule cette part des utilisateurs reçoit la version.")
             color: Theme.secondary
             font.pointSize: Theme.caption
             wrapMode: Text.Wrap

@@ -14,7 +14,7 @@ Dialog {
     readonly property bool done: share.downloadUrl.length > 0
     readonly property bool failed: share.error.length > 0
 
-    title: "Lien de partage interne"
+    title: qsTr("Lien de partage interne")
     modal: true
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -41,12 +41,12 @@ Dialog {
         PushButton {
             objectName: "copyLinkButton"
             visible: dialog.done
-            text: dialog.share.copied ? "Copié" : "Copier"
+            text: dialog.share.copied ? qsTr("Copié") : qsTr("Copier")
             onClicked: dialog.share.copyLink()
         }
         PushButton {
             objectName: "closeShareButton"
-            text: dialog.share.isSharing ? "Annuler" : "Fermer"
+            text: dialog.share.isSharing ? qsTr("Annuler") : qsTr("Fermer")
             onClicked: dialog.share.isSharing ? dialog.share.cancel() : dialog.share.close()
         }
     }
@@ -118,8 +118,8 @@ Dialog {
                     wrapMode: Text.Wrap
                     font.pointSize: Theme.caption
                     color: Theme.secondary
-                    text: "Ce lien installe le bundle depuis le Play Store sur les appareils des "
-                          + "testeurs autorisés dans la Play Console. Rien n'est publié."
+                    text: qsTr("Ce lien installe le bundle depuis le Play Store sur les appareils des "
+                          + "testeurs autorisés dans la Play Console. Rien n'est publié.")
                 }
                 Value {
                     objectName: "shareLink"
@@ -130,7 +130,7 @@ Dialog {
                 }
                 Label {
                     visible: dialog.done && dialog.share.certificateFingerprint.length > 0
-                    text: "Certificat de signature de Google Play (SHA-256)"
+                    text: qsTr("Certificat de signature de Google Play (SHA-256)")
                     color: Theme.secondary
                     font.pointSize: Theme.caption
                 }
@@ -160,7 +160,7 @@ Dialog {
                     objectName: "shareGoogleMessage"
                     visible: dialog.failed && dialog.share.googleMessage.length > 0
                     Layout.fillWidth: true
-                    text: "Google Play : " + dialog.share.googleMessage
+                    text: qsTr("Google Play : %1").arg(dialog.share.googleMessage)
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: Theme.secondary

@@ -26,7 +26,7 @@ Rectangle {
         Label {
             objectName: "signInAddressText"
             Layout.fillWidth: true
-            text: "Si la page de Google ne s'est pas ouverte dans ton navigateur, ouvre cette adresse\u00a0:"
+            text: qsTr("Si la page de Google ne s'est pas ouverte dans ton navigateur, ouvre cette adresse\u00a0:")
             wrapMode: Text.Wrap
             font.pointSize: Theme.callout
         }
@@ -41,11 +41,11 @@ Rectangle {
                 readOnly: true
                 selectByMouse: true
                 text: banner.address
-                Accessible.name: "Adresse de connexion"
+                Accessible.name: qsTr("Adresse de connexion")
             }
             PushButton {
                 objectName: "copySignInAddressButton"
-                text: "Copier"
+                text: qsTr("Copier")
                 onClicked: {
                     field.selectAll()
                     field.copy()

@@ -16,7 +16,7 @@ Dialog {
     property real barHeight: 0
     readonly property real roomHeight: parent ? parent.height - barHeight : 480
 
-    title: "Google Play · " + tracks.packageName
+    title: qsTr("Google Play · %1").arg(tracks.packageName)
     modal: true
     parent: Overlay.overlay
     width: parent ? Math.min(560, parent.width - 24) : 420
@@ -58,7 +58,7 @@ Dialog {
     footer: DialogButtonBox {
         PushButton {
             objectName: "closeTracksButton"
-            text: "Fermer"
+            text: qsTr("Fermer")
             onClicked: panel.close()
         }
     }
@@ -78,7 +78,7 @@ Dialog {
                     Label {
                         objectName: "tracksReadTime"
                         Layout.fillWidth: true
-                        text: panel.tracks.isLoading ? "Lecture des canaux…" : panel.tracks.readTimeText
+                        text: panel.tracks.isLoading ? qsTr("Lecture des canaux…") : panel.tracks.readTimeText
                         color: Theme.secondary
                         elide: Text.ElideRight
                     }
@@ -86,11 +86,11 @@ Dialog {
                         visible: panel.tracks.isLoading || panel.tracks.isMoving
                         implicitWidth: 14
                         implicitHeight: 14
-                        accessibleName: "Lecture en cours"
+                        accessibleName: qsTr("Lecture en cours")
                     }
                     PushButton {
                         objectName: "refreshTracksButton"
-                        text: "Actualiser"
+                        text: qsTr("Actualiser")
                         enabled: !panel.tracks.isLoading && !panel.tracks.isMoving
                         onClicked: panel.tracks.refresh()
                     }
@@ -109,7 +109,7 @@ Dialog {
                 PushButton {
                     objectName: "cancelRunningMoveButton"
                     visible: panel.tracks.isMoving
-                    text: "Annuler"
+                    text: qsTr("Annuler")
                     onClicked: panel.tracks.cancelMove()
                 }
 
@@ -129,14 +129,14 @@ Dialog {
                         HoverHandler {
                             id: errorHover
                         }
-                        ToolTip.text: "Google Play : " + panel.tracks.googleMessage
+                        ToolTip.text: qsTr("Google Play : %1").arg(panel.tracks.googleMessage)
                         ToolTip.visible: errorHover.hovered && panel.tracks.googleMessage.length > 0
                         ToolTip.delay: 300
                     }
                     PushButton {
                         objectName: "retryMoveButton"
                         visible: panel.tracks.canRetry
-                        text: "Recommencer"
+                        text: qsTr("Recommencer")
                         onClicked: panel.tracks.retry()
                     }
                 }
@@ -172,7 +172,7 @@ Dialog {
                                 }
                                 Label {
                                     visible: trackItem.modelData.releases.length === 0
-                                    text: "Rien sur ce canal"
+                                    text: qsTr("Rien sur ce canal")
                                     color: Theme.secondary
                                     font.pointSize: Theme.caption
                                 }
@@ -202,10 +202,10 @@ Dialog {
                                         PushButton {
                                             id: actionsButton
                                             objectName: "releaseActionsButton"
-                                            text: "Actions"
+                                            text: qsTr("Actions")
                                             enabled: !panel.tracks.isMoving && !panel.tracks.isLoading
                                             onClicked: actionsMenu.open()
-                                            Accessible.name: "Actions sur " + releaseItem.modelData.versionCodes
+                                            Accessible.name: qsTr("Actions sur %1").arg(releaseItem.modelData.versionCodes)
                                             // Read as a menu button (see FlatButton.qml).
                                             Accessible.ignored: true
                                             Item {
@@ -227,7 +227,7 @@ Dialog {
 
                                                 MenuEntry {
                                                     objectName: "raiseItem"
-                                                    text: "Augmenter le déploiement…"
+                                                    text: qsTr("Augmenter le déploiement…")
                                                     visible: releaseItem.modelData.canRaise
                                                     height: visible ? implicitHeight : 0
                                                     onTriggered: panel.ask("rollout", trackItem.modelData.track,
@@ -236,7 +236,7 @@ Dialog {
                                                 }
                                                 MenuEntry {
                                                     objectName: "completeItem"
-                                                    text: "Terminer le déploiement"
+                                                    text: qsTr("Terminer le déploiement")
                                                     visible: releaseItem.modelData.canComplete
                                                     height: visible ? implicitHeight : 0
                                                     onTriggered: panel.ask("complete", trackItem.modelData.track, 100,
@@ -244,7 +244,7 @@ Dialog {
                                                 }
                                                 MenuEntry {
                                                     objectName: "haltItem"
-                                                    text: "Suspendre"
+                                                    text: qsTr("Suspendre")
                                                     visible: releaseItem.modelData.canHalt
                                                     height: visible ? implicitHeight : 0
                                                     onTriggered: panel.ask("halt", trackItem.modelData.track, 100,
@@ -252,7 +252,7 @@ Dialog {
                                                 }
                                                 MenuEntry {
                                                     objectName: "resumeItem"
-                                                    text: "Reprendre"
+                                                    text: qsTr("Reprendre")
                                                     visible: releaseItem.modelData.canResume
                                                     height: visible ? implicitHeight : 0
                                                     onTriggered: panel.ask("resume", trackItem.modelData.track, 100,
@@ -260,7 +260,7 @@ Dialog {
                                                 }
                                                 MenuEntry {
                                                     objectName: "promoteItem"
-                                                    text: "Promouvoir vers…"
+                                                    text: qsTr("Promouvoir vers…")
                                                     visible: releaseItem.modelData.canPromote
                                                     height: visible ? implicitHeight : 0
                                                     onTriggered: panel.ask("promote", "", 100,
@@ -302,7 +302,7 @@ Dialog {
         readonly property string summary: visible ? panel.tracks.summary(kind, targetTrack, percent,
                                                                           versionCode, notes, priority) : ""
 
-        title: promoting ? "Promouvoir la version " + versionCode : "Confirmer le changement"
+        title: promoting ? qsTr("Promouvoir la version %1").arg(String(versionCode)) : qsTr("Confirmer le changement")
         modal: true
         parent: Overlay.overlay
         width: parent ? Math.min(420, parent.width - 40) : 380
@@ -327,13 +327,13 @@ Dialog {
         footer: DialogButtonBox {
             PushButton {
                 objectName: "confirmMoveButton"
-                text: "Confirmer"
+                text: qsTr("Confirmer")
                 enabled: moveDialog.problem.length === 0 && !panel.tracks.isMoving
                 onClicked: moveDialog.accept()
             }
             PushButton {
                 objectName: "cancelMoveButton"
-                text: "Annuler"
+                text: qsTr("Annuler")
                 onClicked: moveDialog.reject()
             }
         }
@@ -349,7 +349,7 @@ Dialog {
                 visible: moveDialog.promoting
                 Layout.fillWidth: true
                 Label {
-                    text: "Vers le canal"
+                    text: qsTr("Vers le canal")
                 }
                 ComboBox {
                     id: targetBox
@@ -357,13 +357,13 @@ Dialog {
                     Layout.fillWidth: true
                     // The labels, in the order of trackNames.
                     model: panel.tracks.trackLabels
-                    Accessible.name: "Canal de destination"
+                    Accessible.name: qsTr("Canal de destination")
                 }
             }
             RowLayout {
                 visible: moveDialog.staged
                 Label {
-                    text: "Part des utilisateurs"
+                    text: qsTr("Part des utilisateurs")
                 }
                 SpinBox {
                     id: percentBox
@@ -371,7 +371,7 @@ Dialog {
                     from: 1
                     to: 100
                     editable: true
-                    Accessible.name: "Part des utilisateurs en pourcentage"
+                    Accessible.name: qsTr("Part des utilisateurs en pourcentage")
                 }
                 Label {
                     text: "%"
@@ -382,19 +382,19 @@ Dialog {
                 objectName: "moveNotesField"
                 visible: moveDialog.promoting
                 Layout.fillWidth: true
-                placeholderText: "Notes de version (facultatives)"
-                Accessible.name: "Notes de version"
+                placeholderText: qsTr("Notes de version (facultatives)")
+                Accessible.name: qsTr("Notes de version")
             }
             RowLayout {
                 visible: moveDialog.promoting
                 Label {
-                    text: "Priorité de mise à jour"
+                    text: qsTr("Priorité de mise à jour")
                 }
                 ComboBox {
                     id: priorityBox
                     objectName: "movePriorityBox"
-                    model: ["Inchangée", "0", "1", "2", "3", "4", "5"]
-                    Accessible.name: "Priorité de mise à jour"
+                    model: [qsTr("Inchangée"), "0", "1", "2", "3", "4", "5"]
+                    Accessible.name: qsTr("Priorité de mise à jour")
                 }
             }
             Label {

@@ -40,9 +40,9 @@ Rectangle {
                 Layout.fillWidth: true
                 // A packaged install is updated by the package manager, never by the program.
                 text: banner.appModel.update.updatesByPackageManager
-                      ? "Vantrove " + banner.version + " est disponible : mets-le à jour "
-                        + "avec ton gestionnaire de paquets (apt)."
-                      : "Mise à jour disponible — v" + banner.version
+                      ? qsTr("Vantrove %1 est disponible : mets-le à jour avec ton gestionnaire de paquets (apt).")
+                        .arg(banner.version)
+                      : qsTr("Mise à jour disponible — v%1").arg(banner.version)
                 wrapMode: banner.appModel.update.updatesByPackageManager ? Text.Wrap : Text.NoWrap
                 maximumLineCount: banner.appModel.update.updatesByPackageManager ? 3 : 1
                 textFormat: Text.PlainText
@@ -82,9 +82,9 @@ Rectangle {
                 indeterminate: lengthUnknown && !progressCover.covered
                 value: Math.max(0, banner.appModel.update.updateProgress)
                 Accessible.name: lengthUnknown
-                                 ? "Téléchargement de la mise à jour"
-                                 : "Téléchargement de la mise à jour : "
-                                   + Math.round(value * 100) + " %"
+                                 ? qsTr("Téléchargement de la mise à jour")
+                                 : qsTr("Téléchargement de la mise à jour : %1 %")
+                                   .arg(Math.round(value * 100))
 
                 ModalCover {
                     id: progressCover
@@ -101,19 +101,19 @@ Rectangle {
             visible: banner.appModel.update.isUpdating
             implicitWidth: 22
             implicitHeight: 22
-            accessibleName: "Installation de la mise à jour"
+            accessibleName: qsTr("Installation de la mise à jour")
         }
         PushButton {
             objectName: "cancelUpdateButton"
             visible: banner.appModel.update.isUpdating
-            text: "Annuler"
+            text: qsTr("Annuler")
             onClicked: banner.appModel.update.cancelUpdate()
         }
         PushButton {
             objectName: "installButton"
             // Not after this version's installation was refused: it would be refused again.
             visible: !banner.appModel.update.isUpdating && banner.appModel.update.canInstall
-            text: "Installer"
+            text: qsTr("Installer")
             highlighted: true
             // The prominent look: filled with the accent colour.
             palette.button: Theme.accent
@@ -127,9 +127,9 @@ Rectangle {
             icon.source: Theme.icon("xmark")
             icon.width: 14
             icon.height: 14
-            text: "Fermer"
+            text: qsTr("Fermer")
             onClicked: banner.appModel.update.dismissUpdate()
-            Accessible.name: "Fermer"
+            Accessible.name: qsTr("Fermer")
         }
     }
 }
