@@ -2,6 +2,7 @@
 
 #include "openregular.h"
 
+#include <QCoreApplication>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,7 +47,7 @@ std::optional<QByteArray> RegularFile::readAll(qint64 limit) {
         }
         offset += count;
         if (offset > limit) {
-            m_failure = QStringLiteral("fichier trop volumineux");
+            m_failure = QCoreApplication::translate("RegularFile", "fichier trop volumineux");
             return std::nullopt;
         }
         if (count == 0) {
