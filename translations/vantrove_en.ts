@@ -19,6 +19,10 @@
         <source>%1 n&apos;est pas un fichier exécutable</source>
         <translation>%1 is not an executable file</translation>
     </message>
+    <message>
+        <source>%1 manquant</source>
+        <translation>%1 missing</translation>
+    </message>
 </context>
 <context>
     <name>BundleDetails</name>
@@ -607,6 +611,68 @@
     <message>
         <source>Le code secret du client OAuth importé est introuvable dans le trousseau&#xa0;: importe à nouveau le client (Vantrove ▸ Client OAuth…).</source>
         <translation>The imported OAuth client&apos;s secret is not in the keyring: import the client again (Vantrove ▸ OAuth client…).</translation>
+    </message>
+</context>
+<context>
+    <name>OpenRegular</name>
+    <message>
+        <source>dossier</source>
+        <translation>folder</translation>
+    </message>
+    <message>
+        <source>tube nommé</source>
+        <translation>named pipe</translation>
+    </message>
+    <message>
+        <source>périphérique</source>
+        <translation>device</translation>
+    </message>
+    <message>
+        <source>socket</source>
+        <translation>socket</translation>
+    </message>
+    <message>
+        <source>type de fichier inconnu</source>
+        <translation>unknown file type</translation>
+    </message>
+    <message>
+        <source>fichier introuvable</source>
+        <translation>file not found</translation>
+    </message>
+    <message>
+        <source>lecture non autorisée</source>
+        <translation>reading not allowed</translation>
+    </message>
+    <message>
+        <source>trop de liens symboliques</source>
+        <translation>too many symbolic links</translation>
+    </message>
+    <message>
+        <source>erreur de lecture du disque</source>
+        <translation>disk read error</translation>
+    </message>
+    <message>
+        <source>nom trop long</source>
+        <translation>name too long</translation>
+    </message>
+</context>
+<context>
+    <name>PlayTrack</name>
+    <message>
+        <source>Test interne</source>
+        <translation>Internal testing</translation>
+    </message>
+    <message>
+        <source>Test fermé (alpha)</source>
+        <translation>Closed testing (alpha)</translation>
+    </message>
+    <message>
+        <source>Test ouvert (bêta)</source>
+        <translation>Open testing (beta)</translation>
+    </message>
+    <message>
+        <source>Production</source>
+        <translation>Production</translation>
     </message>
 </context>
 <context>

@@ -48,7 +48,8 @@ void checkBundleLayout(const QString &bundle) {
     for (const auto &step : steps) {
         const std::optional<struct stat> info = statOf(step.path);
         if (!info)
-            throw UpdaterError::badArchive(QStringLiteral("%1 manquant").arg(step.shown));
+            throw UpdaterError::badArchive(
+                QCoreApplication::translate("BundleCheck", "%1 manquant").arg(step.shown));
         if (S_ISLNK(info->st_mode))
             throw UpdaterError::badArchive(
                 QCoreApplication::translate("BundleCheck", "%1 est un lien symbolique")
