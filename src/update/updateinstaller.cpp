@@ -173,7 +173,9 @@ template <typename F> QFuture<QString> onWorker(F work) {
             work();
             return {};
         } catch (const Error &e) {
-            return e.description().isEmpty() ? QStringLiteral("Erreur") : e.description();
+            return e.description().isEmpty()
+                       ? QCoreApplication::translate("UpdateInstaller", "Erreur")
+                       : e.description();
         }
     });
 }
