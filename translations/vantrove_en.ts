@@ -938,5 +938,9 @@
         <source>Impossible de verrouiller le dossier de travail %1</source>
         <translation>Cannot lock the work folder %1</translation>
     </message>
+    <message>
+        <source>Erreur</source>
+        <translation>Error</translation>
+    </message>
 </context>
 </TS>
