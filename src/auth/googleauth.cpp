@@ -26,93 +26,111 @@ GoogleAuthError::GoogleAuthError(Kind kind, QString description, QString googleM
 
 GoogleAuthError GoogleAuthError::grantRevoked(const QString &googleMessage) {
     return {Kind::grantRevoked,
-            QStringLiteral("Connexion à Google expirée ou révoquée : reconnecte-toi à Google."),
+            QCoreApplication::translate(
+                "GoogleAuth", "Connexion à Google expirée ou révoquée : reconnecte-toi à Google."),
             googleMessage};
 }
 
 GoogleAuthError GoogleAuthError::listenerFailed(const QString &detail) {
-    return {Kind::listenerFailed, QStringLiteral("Serveur local impossible (%1)").arg(detail)};
+    return {Kind::listenerFailed,
+            QCoreApplication::translate("GoogleAuth", "Serveur local impossible (%1)").arg(detail)};
 }
 
 GoogleAuthError GoogleAuthError::oauthError(const QString &detail) {
-    return {Kind::oauthError, QStringLiteral("Autorisation refusée ou invalide (%1)").arg(detail)};
+    return {Kind::oauthError,
+            QCoreApplication::translate("GoogleAuth", "Autorisation refusée ou invalide (%1)")
+                .arg(detail)};
 }
 
 GoogleAuthError GoogleAuthError::refusedInBrowser(const QString &code) {
     QString text;
     if (code == QLatin1String("access_denied")) {
-        text = QStringLiteral("l'accès a été refusé sur la page de Google ; reconnecte-toi et "
-                              "accepte l'accès demandé, avec un compte qui a accès à la Play "
-                              "Console.");
+        text = QCoreApplication::translate(
+            "GoogleAuth", "l'accès a été refusé sur la page de Google ; reconnecte-toi et "
+                          "accepte l'accès demandé, avec un compte qui a accès à la Play "
+                          "Console.");
     } else if (code == QLatin1String("admin_policy_enforced")) {
-        text = QStringLiteral("l'administrateur de ton compte Google bloque cette application ; "
-                              "demande-lui d'autoriser le client OAuth de Vantrove, ou connecte-toi "
-                              "avec un autre compte.");
+        text = QCoreApplication::translate(
+            "GoogleAuth", "l'administrateur de ton compte Google bloque cette application ; "
+                          "demande-lui d'autoriser le client OAuth de Vantrove, ou connecte-toi "
+                          "avec un autre compte.");
     } else if (code == QLatin1String("org_internal")) {
-        text = QStringLiteral("ce client OAuth est réservé aux comptes de son organisation ; "
-                              "connecte-toi avec un compte de l'organisation, ou passe le client en "
-                              "« Externe » dans la console Google Cloud (Écran de consentement "
-                              "OAuth).");
+        text = QCoreApplication::translate(
+            "GoogleAuth", "ce client OAuth est réservé aux comptes de son organisation ; "
+                          "connecte-toi avec un compte de l'organisation, ou passe le client en "
+                          "« Externe » dans la console Google Cloud (Écran de consentement "
+                          "OAuth).");
     } else if (code == QLatin1String("invalid_client") ||
                code == QLatin1String("unauthorized_client")) {
-        text = QStringLiteral("Google n'accepte pas ce client OAuth pour la connexion ; vérifie "
-                              "dans « Vantrove ▸ Client OAuth… » qu'il s'agit d'un client de type "
-                              "« Application de bureau » de ton projet.");
+        text = QCoreApplication::translate(
+            "GoogleAuth", "Google n'accepte pas ce client OAuth pour la connexion ; vérifie "
+                          "dans « Vantrove ▸ Client OAuth… » qu'il s'agit d'un client de type "
+                          "« Application de bureau » de ton projet.");
     } else if (code == QLatin1String("invalid_scope")) {
-        text = QStringLiteral("Google refuse l'accès à Google Play demandé pour ce client ; "
-                              "active l'API Google Play Android Developer dans le projet Google "
-                              "Cloud du client, puis reconnecte-toi.");
+        text = QCoreApplication::translate(
+            "GoogleAuth", "Google refuse l'accès à Google Play demandé pour ce client ; "
+                          "active l'API Google Play Android Developer dans le projet Google "
+                          "Cloud du client, puis reconnecte-toi.");
     } else if (code == QLatin1String("server_error") ||
                code == QLatin1String("temporarily_unavailable")) {
-        text = QStringLiteral("le service de connexion de Google a eu un problème passager ; "
-                              "réessaie dans quelques minutes.");
+        text = QCoreApplication::translate(
+            "GoogleAuth", "le service de connexion de Google a eu un problème passager ; "
+                          "réessaie dans quelques minutes.");
     } else {
-        text = QStringLiteral("Google a refusé la demande de connexion ; réessaie, et si cela "
-                              "recommence, vérifie le client OAuth dans « Vantrove ▸ Client "
-                              "OAuth… ».");
+        text = QCoreApplication::translate(
+            "GoogleAuth", "Google a refusé la demande de connexion ; réessaie, et si cela "
+                          "recommence, vérifie le client OAuth dans « Vantrove ▸ Client "
+                          "OAuth… ».");
     }
     return {Kind::oauthError, text, code};
 }
 
 GoogleAuthError GoogleAuthError::badTokenResponse(const QString &detail) {
     return {Kind::badTokenResponse,
-            QStringLiteral("Réponse du serveur de tokens invalide (%1)").arg(detail)};
+            QCoreApplication::translate("GoogleAuth", "Réponse du serveur de tokens invalide (%1)")
+                .arg(detail)};
 }
 
 GoogleAuthError GoogleAuthError::tokenRedirected(const QString &host) {
     return {Kind::badTokenResponse,
-            QStringLiteral("Le serveur de connexion de Google a répondu par une redirection vers "
-                           "%1, refusée : un proxy ou un portail captif intercepte peut-être les "
-                           "échanges.")
+            QCoreApplication::translate(
+                "GoogleAuth",
+                "Le serveur de connexion de Google a répondu par une redirection vers "
+                "%1, refusée : un proxy ou un portail captif intercepte peut-être les "
+                "échanges.")
                 .arg(host)};
 }
 
 GoogleAuthError GoogleAuthError::tokenBusy(std::chrono::milliseconds asked) {
     return {Kind::badTokenResponse,
-            QStringLiteral("Le serveur de connexion de Google demande d'attendre environ %1 "
-                           "avant une nouvelle demande : réessaie après ce délai.")
+            QCoreApplication::translate(
+                "GoogleAuth", "Le serveur de connexion de Google demande d'attendre environ %1 "
+                              "avant une nouvelle demande : réessaie après ce délai.")
                 .arg(roughDuration(asked))};
 }
 
 GoogleAuthError GoogleAuthError::notSignedIn() {
-    return {Kind::notSignedIn, QStringLiteral("Non connecté à Google")};
+    return {Kind::notSignedIn, QCoreApplication::translate("GoogleAuth", "Non connecté à Google")};
 }
 
 GoogleAuthError GoogleAuthError::credentialStore() {
     return {Kind::credentialStore,
-            QStringLiteral("Le trousseau du système est indisponible : le jeton de connexion n'a "
-                           "pas pu être enregistré. Déverrouille ou installe un trousseau (GNOME "
-                           "Keyring, KWallet) puis réessaie.")};
+            QCoreApplication::translate(
+                "GoogleAuth",
+                "Le trousseau du système est indisponible : le jeton de connexion n'a "
+                "pas pu être enregistré. Déverrouille ou installe un trousseau (GNOME "
+                "Keyring, KWallet) puis réessaie.")};
 }
 
 GoogleAuthError GoogleAuthError::notConfigured() {
     return {Kind::notConfigured,
-            QStringLiteral("Client OAuth non configuré : importe le client de ton projet Google "
-                           "Cloud par Vantrove ▸ Client OAuth…")};
+            QCoreApplication::translate(
+                "GoogleAuth", "Client OAuth non configuré : importe le client de ton projet Google "
+                              "Cloud par Vantrove ▸ Client OAuth…")};
 }
 
 GoogleAuthError GoogleAuthError::cancelled() {
-    return {Kind::cancelled, QStringLiteral("Connexion annulée")};
+    return {Kind::cancelled, QCoreApplication::translate("GoogleAuth", "Connexion annulée")};
 }
 
 void SignInAttempt::cancel() {
@@ -208,7 +226,8 @@ struct FormAnswer {
 QCoro::Task<FormAnswer> exchangeForm(const QString &endpoint, Form form) {
     const std::optional<QUrl> url = endpointUrl(endpoint);
     if (!url)
-        throw GoogleAuthError::oauthError(QStringLiteral("URL invalide"));
+        throw GoogleAuthError::oauthError(
+            QCoreApplication::translate("GoogleAuth", "URL invalide"));
     Http::Request request = Http::makeRequest(*url, 60);
     request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
     const QByteArray body = PKCE::encodeForm(form);
@@ -291,7 +310,8 @@ QCoro::Task<void> GoogleAuth::signIn(std::shared_ptr<SignInAttempt> attempt) con
     };
 
     if (!openBrowser)
-        throw GoogleAuthError::oauthError(QStringLiteral("aucun navigateur à ouvrir"));
+        throw GoogleAuthError::oauthError(
+            QCoreApplication::translate("GoogleAuth", "aucun navigateur à ouvrir"));
     const std::optional<OAuthClient::Client> client = co_await OAuthClient::configured();
     if (!client)
         throw GoogleAuthError::notConfigured();
@@ -329,7 +349,8 @@ QCoro::Task<void> GoogleAuth::signIn(std::shared_ptr<SignInAttempt> attempt) con
     };
     const std::optional<QUrl> address = authorizationUrl(parameters);
     if (!address)
-        throw GoogleAuthError::oauthError(QStringLiteral("URL d'autorisation invalide"));
+        throw GoogleAuthError::oauthError(
+            QCoreApplication::translate("GoogleAuth", "URL d'autorisation invalide"));
 
     // The browser may never come back (a closed tab): the wait ends with this sign-in's
     // callback or with a cancel, whichever comes first.
@@ -369,7 +390,8 @@ QCoro::Task<void> GoogleAuth::signIn(std::shared_ptr<SignInAttempt> attempt) con
     stopIfCancelled();
     const std::optional<QString> refreshToken = textItem(tokens, QStringLiteral("refresh_token"));
     if (!refreshToken)
-        throw GoogleAuthError::badTokenResponse(QStringLiteral("refresh_token manquant"));
+        throw GoogleAuthError::badTokenResponse(
+            QCoreApplication::translate("GoogleAuth", "refresh_token manquant"));
     bool kept = false;
     try {
         const StoreWait wait(attempt.get());
@@ -453,6 +475,7 @@ QCoro::Task<QString> GoogleAuth::accessToken() const {
         }
         if (auto token = textItem(answer.object, QStringLiteral("access_token")))
             co_return *token;
-        throw GoogleAuthError::badTokenResponse(QStringLiteral("access_token manquant"));
+        throw GoogleAuthError::badTokenResponse(
+            QCoreApplication::translate("GoogleAuth", "access_token manquant"));
     }
 }

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <qt6keychain/keychain.h>
 
+#include <QCoreApplication>
 #include <chrono>
 #include <memory>
 
@@ -16,18 +17,21 @@ KeychainError::KeychainError(Kind kind, QString description)
     , m_kind(kind) {}
 
 KeychainError KeychainError::unavailable(const QString &detail) {
-    QString text = QStringLiteral("Le trousseau du système est indisponible");
+    QString text =
+        QCoreApplication::translate("KeychainStore", "Le trousseau du système est indisponible");
     if (!detail.isEmpty())
         text += QStringLiteral(" (") + detail + QLatin1Char(')');
     return {Kind::unavailable,
-            text + QStringLiteral(". Déverrouille ou installe un trousseau (GNOME Keyring, "
-                                  "KWallet) puis réessaie.")};
+            text + QCoreApplication::translate(
+                       "KeychainStore", ". Déverrouille ou installe un trousseau (GNOME Keyring, "
+                                        "KWallet) puis réessaie.")};
 }
 
 KeychainError KeychainError::refused() {
     return {Kind::refused,
-            QStringLiteral("Accès au trousseau refusé. Réessaie et autorise l'accès quand le "
-                           "trousseau le demande.")};
+            QCoreApplication::translate(
+                "KeychainStore", "Accès au trousseau refusé. Réessaie et autorise l'accès quand le "
+                                 "trousseau le demande.")};
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "loopbackpeer.h"
 #include "utf8.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QHash>
 #include <QHostAddress>
@@ -36,9 +37,11 @@ QByteArray htmlResponse(const QByteArray &status, const QString &title, const QS
 }
 
 QByteArray signedInResponse() {
-    return htmlResponse("200 OK", QStringLiteral("Vantrove connecté"),
-                        QStringLiteral("<h2>\u2705 Vantrove connecté</h2><p>Tu peux fermer cet "
-                                       "onglet et revenir à l'app.</p>"));
+    return htmlResponse(
+        "200 OK", QCoreApplication::translate("LoopbackAuthReceiver", "Vantrove connecté"),
+        QCoreApplication::translate("LoopbackAuthReceiver",
+                                    "<h2>\u2705 Vantrove connecté</h2><p>Tu peux fermer cet "
+                                    "onglet et revenir à l'app.</p>"));
 }
 
 // Google said no (the user refused, or the request was wrong): the code it gave, escaped and
@@ -46,17 +49,21 @@ QByteArray signedInResponse() {
 QByteArray refusedResponse(const QString &error) {
     const QString code = error.left(100).toHtmlEscaped();
     return htmlResponse(
-        "200 OK", QStringLiteral("Vantrove non connecté"),
-        QStringLiteral("<h2>Vantrove n'est pas connecté</h2><p>Google a refusé la connexion "
-                       "(%1). Reviens à l'app pour réessayer.</p>")
+        "200 OK", QCoreApplication::translate("LoopbackAuthReceiver", "Vantrove non connecté"),
+        QCoreApplication::translate(
+            "LoopbackAuthReceiver",
+            "<h2>Vantrove n'est pas connecté</h2><p>Google a refusé la connexion "
+            "(%1). Reviens à l'app pour réessayer.</p>")
             .arg(code));
 }
 
 QByteArray unknownRequestResponse() {
-    return htmlResponse("400 Bad Request", QStringLiteral("Requête inconnue"),
-                        QStringLiteral("<h2>Requête inconnue</h2><p>Cette adresse n'attend que "
-                                       "le retour de Google pour la connexion en cours de "
-                                       "Vantrove.</p>"));
+    return htmlResponse(
+        "400 Bad Request", QCoreApplication::translate("LoopbackAuthReceiver", "Requête inconnue"),
+        QCoreApplication::translate("LoopbackAuthReceiver",
+                                    "<h2>Requête inconnue</h2><p>Cette adresse n'attend que "
+                                    "le retour de Google pour la connexion en cours de "
+                                    "Vantrove.</p>"));
 }
 
 // Where the request line starts: blank lines in front of it are skipped, as HTTP servers do.
@@ -158,7 +165,8 @@ QCoro::Task<quint16> LoopbackAuthReceiver::start() {
     const quint16 port = listener->serverPort();
     if (port == 0) {
         delete listener;
-        throw GoogleAuthError::listenerFailed(QStringLiteral("port introuvable"));
+        throw GoogleAuthError::listenerFailed(
+            QCoreApplication::translate("LoopbackAuthReceiver", "port introuvable"));
     }
     m_listener = listener;
     connect(listener, &QTcpServer::newConnection, this, [this, listener] {

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <QCoreApplication>
 #include <exception>
 #include <memory>
 
@@ -21,9 +22,12 @@ namespace OAuthClient {
 
 namespace {
 
-const QString expected = QStringLiteral(
-    "Importe le fichier que la console Google Cloud télécharge pour un client OAuth de type "
-    "« Application de bureau » (client_secret_….json).");
+QString expected() {
+    return QCoreApplication::translate(
+        "OAuthClient",
+        "Importe le fichier que la console Google Cloud télécharge pour un client OAuth de type "
+        "« Application de bureau » (client_secret_….json).");
+}
 
 // The identifier file holds one short identifier; anything larger is not ours.
 constexpr qint64 maxIdFileSize = 4096;
@@ -129,9 +133,10 @@ bool isPlainToken(const QString &text) {
 
 OAuthClientError notSaved(const QString &path) {
     return failure(OAuthClientError::Kind::notSaved,
-                   QStringLiteral("Le client OAuth n'a pas pu être enregistré dans « %1 ». "
-                                  "Vérifie que ce dossier est accessible en écriture, puis "
-                                  "réessaie.")
+                   QCoreApplication::translate(
+                       "OAuthClient", "Le client OAuth n'a pas pu être enregistré dans « %1 ». "
+                                      "Vérifie que ce dossier est accessible en écriture, puis "
+                                      "réessaie.")
                        .arg(QFileInfo(path).absolutePath()));
 }
 
@@ -143,33 +148,39 @@ OAuthClientError::OAuthClientError(Kind kind, QString description)
 
 Client parseClientFile(const QByteArray &json, const QString &fileName) {
     using Kind = OAuthClientError::Kind;
-    const QString name = QStringLiteral("« %1 »").arg(fileName);
+    const QString name = QCoreApplication::translate("OAuthClient", "« %1 »").arg(fileName);
     const QJsonDocument document = QJsonDocument::fromJson(json);
     if (!document.isObject())
-        throw failure(Kind::notJson,
-                      name + QStringLiteral(" n'est pas un fichier JSON lisible. ") + expected);
+        throw failure(
+            Kind::notJson,
+            name +
+                QCoreApplication::translate("OAuthClient", " n'est pas un fichier JSON lisible. ") +
+                expected());
     const QJsonObject root = document.object();
     if (root.value(QStringLiteral("type")).toString() == QLatin1String("service_account"))
         throw failure(Kind::serviceAccount,
                       name +
-                          QStringLiteral(" est une clé de compte de service, pas un client "
-                                         "OAuth : elle sert à « vantrove-cli send "
-                                         "--service-account ». ") +
-                          expected);
+                          QCoreApplication::translate(
+                              "OAuthClient", " est une clé de compte de service, pas un client "
+                                             "OAuth : elle sert à « vantrove-cli send "
+                                             "--service-account ». ") +
+                          expected());
     if (root.value(QStringLiteral("web")).isObject())
         throw failure(Kind::webClient,
                       name +
-                          QStringLiteral(" est un client OAuth de type « Application Web » ; "
-                                         "Vantrove a besoin d'un client de type « Application "
-                                         "de bureau ». ") +
-                          expected);
+                          QCoreApplication::translate(
+                              "OAuthClient", " est un client OAuth de type « Application Web » ; "
+                                             "Vantrove a besoin d'un client de type « Application "
+                                             "de bureau ». ") +
+                          expected());
     const QJsonValue installedValue = root.value(QStringLiteral("installed"));
     if (!installedValue.isObject())
         throw failure(Kind::notOAuthClient,
                       name +
-                          QStringLiteral(" n'est pas un fichier de client OAuth Google (objet "
-                                         "« installed » attendu). ") +
-                          expected);
+                          QCoreApplication::translate(
+                              "OAuthClient", " n'est pas un fichier de client OAuth Google (objet "
+                                             "« installed » attendu). ") +
+                          expected());
     const QJsonObject installed = installedValue.toObject();
     Client client;
     for (const auto &[field, slot] :
@@ -178,10 +189,11 @@ Client parseClientFile(const QByteArray &json, const QString &fileName) {
         if (!isPlainToken(*slot))
             throw failure(Kind::incomplete,
                           name +
-                              QStringLiteral(" est incomplet (champ « %1 » manquant ou "
-                                             "invalide). ")
+                              QCoreApplication::translate(
+                                  "OAuthClient", " est incomplet (champ « %1 » manquant ou "
+                                                 "invalide). ")
                                   .arg(QLatin1String(field)) +
-                              expected);
+                              expected());
     }
     return client;
 }
@@ -190,14 +202,16 @@ Client fromText(const QString &id, const QString &secret) {
     const Client client{id.trimmed(), secret.trimmed()};
     if (!isPlainToken(client.id))
         throw failure(OAuthClientError::Kind::invalidText,
-                      QStringLiteral("Identifiant du client manquant ou invalide : colle "
-                                     "l'« ID client » affiché par la console Google Cloud "
-                                     "(…apps.googleusercontent.com), sans espace."));
+                      QCoreApplication::translate(
+                          "OAuthClient", "Identifiant du client manquant ou invalide : colle "
+                                         "l'« ID client » affiché par la console Google Cloud "
+                                         "(…apps.googleusercontent.com), sans espace."));
     if (!isPlainToken(client.secret))
         throw failure(OAuthClientError::Kind::invalidText,
-                      QStringLiteral("Code secret du client manquant ou invalide : colle le "
-                                     "« Code secret du client » affiché par la console Google "
-                                     "Cloud, sans espace."));
+                      QCoreApplication::translate(
+                          "OAuthClient", "Code secret du client manquant ou invalide : colle le "
+                                         "« Code secret du client » affiché par la console Google "
+                                         "Cloud, sans espace."));
     return client;
 }
 
@@ -207,9 +221,10 @@ QCoro::Task<Client> readClientFile(QString path) {
     const QString fileName = QFileInfo(path).fileName();
     if (!read->bytes)
         throw failure(OAuthClientError::Kind::unreadableFile,
-                      QStringLiteral("Le fichier « %1 » n'a pas pu être lu (%2). ")
+                      QCoreApplication::translate("OAuthClient",
+                                                  "Le fichier « %1 » n'a pas pu être lu (%2). ")
                               .arg(fileName, read->problem) +
-                          expected);
+                          expected());
     co_return parseClientFile(*read->bytes, fileName);
 }
 
@@ -271,9 +286,11 @@ QCoro::Task<std::optional<Client>> configured() {
         const std::optional<QByteArray> secret = co_await KeychainStore::get(secretAccount);
         if (!secret || secret->isEmpty())
             throw failure(OAuthClientError::Kind::incomplete,
-                          QStringLiteral("Le code secret du client OAuth importé est introuvable "
-                                         "dans le trousseau : importe à nouveau le client "
-                                         "(Vantrove ▸ Client OAuth…)."));
+                          QCoreApplication::translate(
+                              "OAuthClient",
+                              "Le code secret du client OAuth importé est introuvable "
+                              "dans le trousseau : importe à nouveau le client "
+                              "(Vantrove ▸ Client OAuth…)."));
         co_return Client{*id, QString::fromUtf8(*secret)};
     }
     const QString builtIn = Settings::googleClientId();

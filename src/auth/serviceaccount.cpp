@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include <QCoreApplication>
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -31,24 +32,30 @@ namespace {
 
 using Kind = ServiceAccountError::Kind;
 
-const QString howToGetKey =
-    QStringLiteral("Crée une clé au format JSON pour le compte de service dans la console Google "
-                   "Cloud (IAM et administration ▸ Comptes de service ▸ Clés).");
+QString howToGetKey() {
+    return QCoreApplication::translate(
+        "ServiceAccount",
+        "Crée une clé au format JSON pour le compte de service dans la console Google "
+        "Cloud (IAM et administration ▸ Comptes de service ▸ Clés).");
+}
 
 QString quoted(const QString &text) {
-    return QStringLiteral("« %1 »").arg(text);
+    return QCoreApplication::translate("ServiceAccount", "« %1 »").arg(text);
 }
 
 ServiceAccountError notAKey(Kind kind, const QString &fileName, const QString &why) {
-    return {kind, QStringLiteral("%1 n'est pas une clé de compte de service : %2. %3")
-                      .arg(quoted(fileName), why, howToGetKey)};
+    return {kind, QCoreApplication::translate("ServiceAccount",
+                                              "%1 n'est pas une clé de compte de service : %2. %3")
+                      .arg(quoted(fileName), why, howToGetKey())};
 }
 
 ServiceAccountError badPrivateKey(const QString &owner) {
     return {Kind::badPrivateKey,
-            QStringLiteral("La clé privée de %1 est illisible (une clé RSA au format PEM est "
-                           "attendue). %2")
-                .arg(quoted(owner), howToGetKey)};
+            QCoreApplication::translate(
+                "ServiceAccount",
+                "La clé privée de %1 est illisible (une clé RSA au format PEM est "
+                "attendue). %2")
+                .arg(quoted(owner), howToGetKey())};
 }
 
 QString text(const QJsonObject &object, const char *key) {
@@ -125,7 +132,8 @@ QCoro::Task<QString> exchange(QUrl endpoint, QByteArray assertion) {
     }
     const QString token = text(object, "access_token");
     if (token.isEmpty())
-        throw GoogleAuthError::badTokenResponse(QStringLiteral("access_token manquant"));
+        throw GoogleAuthError::badTokenResponse(
+            QCoreApplication::translate("ServiceAccount", "access_token manquant"));
     co_return token;
 }
 
@@ -134,7 +142,8 @@ QUrl tokenEndpoint() {
     const QString text = Settings::googleTokenUrl();
     const QUrl url(text, QUrl::StrictMode);
     if (text.isEmpty() || !url.isValid() || url.isRelative())
-        throw GoogleAuthError::oauthError(QStringLiteral("URL invalide"));
+        throw GoogleAuthError::oauthError(
+            QCoreApplication::translate("ServiceAccount", "URL invalide"));
     return url;
 }
 
@@ -166,21 +175,27 @@ Key parseKey(const QByteArray &json, const QString &fileName) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        throw notAKey(Kind::notJson, fileName, QStringLiteral("ce n'est pas un objet JSON valide"));
+        throw notAKey(
+            Kind::notJson, fileName,
+            QCoreApplication::translate("ServiceAccount", "ce n'est pas un objet JSON valide"));
     const QJsonObject object = document.object();
 
     for (const char *client : {"installed", "web"}) {
         if (object.contains(QLatin1String(client)))
             throw notAKey(Kind::oauthClient, fileName,
-                          QStringLiteral("c'est le fichier d'un client OAuth (%1)")
+                          QCoreApplication::translate("ServiceAccount",
+                                                      "c'est le fichier d'un client OAuth (%1)")
                               .arg(quoted(QLatin1String(client))));
     }
     const QString type = text(object, "type");
     if (type != QLatin1String("service_account")) {
-        const QString found = type.isEmpty() ? QStringLiteral("aucun champ « type »")
-                                             : QStringLiteral("type %1").arg(quoted(type));
-        throw notAKey(Kind::notServiceAccount, fileName,
-                      QStringLiteral("%1 au lieu de « service_account »").arg(found));
+        const QString found =
+            type.isEmpty() ? QCoreApplication::translate("ServiceAccount", "aucun champ « type »")
+                           : QStringLiteral("type %1").arg(quoted(type));
+        throw notAKey(
+            Kind::notServiceAccount, fileName,
+            QCoreApplication::translate("ServiceAccount", "%1 au lieu de « service_account »")
+                .arg(found));
     }
 
     Key key;
@@ -193,9 +208,10 @@ Key parseKey(const QByteArray &json, const QString &fileName) {
         if (value.isEmpty())
             throw ServiceAccountError(
                 Kind::incomplete,
-                QStringLiteral("La clé de compte de service %1 est incomplète (champ « %2 » "
-                               "manquant). %3")
-                    .arg(quoted(fileName), QLatin1String(name), howToGetKey));
+                QCoreApplication::translate(
+                    "ServiceAccount", "La clé de compte de service %1 est incomplète (champ « %2 » "
+                                      "manquant). %3")
+                    .arg(quoted(fileName), QLatin1String(name), howToGetKey()));
     }
     if (!rsaPrivateKey(key.privateKeyPem))
         throw badPrivateKey(fileName);
@@ -208,20 +224,25 @@ Key readKeyFile(const QString &path) {
     if (!file.open(QIODevice::ReadOnly))
         throw ServiceAccountError(
             Kind::unreadableFile,
-            QStringLiteral("Impossible de lire la clé de compte de service %1 (%2). Vérifie le "
-                           "chemin du fichier et ses droits de lecture.")
+            QCoreApplication::translate(
+                "ServiceAccount",
+                "Impossible de lire la clé de compte de service %1 (%2). Vérifie le "
+                "chemin du fichier et ses droits de lecture.")
                 .arg(quoted(path), file.errorString()));
     // Read one byte past the bound: the size of a pipe or a device file is not known ahead.
     const QByteArray json = file.read(maxKeyFileSize + 1);
     if (file.error() != QFileDevice::NoError)
         throw ServiceAccountError(
             Kind::unreadableFile,
-            QStringLiteral("Impossible de lire la clé de compte de service %1 (%2). Vérifie le "
-                           "chemin du fichier et ses droits de lecture.")
+            QCoreApplication::translate(
+                "ServiceAccount",
+                "Impossible de lire la clé de compte de service %1 (%2). Vérifie le "
+                "chemin du fichier et ses droits de lecture.")
                 .arg(quoted(path), file.errorString()));
     if (json.size() > maxKeyFileSize)
         throw notAKey(Kind::unreadableFile, fileName,
-                      QStringLiteral("le fichier dépasse %1 Kio").arg(maxKeyFileSize / 1024));
+                      QCoreApplication::translate("ServiceAccount", "le fichier dépasse %1 Kio")
+                          .arg(maxKeyFileSize / 1024));
     return parseKey(json, fileName);
 }
 
@@ -265,8 +286,9 @@ QByteArray signedAssertion(const Key &key, const QString &audience, const QDateT
     if (!signedOk)
         throw ServiceAccountError(
             Kind::signingFailed,
-            QStringLiteral("La signature avec la clé du compte de service %1 a échoué. %2")
-                .arg(quoted(key.clientEmail), howToGetKey));
+            QCoreApplication::translate(
+                "ServiceAccount", "La signature avec la clé du compte de service %1 a échoué. %2")
+                .arg(quoted(key.clientEmail), howToGetKey()));
     return signingInput + '.' + base64Url(signature);
 }
 

@@ -380,7 +380,8 @@ std::optional<BuildItem> BuildItem::fromJson(const QJsonValue &value) {
         item.refusal = Refusal::fromHistoryName(text);
         break;
     case Presence::absent:
-        if (item.status == Status::failed && item.detail == Refusal::interruptedText())
+        if (item.status == Status::failed && item.detail &&
+            Refusal::isInterruptedText(*item.detail))
             item.refusal = Refusal::interrupted;
         break;
     }

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QCoreApplication>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -42,21 +43,21 @@ QString describeWriteError(int error) {
     switch (error) {
     case ENOSPC:
     case EDQUOT:
-        return QStringLiteral("disque plein");
+        return QCoreApplication::translate("DurableFile", "disque plein");
     case EROFS:
-        return QStringLiteral("système de fichiers en lecture seule");
+        return QCoreApplication::translate("DurableFile", "système de fichiers en lecture seule");
     case EACCES:
     case EPERM:
-        return QStringLiteral("dossier en lecture seule pour toi");
+        return QCoreApplication::translate("DurableFile", "dossier en lecture seule pour toi");
     case ENOENT:
     case ENOTDIR:
-        return QStringLiteral("dossier introuvable");
+        return QCoreApplication::translate("DurableFile", "dossier introuvable");
     case EIO:
-        return QStringLiteral("erreur d'écriture du disque");
+        return QCoreApplication::translate("DurableFile", "erreur d'écriture du disque");
     case ENAMETOOLONG:
-        return QStringLiteral("nom trop long");
+        return QCoreApplication::translate("DurableFile", "nom trop long");
     default:
-        return QStringLiteral("erreur système %1").arg(error);
+        return QCoreApplication::translate("DurableFile", "erreur système %1").arg(error);
     }
 }
 

@@ -6,10 +6,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <QCoreApplication>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -38,8 +39,9 @@ HistoryLock::HistoryLock(const QString &folder, std::chrono::milliseconds bound)
             break;
         }
         if (deadline.hasExpired()) {
-            m_failure = QStringLiteral("un autre programme Vantrove l'écrit depuis plus de "
-                                       "%1 s")
+            m_failure = QCoreApplication::translate(
+                            "HistoryLock", "un autre programme Vantrove l'écrit depuis plus de "
+                                           "%1 s")
                             .arg(std::chrono::duration_cast<std::chrono::seconds>(bound).count());
             break;
         }

@@ -3,12 +3,13 @@
 #include "http/engine.h"
 #include "http/transfer.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QDateTime>
+#include <QFuture>
 #include <QLocale>
 #include <QTimeZone>
 #include <algorithm>
-#include <QFuture>
 #include <curl/curl.h>
 #include <exception>
 #include <memory>
@@ -96,16 +97,18 @@ std::chrono::milliseconds retryAfter(const Response &response) {
 }
 
 TimedOut::TimedOut()
-    : TransportError(QStringLiteral("Délai d'attente dépassé"), Kind::timedOut) {}
+    : TransportError(QCoreApplication::translate("Http", "Délai d'attente dépassé"),
+                     Kind::timedOut) {}
 
 TimedOut::TimedOut(QString description, QString detail, QString cause)
     : TransportError(std::move(description), Kind::timedOut, std::move(detail), std::move(cause)) {}
 
 Cancelled::Cancelled()
-    : Error(QStringLiteral("Téléchargement annulé")) {}
+    : Error(QCoreApplication::translate("Http", "Téléchargement annulé")) {}
 
 TooLarge::TooLarge(qint64 limit)
-    : Error(QStringLiteral("Fichier trop volumineux (plus de %1 Mio)").arg(limit >> 20)) {}
+    : Error(QCoreApplication::translate("Http", "Fichier trop volumineux (plus de %1 Mio)")
+                .arg(limit >> 20)) {}
 
 void CancelToken::cancel() {
     if (m_cancelled)

@@ -1,5 +1,7 @@
 #include "playtrack.h"
 
+#include <QCoreApplication>
+
 #include <array>
 
 namespace {
@@ -9,12 +11,12 @@ struct Named {
     const char *label;
 };
 
-// The standard tracks, in the order of PlayTrack::Value.
+// The standard tracks, in the order of PlayTrack::Value, with their labels as the user reads them.
 constexpr std::array<Named, 4> standardTracks{{
-    {"internal", "Test interne"},
-    {"alpha", "Test fermé (alpha)"},
-    {"beta", "Test ouvert (bêta)"},
-    {"production", "Production"},
+    {"internal", QT_TRANSLATE_NOOP("PlayTrack", "Test interne")},
+    {"alpha", QT_TRANSLATE_NOOP("PlayTrack", "Test fermé (alpha)")},
+    {"beta", QT_TRANSLATE_NOOP("PlayTrack", "Test ouvert (bêta)")},
+    {"production", QT_TRANSLATE_NOOP("PlayTrack", "Production")},
 }};
 
 // The form factors Play names its tracks with, and how the Play Console calls them.
@@ -28,7 +30,7 @@ constexpr std::array<Named, 4> formFactors{{
 std::optional<QString> standardLabel(const QString &name) {
     for (const Named &track : standardTracks) {
         if (name == QLatin1String(track.apiName))
-            return QString::fromUtf8(track.label);
+            return QCoreApplication::translate("PlayTrack", track.label);
     }
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "refusal.h"
 
+#include <QCoreApplication>
+
 #include <array>
 #include <utility>
 
@@ -40,6 +42,14 @@ Refusal Refusal::fromHistoryName(const QString &raw) {
     return other;
 }
 
+namespace {
+const char *const interruptedSource = QT_TRANSLATE_NOOP("Refusal", "Envoi interrompu");
+} // namespace
+
 QString Refusal::interruptedText() {
-    return QStringLiteral("Envoi interrompu");
+    return QCoreApplication::translate("Refusal", interruptedSource);
+}
+
+bool Refusal::isInterruptedText(const QString &text) {
+    return text == QString::fromUtf8(interruptedSource) || text == interruptedText();
 }

@@ -34,6 +34,9 @@ public:
 
     // The row's text for a send cut off by the end of the program.
     [[nodiscard]] static QString interruptedText();
+    // Whether a row's stored text is that one, in the French that older histories hold or in
+    // the language of this run.
+    [[nodiscard]] static bool isInterruptedText(const QString &text);
 
     bool operator==(const Refusal &) const = default;
 

@@ -2,12 +2,36 @@
 
 #include "openregular.h"
 
+#include <QCoreApplication>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// OpenRegular's texts (plain C++, which the Qt-free front uses as they are), for the translation
+// of those the Qt programs show; a text built at run time comes back as it is.
+[[maybe_unused]] constexpr const char *openRegularTexts[] = {
+    QT_TRANSLATE_NOOP("OpenRegular", "dossier"),
+    QT_TRANSLATE_NOOP("OpenRegular", "tube nommé"),
+    QT_TRANSLATE_NOOP("OpenRegular", "périphérique"),
+    QT_TRANSLATE_NOOP("OpenRegular", "socket"),
+    QT_TRANSLATE_NOOP("OpenRegular", "type de fichier inconnu"),
+    QT_TRANSLATE_NOOP("OpenRegular", "fichier introuvable"),
+    QT_TRANSLATE_NOOP("OpenRegular", "lecture non autorisée"),
+    QT_TRANSLATE_NOOP("OpenRegular", "trop de liens symboliques"),
+    QT_TRANSLATE_NOOP("OpenRegular", "erreur de lecture du disque"),
+    QT_TRANSLATE_NOOP("OpenRegular", "nom trop long"),
+};
+
+QString shown(const std::string &text) {
+    return QCoreApplication::translate("OpenRegular", text.c_str());
+}
+
+} // namespace
+
 QString RegularFile::describeError(int error) {
-    return QString::fromStdString(OpenRegular::describeError(error));
+    return shown(OpenRegular::describeError(error));
 }
 
 RegularFile::RegularFile(const QByteArray &path) {
@@ -15,7 +39,7 @@ RegularFile::RegularFile(const QByteArray &path) {
     m_fd = opened.descriptor;
     m_missing = opened.missing;
     m_notRegular = opened.notRegular;
-    m_failure = QString::fromStdString(opened.failure);
+    m_failure = shown(opened.failure);
 }
 
 RegularFile::~RegularFile() {
@@ -46,7 +70,7 @@ std::optional<QByteArray> RegularFile::readAll(qint64 limit) {
         }
         offset += count;
         if (offset > limit) {
-            m_failure = QStringLiteral("fichier trop volumineux");
+            m_failure = QCoreApplication::translate("RegularFile", "fichier trop volumineux");
             return std::nullopt;
         }
         if (count == 0) {

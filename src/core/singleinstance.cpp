@@ -18,6 +18,7 @@
 
 #include <QSysInfo>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -74,13 +75,13 @@ bool answers(const QString &path) {
 QString describeServerError(QAbstractSocket::SocketError error) {
     switch (error) {
     case QAbstractSocket::SocketAccessError:
-        return QStringLiteral("accès refusé");
+        return QCoreApplication::translate("SingleInstance", "accès refusé");
     case QAbstractSocket::AddressInUseError:
-        return QStringLiteral("adresse déjà prise");
+        return QCoreApplication::translate("SingleInstance", "adresse déjà prise");
     case QAbstractSocket::SocketResourceError:
-        return QStringLiteral("ressources du système épuisées");
+        return QCoreApplication::translate("SingleInstance", "ressources du système épuisées");
     default:
-        return QStringLiteral("erreur du socket local");
+        return QCoreApplication::translate("SingleInstance", "erreur du socket local");
     }
 }
 
@@ -172,10 +173,12 @@ bool SingleInstance::tryBecomePrimary() {
         // nothing it does will be kept.
         if (answers(m_recordPath.isEmpty() ? m_socketPath : connectingPath()))
             return false;
-        m_failure = QStringLiteral("Le dossier de l'historique %1 n'accepte pas d'écriture : "
-                                   "rien de ce que tu fais ici ne sera enregistré. Rends-le "
-                                   "accessible en écriture, puis relance Vantrove.")
-                        .arg(m_dataFolder);
+        m_failure =
+            QCoreApplication::translate("SingleInstance",
+                                        "Le dossier de l'historique %1 n'accepte pas d'écriture : "
+                                        "rien de ce que tu fais ici ne sera enregistré. Rends-le "
+                                        "accessible en écriture, puis relance Vantrove.")
+                .arg(m_dataFolder);
     }
     if (m_preferredPath.isEmpty())
         return true;
@@ -184,12 +187,13 @@ bool SingleInstance::tryBecomePrimary() {
     auto tellFailure = [this](const QString &why) {
         if (!m_failure.isEmpty())
             return; // nothing will be saved: that says more
-        m_failure =
-            QStringLiteral("Vantrove ne peut pas écouter les lancements suivants (%1) : un "
-                           "fichier ouvert depuis le bureau ou la ligne de commande n'arrivera "
-                           "pas dans cette fenêtre. Vérifie le dossier %2, puis relance "
-                           "Vantrove.")
-                .arg(why, QFileInfo(m_preferredPath).absolutePath());
+        m_failure = QCoreApplication::translate(
+                        "SingleInstance",
+                        "Vantrove ne peut pas écouter les lancements suivants (%1) : un "
+                        "fichier ouvert depuis le bureau ou la ligne de commande n'arrivera "
+                        "pas dans cette fenêtre. Vérifie le dossier %2, puis relance "
+                        "Vantrove.")
+                        .arg(why, QFileInfo(m_preferredPath).absolutePath());
     };
     if (path.isEmpty()) {
         tellFailure(why);

@@ -17,6 +17,7 @@
 
 #include <atomic>
 
+#include <QCoreApplication>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -318,8 +319,9 @@ bool renameAside(const QString &path, QString &detail) {
     if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) !=
         0) {
         const int error = errno;
-        detail = error == EACCES || error == EPERM ? QStringLiteral("renommage non autorisé")
-                                                   : RegularFile::describeError(error);
+        detail = error == EACCES || error == EPERM
+                     ? QCoreApplication::translate("Storage", "renommage non autorisé")
+                     : RegularFile::describeError(error);
         return false;
     }
     DurableFile::syncFolder(folder.absolutePath());
@@ -352,13 +354,15 @@ QString danglingTarget(const QString &path) {
 }
 
 QString refusalText(const QString &path, const QString &failure, const QString &renameFailure) {
-    return QStringLiteral("Historique non enregistré : %1 est illisible (%2) et n'a pas pu être "
+    return QCoreApplication::translate(
+               "Storage", "Historique non enregistré : %1 est illisible (%2) et n'a pas pu être "
                           "mis de côté (%3). Rends-le lisible, déplace-le ou supprime-le.")
         .arg(path, failure, renameFailure);
 }
 
 QString notSavedText(const QString &failure, const QString &folder) {
-    return QStringLiteral("Historique non enregistré (%1) : vérifie l'espace libre et les droits "
+    return QCoreApplication::translate(
+               "Storage", "Historique non enregistré (%1) : vérifie l'espace libre et les droits "
                           "du dossier %2.")
         .arg(failure, folder);
 }
@@ -422,7 +426,8 @@ std::optional<QString> writeLocked(
     // the whole history unreadable: such a list is not written at all.
     for (const BuildItem &item : std::as_const(merged)) {
         if (!item.date.isValid())
-            return QStringLiteral("Historique non enregistré (ligne sans date valide)");
+            return QCoreApplication::translate(
+                "Storage", "Historique non enregistré (ligne sans date valide)");
     }
     // Each row made into its text apart, on a few threads, then the whole written at once.
     QList<size_t> digests(merged.size());
@@ -447,7 +452,8 @@ std::optional<QString> writeLocked(
         if (applied)
             applied->after = current.items;
         if (!target.isEmpty())
-            return QStringLiteral("Historique non enregistré : %1 est un lien vers %2, qui ne "
+            return QCoreApplication::translate(
+                       "Storage", "Historique non enregistré : %1 est un lien vers %2, qui ne "
                                   "peut pas être créé (%3). Rends ce dossier accessible, ou "
                                   "supprime le lien.")
                 .arg(path, target, *failure);
@@ -502,7 +508,8 @@ LoadResult load() {
     LoadResult result;
     // Not a missing history like any other: the rows may be where the link points, out of reach.
     if (const QString target = danglingTarget(path); !target.isEmpty())
-        result.warning = QStringLiteral("Historique introuvable : %1 est un lien vers %2, qui "
+        result.warning = QCoreApplication::translate(
+                             "Storage", "Historique introuvable : %1 est un lien vers %2, qui "
                                         "n'existe pas ; la liste repart vide et sera enregistrée "
                                         "là.")
                              .arg(path, target);
@@ -521,7 +528,8 @@ LoadResult load() {
     case Outcome::unopenable: {
         QString detail;
         if (renameAside(path, detail))
-            result.warning = QStringLiteral("Historique illisible (%1) : mis de côté sous le "
+            result.warning = QCoreApplication::translate(
+                                 "Storage", "Historique illisible (%1) : mis de côté sous le "
                                             "nom %2 ; la liste repart vide.")
                                  .arg(contents.failure, detail);
         else

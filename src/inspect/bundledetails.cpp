@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <limits>
 #include <sys/stat.h>
@@ -353,7 +354,8 @@ BundleDetails read(const QUrl &url) {
     }
     if (total > signatureLimits.maxOutput)
         throw AABInspectorError::unzipFailed(
-            QStringLiteral("signature de plus de %1 Mio").arg(signatureLimits.maxOutput >> 20));
+            QCoreApplication::translate("BundleDetails", "signature de plus de %1 Mio")
+                .arg(signatureLimits.maxOutput >> 20));
     QStringList extractArguments{QStringLiteral("-p"), archive};
     for (const ZipMember &entry : std::as_const(wanted))
         extractArguments.append(entry.name);
@@ -362,8 +364,8 @@ BundleDetails read(const QUrl &url) {
     const QByteArray output = MemberExtractor::run(program, extractArguments, archive, limits,
                                                    file.descriptor(), shown);
     if (output.size() != total)
-        throw AABInspectorError::unzipFailed(
-            QStringLiteral("contenu différent de la liste des fichiers de l'archive"));
+        throw AABInspectorError::unzipFailed(QCoreApplication::translate(
+            "BundleDetails", "contenu différent de la liste des fichiers de l'archive"));
     QHash<QString, QByteArray> contents;
     qint64 at = 0;
     for (const ZipMember &entry : std::as_const(wanted)) {

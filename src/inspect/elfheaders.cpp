@@ -1,5 +1,6 @@
 #include "elfheaders.h"
 
+#include <QCoreApplication>
 #include <limits>
 
 namespace {
@@ -44,22 +45,24 @@ namespace ElfHeaders {
 Reading read(QByteArrayView head) {
     constexpr int identSize = 16;
     if (head.size() < 4 || head[0] != '\x7f' || head[1] != 'E' || head[2] != 'L' || head[3] != 'F')
-        return failed(QStringLiteral("pas un fichier ELF"));
+        return failed(QCoreApplication::translate("ElfHeaders", "pas un fichier ELF"));
     if (head.size() < identSize)
-        return failed(QStringLiteral("en-tête ELF tronqué"));
+        return failed(QCoreApplication::translate("ElfHeaders", "en-tête ELF tronqué"));
     const int elfClass = quint8(head[4]);
     const int encoding = quint8(head[5]);
     if (elfClass != 1 && elfClass != 2)
-        return failed(QStringLiteral("classe ELF %1 inconnue").arg(elfClass));
+        return failed(
+            QCoreApplication::translate("ElfHeaders", "classe ELF %1 inconnue").arg(elfClass));
     if (encoding != 1 && encoding != 2)
-        return failed(QStringLiteral("ordre des octets ELF %1 inconnu").arg(encoding));
+        return failed(QCoreApplication::translate("ElfHeaders", "ordre des octets ELF %1 inconnu")
+                          .arg(encoding));
     const bool wide = elfClass == 2;
     const Bytes bytes(head, encoding == 2);
 
     // e_machine, e_phoff, e_phentsize and e_phnum, where each class keeps them.
     const quint64 headerSize = wide ? 64 : 52;
     if (!bytes.has(0, headerSize))
-        return failed(QStringLiteral("en-tête ELF tronqué"));
+        return failed(QCoreApplication::translate("ElfHeaders", "en-tête ELF tronqué"));
     Summary summary;
     summary.bits = wide ? 64 : 32;
     summary.machine = quint16(bytes.number(18, 2));
@@ -68,18 +71,21 @@ Reading read(QByteArrayView head) {
     const quint64 entries = bytes.number(wide ? 56 : 44, 2);
     const quint64 minimumEntry = wide ? 56 : 32;
     if (entries == 0)
-        return failed(QStringLiteral("aucun en-tête de programme"));
+        return failed(QCoreApplication::translate("ElfHeaders", "aucun en-tête de programme"));
     if (entries == manyHeaders)
-        return failed(QStringLiteral("trop d'en-têtes de programme"));
+        return failed(QCoreApplication::translate("ElfHeaders", "trop d'en-têtes de programme"));
     if (entrySize < minimumEntry)
-        return failed(QStringLiteral("en-têtes de programme de %1 octets au lieu de %2")
+        return failed(QCoreApplication::translate(
+                          "ElfHeaders", "en-têtes de programme de %1 octets au lieu de %2")
                           .arg(entrySize)
                           .arg(minimumEntry));
     if (tableOffset > quint64(bytesKept) || !bytes.has(tableOffset, entries * entrySize))
-        return failed(tableOffset + entries * entrySize > quint64(bytesKept)
-                          ? QStringLiteral("en-têtes de programme au-delà des %1 premiers Kio")
-                                .arg(bytesKept / 1024)
-                          : QStringLiteral("en-têtes de programme tronqués"));
+        return failed(
+            tableOffset + entries * entrySize > quint64(bytesKept)
+                ? QCoreApplication::translate("ElfHeaders",
+                                              "en-têtes de programme au-delà des %1 premiers Kio")
+                      .arg(bytesKept / 1024)
+                : QCoreApplication::translate("ElfHeaders", "en-têtes de programme tronqués"));
 
     qint64 smallest = std::numeric_limits<qint64>::max();
     for (quint64 i = 0; i < entries; ++i) {
@@ -93,7 +99,7 @@ Reading read(QByteArrayView head) {
                                                   : qint64(align));
     }
     if (summary.loadSegments == 0)
-        return failed(QStringLiteral("aucun segment PT_LOAD"));
+        return failed(QCoreApplication::translate("ElfHeaders", "aucun segment PT_LOAD"));
     summary.loadAlign = smallest;
     Reading reading;
     reading.summary = summary;

@@ -4,6 +4,7 @@
 #include <openssl/pkcs7.h>
 #include <openssl/x509.h>
 
+#include <QCoreApplication>
 #include <memory>
 #include <new>
 
@@ -105,8 +106,10 @@ std::optional<QString> checkSignatureFile(const JarManifest &signatureFile,
                 continue;
             if (!manifest.main() || !sameDigest(algorithm, manifest.withBlankLine(*manifest.main()),
                                                 JarDigest::decoded(value)))
-                return QStringLiteral("%1 modifié après la signature, ses attributs principaux "
-                                      "diffèrent de leur empreinte dans %2")
+                return QCoreApplication::translate(
+                           "JarSignature",
+                           "%1 modifié après la signature, ses attributs principaux "
+                           "diffèrent de leur empreinte dans %2")
                     .arg(manifestName, fileName);
         }
     }
@@ -117,7 +120,7 @@ std::optional<QString> checkSignatureFile(const JarManifest &signatureFile,
         }
         const JarManifest::Section *listed = manifest.section(section.name);
         if (!listed)
-            return QStringLiteral("%1 signe %2, absent de %3")
+            return QCoreApplication::translate("JarSignature", "%1 signe %2, absent de %3")
                 .arg(fileName, section.name, manifestName);
         bool oneMatched = false;
         for (const auto &[name, value] : section.attributes) {
@@ -128,8 +131,10 @@ std::optional<QString> checkSignatureFile(const JarManifest &signatureFile,
             // Some old signing tools digested a section without the empty line that ends it.
             if (!sameDigest(algorithm, manifest.withBlankLine(*listed), expected) &&
                 !sameDigest(algorithm, manifest.withoutBlankLine(*listed), expected))
-                return QStringLiteral("%1 modifié après la signature, la section de %2 diffère "
-                                      "de son empreinte dans %3")
+                return QCoreApplication::translate(
+                           "JarSignature",
+                           "%1 modifié après la signature, la section de %2 diffère "
+                           "de son empreinte dans %3")
                     .arg(manifestName, section.name, fileName);
             oneMatched = true;
         }
@@ -181,13 +186,15 @@ BundleSigning signingOf(const QByteArray &block, const QByteArray &signatureFile
     const std::unique_ptr<PKCS7, decltype(&PKCS7_free)> pkcs7(
         d2i_PKCS7(nullptr, &der, long(block.size())), PKCS7_free);
     if (!pkcs7 || !PKCS7_type_is_signed(pkcs7.get())) {
-        signing.problem = QStringLiteral("bloc de signature illisible");
+        signing.problem =
+            QCoreApplication::translate("JarSignature", "bloc de signature illisible");
         return signing;
     }
     STACK_OF(X509) *signers = PKCS7_get0_signers(pkcs7.get(), nullptr, 0);
     if (!signers || sk_X509_num(signers) < 1) {
         sk_X509_free(signers);
-        signing.problem = QStringLiteral("aucun certificat de signataire");
+        signing.problem =
+            QCoreApplication::translate("JarSignature", "aucun certificat de signataire");
         return signing;
     }
     X509 *certificate = sk_X509_value(signers, 0);
@@ -208,7 +215,8 @@ BundleSigning signingOf(const QByteArray &block, const QByteArray &signatureFile
                        PKCS7_verify(pkcs7.get(), nullptr, store.get(), content.get(), nullptr,
                                     PKCS7_NOVERIFY | PKCS7_BINARY) == 1;
     if (!signing.verified)
-        signing.problem = QStringLiteral("la signature ne correspond pas au fichier %1")
+        signing.problem = QCoreApplication::translate(
+                              "JarSignature", "la signature ne correspond pas au fichier %1")
                               .arg(QStringLiteral(".SF"));
     return signing;
 }
@@ -228,7 +236,8 @@ Check check(const std::optional<QByteArray> &manifest, const QList<JarSignerFile
     for (const JarSignerFiles &signer : signers) {
         if (signer.tooLarge) {
             if (unread.isEmpty())
-                unread = QStringLiteral("%1 ou %2 de plus de %3 Mo, illisible comme signature")
+                unread = QCoreApplication::translate(
+                             "JarSignature", "%1 ou %2 de plus de %3 Mo, illisible comme signature")
                              .arg(signer.file, signer.block)
                              .arg(maxSignatureMember / 1000000);
             continue;
@@ -249,18 +258,21 @@ Check check(const std::optional<QByteArray> &manifest, const QList<JarSignerFile
                                  : std::nullopt;
         if (!version || version->compare("1.0", Qt::CaseInsensitive) != 0) {
             if (unread.isEmpty())
-                unread = QStringLiteral("%1 sans Signature-Version 1.0").arg(signer.file);
+                unread =
+                    QCoreApplication::translate("JarSignature", "%1 sans Signature-Version 1.0")
+                        .arg(signer.file);
             continue;
         }
         if (!one.verified) {
             if (broken.isEmpty())
-                broken = QStringLiteral("la signature %1 ne correspond pas à %2")
+                broken = QCoreApplication::translate("JarSignature",
+                                                     "la signature %1 ne correspond pas à %2")
                              .arg(signer.block, signer.file);
             continue;
         }
         if (!listed) {
             if (broken.isEmpty())
-                broken = QStringLiteral("pas de %1").arg(manifestName);
+                broken = QCoreApplication::translate("JarSignature", "pas de %1").arg(manifestName);
             continue;
         }
         if (const std::optional<QString> reason =
@@ -340,8 +352,9 @@ void MemberDigests::end(const ZipMember &member) {
             EVP_DigestFinal_ex(pending->context, digest, &length) == 1 &&
             QByteArrayView(reinterpret_cast<const char *>(digest), length) == pending->expected;
         if (!equal && m_mismatch.isEmpty())
-            m_mismatch = QStringLiteral("%1 modifié après la signature, son empreinte %2 "
-                                        "diffère de celle de %3")
+            m_mismatch = QCoreApplication::translate(
+                             "JarSignature", "%1 modifié après la signature, son empreinte %2 "
+                                             "diffère de celle de %3")
                              .arg(member.name, QString::fromLatin1(pending->label), manifestName);
         allEqual = allEqual && equal;
     }

@@ -3,13 +3,14 @@
 #include "aabinspector.h"
 #include "memberextractor.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace {
 
 AABInspectorError outputDiffers() {
-    return AABInspectorError::unzipFailed(
-        QStringLiteral("contenu différent de la liste des fichiers de l'archive"));
+    return AABInspectorError::unzipFailed(QCoreApplication::translate(
+        "MemberStream", "contenu différent de la liste des fichiers de l'archive"));
 }
 
 // Cuts the tool's output into the members, by their listed sizes.
@@ -81,7 +82,8 @@ void pass(int descriptor, const QString &archive, const QString &shownName,
         total += member.size;
         if (member.size < 0 || total > maxTotalBytes)
             throw AABInspectorError::unzipFailed(
-                QStringLiteral("contenu de plus de %1 Gio").arg(maxTotalBytes >> 30));
+                QCoreApplication::translate("MemberStream", "contenu de plus de %1 Gio")
+                    .arg(maxTotalBytes >> 30));
     }
     Splitter splitter(members, visitors);
     // Without member names the tool writes every member, in the order of its listing; with
@@ -110,7 +112,8 @@ void visitSome(int descriptor, const QString &archive, const QString &shownName,
     for (const ZipMember &member : members) {
         if (!isPlainName(member.name))
             throw AABInspectorError::unzipFailed(
-                QStringLiteral("nom de fichier inattendu « %1 »").arg(member.name));
+                QCoreApplication::translate("MemberStream", "nom de fichier inattendu « %1 »")
+                    .arg(member.name));
     }
     if (!members.isEmpty())
         pass(descriptor, archive, shownName, members, visitors, true);

@@ -2,6 +2,7 @@
 
 #include "elfheaders.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace {
@@ -18,7 +19,7 @@ NativeLibraryVisitor::NativeLibraryVisitor(const QList<ZipMember> &members) {
         NativeLibrary library;
         library.path = member.name;
         library.abi = abi;
-        library.problem = QStringLiteral("en-têtes ELF non lus");
+        library.problem = QCoreApplication::translate("NativeLibraries", "en-têtes ELF non lus");
         m_index.insert(member.name, m_libraries.size());
         m_libraries.append(library);
         m_members.append(member);

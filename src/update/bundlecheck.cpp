@@ -1,6 +1,7 @@
 #include "bundlecheck.h"
 #include "updater.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -18,7 +19,7 @@ QString findApp(const QString &dir) {
         if (QFileInfo(entry).suffix() == QLatin1String("app"))
             return dir + QLatin1Char('/') + entry;
     }
-    throw UpdaterError::badArchive(QStringLiteral("aucun .app trouvé"));
+    throw UpdaterError::badArchive(QCoreApplication::translate("BundleCheck", "aucun .app trouvé"));
 }
 
 namespace {
@@ -47,16 +48,20 @@ void checkBundleLayout(const QString &bundle) {
     for (const auto &step : steps) {
         const std::optional<struct stat> info = statOf(step.path);
         if (!info)
-            throw UpdaterError::badArchive(QStringLiteral("%1 manquant").arg(step.shown));
+            throw UpdaterError::badArchive(
+                QCoreApplication::translate("BundleCheck", "%1 manquant").arg(step.shown));
         if (S_ISLNK(info->st_mode))
             throw UpdaterError::badArchive(
-                QStringLiteral("%1 est un lien symbolique").arg(step.shown));
+                QCoreApplication::translate("BundleCheck", "%1 est un lien symbolique")
+                    .arg(step.shown));
         if (step.directory && !S_ISDIR(info->st_mode))
             throw UpdaterError::badArchive(
-                QStringLiteral("%1 n'est pas un dossier").arg(step.shown));
+                QCoreApplication::translate("BundleCheck", "%1 n'est pas un dossier")
+                    .arg(step.shown));
         if (!step.directory && (!S_ISREG(info->st_mode) || (info->st_mode & S_IXUSR) == 0))
             throw UpdaterError::badArchive(
-                QStringLiteral("%1 n'est pas un fichier exécutable").arg(step.shown));
+                QCoreApplication::translate("BundleCheck", "%1 n'est pas un fichier exécutable")
+                    .arg(step.shown));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "updater.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,9 @@ namespace {
 // A log is a few lines; anything larger is not one of ours, and only its end is read.
 constexpr qint64 logReadLimit = 64 * 1024;
 
-const QString failurePrefix = QStringLiteral("Mise à jour échouée : ");
+QString failurePrefix() {
+    return QCoreApplication::translate("SwapLog", "Mise à jour échouée : ");
+}
 
 QString textOf(const QString &line) {
     const qsizetype space = line.indexOf(QLatin1Char(' '));
@@ -63,7 +66,7 @@ LastSwap lastSwap(const QString &log) {
             swap.ended = true;
         } else if (text.startsWith(QStringLiteral("échec : "))) {
             swap.ended = true;
-            swap.failure = failurePrefix + text.mid(8);
+            swap.failure = failurePrefix() + text.mid(8);
         }
     }
     return swap;
@@ -79,8 +82,9 @@ std::optional<QString> updateFailureInLog(const QString &log, const QString &run
     // install is done.
     if (swap.version == runningVersion)
         return std::nullopt;
-    return failurePrefix + QStringLiteral("la mise à jour a été interrompue avant la fin ; "
-                                          "relance-la depuis le menu");
+    return failurePrefix() +
+           QCoreApplication::translate("SwapLog", "la mise à jour a été interrompue avant la fin ; "
+                                                  "relance-la depuis le menu");
 }
 
 QCoro::Task<std::optional<QString>> takeLastUpdateFailure() {

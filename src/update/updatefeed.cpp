@@ -21,29 +21,36 @@ UpdaterError::UpdaterError(Kind kind, QString description)
     , m_kind(kind) {}
 
 UpdaterError UpdaterError::badArchive(const QString &detail) {
-    return UpdaterError(Kind::badArchive, QStringLiteral("Archive invalide (%1)").arg(detail));
+    return UpdaterError(
+        Kind::badArchive,
+        QCoreApplication::translate("UpdateFeed", "Archive invalide (%1)").arg(detail));
 }
 
 UpdaterError UpdaterError::badURL() {
-    return UpdaterError(Kind::badURL, QStringLiteral("Lien de mise à jour invalide"));
+    return UpdaterError(Kind::badURL,
+                        QCoreApplication::translate("UpdateFeed", "Lien de mise à jour invalide"));
 }
 
 UpdaterError UpdaterError::checksum() {
     return UpdaterError(Kind::checksum,
-                        QStringLiteral("Somme de contrôle invalide (archive corrompue)"));
+                        QCoreApplication::translate(
+                            "UpdateFeed", "Somme de contrôle invalide (archive corrompue)"));
 }
 
 UpdaterError UpdaterError::notInBundle() {
     return UpdaterError(
         Kind::notInBundle,
-        QStringLiteral("Installation impossible : Vantrove ne s'exécute pas depuis "
-                       "un dossier Vantrove.app (aucune installation à remplacer)"));
+        QCoreApplication::translate("UpdateFeed",
+                                    "Installation impossible : Vantrove ne s'exécute pas depuis "
+                                    "un dossier Vantrove.app (aucune installation à remplacer)"));
 }
 
 UpdaterError UpdaterError::packageManaged() {
-    return UpdaterError(Kind::packageManaged,
-                        QStringLiteral("Vantrove a été installé par ton gestionnaire de paquets : "
-                                       "mets-le à jour avec lui (apt)"));
+    return UpdaterError(
+        Kind::packageManaged,
+        QCoreApplication::translate("UpdateFeed",
+                                    "Vantrove a été installé par ton gestionnaire de paquets : "
+                                    "mets-le à jour avec lui (apt)"));
 }
 
 UpdaterError UpdaterError::feedRefused(const QString &description) {
@@ -51,26 +58,31 @@ UpdaterError UpdaterError::feedRefused(const QString &description) {
 }
 
 UpdaterError UpdaterError::badSignature() {
-    return UpdaterError(Kind::badSignature, QStringLiteral("Signature invalide"));
+    return UpdaterError(Kind::badSignature,
+                        QCoreApplication::translate("UpdateFeed", "Signature invalide"));
 }
 
 UpdaterError UpdaterError::missingSignature() {
     return UpdaterError(Kind::badSignature,
-                        QStringLiteral("Signature invalide (absente du flux de mise à jour)"));
+                        QCoreApplication::translate(
+                            "UpdateFeed", "Signature invalide (absente du flux de mise à jour)"));
 }
 
 UpdaterError UpdaterError::noPublicKey() {
-    return UpdaterError(Kind::noPublicKey,
-                        QStringLiteral("Aucune clé de vérification des versions n'est configurée "
-                                       "(VANTROVE_UPDATE_PUBLIC_KEY) : installe la nouvelle "
-                                       "version à la main"));
+    return UpdaterError(
+        Kind::noPublicKey,
+        QCoreApplication::translate("UpdateFeed",
+                                    "Aucune clé de vérification des versions n'est configurée "
+                                    "(VANTROVE_UPDATE_PUBLIC_KEY) : installe la nouvelle "
+                                    "version à la main"));
 }
 
 UpdaterError UpdaterError::invalidPublicKey() {
     return UpdaterError(Kind::noPublicKey,
-                        QStringLiteral("Clé de vérification des versions invalide "
-                                       "(VANTROVE_UPDATE_PUBLIC_KEY) : installe la nouvelle "
-                                       "version à la main"));
+                        QCoreApplication::translate(
+                            "UpdateFeed", "Clé de vérification des versions invalide "
+                                          "(VANTROVE_UPDATE_PUBLIC_KEY) : installe la nouvelle "
+                                          "version à la main"));
 }
 
 namespace {
@@ -80,15 +92,18 @@ constexpr qint64 maxFeedBytes = 1024 * 1024;
 
 // The reader's own error: a fixed text with what made the document unreadable as its detail.
 Error unreadableFeed(const QString &detail) {
-    return Error(QStringLiteral("Flux de mise à jour illisible (%1)").arg(detail));
+    return Error(QCoreApplication::translate("UpdateFeed", "Flux de mise à jour illisible (%1)")
+                     .arg(detail));
 }
 
 QString requiredText(const QJsonObject &object, const QString &name) {
     const QJsonValue value = object.value(name);
     if (value.isUndefined() || value.isNull())
-        throw unreadableFeed(QStringLiteral("champ « %1 » manquant").arg(name));
+        throw unreadableFeed(
+            QCoreApplication::translate("UpdateFeed", "champ « %1 » manquant").arg(name));
     if (!value.isString())
-        throw unreadableFeed(QStringLiteral("champ « %1 » n'est pas un texte").arg(name));
+        throw unreadableFeed(
+            QCoreApplication::translate("UpdateFeed", "champ « %1 » n'est pas un texte").arg(name));
     return value.toString();
 }
 
@@ -97,7 +112,8 @@ std::optional<QString> optionalText(const QJsonObject &object, const QString &na
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
     if (!value.isString())
-        throw unreadableFeed(QStringLiteral("champ « %1 » n'est pas un texte").arg(name));
+        throw unreadableFeed(
+            QCoreApplication::translate("UpdateFeed", "champ « %1 » n'est pas un texte").arg(name));
     return value.toString();
 }
 
@@ -107,7 +123,8 @@ Manifest readManifest(const QByteArray &body) {
     if (parseError.error != QJsonParseError::NoError)
         throw unreadableFeed(parseError.errorString());
     if (!document.isObject())
-        throw unreadableFeed(QStringLiteral("le document n'est pas un objet JSON"));
+        throw unreadableFeed(
+            QCoreApplication::translate("UpdateFeed", "le document n'est pas un objet JSON"));
     const QJsonObject object = document.object();
 
     Manifest manifest;
@@ -164,25 +181,29 @@ QCoro::Task<Manifest> fetchManifest() {
     } catch (const Http::TransportError &e) {
         if (e.kind() != Http::TransportError::Kind::tooLarge)
             throw;
-        throw Error(QStringLiteral("Flux de mise à jour trop volumineux (plus de 1 Mio) : "
-                                   "vérifie VANTROVE_UPDATE_FEED_URL."));
+        throw Error(QCoreApplication::translate(
+            "UpdateFeed", "Flux de mise à jour trop volumineux (plus de 1 Mio) : "
+                          "vérifie VANTROVE_UPDATE_FEED_URL."));
     }
     if (const std::optional<QString> host = Http::redirectHost(response))
         throw UpdaterError::feedRefused(
-            QStringLiteral("Le serveur des mises à jour a répondu par une redirection vers %1 "
-                           "(HTTP %2), refusée : un proxy ou un portail captif intercepte "
-                           "peut-être les échanges.")
+            QCoreApplication::translate(
+                "UpdateFeed", "Le serveur des mises à jour a répondu par une redirection vers %1 "
+                              "(HTTP %2), refusée : un proxy ou un portail captif intercepte "
+                              "peut-être les échanges.")
                 .arg(*host)
                 .arg(*response.status));
     if (response.status && (*response.status < 200 || *response.status > 299)) {
         const int status = *response.status;
         const QString what =
             status >= 500 || status == 429
-                ? QStringLiteral("Le serveur des mises à jour est indisponible (HTTP %1) : "
-                                 "réessaie plus tard.")
-                : QStringLiteral("Le serveur des mises à jour refuse la demande du flux (HTTP "
-                                 "%1) : vérifie VANTROVE_UPDATE_FEED_URL, sinon réessaie plus "
-                                 "tard.");
+                ? QCoreApplication::translate(
+                      "UpdateFeed", "Le serveur des mises à jour est indisponible (HTTP %1) : "
+                                    "réessaie plus tard.")
+                : QCoreApplication::translate(
+                      "UpdateFeed", "Le serveur des mises à jour refuse la demande du flux (HTTP "
+                                    "%1) : vérifie VANTROVE_UPDATE_FEED_URL, sinon réessaie plus "
+                                    "tard.");
         throw UpdaterError::feedRefused(what.arg(status));
     }
     co_return readManifest(response.body);

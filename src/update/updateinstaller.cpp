@@ -37,11 +37,15 @@ UpdaterError UpdaterError::diskFull(const QString &folder, qint64 needed, qint64
     const auto megabytes = [](qint64 bytes) {
         return QString::number((bytes + (1 << 20) - 1) >> 20);
     };
-    QString text = QStringLiteral("Espace disque insuffisant dans %1").arg(folder);
+    QString text =
+        QCoreApplication::translate("UpdateInstaller", "Espace disque insuffisant dans %1")
+            .arg(folder);
     if (needed >= 0)
-        text += QStringLiteral(" : la mise à jour a besoin de %1 Mo, il en reste %2")
+        text += QCoreApplication::translate("UpdateInstaller",
+                                            " : la mise à jour a besoin de %1 Mo, il en reste %2")
                     .arg(megabytes(needed), megabytes(qMax<qint64>(available, 0)));
-    text += QStringLiteral(" ; libère de la place sur ce disque, puis relance la mise à jour");
+    text += QCoreApplication::translate(
+        "UpdateInstaller", " ; libère de la place sur ce disque, puis relance la mise à jour");
     return UpdaterError(Kind::diskFull, text);
 }
 
@@ -100,7 +104,9 @@ QCoro::Task<void> run(QString path, QStringList arguments, QString spaceFolder =
         throw UpdaterError::diskFull(spaceFolder, -1, 0);
     if (outcome.exitCode != 0)
         throw UpdaterError::badArchive(
-            QStringLiteral("échec %1 code %2").arg(path).arg(outcome.exitCode));
+            QCoreApplication::translate("UpdateInstaller", "échec %1 code %2")
+                .arg(path)
+                .arg(outcome.exitCode));
 }
 
 // The space the extraction takes, from the archive's own listing ("N files, X bytes
@@ -167,7 +173,9 @@ template <typename F> QFuture<QString> onWorker(F work) {
             work();
             return {};
         } catch (const Error &e) {
-            return e.description().isEmpty() ? QStringLiteral("Erreur") : e.description();
+            return e.description().isEmpty()
+                       ? QCoreApplication::translate("UpdateInstaller", "Erreur")
+                       : e.description();
         }
     });
 }
@@ -185,15 +193,16 @@ QCoro::Task<void> checkBundleVersion(QString bundle, QString version) {
         [cli] { return runBlocking(cli, {QStringLiteral("--version")}, 15000, true); });
     const Outcome outcome = co_await asking;
     if (!outcome.started || outcome.exitCode != 0)
-        throw UpdaterError::badArchive(
-            QStringLiteral("la nouvelle version ne démarre pas : bin/vantrove-cli --version"));
+        throw UpdaterError::badArchive(QCoreApplication::translate(
+            "UpdateInstaller", "la nouvelle version ne démarre pas : bin/vantrove-cli --version"));
     const QStringList words =
         QString::fromUtf8(outcome.output)
             .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     const QString reported = words.isEmpty() ? QString() : words.last();
     if (reported != version)
         throw UpdaterError::badArchive(
-            QStringLiteral("la nouvelle version annonce « %1 » au lieu de « %2 »")
+            QCoreApplication::translate("UpdateInstaller",
+                                        "la nouvelle version annonce « %1 » au lieu de « %2 »")
                 .arg(reported.left(64), version));
 }
 
@@ -232,13 +241,15 @@ void startDetached(const QString &scriptPath, int lockDescriptor) {
     ::close(handedOver);
     if (started != 0)
         throw Error(
-            QStringLiteral("Impossible de lancer /bin/bash : %1").arg(qt_error_string(started)));
+            QCoreApplication::translate("UpdateInstaller", "Impossible de lancer /bin/bash : %1")
+                .arg(qt_error_string(started)));
     if (useSetsid) {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            throw Error(QStringLiteral("Impossible de lancer /bin/bash (setsid)"));
+            throw Error(QCoreApplication::translate("UpdateInstaller",
+                                                    "Impossible de lancer /bin/bash (setsid)"));
     }
 }
 
@@ -345,7 +356,9 @@ QCoro::Task<void> prepareAndStart(Manifest manifest, InstallTarget target, Updat
     const QByteArray script = swapScript(plan).toUtf8();
     QFuture<QString> writing = onWorker([scriptPath, script] {
         if (const std::optional<QString> failed = DurableFile::replace(scriptPath, script))
-            throw Error(QStringLiteral("Écriture de %1 impossible (%2)").arg(scriptPath, *failed));
+            throw Error(
+                QCoreApplication::translate("UpdateInstaller", "Écriture de %1 impossible (%2)")
+                    .arg(scriptPath, *failed));
     });
     const QString writeError = co_await writing;
     if (!writeError.isEmpty())
@@ -403,7 +416,8 @@ QCoro::Task<void> performUpdate(Manifest manifest, InstallTarget target, UpdateO
     if (manifest.url.isEmpty() || !url.isValid() || url.isRelative())
         throw UpdaterError::badURL();
     if (!plainVersion(manifest.version))
-        throw UpdaterError::badArchive(QStringLiteral("numéro de version invalide"));
+        throw UpdaterError::badArchive(
+            QCoreApplication::translate("UpdateInstaller", "numéro de version invalide"));
     throwIfCancelled(options);
 
     // Beside the installed bundle, on its file system: the swap is then one exchange (or two
@@ -415,14 +429,17 @@ QCoro::Task<void> performUpdate(Manifest manifest, InstallTarget target, UpdateO
     auto lock = std::make_shared<std::unique_ptr<WorkFolderLock>>();
     QFuture<QString> making = onWorker([workDir, lock] {
         if (::mkdir(QFile::encodeName(workDir).constData(), 0700) != 0)
-            throw Error(QStringLiteral("Impossible de créer le dossier de travail %1 (%2) : le "
-                                       "dossier de l'installation doit être modifiable et avoir "
-                                       "de la place")
+            throw Error(QCoreApplication::translate(
+                            "UpdateInstaller",
+                            "Impossible de créer le dossier de travail %1 (%2) : le "
+                            "dossier de l'installation doit être modifiable et avoir "
+                            "de la place")
                             .arg(workDir, DurableFile::describeWriteError(errno)));
         *lock = WorkFolderLock::takeShared(workDir);
         if (!*lock)
-            throw Error(
-                QStringLiteral("Impossible de verrouiller le dossier de travail %1").arg(workDir));
+            throw Error(QCoreApplication::translate(
+                            "UpdateInstaller", "Impossible de verrouiller le dossier de travail %1")
+                            .arg(workDir));
     });
     const QString made = co_await making;
     if (!made.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "transfer.h"
 
+#include <QCoreApplication>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
@@ -13,8 +14,8 @@ using Kind = TransportError::Kind;
 
 QString sizeText(qint64 bytes) {
     if (bytes >= (1 << 20) && bytes % (1 << 20) == 0)
-        return QStringLiteral("%1 Mio").arg(bytes >> 20);
-    return QStringLiteral("%1 Kio").arg((bytes + 1023) / 1024);
+        return QCoreApplication::translate("HttpFailure", "%1 Mio").arg(bytes >> 20);
+    return QCoreApplication::translate("HttpFailure", "%1 Kio").arg((bytes + 1023) / 1024);
 }
 
 // The proxy curl will go through for this address, read from the environment as curl reads
@@ -101,14 +102,16 @@ std::optional<QString> badProxyCredentials(const QByteArray &proxy) {
         return std::nullopt;
     const QString character = QString(QChar::fromLatin1(*bad));
     const QString encoded = QString::fromLatin1(QByteArray(1, *bad).toPercentEncoding());
-    return QStringLiteral("L'identifiant du proxy contient un « ") + character +
-           QStringLiteral(" » non encodé : écris-le ") + encoded +
-           QStringLiteral(" dans l'adresse du proxy (https_proxy, http_proxy ou ALL_PROXY) : un "
-                          "mot de passe p@ss s'écrit http://nom:p%40ss@proxy:port.");
+    return QCoreApplication::translate(
+               "HttpFailure",
+               "L'identifiant du proxy contient un « %1 » non encodé : écris-le %2 dans "
+               "l'adresse du proxy (https_proxy, http_proxy ou ALL_PROXY) : un mot de passe p@ss "
+               "s'écrit http://nom:p%40ss@proxy:port.")
+        .arg(character, encoded);
 }
 
 QString unknownAuthority() {
-    return QStringLiteral("autorité de certification inconnue");
+    return QCoreApplication::translate("HttpFailure", "autorité de certification inconnue");
 }
 
 // The proxy's answer 407: credentials missing, or given and refused.
@@ -118,15 +121,17 @@ std::exception_ptr proxyAuthFailure(const QByteArray &proxy, const QString &deta
         return std::make_exception_ptr(TransportError(*bad, Kind::proxyAuth, detail));
     if (!parts.credentials.isEmpty())
         return std::make_exception_ptr(TransportError(
-            QStringLiteral("Le proxy %1 refuse le nom ou le mot de passe donné (407) : "
-                           "corrige-les dans son adresse (https_proxy=http://nom:mot-de-passe@"
-                           "proxy:port, les caractères réservés écrits en %XX).")
+            QCoreApplication::translate(
+                "HttpFailure", "Le proxy %1 refuse le nom ou le mot de passe donné (407) : "
+                               "corrige-les dans son adresse (https_proxy=http://nom:mot-de-passe@"
+                               "proxy:port, les caractères réservés écrits en %XX).")
                 .arg(QString::fromUtf8(parts.hostPort)),
             Kind::proxyAuth, detail));
-    return std::make_exception_ptr(
-        TransportError(QStringLiteral("Le proxy demande un identifiant (407) : mets-le dans son "
-                                      "adresse, https_proxy=http://nom:mot-de-passe@proxy:port."),
-                       Kind::proxyAuth, detail));
+    return std::make_exception_ptr(TransportError(
+        QCoreApplication::translate("HttpFailure",
+                                    "Le proxy demande un identifiant (407) : mets-le dans son "
+                                    "adresse, https_proxy=http://nom:mot-de-passe@proxy:port."),
+        Kind::proxyAuth, detail));
 }
 
 // Through a proxy to an https address, the connection phase never ended and the proxy never
@@ -142,22 +147,23 @@ QString certificateReason(long verifyResult, const QString &host) {
     case X509_V_OK:
     case X509_V_ERR_UNSPECIFIED:
     case X509_V_ERR_HOSTNAME_MISMATCH:
-        return QStringLiteral("il est établi pour un autre nom que %1").arg(host);
+        return QCoreApplication::translate("HttpFailure", "il est établi pour un autre nom que %1")
+            .arg(host);
     case X509_V_ERR_CERT_HAS_EXPIRED:
-        return QStringLiteral("certificat expiré");
+        return QCoreApplication::translate("HttpFailure", "certificat expiré");
     case X509_V_ERR_CERT_NOT_YET_VALID:
-        return QStringLiteral("certificat pas encore valide");
+        return QCoreApplication::translate("HttpFailure", "certificat pas encore valide");
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
-        return QStringLiteral("certificat auto-signé");
+        return QCoreApplication::translate("HttpFailure", "certificat auto-signé");
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
         return unknownAuthority();
     case X509_V_ERR_CERT_REVOKED:
-        return QStringLiteral("certificat révoqué");
+        return QCoreApplication::translate("HttpFailure", "certificat révoqué");
     default:
-        return QStringLiteral("certificat invalide : %1")
+        return QCoreApplication::translate("HttpFailure", "certificat invalide : %1")
             .arg(QString::fromUtf8(X509_verify_cert_error_string(verifyResult)));
     }
 }
@@ -178,11 +184,12 @@ bool proxyNeverAnswered(const Transfer &t, const QByteArray &proxy) {
 
 std::exception_ptr stuckProxy(const QByteArray &proxy, const QString &detail) {
     const QString name = QString::fromUtf8(partsOf(proxy).hostPort);
-    return std::make_exception_ptr(
-        TimedOut(QStringLiteral("Le proxy %1 accepte la connexion mais ne répond pas : vérifie "
-                                "https_proxy, http_proxy et ALL_PROXY, ou essaie sans proxy.")
-                     .arg(name),
-                 detail, QStringLiteral("le proxy %1 ne répond pas").arg(name)));
+    return std::make_exception_ptr(TimedOut(
+        QCoreApplication::translate("HttpFailure",
+                                    "Le proxy %1 accepte la connexion mais ne répond pas : vérifie "
+                                    "https_proxy, http_proxy et ALL_PROXY, ou essaie sans proxy.")
+            .arg(name),
+        detail, QCoreApplication::translate("HttpFailure", "le proxy %1 ne répond pas").arg(name)));
 }
 
 // The engine's or a callback's own reason to stop, when there is one.
@@ -196,43 +203,55 @@ std::exception_ptr abortFailure(const Transfer &t, const QString &host, const QS
     case Abort::cancelled:
         return std::make_exception_ptr(Cancelled());
     case Abort::dropped:
-        return fail(Kind::network, QStringLiteral("Requête abandonnée"));
+        return fail(Kind::network,
+                    QCoreApplication::translate("HttpFailure", "Requête abandonnée"));
     case Abort::idle:
         if (const QByteArray proxy = proxyFor(t.url); proxyNeverAnswered(t, proxy))
             return stuckProxy(proxy, detail);
         if (t.isDownload)
             return std::make_exception_ptr(TimedOut());
-        return std::make_exception_ptr(
-            TimedOut(QStringLiteral("Délai d'attente dépassé : %1 n'a rien envoyé ni reçu "
-                                    "pendant %2 s.")
-                         .arg(host)
-                         .arg(t.bounds.idleSeconds),
-                     QString(), QStringLiteral("%1 ne répond plus (délai dépassé)").arg(host)));
+        return std::make_exception_ptr(TimedOut(
+            QCoreApplication::translate("HttpFailure",
+                                        "Délai d'attente dépassé : %1 n'a rien envoyé ni reçu "
+                                        "pendant %2 s.")
+                .arg(host)
+                .arg(t.bounds.idleSeconds),
+            QString(),
+            QCoreApplication::translate("HttpFailure", "%1 ne répond plus (délai dépassé)")
+                .arg(host)));
     case Abort::lowSpeed:
-        return std::make_exception_ptr(
-            TimedOut(QStringLiteral("Délai d'attente dépassé : %1 répond trop lentement (moins "
-                                    "de %2/s pendant %3 s).")
-                         .arg(host, sizeText(t.bounds.lowSpeed))
-                         .arg(t.bounds.lowSpeedWindow),
-                     QString(), QStringLiteral("%1 répond trop lentement").arg(host)));
+        return std::make_exception_ptr(TimedOut(
+            QCoreApplication::translate("HttpFailure",
+                                        "Délai d'attente dépassé : %1 répond trop lentement (moins "
+                                        "de %2/s pendant %3 s).")
+                .arg(host, sizeText(t.bounds.lowSpeed))
+                .arg(t.bounds.lowSpeedWindow),
+            QString(),
+            QCoreApplication::translate("HttpFailure", "%1 répond trop lentement").arg(host)));
     case Abort::overall:
         if (const QByteArray proxy = proxyFor(t.url); proxyNeverAnswered(t, proxy))
             return stuckProxy(proxy, detail);
-        return std::make_exception_ptr(
-            TimedOut(QStringLiteral("Délai d'attente dépassé : l'échange avec %1 a duré plus de "
-                                    "%2 s.")
-                         .arg(host)
-                         .arg(t.bounds.totalSeconds),
-                     QString(), QStringLiteral("l'échange avec %1 dure trop").arg(host)));
+        return std::make_exception_ptr(TimedOut(
+            QCoreApplication::translate(
+                "HttpFailure", "Délai d'attente dépassé : l'échange avec %1 a duré plus de "
+                               "%2 s.")
+                .arg(host)
+                .arg(t.bounds.totalSeconds),
+            QString(),
+            QCoreApplication::translate("HttpFailure", "l'échange avec %1 dure trop").arg(host)));
     case Abort::headersTooLarge:
-        return fail(Kind::tooLarge, QStringLiteral("Réponse de %1 trop volumineuse (en-têtes de "
-                                                   "plus de %2).")
-                                        .arg(host, sizeText(t.bounds.maxHeaderBytes)));
+        return fail(Kind::tooLarge,
+                    QCoreApplication::translate("HttpFailure",
+                                                "Réponse de %1 trop volumineuse (en-têtes de "
+                                                "plus de %2).")
+                        .arg(host, sizeText(t.bounds.maxHeaderBytes)));
     case Abort::bodyTooLarge:
         if (t.isDownload)
             return std::make_exception_ptr(TooLarge(t.bounds.maxBodyBytes));
-        return fail(Kind::tooLarge, QStringLiteral("Réponse de %1 trop volumineuse (plus de %2).")
-                                        .arg(host, sizeText(t.bounds.maxBodyBytes)));
+        return fail(Kind::tooLarge,
+                    QCoreApplication::translate("HttpFailure",
+                                                "Réponse de %1 trop volumineuse (plus de %2).")
+                        .arg(host, sizeText(t.bounds.maxBodyBytes)));
     case Abort::fileRead:
         return std::make_exception_ptr(FileReadError(t.abortText));
     case Abort::disk:
@@ -258,67 +277,86 @@ std::exception_ptr curlFailure(const Transfer &t, CURLcode code, const QString &
             return fail(Kind::proxyAuth, *bad);
     }
     if (connectCode >= 300)
-        return fail(Kind::proxy, QStringLiteral("Le proxy refuse la connexion vers %1 (réponse "
-                                                "%2) : vérifie https_proxy, http_proxy, "
-                                                "ALL_PROXY et no_proxy.")
+        return fail(Kind::proxy, QCoreApplication::translate(
+                                     "HttpFailure", "Le proxy refuse la connexion vers %1 (réponse "
+                                                    "%2) : vérifie https_proxy, http_proxy, "
+                                                    "ALL_PROXY et no_proxy.")
                                      .arg(host)
                                      .arg(connectCode));
 
-    const QString lost = QStringLiteral("Connexion avec %1 interrompue : vérifie la connexion "
-                                        "Internet.")
+    const QString lost = QCoreApplication::translate(
+                             "HttpFailure", "Connexion avec %1 interrompue : vérifie la connexion "
+                                            "Internet.")
                              .arg(host);
-    const QString lostCause = QStringLiteral("la connexion avec %1 s'interrompt").arg(host);
-    const QString malformed = QStringLiteral("Réponse illisible de %1 (HTTP invalide) : un proxy "
-                                             "ou un pare-feu altère peut-être les échanges.")
-                                  .arg(host);
+    const QString lostCause =
+        QCoreApplication::translate("HttpFailure", "la connexion avec %1 s'interrompt").arg(host);
+    const QString malformed =
+        QCoreApplication::translate("HttpFailure",
+                                    "Réponse illisible de %1 (HTTP invalide) : un proxy "
+                                    "ou un pare-feu altère peut-être les échanges.")
+            .arg(host);
     const QString scheme = t.url.scheme().toLower();
     const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
-        return fail(Kind::dns,
-                    QStringLiteral("Adresse %1 introuvable : vérifie la connexion Internet.")
-                        .arg(host),
-                    QStringLiteral("l'adresse %1 ne se résout pas (DNS)").arg(host));
+        return fail(
+            Kind::dns,
+            QCoreApplication::translate("HttpFailure",
+                                        "Adresse %1 introuvable : vérifie la connexion Internet.")
+                .arg(host),
+            QCoreApplication::translate("HttpFailure", "l'adresse %1 ne se résout pas (DNS)")
+                .arg(host));
     case CURLE_COULDNT_RESOLVE_PROXY:
-        return fail(Kind::proxy, QStringLiteral("Proxy introuvable : vérifie https_proxy, "
-                                                "http_proxy et ALL_PROXY."));
+        return fail(Kind::proxy, QCoreApplication::translate(
+                                     "HttpFailure", "Proxy introuvable : vérifie https_proxy, "
+                                                    "http_proxy et ALL_PROXY."));
     case CURLE_COULDNT_CONNECT:
         if (!proxy.isEmpty())
-            return fail(Kind::proxy,
-                        QStringLiteral("Le proxy %1 ne répond pas : vérifie https_proxy, "
-                                       "http_proxy et ALL_PROXY.")
-                            .arg(QString::fromUtf8(partsOf(proxy).hostPort)),
-                        QStringLiteral("le proxy %1 refuse la connexion")
-                            .arg(QString::fromUtf8(partsOf(proxy).hostPort)));
+            return fail(
+                Kind::proxy,
+                QCoreApplication::translate("HttpFailure",
+                                            "Le proxy %1 ne répond pas : vérifie https_proxy, "
+                                            "http_proxy et ALL_PROXY.")
+                    .arg(QString::fromUtf8(partsOf(proxy).hostPort)),
+                QCoreApplication::translate("HttpFailure", "le proxy %1 refuse la connexion")
+                    .arg(QString::fromUtf8(partsOf(proxy).hostPort)));
         return fail(Kind::refused,
-                    QStringLiteral("Connexion refusée par %1 : aucun service à cette adresse.")
+                    QCoreApplication::translate(
+                        "HttpFailure", "Connexion refusée par %1 : aucun service à cette adresse.")
                         .arg(host),
-                    QStringLiteral("%1 refuse la connexion").arg(host));
+                    QCoreApplication::translate("HttpFailure", "%1 refuse la connexion").arg(host));
     case CURLE_OPERATION_TIMEDOUT:
         if (proxyNeverAnswered(t, proxy))
             return stuckProxy(proxy, detail);
         return std::make_exception_ptr(
-            TimedOut(QStringLiteral("Délai d'attente dépassé : %1 ne répond pas.").arg(host),
-                     detail, QStringLiteral("%1 ne répond pas (délai dépassé)").arg(host)));
+            TimedOut(QCoreApplication::translate("HttpFailure",
+                                                 "Délai d'attente dépassé : %1 ne répond pas.")
+                         .arg(host),
+                     detail,
+                     QCoreApplication::translate("HttpFailure", "%1 ne répond pas (délai dépassé)")
+                         .arg(host)));
     case CURLE_PEER_FAILED_VERIFICATION: {
         const QString reason = certificateReason(infoLong(t, CURLINFO_SSL_VERIFYRESULT), host);
         if (reason == unknownAuthority())
             return fail(Kind::certificate,
-                        QStringLiteral("Certificat de %1 refusé (%2) : rien n'a été envoyé. Si "
-                                       "ton réseau passe par un proxy qui inspecte TLS, ajoute "
-                                       "son autorité au système (son fichier .crt dans "
-                                       "/usr/local/share/ca-certificates, puis sudo "
-                                       "update-ca-certificates) ou nomme son fichier PEM dans "
-                                       "VANTROVE_CA_FILE.")
+                        QCoreApplication::translate(
+                            "HttpFailure", "Certificat de %1 refusé (%2) : rien n'a été envoyé. Si "
+                                           "ton réseau passe par un proxy qui inspecte TLS, ajoute "
+                                           "son autorité au système (son fichier .crt dans "
+                                           "/usr/local/share/ca-certificates, puis sudo "
+                                           "update-ca-certificates) ou nomme son fichier PEM dans "
+                                           "VANTROVE_CA_FILE.")
                             .arg(host, reason));
         return fail(Kind::certificate,
-                    QStringLiteral("Certificat de %1 refusé (%2) : rien n'a été envoyé.")
+                    QCoreApplication::translate(
+                        "HttpFailure", "Certificat de %1 refusé (%2) : rien n'a été envoyé.")
                         .arg(host, reason));
     }
     case CURLE_SSL_CACERT_BADFILE:
         if (!t.caFile.isEmpty())
             return fail(Kind::certificate,
-                        QStringLiteral("Fichier d'autorités illisible : %1 (VANTROVE_CA_FILE).")
+                        QCoreApplication::translate(
+                            "HttpFailure", "Fichier d'autorités illisible : %1 (VANTROVE_CA_FILE).")
                             .arg(QString::fromLocal8Bit(t.caFile)));
         [[fallthrough]];
     case CURLE_SSL_CONNECT_ERROR:
@@ -329,10 +367,12 @@ std::exception_ptr curlFailure(const Transfer &t, CURLcode code, const QString &
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_USE_SSL_FAILED:
         return fail(Kind::certificate,
-                    QStringLiteral("Connexion sécurisée impossible avec %1 (négociation TLS "
-                                   "refusée) : rien n'a été envoyé.")
+                    QCoreApplication::translate(
+                        "HttpFailure", "Connexion sécurisée impossible avec %1 (négociation TLS "
+                                       "refusée) : rien n'a été envoyé.")
                         .arg(host),
-                    QStringLiteral("la négociation TLS avec %1 échoue").arg(host));
+                    QCoreApplication::translate("HttpFailure", "la négociation TLS avec %1 échoue")
+                        .arg(host));
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_BAD_CONTENT_ENCODING:
     case CURLE_HTTP2:
@@ -344,7 +384,8 @@ std::exception_ptr curlFailure(const Transfer &t, CURLcode code, const QString &
         if (web)
             return fail(Kind::malformed, malformed);
         return fail(Kind::network,
-                    QStringLiteral("Protocole non pris en charge : %1").arg(t.url.scheme()));
+                    QCoreApplication::translate("HttpFailure", "Protocole non pris en charge : %1")
+                        .arg(t.url.scheme()));
     case CURLE_RECV_ERROR:
         // Nothing failed in the system's reading: curl refused the chunked coding it read.
         if (t.chunked && infoLong(t, CURLINFO_OS_ERRNO) == 0)
@@ -353,13 +394,18 @@ std::exception_ptr curlFailure(const Transfer &t, CURLcode code, const QString &
     case CURLE_FILESIZE_EXCEEDED:
         if (t.isDownload)
             return std::make_exception_ptr(TooLarge(t.bounds.maxBodyBytes));
-        return fail(Kind::tooLarge, QStringLiteral("Réponse de %1 trop volumineuse (plus de %2).")
-                                        .arg(host, sizeText(t.bounds.maxBodyBytes)));
+        return fail(Kind::tooLarge,
+                    QCoreApplication::translate("HttpFailure",
+                                                "Réponse de %1 trop volumineuse (plus de %2).")
+                        .arg(host, sizeText(t.bounds.maxBodyBytes)));
     case CURLE_FILE_COULDNT_READ_FILE:
         return fail(Kind::network,
-                    QStringLiteral("Lecture de %1 impossible").arg(t.url.toLocalFile()));
+                    QCoreApplication::translate("HttpFailure", "Lecture de %1 impossible")
+                        .arg(t.url.toLocalFile()));
     case CURLE_URL_MALFORMAT:
-        return fail(Kind::network, QStringLiteral("Adresse invalide : %1").arg(t.url.toString()));
+        return fail(Kind::network,
+                    QCoreApplication::translate("HttpFailure", "Adresse invalide : %1")
+                        .arg(t.url.toString()));
     default:
         return fail(Kind::network, lost, lostCause);
     }

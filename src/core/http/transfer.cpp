@@ -136,12 +136,13 @@ std::exception_ptr FileSink::open() {
     m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
                   0644);
     if (m_fd < 0)
-        return std::make_exception_ptr(Error(
-            QStringLiteral("Écriture de %1 impossible (%2)")
+        return std::make_exception_ptr(
+            Error(QCoreApplication::translate("HttpTransfer", "Écriture de %1 impossible (%2)")
                       .arg(m_path, DurableFile::describeWriteError(errno))));
     if (!m_hasher.start(m_path))
         return std::make_exception_ptr(
-            Error(QStringLiteral("Lecture de %1 impossible (%2)").arg(m_path, systemError(errno))));
+            Error(QCoreApplication::translate("HttpTransfer", "Lecture de %1 impossible (%2)")
+                      .arg(m_path, systemError(errno))));
     return {};
 }
 
@@ -152,8 +153,8 @@ bool FileSink::write(const char *data, qint64 length, Abort &abort, QString &why
     }
     if (!writeAll(m_fd, data, length)) {
         abort = Abort::disk;
-        why = QStringLiteral("Écriture de %1 impossible (%2)")
-                      .arg(m_path, DurableFile::describeWriteError(errno));
+        why = QCoreApplication::translate("HttpTransfer", "Écriture de %1 impossible (%2)")
+                  .arg(m_path, DurableFile::describeWriteError(errno));
         return false;
     }
     m_written += length;
@@ -165,18 +166,19 @@ std::exception_ptr FileSink::close(bool failed) {
     std::exception_ptr error;
     if (m_fd >= 0) {
         if (::close(m_fd) != 0 && !failed)
-            error = std::make_exception_ptr(Error(
-                QStringLiteral("Écriture de %1 impossible (%2)")
-                      .arg(m_path, DurableFile::describeWriteError(errno))));
+            error = std::make_exception_ptr(
+                Error(QCoreApplication::translate("HttpTransfer", "Écriture de %1 impossible (%2)")
+                          .arg(m_path, DurableFile::describeWriteError(errno))));
         m_fd = -1;
     }
     if (!failed && !error) {
         m_digest = m_hasher.finish();
         if (m_digest.isEmpty())
-            error = std::make_exception_ptr(
-                Error(QStringLiteral("Lecture de %1 impossible (le fichier a changé pendant le "
-                                     "téléchargement)")
-                          .arg(m_path)));
+            error = std::make_exception_ptr(Error(
+                QCoreApplication::translate(
+                    "HttpTransfer", "Lecture de %1 impossible (le fichier a changé pendant le "
+                                    "téléchargement)")
+                    .arg(m_path)));
     }
     if (failed || error) {
         m_hasher.abandon();
@@ -195,7 +197,8 @@ std::exception_ptr FileSource::open() {
     m_fd = ::open(QFile::encodeName(m_range.path).constData(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0)
         return std::make_exception_ptr(FileReadError(
-            QStringLiteral("Lecture de %1 impossible (%2)").arg(m_range.path, systemError(errno))));
+            QCoreApplication::translate("HttpTransfer", "Lecture de %1 impossible (%2)")
+                .arg(m_range.path, systemError(errno))));
     return {};
 }
 
@@ -209,10 +212,11 @@ size_t FileSource::read(char *buffer, size_t length, Abort &abort, QString &why)
             continue;
         if (n <= 0) {
             abort = Abort::fileRead;
-            why = QStringLiteral("Lecture de %1 impossible (%2)")
+            why = QCoreApplication::translate("HttpTransfer", "Lecture de %1 impossible (%2)")
                       .arg(m_range.path, n < 0 ? systemError(errno)
-                                               : QStringLiteral("le fichier a changé pendant "
-                                                                "l'envoi"));
+                                               : QCoreApplication::translate(
+                                                     "HttpTransfer", "le fichier a changé pendant "
+                                                                     "l'envoi"));
             return CURL_READFUNC_ABORT;
         }
         m_read += n;
