@@ -1,6 +1,7 @@
 #include "loopbackauthreceiver.h"
 
 #include "loopbackpeer.h"
+#include "uitranslation.h"
 #include "utf8.h"
 
 #include <QCoreApplication>
@@ -17,8 +18,10 @@ namespace {
 // One HTML page as a complete HTTP/1.1 answer that closes the connection.
 QByteArray htmlResponse(const QByteArray &status, const QString &title, const QString &body) {
     const QByteArray page =
-        (QStringLiteral("<!doctype html><html lang=\"fr\"><head><meta charset=\"utf-8\">"
-                        "<title>") +
+        (QStringLiteral("<!doctype html><html lang=\"%1\"><head><meta charset=\"utf-8\">"
+                        "<title>")
+             .arg(UiTranslation::language() == UiLanguage::english ? QStringLiteral("en")
+                                                                   : QStringLiteral("fr")) +
          title +
          QStringLiteral("</title></head>\n"
                         "<body style=\"font-family:-apple-system,system-ui;text-align:center;"
