@@ -576,6 +576,13 @@
     </message>
 </context>
 <context>
+    <name>BundleRow</name>
+    <message>
+        <source>Ce fichier n&apos;est pas un .aab</source>
+        <translation>This file is not an .aab</translation>
+    </message>
+</context>
+<context>
     <name>BundleUpload</name>
     <message>
         <source>HTTP %1</source>
@@ -2351,10 +2358,6 @@
         <translation>The --service-account option expects the path of a JSON key.</translation>
     </message>
     <message>
-        <source>Ce fichier n&apos;est pas un .aab</source>
-        <translation>This file is not an .aab</translation>
-    </message>
-    <message>
         <source>Préparation…</source>
         <translation>Preparing…</translation>
     </message>
@@ -2509,10 +2512,6 @@
     <message>
         <source>L&apos;option --service-account attend le chemin d&apos;une clé JSON.</source>
         <translation>The --service-account option expects the path of a JSON key.</translation>
-    </message>
-    <message>
-        <source>Ce fichier n&apos;est pas un .aab</source>
-        <translation>This file is not an .aab</translation>
     </message>
     <message>
         <source>Préparation…</source>

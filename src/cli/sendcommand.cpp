@@ -1,4 +1,5 @@
 #include "aabinspector.h"
+#include "bundlerow.h"
 #include "commandline.h"
 #include "commandrun.h"
 #include "commands.h"
@@ -134,19 +135,11 @@ struct Outcome {
 // failure is caught here so that nothing escapes the loop.
 QCoro::Task<void> send(Options options, std::shared_ptr<Http::CancelToken> cancel,
                        Outcome &outcome) {
-    const QString path = QFileInfo(options.file).absoluteFilePath();
     BuildItem row;
     try {
-        // Read before anything else: a file that is not a bundle costs no sign-in.
-        if (QFileInfo(path).suffix().toLower() != QLatin1String("aab"))
-            throw Error(QCoreApplication::translate("SendCommand", "Ce fichier n'est pas un .aab"));
-        const AABInfo info = AABInspector::inspect(QUrl::fromLocalFile(path));
-        outcome.applicationId = info.applicationId;
-        outcome.versionCode = info.versionCode;
-        row.packageName = info.applicationId;
-        row.versionCode = info.versionCode;
-        row.versionName = info.versionName;
-        row.filePath = info.fileURL.toLocalFile();
+        row = bundleRowOf(options.file);
+        outcome.applicationId = row.packageName;
+        outcome.versionCode = row.versionCode;
 
         say(QCoreApplication::translate("SendCommand", "Préparation…"));
         // A track other than the four standard ones is looked for among the app's, once.

@@ -1,6 +1,6 @@
 // vantrove-cli share: a bundle shared with internal app sharing, as "Lien de partage interne…"
 // in the window: the link that installs it on a tester's phone, without an edit or a track.
-#include "aabinspector.h"
+#include "bundlerow.h"
 #include "commandline.h"
 #include "commandrun.h"
 #include "commands.h"
@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
-#include <QFileInfo>
 #include <QTextStream>
 #include <variant>
 
@@ -55,20 +54,10 @@ struct Outcome {
 
 QCoro::Task<void> share(Options options, std::shared_ptr<Http::CancelToken> cancel,
                         Outcome &outcome) {
-    const QString path = QFileInfo(options.file).absoluteFilePath();
     try {
-        // Read before anything else: a file that is not a bundle costs no sign-in.
-        if (QFileInfo(path).suffix().toLower() != QLatin1String("aab"))
-            throw Error(
-                QCoreApplication::translate("ShareCommand", "Ce fichier n'est pas un .aab"));
-        const AABInfo info = AABInspector::inspect(QUrl::fromLocalFile(path));
-        outcome.applicationId = info.applicationId;
-        outcome.versionCode = info.versionCode;
-        BuildItem row;
-        row.packageName = info.applicationId;
-        row.versionCode = info.versionCode;
-        row.versionName = info.versionName;
-        row.filePath = info.fileURL.toLocalFile();
+        const BuildItem row = bundleRowOf(options.file);
+        outcome.applicationId = row.packageName;
+        outcome.versionCode = row.versionCode;
 
         say(QCoreApplication::translate("ShareCommand", "Préparation…"));
         SendPipeline::Observer observer;

@@ -51,6 +51,20 @@ bool samePercent(double a, double b) {
     return std::round(a * 100) == std::round(b * 100);
 }
 
+// What a promotion carries besides its version and track: " à 20 %, priorité de mise à jour
+// 3, avec des notes de version", or nothing.
+QString promotionDetails(const Move &move) {
+    QString text;
+    if (ReleaseRules::rolloutOf(move.percent))
+        text += QCoreApplication::translate("TrackMoves", " à %1").arg(percentText(move.percent));
+    if (move.priority)
+        text += QCoreApplication::translate("TrackMoves", ", priorité de mise à jour %1")
+                    .arg(*move.priority);
+    if (move.notes && ReleaseRules::notesOf(*move.notes))
+        text += QCoreApplication::translate("TrackMoves", ", avec des notes de version");
+    return text;
+}
+
 } // namespace
 
 QString historyName(Kind kind) {
@@ -279,20 +293,11 @@ QString summaryOf(const Move &move, const QList<TrackRelease> &before) {
                  staged ? QCoreApplication::translate("TrackMoves", " à %1")
                               .arg(percentText(percentOfRelease(*staged)))
                         : QString());
-    case Kind::promote: {
-        QString text = QCoreApplication::translate("TrackMoves", "Version %1 promue vers %2")
-                           .arg(move.versionCode)
-                           .arg(label);
-        if (ReleaseRules::rolloutOf(move.percent))
-            text +=
-                QCoreApplication::translate("TrackMoves", " à %1").arg(percentText(move.percent));
-        if (move.priority)
-            text += QCoreApplication::translate("TrackMoves", ", priorité de mise à jour %1")
-                        .arg(*move.priority);
-        if (move.notes && ReleaseRules::notesOf(*move.notes))
-            text += QCoreApplication::translate("TrackMoves", ", avec des notes de version");
-        return text;
-    }
+    case Kind::promote:
+        return QCoreApplication::translate("TrackMoves", "Version %1 promue vers %2")
+                   .arg(move.versionCode)
+                   .arg(label) +
+               promotionDetails(move);
     }
     return {};
 }
@@ -458,20 +463,11 @@ QString announcementOf(const Move &move, const QList<TrackRelease> &before) {
     case Kind::resume:
         return QCoreApplication::translate("TrackMoves", "Reprendre le déploiement%1 sur %2%3")
             .arg(which, label, at);
-    case Kind::promote: {
-        QString text = QCoreApplication::translate("TrackMoves", "Promouvoir la version %1 vers %2")
-                           .arg(move.versionCode)
-                           .arg(label);
-        if (ReleaseRules::rolloutOf(move.percent))
-            text +=
-                QCoreApplication::translate("TrackMoves", " à %1").arg(percentText(move.percent));
-        if (move.priority)
-            text += QCoreApplication::translate("TrackMoves", ", priorité de mise à jour %1")
-                        .arg(*move.priority);
-        if (move.notes && ReleaseRules::notesOf(*move.notes))
-            text += QCoreApplication::translate("TrackMoves", ", avec des notes de version");
-        return text;
-    }
+    case Kind::promote:
+        return QCoreApplication::translate("TrackMoves", "Promouvoir la version %1 vers %2")
+                   .arg(move.versionCode)
+                   .arg(label) +
+               promotionDetails(move);
     }
     return {};
 }
